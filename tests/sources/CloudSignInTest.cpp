@@ -12,6 +12,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
+#include <QtNetwork/QTcpServer>
 
 #include <atomic>
 #include <thread>
@@ -131,6 +132,26 @@ TEST(CloudSignIn, IgnoresRedirectsWithoutTheSentStateOrPath)
         for (const QHostAddress& address : std::as_const(hooks.waiting->listening))
             EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
     }
+}
+
+// A port another program holds on ::1 is left to it (it would get the
+// browser's redirect): the receiver moves to one free on both addresses.
+TEST(CloudSignIn, ReceiverLeavesAPortTakenOnIpv6)
+{
+    TKqWebServer server;
+    ASSERT_TRUE(server.StartServer());
+    const int port = server.ServerPort();
+    ASSERT_GT(port, 0);
+    server.StopServer();
+    QTcpServer other;
+    if (!other.listen(QHostAddress::LocalHostIPv6, quint16(port)))
+        GTEST_SKIP() << "no IPv6 loopback: " << other.errorString().toStdString();
+    ASSERT_TRUE(server.StartServer());
+    EXPECT_NE(server.ServerPort(), port);
+    const QList<QHostAddress> addresses = server.ListeningAddresses();
+    EXPECT_EQ(addresses.size(), 2);
+    for (const QHostAddress& address : addresses)
+        EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
 }
 
 namespace {
