@@ -107,6 +107,14 @@ QString CloudAccountJson(const QString& AAccess, const QString& ARefresh)
     return token.ToString();
 }
 
+// An account as the list stores it, with these tokens.
+TCloudStorageServicePtr CloudAccount(const QString& AName, const QString& AAccess,
+    const QString& ARefresh, const QString& AEmail = QStringLiteral("a@example.test"))
+{
+    return std::make_shared<TCloudStorageService>(
+        TCloudServiceKind::cskGDrive, CloudAccountJson(AAccess, ARefresh), AEmail, AName);
+}
+
 bool CloudEchoWorks(const std::shared_ptr<TOAuth2>& AOAuth)
 {
     TServiceClient client(AOAuth);
@@ -306,9 +314,7 @@ TEST(CloudAccounts, AnAccountOutlivingItsListSavesNothing)
 {
     test::NoSessionBus noBus;
     TCloudAccountsFixture f;
-    GetCloudStorageManager().AddCloudStorage(
-        std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
-            CloudAccountJson(u"at-1"_s, u"rt-1"_s), u"a@example.test"_s, u"Shop"_s));
+    GetCloudStorageManager().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-1"_s, u"rt-1"_s));
     const TCloudStorageServicePtr account = GetCloudStorageManager().GetItem(u"Shop"_s);
     ResetCloudStorageManager();
     account->SetEmail(u"late@example.test"_s);
@@ -326,9 +332,7 @@ TEST(CloudAccounts, SecretsUnreadableAtTheStartKeepTheirReferences)
 {
     test::NoSessionBus noBus;
     TCloudAccountsFixture f;
-    GetCloudStorageManager().AddCloudStorage(
-        std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
-            CloudAccountJson(u"at-kept"_s, u"rt-kept"_s), u"a@example.test"_s, u"Shop"_s));
+    GetCloudStorageManager().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-kept"_s, u"rt-kept"_s));
     const QString access = f.StoredToken(u"Shop"_s, u"access_token"_s);
     const QString refresh = f.StoredToken(u"Shop"_s, u"refresh_token"_s);
     ASSERT_TRUE(TSecretStore::isReference(refresh)) << refresh.toStdString();
@@ -340,8 +344,7 @@ TEST(CloudAccounts, SecretsUnreadableAtTheStartKeepTheirReferences)
     ASSERT_NE(locked, nullptr);
     EXPECT_TRUE(locked->Token().RefreshToken().isEmpty());
     manager.GetItem(u"Shop"_s)->SetEmail(u"b@example.test"_s);
-    manager.AddCloudStorage(std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
-        CloudAccountJson(u"at-new"_s, u"rt-new"_s), u"n@example.test"_s, u"Other"_s));
+    manager.AddCloudStorage(CloudAccount(u"Other"_s, u"at-new"_s, u"rt-new"_s));
     EXPECT_EQ(f.StoredToken(u"Shop"_s, u"access_token"_s), access);
     EXPECT_EQ(f.StoredToken(u"Shop"_s, u"refresh_token"_s), refresh);
     EXPECT_FALSE(f.StorageText().contains(u"rt-new"_s));
@@ -368,8 +371,7 @@ TEST(CloudAccounts, AnUnreadableFileIsSetAsideBeforeTheNextSave)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(unreadable);
     }
-    f.Restart().AddCloudStorage(std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
-        CloudAccountJson(u"at-1"_s, u"rt-1"_s), u"a@example.test"_s, u"Shop"_s));
+    f.Restart().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-1"_s, u"rt-1"_s));
     const QFileInfoList aside = QFileInfo(f.StorageFile())
                                     .dir()
                                     .entryInfoList({u"storage.dat.unreadable-*"_s}, QDir::Files);

@@ -6,7 +6,9 @@
 // access and refresh tokens are kept in the secret store; the file's
 // "service_credentials" holds the token JSON with a reference in place of
 // each. A file of the earlier form (tokens in the JSON) is read and at once
-// written in the new form.
+// written in the new form. A file that cannot be read is renamed to
+// "storage.dat.unreadable-<time>" before the next save; a token the secret
+// store cannot give at the start keeps its reference in the file.
 //
 // Any thread: the list holds a lock of its own. Accounts and their sign-in
 // objects are shared, so a check that still runs on a deleted account keeps

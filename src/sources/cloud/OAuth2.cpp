@@ -28,14 +28,19 @@ QString base64Url(const QByteArray& ABytes)
         ABytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// A token answer counts only with a token in it.
-bool HasAccessToken(const QByteArray& ABody)
+// A token answer counts only with a token in it: a 200 without one becomes
+// a failure (status 0) with the reason in AError.
+void requireAccessToken(int& AStatus, const QByteArray& ABody, QString& AError)
 {
-    return !QJsonDocument::fromJson(ABody)
-                .object()
-                .value(QLatin1String("access_token"))
-                .toString()
-                .isEmpty();
+    if (AStatus == 200
+        && QJsonDocument::fromJson(ABody)
+               .object()
+               .value(QLatin1String("access_token"))
+               .toString()
+               .isEmpty()) {
+        AStatus = 0;
+        AError = QStringLiteral("the answer holds no access token");
+    }
 }
 
 }  // namespace
@@ -336,10 +341,7 @@ bool TGoogleOAuth2::DoRetrieveAccessToken()
     QByteArray body;
     QString error;
     int status = PostForm(GetTokenUrl(), form, false, body, error);
-    if (status == 200 && !HasAccessToken(body)) {
-        status = 0;
-        error = QStringLiteral("the answer holds no access token");
-    }
+    requireAccessToken(status, body, error);
     if (status != 200) {
         SetLastError(QStringLiteral("Google did not accept the sign-in: %1").arg(error));
         LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
@@ -368,10 +370,7 @@ bool TGoogleOAuth2::DoRefreshAccessToken()
     QByteArray body;
     QString error;
     int status = PostForm(GetTokenUrl(), form, true, body, error);
-    if (status == 200 && !HasAccessToken(body)) {
-        status = 0;
-        error = QStringLiteral("the answer holds no access token");
-    }
+    requireAccessToken(status, body, error);
     if (status != 200) {
         if (status > 0)
             Token().SetAsExpired();
