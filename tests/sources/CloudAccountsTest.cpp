@@ -107,6 +107,14 @@ QString CloudAccountJson(const QString& AAccess, const QString& ARefresh)
     return token.ToString();
 }
 
+// An account as the list stores it, with these tokens.
+TCloudStorageServicePtr CloudAccount(const QString& AName, const QString& AAccess,
+    const QString& ARefresh, const QString& AEmail = QStringLiteral("a@example.test"))
+{
+    return std::make_shared<TCloudStorageService>(
+        TCloudServiceKind::cskGDrive, CloudAccountJson(AAccess, ARefresh), AEmail, AName);
+}
+
 bool CloudEchoWorks(const std::shared_ptr<TOAuth2>& AOAuth)
 {
     TServiceClient client(AOAuth);
@@ -274,6 +282,104 @@ TEST(CloudAccounts, ARunningCheckOutlivesTheDeletedAccount)
     check.join();
     EXPECT_NE(result.load(), -1);
     EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
+}
+
+// A refresh that ends after its account was deleted (the service did not
+// take the revocation, so the refresh succeeds) while only the sign-in object
+// is held: neither the gone account nor the list is touched.
+TEST(CloudAccounts, ARefreshEndingAfterTheDeleteLeavesTheAccountGone)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    TCloudStorageManager& manager = GetCloudStorageManager();
+    auto oauth = f.AddSignedIn(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    oauth->Token().SetAsExpired();
+    ScriptPeer(f.client, u"token"_s, u"delay:1"_s);
+    ScriptPeer(f.client, u"revoke"_s, u"500"_s);
+    const qsizetype asked = CloudPeerRequests(f.client, u"/token"_s).size();
+    std::atomic<int> result{-1};
+    std::thread check(
+        [signIn = std::move(oauth), &result] { result = signIn->RefreshAccessToken() ? 1 : 0; });
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return CloudPeerRequests(f.client, u"/token"_s).size() > asked; }));
+    manager.DeleteCloudStorage(u"Shop"_s);
+    check.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
+}
+
+// An account held past its list (a check running at exit) saves nothing.
+TEST(CloudAccounts, AnAccountOutlivingItsListSavesNothing)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    GetCloudStorageManager().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-1"_s, u"rt-1"_s));
+    const TCloudStorageServicePtr account = GetCloudStorageManager().GetItem(u"Shop"_s);
+    ResetCloudStorageManager();
+    account->SetEmail(u"late@example.test"_s);
+    account->SetCredintials(CloudAccountJson(u"at-2"_s, u"rt-2"_s));
+    const auto oauth = GetCloudStorageManager().GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    EXPECT_EQ(oauth->Token().RefreshToken(), u"rt-1");
+}
+
+// Secrets the store cannot give at the start (its key is away, as a locked
+// keyring would be) leave the account signed out for that run only: a save
+// writes the references back, and a secret the store refuses to take loses
+// neither the other accounts nor its own account's entry.
+TEST(CloudAccounts, SecretsUnreadableAtTheStartKeepTheirReferences)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    GetCloudStorageManager().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-kept"_s, u"rt-kept"_s));
+    const QString access = f.StoredToken(u"Shop"_s, u"access_token"_s);
+    const QString refresh = f.StoredToken(u"Shop"_s, u"refresh_token"_s);
+    ASSERT_TRUE(TSecretStore::isReference(refresh)) << refresh.toStdString();
+    const QString keyFile = ManagerSettings().SecretStore().keyFileName();
+    ASSERT_TRUE(QFile::rename(keyFile, keyFile + u".away"_s));
+
+    TCloudStorageManager& manager = f.Restart();
+    const auto locked = manager.GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->Token().RefreshToken().isEmpty());
+    manager.GetItem(u"Shop"_s)->SetEmail(u"b@example.test"_s);
+    manager.AddCloudStorage(CloudAccount(u"Other"_s, u"at-new"_s, u"rt-new"_s));
+    EXPECT_EQ(f.StoredToken(u"Shop"_s, u"access_token"_s), access);
+    EXPECT_EQ(f.StoredToken(u"Shop"_s, u"refresh_token"_s), refresh);
+    EXPECT_FALSE(f.StorageText().contains(u"rt-new"_s));
+
+    ASSERT_TRUE(QFile::rename(keyFile + u".away"_s, keyFile));
+    EXPECT_EQ(f.Restart().Items().size(), 2);
+    const auto oauth = GetCloudStorageManager().GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    EXPECT_EQ(oauth->Token().RefreshToken(), u"rt-kept");
+    EXPECT_EQ(oauth->Token().AccessToken(), u"at-kept");
+    EXPECT_EQ(GetCloudStorageManager().GetItem(u"Shop"_s)->Email(), u"b@example.test");
+}
+
+// A file the start could not read (another passphrase, a damage) is not
+// overwritten by the next add: it is kept beside the new one.
+TEST(CloudAccounts, AnUnreadableFileIsSetAsideBeforeTheNextSave)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    QDir().mkpath(QFileInfo(f.StorageFile()).absolutePath());
+    const QByteArray unreadable = QByteArrayLiteral("\x01\x02 no accounts here \x03");
+    {
+        QFile file(f.StorageFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(unreadable);
+    }
+    f.Restart().AddCloudStorage(CloudAccount(u"Shop"_s, u"at-1"_s, u"rt-1"_s));
+    const QFileInfoList aside = QFileInfo(f.StorageFile())
+                                    .dir()
+                                    .entryInfoList({u"storage.dat.unreadable-*"_s}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(aside.first().absoluteFilePath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), unreadable);
+    EXPECT_TRUE(f.Restart().Contains(u"Shop"_s));
 }
 
 namespace {

@@ -8,9 +8,14 @@
 #include "foundation/FakeServices.h"
 #include "sources/cloud/ServiceClient.h"
 #include "support/PrivateSettingsHome.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
+#include <QtNetwork/QTcpServer>
+
+#include <atomic>
+#include <thread>
 
 namespace tb {
 
@@ -129,6 +134,26 @@ TEST(CloudSignIn, IgnoresRedirectsWithoutTheSentStateOrPath)
     }
 }
 
+// A port another program holds on ::1 is left to it (it would get the
+// browser's redirect): the receiver moves to one free on both addresses.
+TEST(CloudSignIn, ReceiverLeavesAPortTakenOnIpv6)
+{
+    TKqWebServer server;
+    ASSERT_TRUE(server.StartServer());
+    const int port = server.ServerPort();
+    ASSERT_GT(port, 0);
+    server.StopServer();
+    QTcpServer other;
+    if (!other.listen(QHostAddress::LocalHostIPv6, quint16(port)))
+        GTEST_SKIP() << "no IPv6 loopback: " << other.errorString().toStdString();
+    ASSERT_TRUE(server.StartServer());
+    EXPECT_NE(server.ServerPort(), port);
+    const QList<QHostAddress> addresses = server.ListeningAddresses();
+    EXPECT_EQ(addresses.size(), 2);
+    for (const QHostAddress& address : addresses)
+        EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
+}
+
 namespace {
 
 class TCloudStateOAuth2 : public TGoogleOAuth2 {
@@ -183,6 +208,17 @@ TEST(CloudSignIn, NothingIsSentWithoutClientCredentials)
     EXPECT_EQ(oauth.LastError(), GoogleSignInNotConfiguredText());
     EXPECT_EQ(hooks.browser.opened, 0);
     EXPECT_TRUE(CloudPeerRequests(f.client, QStringLiteral("/o/oauth2/v2/auth")).isEmpty());
+}
+
+TEST(CloudSignIn, AnAnswerWithoutAnAccessTokenIsNoSignIn)
+{
+    TCloudSignInFixture f;
+    ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("no_access"));
+    TGoogleOAuth2 oauth(f.client);
+    TCloudSignInHooks hooks;
+    EXPECT_FALSE(oauth.Authorize());
+    EXPECT_TRUE(oauth.Token().AccessToken().isEmpty());
+    EXPECT_TRUE(oauth.LastError().contains(u"no access token")) << oauth.LastError().toStdString();
 }
 
 TEST(CloudToken, RecordReadsAndWritesItsJson)
@@ -266,6 +302,13 @@ TEST(CloudToken, RefreshAnswersKeepWhatTheyLack)
     ASSERT_TRUE(oauth->RefreshAccessToken());
     EXPECT_TRUE(oauth->Token().IsExpired());
 
+    // A 200 without an access token renews nothing.
+    ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("no_access"));
+    const QString kept = oauth->Token().AccessToken();
+    EXPECT_FALSE(oauth->RefreshAccessToken());
+    EXPECT_EQ(oauth->Token().AccessToken(), kept);
+    EXPECT_FALSE(oauth->LastError().isEmpty());
+
     // A refused refresh marks the token expired and says so.
     ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("400"));
     oauth->Token().SetExpiresIn(3600);
@@ -338,6 +381,52 @@ TEST(CloudRest, UnauthorizedAnswersGetOneRefreshAndOneResend)
     }
 }
 
+// A renewal that fails before the send ends the request; a token another
+// request renewed while this one waited is used without a renewal of its own.
+TEST(CloudRest, RenewalsAreNotRepeated)
+{
+    TCloudSignInFixture f;
+    auto oauth = CloudSignedIn(f.client);
+    TServiceClient client(oauth);
+    const QString base = CloudEnv("TB_TEST_GOOGLE_URL");
+    const auto sends = [](const QString& ATag) {
+        int count = 0;
+        for (const QJsonObject& entry : CloudPeerLog())
+            count += entry.value(QLatin1String("target")).toString().contains(ATag);
+        return count;
+    };
+    {
+        SCOPED_TRACE("the renewal before the send is refused");
+        oauth->Token().SetAsExpired();
+        ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("400"));
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+        const int before = CloudRefreshCount(f.client);
+        TSimpleAPIsRequest request(base, {QStringLiteral("echo")}, {{u"t"_s, tag}});
+        EXPECT_FALSE(client.ExecRequest(request));
+        EXPECT_FALSE(request.FResponse.FResponseStr.isEmpty());
+        EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
+        EXPECT_EQ(sends(tag), 0);
+    }
+    {
+        SCOPED_TRACE("renewed by another request while refused");
+        ASSERT_TRUE(oauth->RefreshAccessToken());
+        ScriptPeer(f.client, QStringLiteral("api"), QStringLiteral("delay:1:401"));
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+        const int before = CloudRefreshCount(f.client);
+        std::atomic<int> result{-1};
+        std::thread waiting([&] {
+            TSimpleAPIsRequest request(base, {QStringLiteral("echo")}, {{u"t"_s, tag}});
+            result = client.ExecRequest(request) ? 1 : 0;
+        });
+        ASSERT_TRUE(test::WaitUntil([&] { return sends(tag) == 1; }));
+        ASSERT_TRUE(oauth->RefreshAccessToken());
+        waiting.join();
+        EXPECT_EQ(result.load(), 1);
+        EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
+        EXPECT_EQ(sends(tag), 2);
+    }
+}
+
 TEST(CloudRest, RequestsKeepTheirValuesAndForm)
 {
     TCloudSignInFixture f;
@@ -406,9 +495,17 @@ TEST(CloudRest, AddressesEncodeEachSegmentAndValue)
 
 TEST(CloudServiceKinds, NamesAndFactory)
 {
-    TCloudServiceKind kind = TCloudServiceKind::cskGDrive;
-    StringToCloudServiceKind(u"CSKGDRIVE"_s, kind);
-    EXPECT_EQ(kind, TCloudServiceKind::cskGDrive);
+    // From a value outside the enumeration, so that only a match changes it.
+    for (const auto& [text, expected] : {std::pair{u"CSKGDRIVE"_s, TCloudServiceKind(7)},
+             std::pair{u"cskgdrive"_s, TCloudServiceKind(7)},
+             std::pair{u" cskGDrive"_s, TCloudServiceKind(7)},
+             std::pair{u"cskGDrive"_s, TCloudServiceKind::cskGDrive}}) {
+        SCOPED_TRACE(text.toStdString());
+        TCloudServiceKind kind = TCloudServiceKind(7);
+        StringToCloudServiceKind(text, kind);
+        EXPECT_EQ(kind, expected);
+    }
+    const TCloudServiceKind kind = TCloudServiceKind::cskGDrive;
     EXPECT_EQ(CloudServiceKindToString(kind), u"cskGDrive");
     EXPECT_EQ(CloudServiceKindDisplayName(kind), u"Google Drive");
     EXPECT_EQ(CloudServiceKindDisplayName(TCloudServiceKind(7)), u"Unknown");

@@ -24,7 +24,9 @@ target, headers, body), which the tests read.
                            kind for that client does what the action says
                            (kinds "auth": no_state, wrong_state, access_denied,
                            favicon; "token": 400, 401, delay:<seconds>[:<action>],
-                           no_refresh, no_id, expires_x; "api": 401;
+                           no_refresh, no_id, no_access, expires_x; "api": 401,
+                           delay:<seconds>[:<action>];
+                           "revoke": 500, leaving the token valid;
                            "email": the address the identity tokens carry)
 
 Tests run at the same time against one peer: each uses a client id of its
@@ -238,6 +240,8 @@ class GoogleHandler(BaseHTTPRequestHandler):
             answer.pop("refresh_token", None)
         elif action == "no_id":
             answer.pop("id_token", None)
+        elif action == "no_access":
+            answer.pop("access_token", None)
         elif action == "expires_x":
             answer["expires_in"] = "x"
         self.answer(200, answer)
@@ -247,6 +251,11 @@ class GoogleHandler(BaseHTTPRequestHandler):
             self.answer(400, {"error": "invalid_request"})
             return
         token = f["token"]
+        with LOCK:
+            owner = REFRESH.get(token, {}).get("client_id") or ACCESS.get(token, (None,))[0]
+        if owner is not None and next_action(owner, "revoke") == "500":
+            self.answer(500, {"error": "backend_error"})
+            return
         with LOCK:
             if token in REFRESH:
                 REFRESH[token]["revoked"] = True
@@ -265,7 +274,12 @@ class GoogleHandler(BaseHTTPRequestHandler):
         if client_id is None:
             self.answer(401, {"error": {"code": 401, "message": "unknown token"}})
             return
-        if next_action(client_id, "api") == "401":
+        action = next_action(client_id, "api")
+        if action.startswith("delay:"):
+            _, seconds, *rest = action.split(":")
+            time.sleep(float(seconds))
+            action = rest[0] if rest else ""
+        if action == "401":
             self.answer(401, {"error": {"code": 401, "message": "scripted 401"}})
             return
         status = int(query.get("_status", "200"))

@@ -1,5 +1,6 @@
 #include "sources/cloud/CloudStorageManager.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
 #include "settings/CryptIniFile.h"
 #include "settings/ManagerSettings.h"
@@ -7,6 +8,7 @@
 #include "settings/SettingsEnvironment.h"
 #include "sources/cloud/OAuth2.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -41,8 +43,10 @@ public:
 };
 
 // The secret a stored token text stands for: the text itself in the earlier
-// form, the store's entry for a reference (empty, and logged, when it is gone).
-QString storageSecretOf(const QString& AStored, TSecretStore* AStore, bool& AEarlierForm)
+// form, the store's entry for a reference. Empty, logged and AUnresolved when
+// the store cannot give it (a locked keyring, no bus, the entry gone).
+QString storageSecretOf(
+    const QString& AStored, TSecretStore* AStore, bool& AEarlierForm, bool& AUnresolved)
 {
     if (AStored.isEmpty())
         return {};
@@ -50,14 +54,14 @@ QString storageSecretOf(const QString& AStored, TSecretStore* AStore, bool& AEar
         AEarlierForm = true;
         return AStored;
     }
-    if (AStore == nullptr)
-        return {};
     try {
-        return AStore->fetch(AStored);
+        if (AStore != nullptr)
+            return AStore->fetch(AStored);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TCloudStorageManager.Load"));
-        return {};
     }
+    AUnresolved = true;
+    return {};
 }
 
 std::unique_ptr<TCloudStorageManager>& storageManagerInstance()
@@ -88,13 +92,14 @@ std::shared_ptr<TOAuth2> TCloudStorageService::GetOAuth2()
         FOAuth2->Token().LoadFromJson(FCredintials);
         // A refresh in any thread saves the list; the account may be gone
         // by then (a check still running on a deleted account).
-        FOAuth2->SetOnTokenChanged([this, weak = std::weak_ptr<TOAuth2>(FOAuth2)] {
-            if (weak.expired())
+        FOAuth2->SetOnTokenChanged([weak = weak_from_this()] {
+            const TCloudStorageServicePtr account = weak.lock();
+            if (!account)
                 return;
             std::function<void()> changed;
             {
-                QMutexLocker inner(&lock_);
-                changed = onChanged_;
+                QMutexLocker inner(&account->lock_);
+                changed = account->onChanged_;
             }
             if (changed)
                 changed();
@@ -150,6 +155,15 @@ TCloudStorageManager::TCloudStorageManager(
     load();
 }
 
+TCloudStorageManager::~TCloudStorageManager()
+{
+    QMutexLocker lock(&lock_);
+    for (const TCloudStorageServicePtr& account : FCloudStorages) {
+        QMutexLocker inner(&account->lock_);
+        account->onChanged_ = nullptr;
+    }
+}
+
 void TCloudStorageManager::watch(const TCloudStorageServicePtr& AAccount)
 {
     QMutexLocker lock(&AAccount->lock_);
@@ -164,15 +178,24 @@ void TCloudStorageManager::load()
     try {
         TStorageIniFile ini(fileName_);
         TSecretStore* store = store_ ? store_() : nullptr;
-        for (const QString& name : ini.ReadSections()) {
+        const QStringList sections = ini.ReadSections();
+        // Text without sections: another passphrase or a damaged file.
+        if (sections.isEmpty() && QFileInfo(fileName_).size() > 0)
+            throw EInOutError(
+                QStringLiteral("\"%1\" holds no accounts that can be read").arg(fileName_));
+        for (const QString& name : sections) {
             TCloudServiceKind kind = TCloudServiceKind::cskGDrive;
             StringToCloudServiceKind(
                 ini.ReadString(name, kStorageKind, CloudServiceKindToString(kind)), kind);
             const QString stored = ini.ReadString(name, kStorageCredentials, QString());
             TOAuth2Token token;
             token.LoadFromJson(stored);
-            const QString access = storageSecretOf(token.AccessToken(), store, earlierForm);
-            const QString refresh = storageSecretOf(token.RefreshToken(), store, earlierForm);
+            bool accessUnresolved = false;
+            bool refreshUnresolved = false;
+            const QString access =
+                storageSecretOf(token.AccessToken(), store, earlierForm, accessUnresolved);
+            const QString refresh =
+                storageSecretOf(token.RefreshToken(), store, earlierForm, refreshUnresolved);
             auto account = std::make_shared<TCloudStorageService>(kind,
                 stored.isEmpty() ? QString() : token.ToString(access, refresh),
                 ini.ReadString(name, kStorageEmail, QString()), name);
@@ -180,17 +203,80 @@ void TCloudStorageManager::load()
                 account->accessReference_ = token.AccessToken();
             if (TSecretStore::isReference(token.RefreshToken()))
                 account->refreshReference_ = token.RefreshToken();
+            account->accessUnresolved_ = accessUnresolved;
+            account->refreshUnresolved_ = refreshUnresolved;
             watch(account);
             FCloudStorages.append(account);
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TCloudStorageManager.Load"));
         FCloudStorages.clear();
+        unreadable_ = true;
         return;
     }
     // Tokens of the earlier form leave the file at once.
     if (earlierForm)
         Save();
+}
+
+void TCloudStorageManager::saveAccount(
+    TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni)
+{
+    const QString credentials = AAccount.GetCredintials();
+    TOAuth2Token token;
+    token.LoadFromJson(credentials);
+    QString references[2];
+    {
+        QMutexLocker lock(&AAccount.lock_);
+        struct TKept {
+            QString secret;
+            QString& reference;
+            bool& unresolved;
+        };
+        TKept kept[2] = {
+            {token.AccessToken(), AAccount.accessReference_, AAccount.accessUnresolved_},
+            {token.RefreshToken(), AAccount.refreshReference_, AAccount.refreshUnresolved_}};
+        for (int i = 0; i < 2; ++i) {
+            TKept& one = kept[i];
+            if (!one.secret.isEmpty() && AStore != nullptr) {
+                // A secret the store refuses is never written in the clear;
+                // the other accounts are saved still.
+                try {
+                    one.reference = AStore->store(one.reference, one.secret);
+                    one.unresolved = false;
+                    references[i] = one.reference;
+                } catch (const std::exception& e) {
+                    // The entry kept before (an older secret) is the best left.
+                    LogException(e, QStringLiteral("TCloudStorageManager.Save"));
+                    references[i] = one.reference;
+                }
+            } else if (one.secret.isEmpty() && one.unresolved) {
+                references[i] = one.reference;
+            }
+        }
+    }
+    const QString name = AAccount.DisplayName();
+    AIni.WriteString(name, kStorageKind, CloudServiceKindToString(AAccount.ServiceKind()));
+    AIni.WriteString(name, kStorageEmail, AAccount.Email());
+    AIni.WriteString(name, kStorageCredentials,
+        credentials.isEmpty() ? QString() : token.ToString(references[0], references[1]));
+}
+
+void TCloudStorageManager::setAsideUnreadable()
+{
+    if (!unreadable_)
+        return;
+    unreadable_ = false;
+    if (!QFileInfo::exists(fileName_))
+        return;
+    const QString aside = fileName_ + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    if (QFile::rename(fileName_, aside))
+        LogStr(QStringLiteral("The unreadable \"%1\" was kept as \"%2\"").arg(fileName_, aside),
+            QStringLiteral("TCloudStorageManager.Save"));
+    else
+        throw EInOutError(
+            QStringLiteral("The unreadable \"%1\" could not be set aside").arg(fileName_));
 }
 
 void TCloudStorageManager::Save()
@@ -201,32 +287,9 @@ void TCloudStorageManager::Save()
         TSecretStore* store = store_ ? store_() : nullptr;
         QDir().mkpath(QFileInfo(fileName_).absolutePath());
         TStorageIniFile ini(QString{});
-        for (const TCloudStorageServicePtr& account : accounts) {
-            TOAuth2Token token;
-            token.LoadFromJson(account->GetCredintials());
-            QString accessReference;
-            QString refreshReference;
-            if (store != nullptr) {
-                QMutexLocker lock(&account->lock_);
-                if (!token.AccessToken().isEmpty())
-                    account->accessReference_ =
-                        store->store(account->accessReference_, token.AccessToken());
-                if (!token.RefreshToken().isEmpty())
-                    account->refreshReference_ =
-                        store->store(account->refreshReference_, token.RefreshToken());
-                accessReference =
-                    token.AccessToken().isEmpty() ? QString() : account->accessReference_;
-                refreshReference =
-                    token.RefreshToken().isEmpty() ? QString() : account->refreshReference_;
-            }
-            const QString name = account->DisplayName();
-            ini.WriteString(name, kStorageKind, CloudServiceKindToString(account->ServiceKind()));
-            ini.WriteString(name, kStorageEmail, account->Email());
-            ini.WriteString(name, kStorageCredentials,
-                account->GetCredintials().isEmpty()
-                    ? QString()
-                    : token.ToString(accessReference, refreshReference));
-        }
+        for (const TCloudStorageServicePtr& account : accounts)
+            saveAccount(*account, store, ini);
+        setAsideUnreadable();
         ini.WriteTo(fileName_);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TCloudStorageManager.Save"));

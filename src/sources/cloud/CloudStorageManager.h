@@ -6,7 +6,9 @@
 // access and refresh tokens are kept in the secret store; the file's
 // "service_credentials" holds the token JSON with a reference in place of
 // each. A file of the earlier form (tokens in the JSON) is read and at once
-// written in the new form.
+// written in the new form. A file that cannot be read is renamed to
+// "storage.dat.unreadable-<time>" before the next save; a token the secret
+// store cannot give at the start keeps its reference in the file.
 //
 // Any thread: the list holds a lock of its own. Accounts and their sign-in
 // objects are shared, so a check that still runs on a deleted account keeps
@@ -25,9 +27,10 @@ namespace tb {
 
 class TOAuth2;
 class TSecretStore;
+class TTbIniFile;
 class TCloudStorageManager;
 
-class TCloudStorageService {
+class TCloudStorageService : public std::enable_shared_from_this<TCloudStorageService> {
 public:
     TCloudStorageService(TCloudServiceKind AKind, const QString& ACredintials,
         const QString& AEmail, const QString& ADisplayName);
@@ -56,6 +59,10 @@ private:
     std::function<void()> onChanged_;  // set by the list: saves it
     QString accessReference_;  // where the secret store keeps the tokens
     QString refreshReference_;
+    // A reference whose secret could not be read at load (a locked keyring,
+    // no bus): written back as it is until a new token takes its place.
+    bool accessUnresolved_ = false;
+    bool refreshUnresolved_ = false;
 };
 
 using TCloudStorageServicePtr = std::shared_ptr<TCloudStorageService>;
@@ -64,6 +71,8 @@ class TCloudStorageManager {
 public:
     // AStore gives the secret store at each use (null: tokens are not kept).
     TCloudStorageManager(const QString& AFileName, std::function<TSecretStore*()> AStore);
+    // Detaches the accounts, which may outlive the list (a running check).
+    ~TCloudStorageManager();
     TCloudStorageManager(const TCloudStorageManager&) = delete;
     TCloudStorageManager& operator=(const TCloudStorageManager&) = delete;
 
@@ -88,12 +97,17 @@ public:
 private:
     void load();
     void watch(const TCloudStorageServicePtr& AAccount);
+    // Writes one account's section; its tokens go to the store first.
+    void saveAccount(TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni);
+    // Renames a file the load could not read out of the way of the next save.
+    void setAsideUnreadable();
 
     const QString fileName_;
     std::function<TSecretStore*()> store_;
     mutable QMutex lock_;
     QMutex saveLock_;
     QList<TCloudStorageServicePtr> FCloudStorages;
+    bool unreadable_ = false;  // the file exists but could not be read
 };
 
 // The process's list, read from the data folder's "storage.dat" on first use.

@@ -6,12 +6,16 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <vector>
+
 namespace tb {
 
 namespace {
 
 // A browser's redirect fits easily; anything longer is no redirect of ours.
 constexpr qsizetype kWebServerMaxRequest = 64 * 1024;
+// Ports tried before the sign-in gives up finding one free on 127.0.0.1 and ::1.
+constexpr int kWebServerPortAttempts = 20;
 
 QByteArray webServerPage(int AStatus, const QString& AText)
 {
@@ -32,46 +36,62 @@ TKqWebServer::TKqWebServer() = default;
 
 TKqWebServer::~TKqWebServer() = default;
 
-int TKqWebServer::FindOpenPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        LogStr(probe.errorString(), QStringLiteral("TKqWebServer.FindOpenPort"));
-        return -1;
-    }
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 bool TKqWebServer::StartServer()
 {
     if (GetIsServerActive())
         return true;
-    if (FServerPort <= 0)
-        FServerPort = FindOpenPort();
-    if (FServerPort <= 0)
-        return false;
-    v4_ = std::make_unique<QTcpServer>();
-    if (!v4_->listen(QHostAddress::LocalHost, quint16(FServerPort))) {
-        const QString reason = v4_->errorString();
-        v4_.reset();
-        throw ECloudAuthError(
-            QStringLiteral("The sign-in cannot receive the browser's answer on port %1: %2")
-                .arg(FServerPort)
-                .arg(reason));
+    // The IPv4 listener takes its port from the system itself, so no other
+    // process can take it between a probe and the listen; ::1 gets the same
+    // port, and a port another process holds there is left to it (that
+    // process would get the browser's redirect).
+    std::vector<std::unique_ptr<QTcpServer>> refused;  // kept open: not given again
+    for (int attempt = 0; attempt < kWebServerPortAttempts; ++attempt) {
+        const bool kept = FServerPort > 0;
+        auto v4 = std::make_unique<QTcpServer>();
+        if (!v4->listen(QHostAddress::LocalHost, kept ? quint16(FServerPort) : quint16(0))) {
+            if (!kept) {
+                LogStr(v4->errorString(), QStringLiteral("TKqWebServer.StartServer"));
+                return false;
+            }
+            throw ECloudAuthError(
+                QStringLiteral("The sign-in cannot receive the browser's answer on port %1: %2")
+                    .arg(FServerPort)
+                    .arg(v4->errorString()));
+        }
+        const quint16 port = v4->serverPort();
+        auto v6 = std::make_unique<QTcpServer>();
+        if (!v6->listen(QHostAddress::LocalHostIPv6, port)) {
+            const QAbstractSocket::SocketError error = v6->serverError();
+            if (error == QAbstractSocket::AddressInUseError) {
+                LogStr(QStringLiteral("Port %1 of ::1 is taken; the sign-in moves to another")
+                           .arg(port),
+                    QStringLiteral("TKqWebServer.StartServer"));
+                FServerPort = -1;
+                refused.push_back(std::move(v4));
+                continue;
+            }
+            // A system without IPv6 loopback keeps the IPv4 listener alone.
+            if (error != QAbstractSocket::UnsupportedSocketOperationError
+                && error != QAbstractSocket::SocketAddressNotAvailableError)
+                throw ECloudAuthError(
+                    QStringLiteral("The sign-in cannot receive the browser's answer on port "
+                                   "%1 of ::1: %2")
+                        .arg(port)
+                        .arg(v6->errorString()));
+            v6.reset();
+        }
+        FServerPort = port;
+        v4_ = std::move(v4);
+        v6_ = std::move(v6);
+        for (QTcpServer* server : {v4_.get(), v6_.get()})
+            if (server != nullptr)
+                connect(server, &QTcpServer::newConnection, this,
+                    [this, server] { acceptConnections(server); });
+        return true;
     }
-    connect(v4_.get(), &QTcpServer::newConnection, this,
-        [this, server = v4_.get()] { acceptConnections(server); });
-    // The browser may resolve "localhost" to ::1 first; a system without
-    // IPv6 loopback keeps the IPv4 listener alone.
-    v6_ = std::make_unique<QTcpServer>();
-    if (v6_->listen(QHostAddress::LocalHostIPv6, quint16(FServerPort)))
-        connect(v6_.get(), &QTcpServer::newConnection, this,
-            [this, server = v6_.get()] { acceptConnections(server); });
-    else
-        v6_.reset();
-    return true;
+    LogStr(QStringLiteral("No port is free on both loopback addresses"),
+        QStringLiteral("TKqWebServer.StartServer"));
+    return false;
 }
 
 bool TKqWebServer::StopServer()

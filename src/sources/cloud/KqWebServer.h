@@ -37,8 +37,10 @@ public:
     TKqWebServer();
     ~TKqWebServer() override;
 
-    // True when it runs. Finds the port on first use (false when none can be
-    // found); throws ECloudAuthError when the kept port cannot be listened on.
+    // True when it runs. Finds the port on first use, one free on both
+    // loopback addresses (false when none can be found), and moves to
+    // another when ::1 of the kept one is taken; throws ECloudAuthError when
+    // the kept port cannot be listened on.
     bool StartServer();
     // Clears the handler and closes the listeners; true when stopped.
     bool StopServer();
@@ -52,9 +54,6 @@ public:
     // it took a code; AOnHandled then runs (the waiting dialog closes).
     void SetHandler(
         std::function<bool(const TRedirectQuery&)> AHandler, std::function<void()> AOnHandled);
-
-    // A port the system gives a loopback socket; -1 (and logged) on failure.
-    static int FindOpenPort();
 
 private:
     void acceptConnections(QTcpServer* server);

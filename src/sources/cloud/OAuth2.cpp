@@ -28,6 +28,21 @@ QString base64Url(const QByteArray& ABytes)
         ABytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+// A token answer counts only with a token in it: a 200 without one becomes
+// a failure (status 0) with the reason in AError.
+void requireAccessToken(int& AStatus, const QByteArray& ABody, QString& AError)
+{
+    if (AStatus == 200
+        && QJsonDocument::fromJson(ABody)
+               .object()
+               .value(QLatin1String("access_token"))
+               .toString()
+               .isEmpty()) {
+        AStatus = 0;
+        AError = QStringLiteral("the answer holds no access token");
+    }
+}
+
 }  // namespace
 
 void SetAuthWaitDialogFactory(TAuthWaitDialogFactory AFactory)
@@ -126,6 +141,15 @@ void TOAuth2::TokenChanged()
 bool TOAuth2::RefreshAccessToken()
 {
     QMutexLocker lock(&FOAuth2Token.RefreshLock());
+    return DoRefreshAccessToken();
+}
+
+bool TOAuth2::RefreshRefusedAccessToken(const QString& ARefused)
+{
+    QMutexLocker lock(&FOAuth2Token.RefreshLock());
+    const QString now = FOAuth2Token.AccessToken();
+    if (!now.isEmpty() && now != ARefused)
+        return true;
     return DoRefreshAccessToken();
 }
 
@@ -316,7 +340,8 @@ bool TGoogleOAuth2::DoRetrieveAccessToken()
             .BuildQuery();
     QByteArray body;
     QString error;
-    const int status = PostForm(GetTokenUrl(), form, false, body, error);
+    int status = PostForm(GetTokenUrl(), form, false, body, error);
+    requireAccessToken(status, body, error);
     if (status != 200) {
         SetLastError(QStringLiteral("Google did not accept the sign-in: %1").arg(error));
         LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
@@ -344,7 +369,8 @@ bool TGoogleOAuth2::DoRefreshAccessToken()
             .BuildQuery();
     QByteArray body;
     QString error;
-    const int status = PostForm(GetTokenUrl(), form, true, body, error);
+    int status = PostForm(GetTokenUrl(), form, true, body, error);
+    requireAccessToken(status, body, error);
     if (status != 200) {
         if (status > 0)
             Token().SetAsExpired();

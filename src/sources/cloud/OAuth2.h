@@ -71,6 +71,9 @@ public:
     bool Authorize();
     bool RetrieveAccessToken() { return DoRetrieveAccessToken(); }
     bool RefreshAccessToken();
+    // After the service refused ARefused: true at once when another thread
+    // renewed the token meanwhile, else as RefreshAccessToken.
+    bool RefreshRefusedAccessToken(const QString& ARefused);
     bool RevokeToken() { return DoRevokeToken(); }
     bool VerifyToken(bool ARefreshIfExpired) { return DoVerifyToken(ARefreshIfExpired); }
 

@@ -36,8 +36,14 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
     if (url.isEmpty() || !FOAuth2)
         return;
     // A token stored long ago is renewed before it is sent at all.
-    if (FOAuth2->Token().IsExpired() && !FOAuth2->Token().RefreshToken().isEmpty())
-        FOAuth2->RefreshAccessToken();
+    // A failed renewal ends the request: the stale token would only be
+    // refused and renewed again.
+    if (FOAuth2->Token().IsExpired() && !FOAuth2->Token().RefreshToken().isEmpty()
+        && !FOAuth2->RefreshAccessToken()) {
+        response.FResponseStr = FOAuth2->LastError();
+        LogStr(response.FResponseStr, QStringLiteral("TServiceClient.DoExecRequest"));
+        return;
+    }
     const QByteArray body = ARequest.FRequestBody.toUtf8();
     // One renewal and one second send: a server that keeps refusing fresh
     // tokens ends the request instead of holding it in a loop.
@@ -48,6 +54,7 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
         setup.CaFile = FOAuth2->CaFile();
         http.Setup(&setup);
         http.SetAccept(QStringLiteral("application/json"));
+        const QString sent = FOAuth2->Token().AccessToken();
         http.SetCustomHeaders({QByteArrayLiteral("Cache-Control: no-cache"),
             FOAuth2->GetAuthorizationHeader().toUtf8()});
         try {
@@ -61,7 +68,8 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
         } catch (const EKqHttpProtocolError& e) {
             response.FCode = e.ErrorCode();
             response.FResponseStr = QString::fromUtf8(e.ErrorBody());
-            if (response.GetIsBadAuthHeader() && !renewed && FOAuth2->RefreshAccessToken())
+            if (response.GetIsBadAuthHeader() && !renewed
+                && FOAuth2->RefreshRefusedAccessToken(sent))
                 continue;
             LogStr(e.Message() + QStringLiteral(" ") + response.FResponseStr,
                 QStringLiteral("TServiceClient.DoExecRequest"));

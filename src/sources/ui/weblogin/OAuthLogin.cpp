@@ -105,7 +105,12 @@ void TfmOAuthLogin::AfterNavigation(const QUrl& AUrl)
             FOnAfterRedirect(FLastURL, handled);
         if (handled) {
             FHandled = true;
-            hide();
+            // Hiding a window in exec() ends its loop at once: the modal one
+            // shows no page meanwhile and is hidden when the timer ends it.
+            if (FModal)
+                FView->hide();
+            else
+                hide();
             FCloseTimer->start();
         }
     } catch (...) {
@@ -124,7 +129,9 @@ bool TfmOAuthLogin::ShowModalWithURL(const QString& AUrl)
 {
     SetLastURL(AUrl);
     FView->load(QUrl(AUrl, QUrl::StrictMode));
+    FModal = true;
     exec();
+    FModal = false;
     return FHandled;
 }
 

@@ -49,6 +49,7 @@ private:
     QTimer* FCloseTimer;
     QString FLastURL;
     bool FHandled = false;
+    bool FModal = false;  // in ShowModalWithURL's exec()
     TAfterRedirect FOnAfterRedirect;
 };
 
