@@ -5,6 +5,7 @@
 // does.
 #include "access/ProgramUserAccess.h"
 #include "app/TaskRun.h"
+#include "automation/AutoBackupTasks.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "automation/ScheduledTaskArguments.h"
@@ -14,6 +15,7 @@
 #include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
+#include "plugins/AutoBackupAddon.h"
 #include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -42,6 +44,9 @@ int main(int argc, char* argv[])
     tb::SetTaskArgumentsResolver(&tb::ResolveScheduledTaskArguments);
     // The add-ons' tasks; the plugins folder loads on the first look at them,
     // and its libraries go once the task is done, before the connection.
+    // The automated backup's tasks over the shop engine, as the windowed program.
+    tb::RegisterShopBackupRestorerClass();
+    tb::RegisterAutoBackupAddon();
     tb::RegisterAddonTaskExecution(true);
     tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
     return tb::TbTaskMain(argc, argv);
