@@ -99,6 +99,16 @@ const char* relatedCaption(TRelatedTableType AType)
 
 }  // namespace
 
+QString BackupFinishPreview(const QString& AFile)
+{
+    if (QFileInfo(AFile).size() >= kBackupPreviewLimit)
+        return kTooLargeToPreview;
+    QFile input(AFile);
+    if (!input.open(QIODevice::ReadOnly))
+        return {};
+    return decodeScript(input.readAll(), fcsUtf8);
+}
+
 TfmBackupRestoreWizard::TfmBackupRestoreWizard(
     TCustomBackupRestorer* AEngine, QWidget* AOwner, TUiServices* AUi)
     : TfmBaseWizard(AOwner), FBackupRestorer(AEngine), FUi(AUi)
@@ -955,16 +965,9 @@ void TfmBackupRestoreWizard::FillFinishText()
     if (!FResult->toPlainText().isEmpty())
         return;
     if (BackupChecked) {
-        const QString file = FBackupFile->FileName().trimmed();
-        if (QFileInfo(file).size() >= kBackupPreviewLimit) {
-            FResult->setPlainText(kTooLargeToPreview);
-        } else {
-            QFile input(file);
-            if (input.open(QIODevice::ReadOnly))
-                FResult->setPlainText(decodeScript(input.readAll(), fcsUtf8));
-            if (!FBackupRestorer->IsErrorLogEmpty())
-                FResult->appendPlainText(FBackupRestorer->ErrorList().join(QLatin1Char('\n')));
-        }
+        FResult->setPlainText(BackupFinishPreview(FBackupFile->FileName().trimmed()));
+        if (!FBackupRestorer->IsErrorLogEmpty())
+            FResult->appendPlainText(FBackupRestorer->ErrorList().join(QLatin1Char('\n')));
     } else if (RestoreChecked) {
         FResult->setPlainText(RestoreResultText(*FBackupRestorer));
     }

@@ -44,6 +44,10 @@ enum TWizardType {
 // The largest script the preview loads, and the largest backup the finish page shows + 1.
 inline constexpr qint64 kBackupPreviewLimit = 2097152;
 
+// What the finish page shows of a backup file: its text, or the too-large
+// text for a file of 2 MiB or more.
+QString BackupFinishPreview(const QString& AFile);
+
 class TfmBackupRestoreWizard : public TfmBaseWizard, public IUiServicesHolder {
     Q_OBJECT
 
