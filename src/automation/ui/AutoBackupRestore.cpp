@@ -113,6 +113,7 @@ TfmAutoBackupRestore::TfmAutoBackupRestore(QWidget* AOwner)
     setWindowTitle(QStringLiteral("Automated Backup"));
     Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
     Warn = [](const QString& AText) { ShowMessageWarning(AText); };
+    Inform = [](const QString& AText) { ShowMessageInformation(AText); };
     ConfirmDeleteBackups = [this](bool& ADeleteFiles) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
             QStringLiteral("Are you sure you want to delete backup snapshot?"),
@@ -176,6 +177,8 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
     APage.Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(APage.Bar);
     const TOperationType type = APage.Type;
+    // Two rows: the configuration's commands, then those of the logged files.
+    QToolBar* bar = APage.Bar;
     auto add = [&](const QString& AName, const QString& ACaption, const QString& AHint,
                    const std::function<void()>& ARun) {
         auto* action = new QAction(ACaption, APage.Widget);
@@ -191,7 +194,7 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
             }
             UpdateActions();
         });
-        APage.Bar->addAction(action);
+        bar->addAction(action);
         return action;
     };
     add(QStringLiteral("acConfigure"), QStringLiteral("Create or Modify Configuration"),
@@ -217,6 +220,10 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
     add(QStringLiteral("acShowScheduledTasks"), QStringLiteral("&Show Scheduled Tasks"), {},
         [this] { ShowWindowsTaskList(Ui()); });
     add(QStringLiteral("acRefresh"), QStringLiteral("Refresh"), {}, [this, type] { Refresh(type); });
+    bar = new QToolBar(APage.Widget);
+    bar->setObjectName(QStringLiteral("tbFiles"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
     QAction* restore = add(QStringLiteral("acRestore"),
         backups ? QStringLiteral("Restore over current database") : QStringLiteral("Execute Script"),
         backups ? QString() : QStringLiteral("Execute selected script"),
@@ -345,7 +352,7 @@ void TfmAutoBackupRestore::AddToScheduler(TOperationType AType)
 {
     const QString config = Page(AType).Config->currentText().trimmed();
     if (config.isEmpty()) {
-        ShowMessageInformation(QStringLiteral("Please select configuration"));
+        Inform(QStringLiteral("Please select configuration"));
         return;
     }
     TWindowsTaskDataModule module;
@@ -394,7 +401,7 @@ void TfmAutoBackupRestore::RestoreFocused(TOperationType AType)
     engine.RestoreSettings().CheckEndMarker = false;
     engine.RestoreScript(file);
     if (engine.IsSuccessful())
-        ShowMessageInformation(RestoreResultText(engine));
+        Inform(RestoreResultText(engine));
     else
         Warn(RestoreResultText(engine));
 }

@@ -78,6 +78,7 @@ public:
     // The questions the window asks; the message boxes unless set.
     std::function<bool(const QString&)> Confirm;
     std::function<void(const QString&)> Warn;
+    std::function<void(const QString&)> Inform;
     // "Are you sure you want to delete backup snapshot?" with "Delete backup
     // file from hard disk": Yes, and the box's state in ADeleteFiles.
     std::function<bool(bool& ADeleteFiles)> ConfirmDeleteBackups;

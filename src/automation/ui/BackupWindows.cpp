@@ -12,6 +12,8 @@
 #include "automation/ui/BackupRestoreWizard.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "foundation/LogFacade.h"
+#include "foundation/StringListCollection.h"
+#include "importexport/SavedConfigurations.h"
 #include "sources/ui/FrameSelectFile.h"
 
 #include <QtCore/QDir>
@@ -118,20 +120,50 @@ QWidget* PreviewPageStep(TfmMain& AMain)
     return wizard;
 }
 
+// The log and the configurations of a shop owner who backs up every night.
 QWidget* AutoBackupWindowStep(TfmMain& AMain)
 {
+    for (const TOperationType type : {otBackup, otRestore}) {
+        TStringListCollection collection;
+        LoadConfigurationFromRegistry(collection, BackupConfigListName(type));
+        if (collection.GetCount() > 0)
+            continue;
+        TStringList& list = collection.GetListByName(type == otBackup ? QStringLiteral("nightly")
+                                                                      : QStringLiteral("price updates"));
+        TBackupConfiguration backup;
+        backup.FileName = QDir(TourFolder()).filePath(QStringLiteral("shop_2024-05-01.sql"));
+        backup.BackupTables = kAllTablesValue;
+        TRestoreConfiguration script;
+        script.FileName = QDir(TourFolder()).filePath(QStringLiteral("price_update.sql"));
+        script.Charset = QStringLiteral("Auto detect");
+        for (const QString& line :
+            type == otBackup ? BackupConfigurationLines(backup) : RestoreConfigurationLines(script))
+            list.Add(line);
+        SaveConfigurationToRegistry(collection, BackupConfigListName(type), nullptr);
+    }
     TdmAutoBackupData& data = AutoBackupData();
-    if (data.Records(otBackup).isEmpty())
-        data.PostOperationData(QStringLiteral("nightly"),
-            QDir(TourFolder()).filePath(QStringLiteral("shop_2024-05-01_automated_backup_2024_05_06_02_30_00.sql")),
-            true, otBackup, QStringLiteral("Backup was successfully created"));
-    if (data.Records(otRestore).isEmpty())
+    if (data.Records(otBackup).isEmpty()) {
+        for (const char* day : {"2024_05_04", "2024_05_05", "2024_05_06"})
+            data.PostOperationData(QStringLiteral("nightly"),
+                QDir(TourFolder()).filePath(
+                    QStringLiteral("shop_2024-05-01_automated_backup_%1_02_30_00.sql").arg(QLatin1String(day))),
+                true, otBackup, QStringLiteral("Backup was successfully created"));
+    }
+    if (data.Records(otRestore).isEmpty()) {
         data.PostOperationData(QStringLiteral("price updates"),
             QDir(TourFolder()).filePath(QStringLiteral("price_update.sql")), false, otRestore,
             QStringLiteral("There were some errors during script execution\n\nUnknown column 'prise' in 'field list'"));
-    TfmAutoBackupRestore* window = ShowAutoBackupRestore(AMain.Ui());
-    if (window)
+        data.PostOperationData(QStringLiteral("price updates"),
+            QDir(TourFolder()).filePath(QStringLiteral("price_update.sql")), true, otRestore,
+            QStringLiteral("No errors occurred during script execution"));
+    }
+    if (TfmAutoBackupRestore* window = AMain.Ui().OpenWindow<TfmAutoBackupRestore>()) {
+        window->FillConfigList(otBackup, QStringLiteral("nightly"));
+        window->FillConfigList(otRestore, QStringLiteral("price updates"));
         window->Refresh(otBackup);
+        window->Refresh(otRestore);
+        window->Pages()->setCurrentIndex(0);
+    }
     return nullptr;
 }
 
@@ -162,7 +194,8 @@ void RegisterBackupWindows(TUiServices& AUi)
             AddScreenshotStep(QStringLiteral("backup-wizard-preview"),
                 GuardedBackupTourStep(&PreviewPageStep, "TfmBackupRestoreWizard.Tour"));
     }
-    AddScreenshotStep(QStringLiteral("automated-backup"),
+    // The ribbon's "Automated Backup" button opens the window.
+    AddScreenshotCommandStep(QStringLiteral("automated-backup"), QStringLiteral("acAutomatedBackup"),
         GuardedBackupTourStep(&AutoBackupWindowStep, "TfmAutoBackupRestore.Tour"));
     AddScreenshotStep(QStringLiteral("automated-backup-scripts"),
         GuardedBackupTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));
