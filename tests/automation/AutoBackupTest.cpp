@@ -21,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -425,6 +426,44 @@ TEST_F(AutoBackupRunTest, MultipleStoresWithOneUnreachableWriteNoSetting)
     tb::test::ScratchDatabase copy(QStringLiteral("multicp"));
     backuptest::runClient(QStringLiteral("mariadb"), {copy.name()}, file(QStringLiteral("Beta_2024-05-01.sql")));
     EXPECT_EQ(backuptest::tableChecksums(copy.connection()), backuptest::tableChecksums(second.connection()));
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// The nightly backup as its timer starts it: the task program, no display.
+TEST(AutoBackupTaskProgram, ATimerRunWithoutDisplayWritesTheBackup)
+{
+    tb::test::PrivateSettingsHome home;
+    ASSERT_TRUE(home.isValid());
+    tb::test::ScratchDatabase shop(QStringLiteral("autotask"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    QTemporaryDir folder;
+    TCustomManagerSettings& settings = ManagerSettings();
+    tb::test::PointAtTestServer(settings.AddConfigItem(QStringLiteral("My shop")), shop.name());
+    settings.SaveToRegistry();
+    TBackupConfiguration config;
+    config.FileName = QDir(folder.path()).filePath(QStringLiteral("shop_2024-05-01.sql"));
+    config.BackupTables = kAllTablesValue;
+    saveAutoBackupConfig(otBackup, QStringLiteral("nightly"), BackupConfigurationLines(config));
+
+    QProcess task;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    task.setProcessEnvironment(environment);
+    task.setProcessChannelMode(QProcess::MergedChannels);
+    task.start(QStringLiteral(TB_TASK_PATH), {QStringLiteral("/auto_task=\"auto_backup\""),
+        QStringLiteral("/config=\"nightly\""), QStringLiteral("/connect=\"My shop\"")});
+    ASSERT_TRUE(task.waitForFinished(300000));
+    EXPECT_EQ(task.exitCode(), 0) << task.readAll().toStdString();
+    const QStringList written =
+        QDir(folder.path()).entryList({QStringLiteral("shop_2024-05-01_automated_backup_*.sql")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    tb::test::ScratchDatabase copy(QStringLiteral("autotaskcp"));
+    backuptest::runClient(QStringLiteral("mariadb"), {copy.name()}, QDir(folder.path()).filePath(written[0]));
+    EXPECT_EQ(backuptest::tableChecksums(copy.connection()), backuptest::tableChecksums(shop.connection()));
 }
 
 }  // namespace tb
