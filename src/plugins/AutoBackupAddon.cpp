@@ -86,10 +86,8 @@ public:
 
 void RegisterAutoBackupAddon()
 {
-    static bool added = false;
-    if (added)
+    if (PluginManager().FindPluginTask(kAutoBackupTaskId))
         return;
-    added = true;
     // The host holds its own reference; the object goes with the host's add-ons.
     addon::TComPtr<addon::IPlugin> plugin(new TBackupRestoreScheduler);
     PluginManager().AddAddon(plugin.Get());

@@ -6,7 +6,7 @@
 
 namespace tb {
 
-// Adds the add-on to the process's host (once).
+// Adds the add-on to the process's host unless it holds it already.
 void RegisterAutoBackupAddon();
 
 }  // namespace tb
