@@ -743,7 +743,8 @@ void TfmBackupRestoreWizard::PageShown(QWidget* APage)
                 TFrameUseConfigShared* use = BackupChecked ? FUseBackup : FUseRestore;
                 if (BackupChecked)
                     FillTablesIfEmpty();
-                if (use->SetConfigName(FSavedConfigName) >= 0)
+                use->InitConfig();
+                if (use->SetConfigName(FSavedConfigName) > 0)
                     use->ApplySelectedConfiguration();
             }
             if (RestoreChecked)

@@ -3,11 +3,14 @@
 // the preview's size limit, charset detection, the refusals of the file
 // page and of the bridge question, and the preset name dialog.
 
+#include "automation/BackupConfigurations.h"
 #include "automation/OCBackupRestorer.h"
 #include "automation/ui/BackupRestoreWizard.h"
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameFileCharset.h"
 #include "db/TbConnection.h"
+#include "importexport/ui/FrameSaveConfigShared.h"
+#include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
@@ -275,6 +278,63 @@ TEST_F(BackupWizardTest, PresetNamesRefuseForbiddenCharactersWhileTyping)
     // Kept when the wizard closes, read again by the next one.
     open(shop.name());
     EXPECT_EQ(wizard->cbPresets()->itemText(wizard->cbPresets()->count() - 1), QStringLiteral("Taxes"));
+}
+
+TEST_F(BackupWizardTest, ConfigurationsSavedByTheWizardAreWhatTheAutomatedRunReads)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("wizcfg"));
+    shop.loadOpenCart(tb::test::OpenCart::V2302);
+    open(shop.name());
+    wizard->SetWizardType(wtConfigureBackup);
+    wizard->Prepare();
+    ASSERT_EQ(wizard->CurrPage(), wizard->tsFileName());
+    EXPECT_FALSE(wizard->bbBack()->isEnabled());
+    wizard->FrameSelectBackupFile()->SetFileName(file(QStringLiteral("shop.sql")));
+    wizard->acNextExecute();
+    wizard->SetCheckedTables({QStringLiteral("oc_product"), QStringLiteral("oc_setting")});
+    wizard->acNextExecute();
+    ASSERT_EQ(wizard->CurrPage(), wizard->tsSaveConfig());
+    EXPECT_EQ(wizard->bbNext()->text(), QStringLiteral("Save"));
+    wizard->CreateOnlyDDLcb()->setChecked(true);
+    wizard->acNextExecute();
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Please specify configuration name")});
+    wizard->FrameSaveBackupConfig()->editListConfigSave()->setEditText(QStringLiteral("Nightly"));
+    wizard->acNextExecute();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(GetConfigList(otBackup), QStringLiteral("nightly"));
+    EXPECT_EQ(GetOperationFileName(QStringLiteral("nightly"), otBackup), file(QStringLiteral("shop.sql")));
+    QStringList lines;
+    ASSERT_TRUE(ReadBackupConfiguration(otBackup, QStringLiteral("nightly"), lines));
+    const TBackupConfiguration backup = BackupConfigurationOf(lines);
+    EXPECT_EQ(backup.BackupTables, QStringLiteral("oc_product,oc_setting"));
+    EXPECT_TRUE(backup.CreateOnlyDDL);
+    EXPECT_FALSE(backup.BackupFiles);
+
+    // Opened again on that configuration, the wizard shows its values.
+    open(shop.name());
+    wizard->SetWizardType(wtConfigureBackup);
+    wizard->SetSavedConfigName(QStringLiteral("nightly"));
+    wizard->Prepare();
+    EXPECT_EQ(wizard->FrameSelectBackupFile()->FileName(), file(QStringLiteral("shop.sql")));
+    EXPECT_EQ(wizard->CheckedTables(), (QStringList{QStringLiteral("oc_product"), QStringLiteral("oc_setting")}));
+
+    open(shop.name());
+    wizard->SetWizardType(wtConfigureRestore);
+    wizard->Prepare();
+    wizard->FrameSelectRestoreFile()->SetFileName(file(QStringLiteral("*.sql")));
+    wizard->FrameFileCharset()->SetCharsetAsString(QStringLiteral("utf-16"));
+    writeFile(QStringLiteral("one.sql"), "SELECT 1;\n");
+    wizard->FrameSelectRestoreFile()->SetFileName(file(QStringLiteral("one.sql")));
+    wizard->acNextExecute();
+    wizard->acNextExecute();
+    wizard->ForcibleClearDatabaseCB()->setChecked(false);
+    wizard->FrameSaveRestoreConfig()->editListConfigSave()->setEditText(QStringLiteral("prices"));
+    wizard->acNextExecute();
+    ASSERT_TRUE(ReadBackupConfiguration(otRestore, QStringLiteral("prices"), lines));
+    const TRestoreConfiguration script = RestoreConfigurationOf(lines);
+    EXPECT_EQ(script.FileName, file(QStringLiteral("one.sql")));
+    EXPECT_EQ(script.Charset, QStringLiteral("UTF-16"));
+    EXPECT_EQ(CharsetOfText(script.Charset), fcsUnicode);
 }
 
 }  // namespace tb
