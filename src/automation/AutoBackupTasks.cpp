@@ -35,7 +35,8 @@ std::unique_ptr<TCustomBackupRestorer> makeAutoBackupEngine(TTbConnection*& ACon
 {
     const TBackupRestorerClass restorerClass = BackupRestorerClass();
     if (!restorerClass)
-        throw Exception(QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
+        throw Exception(
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
     AConnection = AutoBackupMainConnection();
     if (!AConnection)
         throw Exception(QStringLiteral("No store connection"));
@@ -56,9 +57,10 @@ TBackupRestorerClass BackupRestorerClass()
 
 void RegisterShopBackupRestorerClass()
 {
-    SetBackupRestorerClass([](TTbConnection& AConnection) -> std::unique_ptr<TCustomBackupRestorer> {
-        return std::make_unique<TOCBackupRestorer>(AConnection);
-    });
+    SetBackupRestorerClass(
+        [](TTbConnection& AConnection) -> std::unique_ptr<TCustomBackupRestorer> {
+            return std::make_unique<TOCBackupRestorer>(AConnection);
+        });
 }
 
 void SetBackupConfigurationEditor(TBackupConfigurationEditor AEditor)
@@ -159,7 +161,8 @@ TMultipleBackupResult BackupMultipleStores(
             }
         } catch (const std::exception& E) {
             QString why = ExceptionText(E);
-            why.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            why.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
             result.ResStrList << QStringLiteral("%1 - error: %2").arg(profile, why);
             ++result.CountFailedBackupDB;
         }

@@ -74,7 +74,8 @@ TRestoreConfiguration RestoreConfigurationOf(const QStringList& ALines)
     config.Charset = valueOf(ALines, kCharsetFrameName + QStringLiteral("_CharsetAsString"));
     config.ClearDatabase =
         booleanOfConfig(valueOf(ALines, QStringLiteral("ForcibleClearDatabaseCB")));
-    config.RestoreFiles = booleanOfConfig(valueOf(ALines, QStringLiteral("RestoreFTPStoreFilesCB")));
+    config.RestoreFiles =
+        booleanOfConfig(valueOf(ALines, QStringLiteral("RestoreFTPStoreFilesCB")));
     return config;
 }
 
@@ -149,11 +150,11 @@ QString DefaultBackupFileName(const QString& AName, const QDate& ADay)
 
 QString AutomatedBackupFileName(const QString& AConfigured, const QDateTime& AAt)
 {
-    const QString stamp = QStringLiteral("_automated_backup_")
-        + AAt.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    const QString stamp =
+        QStringLiteral("_automated_backup_") + AAt.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
     // Only the file's own name counts: a dot in a folder name is no extension.
-    const qsizetype slash = std::max(AConfigured.lastIndexOf(QLatin1Char('/')),
-        AConfigured.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash = std::max(
+        AConfigured.lastIndexOf(QLatin1Char('/')), AConfigured.lastIndexOf(QLatin1Char('\\')));
     const qsizetype dot = AConfigured.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
         return AConfigured + stamp;

@@ -39,7 +39,8 @@ QList<TFilterItem> LoadFilterPresets(const TTbIniFile& AIni, const QString& ASec
     while (i < keys.size()) {
         const QString key = keys[i];
         try {
-            const QString stem = key.left(std::max<qsizetype>(key.lastIndexOf(QLatin1Char('#')), 0));
+            const QString stem =
+                key.left(std::max<qsizetype>(key.lastIndexOf(QLatin1Char('#')), 0));
             TFilterItem item;
             if (!stem.contains(QLatin1Char('#'))) {
                 item.Caption = stem.isEmpty() ? key : stem;

@@ -29,9 +29,8 @@ public:
     }
     std::u16string Get_TaskName() override
     {
-        return autoBackupText(Operation == otBackup
-                ? QStringLiteral("Automated backup of database")
-                : QStringLiteral("Automated script execution"));
+        return autoBackupText(Operation == otBackup ? QStringLiteral("Automated backup of database")
+                                                    : QStringLiteral("Automated script execution"));
     }
     std::u16string Get_TaskConfigList() override
     {

@@ -31,7 +31,8 @@ namespace {
 
 const QDateTime kAutoBackupRunTime(QDate(2024, 5, 6), QTime(7, 8, 9));
 
-void saveAutoBackupConfig(TOperationType AOperation, const QString& AName, const QStringList& ALines)
+void saveAutoBackupConfig(
+    TOperationType AOperation, const QString& AName, const QStringList& ALines)
 {
     TStringListCollection collection;
     LoadConfigurationFromRegistry(collection, BackupConfigListName(AOperation));
@@ -76,12 +77,16 @@ TEST(AutoBackupNames, FileLogAndTableNames)
             QString::fromLatin1(c.expected));
 
     const QString longName(70, QLatin1Char('x'));
-    EXPECT_EQ(AutoBackupDatabaseName(QStringLiteral("shop-2")), QStringLiteral("auto_backup_db_shop_2"));
-    EXPECT_EQ(AutoBackupDatabaseName(QStringLiteral("my_shop9")), QStringLiteral("auto_backup_db_my_shop9"));
+    EXPECT_EQ(
+        AutoBackupDatabaseName(QStringLiteral("shop-2")), QStringLiteral("auto_backup_db_shop_2"));
+    EXPECT_EQ(AutoBackupDatabaseName(QStringLiteral("my_shop9")),
+        QStringLiteral("auto_backup_db_my_shop9"));
     EXPECT_EQ(AutoBackupDatabaseName(longName).size(), 64);
-    EXPECT_EQ(AutoBackupDatabaseName(QStringLiteral("a`b.c d")), QStringLiteral("auto_backup_db_a_b_c_d"));
+    EXPECT_EQ(AutoBackupDatabaseName(QStringLiteral("a`b.c d")),
+        QStringLiteral("auto_backup_db_a_b_c_d"));
 
-    const QStringList all = {QStringLiteral("oc_a"), QStringLiteral("oc_b"), QStringLiteral("oc_c")};
+    const QStringList all = {
+        QStringLiteral("oc_a"), QStringLiteral("oc_b"), QStringLiteral("oc_c")};
     EXPECT_EQ(BackupTablesText(all, all), QStringLiteral("all_tables"));
     EXPECT_EQ(BackupTablesText(all.mid(1), all), QStringLiteral("oc_b,oc_c"));
     const QStringList more = all + QStringList{QStringLiteral("oc_new")};
@@ -104,7 +109,8 @@ TEST(AutoBackupPresets, LongPresetsStayWholeAndApart)
     big = big.left(3000 - 2) + QStringLiteral("||");
     ASSERT_EQ(big.size(), 3000);
     const QString exact(2048, QLatin1Char('t'));
-    QList<TFilterItem> items = {{QStringLiteral("Select product related tables"), QStringLiteral("a||"), false},
+    QList<TFilterItem> items = {
+        {QStringLiteral("Select product related tables"), QStringLiteral("a||"), false},
         {QStringLiteral("Short"), QStringLiteral("oc_product||oc_order||"), true},
         {QStringLiteral("Exact"), exact, true}, {QStringLiteral("Tax"), big, true}};
     while (items.size() < 35)
@@ -122,7 +128,8 @@ TEST(AutoBackupPresets, LongPresetsStayWholeAndApart)
     for (const char* key : {"Tax#3#0", "Tax#3#1", "Tax#3#2", "Exact#2#2", "OldTax#35"})
         EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(keys.contains(QStringLiteral("Tax#3#3")));
-    EXPECT_TRUE(ini.ReadString(section, QStringLiteral("Exact#2#2"), QStringLiteral("?")).isEmpty());
+    EXPECT_TRUE(
+        ini.ReadString(section, QStringLiteral("Exact#2#2"), QStringLiteral("?")).isEmpty());
 
     const QList<TFilterItem> loaded = LoadFilterPresets(ini, section);
     ASSERT_EQ(loaded.size(), items.size() - 1);  // the built-in one is not saved
@@ -132,10 +139,11 @@ TEST(AutoBackupPresets, LongPresetsStayWholeAndApart)
     EXPECT_EQ(loaded[2].FilterData, big);
     EXPECT_EQ(loaded.last().Caption, QStringLiteral("OldTax"));
     EXPECT_EQ(loaded.last().FilterData, QStringLiteral("oc_tax_rate||"));
-    EXPECT_EQ(FilterNamesOf(loaded[0].FilterData), (QStringList{QStringLiteral("oc_product"), QStringLiteral("oc_order")}));
+    EXPECT_EQ(FilterNamesOf(loaded[0].FilterData),
+        (QStringList{QStringLiteral("oc_product"), QStringLiteral("oc_order")}));
 
-    EXPECT_EQ(ForbiddenFilterNameText(),
-        QStringLiteral("        \\, /, :, *, ?, \", <, >, |, #, ="));
+    EXPECT_EQ(
+        ForbiddenFilterNameText(), QStringLiteral("        \\, /, :, *, ?, \", <, >, |, #, ="));
     EXPECT_TRUE(IsForbiddenFilterNameCharacter(QLatin1Char('#')));
     EXPECT_FALSE(IsForbiddenFilterNameCharacter(QChar(0x00E9)));
 }
@@ -146,7 +154,8 @@ protected:
     void SetUp() override
     {
         StoreConnectionTest::SetUp();
-        logName = AutoBackupDatabaseName(QStringLiteral("t-%1").arg(QCoreApplication::applicationPid()))
+        logName =
+            AutoBackupDatabaseName(QStringLiteral("t-%1").arg(QCoreApplication::applicationPid()))
             + QStringLiteral("_") + QString::number(++serial);
         SetAutoBackupData(std::make_unique<TdmAutoBackupData>(
             [] {
@@ -180,7 +189,8 @@ TEST_F(AutoBackupLogTest, RecordsAreWrittenReadDeletedAndTheTableComesBack)
     data.PostOperationData(QStringLiteral("nightly"), QStringLiteral("/b/a.sql"), true, otBackup,
         QStringLiteral("Backup was successfully created"));
     data.PostOperationData(awkward, QStringLiteral("/b/x.sql"), false, otRestore, awkward);
-    data.PostOperationData(QStringLiteral("nightly"), QStringLiteral("/b/b.sql"), true, otBackup, QString());
+    data.PostOperationData(
+        QStringLiteral("nightly"), QStringLiteral("/b/b.sql"), true, otBackup, QString());
 
     const QList<TOperationRecord> backups = data.Records(otBackup);
     ASSERT_EQ(backups.size(), 2);
@@ -195,7 +205,8 @@ TEST_F(AutoBackupLogTest, RecordsAreWrittenReadDeletedAndTheTableComesBack)
     EXPECT_EQ(OperationResultText(scripts[0].Result), QStringLiteral("Error"));
 
     data.DeleteOperation({backups[0].Id, scripts[0].Id});
-    EXPECT_EQ(logRows(QStringLiteral("filename")), (QList<QStringList>{{QStringLiteral("/b/b.sql")}}));
+    EXPECT_EQ(
+        logRows(QStringLiteral("filename")), (QList<QStringList>{{QStringLiteral("/b/b.sql")}}));
 
     // The table dropped by hand: the next look at the log makes it anew, empty.
     tb::test::RawConnection(logName).exec(QStringLiteral("DROP TABLE operation_info"));
@@ -250,7 +261,8 @@ protected:
 
 TEST_F(AutoBackupRunTest, ANightlyBackupIsRestoredByTheMariadbClientAndLogged)
 {
-    for (const tb::test::OpenCart version : {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
+    for (const tb::test::OpenCart version :
+        {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
         SCOPED_TRACE(version == tb::test::OpenCart::V2302 ? "2.3" : "3.0");
         tb::test::ScratchDatabase shop(QStringLiteral("autobk"));
         shop.loadOpenCart(version);
@@ -263,24 +275,28 @@ TEST_F(AutoBackupRunTest, ANightlyBackupIsRestoredByTheMariadbClientAndLogged)
         saveAutoBackupConfig(otBackup, QStringLiteral("nightly"), BackupConfigurationLines(config));
 
         QString log;
-        ASSERT_TRUE(ExecuteAutoBackupTask(otBackup, QStringLiteral("nightly"), log)) << log.toStdString();
+        ASSERT_TRUE(ExecuteAutoBackupTask(otBackup, QStringLiteral("nightly"), log))
+            << log.toStdString();
         EXPECT_EQ(log, QStringLiteral("Backup was successfully created"));
         const QStringList written = QDir(folder.path()).entryList(QDir::Files);
         ASSERT_EQ(written.size(), 1);
-        EXPECT_TRUE(QRegularExpression(
-            QStringLiteral("^shop_2024-05-01_automated_backup_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.sql$"))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop_2024-05-01_automated_backup_\\d{4}_"
+                                                      "\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.sql$"))
                         .match(written[0])
                         .hasMatch())
             << written[0].toStdString();
 
         tb::test::ScratchDatabase copy(QStringLiteral("autobkcp"));
         backuptest::runClient(QStringLiteral("mariadb"), {copy.name()}, file(written[0]));
-        EXPECT_EQ(backuptest::tableChecksums(copy.connection()), backuptest::tableChecksums(shop.connection()));
-        const QList<QStringList> rows = logRows(QStringLiteral("operation_type, config_name, filename, "
-                                                               "operation_result, operation_result_text"));
+        EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
+            backuptest::tableChecksums(shop.connection()));
+        const QList<QStringList> rows =
+            logRows(QStringLiteral("operation_type, config_name, filename, "
+                                   "operation_result, operation_result_text"));
         ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0], (QStringList{QStringLiteral("0"), QStringLiteral("nightly"), file(written[0]),
-                               QStringLiteral("0"), QStringLiteral("Backup was successfully created")}));
+        EXPECT_EQ(rows[0],
+            (QStringList{QStringLiteral("0"), QStringLiteral("nightly"), file(written[0]),
+                QStringLiteral("0"), QStringLiteral("Backup was successfully created")}));
         tb::test::RawConnection(logName).exec(QStringLiteral("DELETE FROM operation_info"));
         main.reset();
         settings_->DeleteConfigItem(QStringLiteral("shop"));
@@ -298,7 +314,8 @@ TEST_F(AutoBackupRunTest, ChosenTablesAndANameWithoutExtension)
     saveAutoBackupConfig(otBackup, QStringLiteral("three"), BackupConfigurationLines(config));
     QString log;
     ASSERT_TRUE(ExecuteAutoBackupTask(otBackup, QStringLiteral("three"), log)) << log.toStdString();
-    const QStringList written = QDir(folder.path()).entryList({QStringLiteral("tables_automated_backup_*")}, QDir::Files);
+    const QStringList written =
+        QDir(folder.path()).entryList({QStringLiteral("tables_automated_backup_*")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     EXPECT_FALSE(written[0].contains(QLatin1Char('.')));
     tb::test::ScratchDatabase copy(QStringLiteral("autobktc"));
@@ -307,7 +324,9 @@ TEST_F(AutoBackupRunTest, ChosenTablesAndANameWithoutExtension)
     for (const QStringList& row : copy.connection().rows(QStringLiteral("SHOW TABLES")))
         tables << row[0];
     tables.sort();
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("oc_language"), QStringLiteral("oc_product"), QStringLiteral("oc_tax_rate")}));
+    EXPECT_EQ(tables,
+        (QStringList{QStringLiteral("oc_language"), QStringLiteral("oc_product"),
+            QStringLiteral("oc_tax_rate")}));
 }
 
 TEST_F(AutoBackupRunTest, ScriptsOfAMaskRunInNameOrderAndFailuresAreLogged)
@@ -323,14 +342,16 @@ TEST_F(AutoBackupRunTest, ScriptsOfAMaskRunInNameOrderAndFailuresAreLogged)
     TRestoreConfiguration config;
     config.FileName = file(QStringLiteral("*.sql"));
     config.Charset = QStringLiteral("Auto detect");
-    saveAutoBackupConfig(otRestore, QStringLiteral("all scripts"), RestoreConfigurationLines(config));
+    saveAutoBackupConfig(
+        otRestore, QStringLiteral("all scripts"), RestoreConfigurationLines(config));
     config.FileName = file(QStringLiteral("broken*.sql"));
     saveAutoBackupConfig(otRestore, QStringLiteral("broken"), RestoreConfigurationLines(config));
     config.FileName = QDir(folder.path()).filePath(QStringLiteral("none/*.sql"));
     saveAutoBackupConfig(otRestore, QStringLiteral("nothing"), RestoreConfigurationLines(config));
 
     QString log;
-    EXPECT_TRUE(ExecuteAutoBackupTask(otRestore, QStringLiteral("all scripts"), log)) << log.toStdString();
+    EXPECT_TRUE(ExecuteAutoBackupTask(otRestore, QStringLiteral("all scripts"), log))
+        << log.toStdString();
     EXPECT_EQ(shop.connection().rows(QStringLiteral("SELECT name FROM runs ORDER BY id")),
         (QList<QStringList>{{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}));
 
@@ -339,14 +360,22 @@ TEST_F(AutoBackupRunTest, ScriptsOfAMaskRunInNameOrderAndFailuresAreLogged)
     EXPECT_TRUE(log.contains(QStringLiteral("no_such_table"))) << log.toStdString();
 
     EXPECT_FALSE(ExecuteAutoBackupTask(otRestore, QStringLiteral("nothing"), log));
-    EXPECT_TRUE(log.contains(QStringLiteral("Not found files for mask \"*.sql\""))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Not found files for mask \"*.sql\"")))
+        << log.toStdString();
 
-    const QList<QStringList> rows = logRows(QStringLiteral("operation_type, filename, operation_result"));
+    const QList<QStringList> rows =
+        logRows(QStringLiteral("operation_type, filename, operation_result"));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("1"), file(QStringLiteral("c.sql")), QStringLiteral("0")}));
-    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("1"), file(QStringLiteral("broken1.sql")), QStringLiteral("1")}));
+    EXPECT_EQ(rows[0],
+        (QStringList{QStringLiteral("1"), file(QStringLiteral("c.sql")), QStringLiteral("0")}));
+    EXPECT_EQ(rows[1],
+        (QStringList{
+            QStringLiteral("1"), file(QStringLiteral("broken1.sql")), QStringLiteral("1")}));
     EXPECT_EQ(rows[2], (QStringList{QStringLiteral("1"), config.FileName, QStringLiteral("1")}));
-    EXPECT_TRUE(logRows(QStringLiteral("operation_result_text")).value(1).value(0).contains(QStringLiteral("no_such_table")));
+    EXPECT_TRUE(logRows(QStringLiteral("operation_result_text"))
+                    .value(1)
+                    .value(0)
+                    .contains(QStringLiteral("no_such_table")));
 }
 
 TEST_F(AutoBackupRunTest, ARunWithoutTheUsersRightIsRefusedAndLogged)
@@ -366,7 +395,8 @@ TEST_F(AutoBackupRunTest, ARunWithoutTheUsersRightIsRefusedAndLogged)
         const char* config;
         int denied;
     };
-    for (const Case& c : {Case{otRestore, "make", kRestoreRight}, Case{otBackup, "b", kBackupRight}}) {
+    for (const Case& c :
+        {Case{otRestore, "make", kRestoreRight}, Case{otBackup, "b", kBackupRight}}) {
         access->Denied = c.denied;
         QString log;
         EXPECT_FALSE(ExecuteAutoBackupTask(c.operation, QString::fromLatin1(c.config), log));
@@ -375,7 +405,8 @@ TEST_F(AutoBackupRunTest, ARunWithoutTheUsersRightIsRefusedAndLogged)
     EXPECT_TRUE(shop.connection().rows(QStringLiteral("SHOW TABLES LIKE 'made'")).isEmpty());
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("b_*")}, QDir::Files).isEmpty());
     EXPECT_EQ(logRows(QStringLiteral("operation_type, operation_result, operation_result_text")),
-        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Access denied")},
+        (QList<QStringList>{
+            {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Access denied")},
             {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Access denied")}}));
 
     SetBackupRestorerClass({});
@@ -385,7 +416,8 @@ TEST_F(AutoBackupRunTest, ARunWithoutTheUsersRightIsRefusedAndLogged)
         ExecuteAutoBackupTask(otRestore, QStringLiteral("make"), log);
         ADD_FAILURE() << "ran without an engine class";
     } catch (const std::exception& E) {
-        EXPECT_EQ(ExceptionText(E), QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
+        EXPECT_EQ(ExceptionText(E),
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
     }
 }
 
@@ -404,28 +436,37 @@ TEST_F(AutoBackupRunTest, MultipleStoresWithOneUnreachableWriteNoSetting)
     gone->SetSettings(QStringLiteral("DatabaseUrl"), QStringLiteral("127.0.0.1"));
     gone->SetIntegerSettings(QStringLiteral("DatabasePort"), 1);
     settings.SaveToRegistry();
-    const QMap<QString, QByteArray> before = autoBackupFolderBytes(dir_.path() + QStringLiteral("/config"));
+    const QMap<QString, QByteArray> before =
+        autoBackupFolderBytes(dir_.path() + QStringLiteral("/config"));
 
     // started while the main connection is down
     SetDataRelatedMethods(nullptr);
     const TMultipleBackupResult result = BackupMultipleStores(
-        {QStringLiteral("Alpha"), QStringLiteral("Gone"), QStringLiteral("Beta")}, folder.path(), QDate(2024, 5, 1));
+        {QStringLiteral("Alpha"), QStringLiteral("Gone"), QStringLiteral("Beta")}, folder.path(),
+        QDate(2024, 5, 1));
     EXPECT_EQ(result.CountSuccessBackupDB, 2);
     EXPECT_EQ(result.CountFailedBackupDB, 1);
-    EXPECT_EQ(result.Files, (QStringList{file(QStringLiteral("Alpha_2024-05-01.sql")), file(QStringLiteral("Beta_2024-05-01.sql"))}));
+    EXPECT_EQ(result.Files,
+        (QStringList{file(QStringLiteral("Alpha_2024-05-01.sql")),
+            file(QStringLiteral("Beta_2024-05-01.sql"))}));
     ASSERT_EQ(result.ResStrList.size(), 3);
-    EXPECT_TRUE(result.ResStrList[1].startsWith(QStringLiteral("Gone - error: "))) << result.ResStrList[1].toStdString();
+    EXPECT_TRUE(result.ResStrList[1].startsWith(QStringLiteral("Gone - error: ")))
+        << result.ResStrList[1].toStdString();
     EXPECT_GT(result.ResStrList[1].size(), QStringLiteral("Gone - error: ").size());
     EXPECT_EQ(result.ResStrList[0],
-        QStringLiteral("Alpha - successfully stored in \"%1\" ").arg(file(QStringLiteral("Alpha_2024-05-01.sql"))));
+        QStringLiteral("Alpha - successfully stored in \"%1\" ")
+            .arg(file(QStringLiteral("Alpha_2024-05-01.sql"))));
     const QString text = result.Text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Multiple backup details:\n//") + QString(75, QLatin1Char('-'))));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Multiple backup details:\n//") + QString(75, QLatin1Char('-'))));
     EXPECT_TRUE(text.endsWith(QStringLiteral("- 2 success\n- 1 failed")));
     EXPECT_EQ(autoBackupFolderBytes(dir_.path() + QStringLiteral("/config")), before);
 
     tb::test::ScratchDatabase copy(QStringLiteral("multicp"));
-    backuptest::runClient(QStringLiteral("mariadb"), {copy.name()}, file(QStringLiteral("Beta_2024-05-01.sql")));
-    EXPECT_EQ(backuptest::tableChecksums(copy.connection()), backuptest::tableChecksums(second.connection()));
+    backuptest::runClient(
+        QStringLiteral("mariadb"), {copy.name()}, file(QStringLiteral("Beta_2024-05-01.sql")));
+    EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
+        backuptest::tableChecksums(second.connection()));
 }
 
 }  // namespace tb
@@ -454,16 +495,20 @@ TEST(AutoBackupTaskProgram, ATimerRunWithoutDisplayWritesTheBackup)
         environment.remove(QString::fromLatin1(name));
     task.setProcessEnvironment(environment);
     task.setProcessChannelMode(QProcess::MergedChannels);
-    task.start(QStringLiteral(TB_TASK_PATH), {QStringLiteral("/auto_task=\"auto_backup\""),
-        QStringLiteral("/config=\"nightly\""), QStringLiteral("/connect=\"My shop\"")});
+    task.start(QStringLiteral(TB_TASK_PATH),
+        {QStringLiteral("/auto_task=\"auto_backup\""), QStringLiteral("/config=\"nightly\""),
+            QStringLiteral("/connect=\"My shop\"")});
     ASSERT_TRUE(task.waitForFinished(300000));
     EXPECT_EQ(task.exitCode(), 0) << task.readAll().toStdString();
     const QStringList written =
-        QDir(folder.path()).entryList({QStringLiteral("shop_2024-05-01_automated_backup_*.sql")}, QDir::Files);
+        QDir(folder.path())
+            .entryList({QStringLiteral("shop_2024-05-01_automated_backup_*.sql")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     tb::test::ScratchDatabase copy(QStringLiteral("autotaskcp"));
-    backuptest::runClient(QStringLiteral("mariadb"), {copy.name()}, QDir(folder.path()).filePath(written[0]));
-    EXPECT_EQ(backuptest::tableChecksums(copy.connection()), backuptest::tableChecksums(shop.connection()));
+    backuptest::runClient(
+        QStringLiteral("mariadb"), {copy.name()}, QDir(folder.path()).filePath(written[0]));
+    EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
+        backuptest::tableChecksums(shop.connection()));
 }
 
 }  // namespace tb

@@ -2,8 +2,8 @@
 // names as the scheduled tasks list them, and a run through the host that
 // reaches the add-on's own refusal.
 
-#include "automation/AutoBackupTasks.h"
 #include "plugins/AutoBackupAddon.h"
+#include "automation/AutoBackupTasks.h"
 #include "plugins/TbPluginManager.h"
 #include "support/AllowAllUserAccess.h"
 
@@ -20,16 +20,21 @@ TEST(AutoBackupAddonTest, TheHostListsAndRunsItsTwoTasks)
     QStringList tasks;
     PluginManager().GetTaskList(tasks);
     EXPECT_EQ(tasks.filter(QStringLiteral("auto_")),
-        (QStringList{QStringLiteral("auto_backup=Automated Backup & Script Execution: Automated backup of database"),
-            QStringLiteral("auto_script_execution=Automated Backup & Script Execution: Automated script execution")}));
+        (QStringList{
+            QStringLiteral(
+                "auto_backup=Automated Backup & Script Execution: Automated backup of database"),
+            QStringLiteral("auto_script_execution=Automated Backup & Script Execution: Automated "
+                           "script execution")}));
     EXPECT_EQ(PluginManager().GetTaskName(QStringLiteral("auto_script_execution")),
         QStringLiteral("Automated script execution"));
     QString log;
     try {
-        PluginManager().PluginTaskExecute(QStringLiteral("auto_backup"), QStringLiteral("nightly"), log);
+        PluginManager().PluginTaskExecute(
+            QStringLiteral("auto_backup"), QStringLiteral("nightly"), log);
         ADD_FAILURE() << "ran without an engine class";
     } catch (const std::exception& E) {
-        EXPECT_TRUE(ExceptionText(E).contains(QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass")))
+        EXPECT_TRUE(ExceptionText(E).contains(
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass")))
             << ExceptionText(E).toStdString();
     }
     PluginManager().UnloadPlugins();

@@ -89,7 +89,8 @@ QVariant TOperationRecordModel::data(const QModelIndex& AIndex, int ARole) const
     }
 }
 
-QVariant TOperationRecordModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+QVariant TOperationRecordModel::headerData(
+    int ASection, Qt::Orientation AOrientation, int ARole) const
 {
     if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole)
         return {};
@@ -124,7 +125,9 @@ TfmAutoBackupRestore::TfmAutoBackupRestore(QWidget* AOwner)
         ADeleteFiles = files->isChecked();
         return yes;
     };
-    OpenWithDesktop = [](const QString& APath) { QDesktopServices::openUrl(QUrl::fromLocalFile(APath)); };
+    OpenWithDesktop = [](const QString& APath) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(APath));
+    };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -143,9 +146,12 @@ TfmAutoBackupRestore::TfmAutoBackupRestore(QWidget* AOwner)
     FillConfigList(otBackup, storage.ReadValue(QStringLiteral("BackupConfig")).toString());
     FillConfigList(otRestore, storage.ReadValue(QStringLiteral("ScriptConfig")).toString());
     for (TPage* page : {&FBackups, &FScripts}) {
-        page->AutoWidth->setChecked(storage.ReadValue(
-            page->Type == otBackup ? QStringLiteral("BackupAutoWidth") : QStringLiteral("ScriptAutoWidth"), true)
-                                        .toBool());
+        page->AutoWidth->setChecked(
+            storage
+                .ReadValue(page->Type == otBackup ? QStringLiteral("BackupAutoWidth")
+                                                  : QStringLiteral("ScriptAutoWidth"),
+                    true)
+                .toBool());
     }
     FPages->setCurrentIndex(0);
     // The log follows the main connection to another profile.
@@ -162,7 +168,8 @@ TfmAutoBackupRestore::~TfmAutoBackupRestore()
         storage.WriteValue(QStringLiteral("BackupAutoWidth"), FBackups.AutoWidth->isChecked());
         storage.WriteValue(QStringLiteral("ScriptAutoWidth"), FScripts.AutoWidth->isChecked());
     } catch (...) {
-        LogException(std::current_exception(), QStringLiteral("TfmAutoBackupRestore.FormDestroy()"));
+        LogException(
+            std::current_exception(), QStringLiteral("TfmAutoBackupRestore.FormDestroy()"));
     }
 }
 
@@ -170,8 +177,10 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
 {
     const bool backups = APage.Type == otBackup;
     APage.Widget = new QWidget(FPages);
-    APage.Widget->setObjectName(backups ? QStringLiteral("tsBackups") : QStringLiteral("tsScripts"));
-    FPages->addTab(APage.Widget, backups ? QStringLiteral("Backups") : QStringLiteral("Script Executions"));
+    APage.Widget->setObjectName(
+        backups ? QStringLiteral("tsBackups") : QStringLiteral("tsScripts"));
+    FPages->addTab(
+        APage.Widget, backups ? QStringLiteral("Backups") : QStringLiteral("Script Executions"));
     auto* layout = new QVBoxLayout(APage.Widget);
     APage.Bar = new QToolBar(APage.Widget);
     APage.Bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -207,7 +216,8 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
     APage.Config->setMinimumWidth(160);
     APage.Bar->addWidget(APage.Config);
     connect(APage.Config, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
-    add(QStringLiteral("acRun"), backups ? QStringLiteral("Run Backup") : QStringLiteral("Run Script"),
+    add(QStringLiteral("acRun"),
+        backups ? QStringLiteral("Run Backup") : QStringLiteral("Run Script"),
         backups ? QStringLiteral("Run backup with current configuration")
                 : QStringLiteral("Run script with current configuration"),
         [this, type] { RunTask(type); });
@@ -219,23 +229,27 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
         [this, type] { AddToScheduler(type); });
     add(QStringLiteral("acShowScheduledTasks"), QStringLiteral("&Show Scheduled Tasks"), {},
         [this] { ShowWindowsTaskList(Ui()); });
-    add(QStringLiteral("acRefresh"), QStringLiteral("Refresh"), {}, [this, type] { Refresh(type); });
+    add(QStringLiteral("acRefresh"), QStringLiteral("Refresh"), {},
+        [this, type] { Refresh(type); });
     bar = new QToolBar(APage.Widget);
     bar->setObjectName(QStringLiteral("tbFiles"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(bar);
     QAction* restore = add(QStringLiteral("acRestore"),
-        backups ? QStringLiteral("Restore over current database") : QStringLiteral("Execute Script"),
+        backups ? QStringLiteral("Restore over current database")
+                : QStringLiteral("Execute Script"),
         backups ? QString() : QStringLiteral("Execute selected script"),
         [this, type] { RestoreFocused(type); });
     QAction* remove = add(QStringLiteral("acDelete"), QStringLiteral("Delete"),
-        backups ? QStringLiteral("Delete selected backups") : QStringLiteral("Delete selected script"),
+        backups ? QStringLiteral("Delete selected backups")
+                : QStringLiteral("Delete selected script"),
         [this, type] {
             if (type == otBackup) {
                 bool files = false;
                 if (ConfirmDeleteBackups(files))
                     DeleteSelected(type, files);
-            } else if (Confirm(QStringLiteral("Are you sure you want to delete script snapshot?"))) {
+            } else if (Confirm(
+                           QStringLiteral("Are you sure you want to delete script snapshot?"))) {
                 DeleteSelected(type, false);
             }
         });
@@ -245,21 +259,25 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
         QStringLiteral("Open the folder where this file is located"),
         [this, type] { OpenFocusedFile(type, true); });
     APage.RowActions = {restore, remove, open, folder};
-    add(QStringLiteral("acAutosize"), QStringLiteral("Autosize Columns"), QStringLiteral("Adjust Column Widths"),
+    add(QStringLiteral("acAutosize"), QStringLiteral("Autosize Columns"),
+        QStringLiteral("Adjust Column Widths"),
         [&APage] { APage.Grid->resizeColumnsToContents(); });
-    APage.AutoWidth = add(QStringLiteral("acAutoWidth"), QStringLiteral("Column Auto Width"), {}, [&APage] {
-        APage.Grid->horizontalHeader()->setSectionResizeMode(
-            APage.AutoWidth->isChecked() ? QHeaderView::Stretch : QHeaderView::Interactive);
-    });
+    APage.AutoWidth =
+        add(QStringLiteral("acAutoWidth"), QStringLiteral("Column Auto Width"), {}, [&APage] {
+            APage.Grid->horizontalHeader()->setSectionResizeMode(
+                APage.AutoWidth->isChecked() ? QHeaderView::Stretch : QHeaderView::Interactive);
+        });
     APage.AutoWidth->setCheckable(true);
     APage.AutoWidth->setChecked(true);
     connect(APage.AutoWidth, &QAction::toggled, this, [&APage](bool AOn) {
-        APage.Grid->horizontalHeader()->setSectionResizeMode(AOn ? QHeaderView::Stretch : QHeaderView::Interactive);
+        APage.Grid->horizontalHeader()->setSectionResizeMode(
+            AOn ? QHeaderView::Stretch : QHeaderView::Interactive);
     });
 
     auto* splitter = new QSplitter(Qt::Vertical, APage.Widget);
     APage.Grid = new QTableView(splitter);
-    APage.Grid->setObjectName(backups ? QStringLiteral("gridBackups") : QStringLiteral("gridScripts"));
+    APage.Grid->setObjectName(
+        backups ? QStringLiteral("gridBackups") : QStringLiteral("gridScripts"));
     APage.Model = new TOperationRecordModel(APage.Type, APage.Grid);
     APage.Grid->setModel(APage.Model);
     APage.Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -277,8 +295,9 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
     connect(APage.Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this, &APage](const QModelIndex& ACurrent) {
             const QList<TOperationRecord>& records = APage.Model->Records();
-            APage.ResultText->setPlainText(
-                ACurrent.isValid() && ACurrent.row() < records.size() ? records[ACurrent.row()].ResultText : QString());
+            APage.ResultText->setPlainText(ACurrent.isValid() && ACurrent.row() < records.size()
+                    ? records[ACurrent.row()].ResultText
+                    : QString());
             UpdateActions();
         });
 }
@@ -387,11 +406,13 @@ void TfmAutoBackupRestore::RestoreFocused(TOperationType AType)
         return;
     const QString database = main->DatabaseName();
     const QString question = AType == otBackup
-        ? QStringLiteral("The backup \"%1\" will be restored over the database \"%2\": its tables are "
-                         "replaced by those of the backup. Continue?")
+        ? QStringLiteral(
+            "The backup \"%1\" will be restored over the database \"%2\": its tables are "
+            "replaced by those of the backup. Continue?")
               .arg(file, database)
-        : QStringLiteral("Are you sure you want to execute this script?\n\"%1\" runs over the database "
-                         "\"%2\".")
+        : QStringLiteral(
+            "Are you sure you want to execute this script?\n\"%1\" runs over the database "
+            "\"%2\".")
               .arg(file, database);
     if (!Confirm(question))
         return;
@@ -447,9 +468,11 @@ void TfmAutoBackupRestore::UpdateActions()
     }
     // The restore of a backup overwrites the shop: only with the restore right.
     Action(otBackup, QStringLiteral("acRestore"))
-        ->setEnabled(Action(otBackup, QStringLiteral("acRestore"))->isEnabled() && AccessGranted(kRestoreRight));
+        ->setEnabled(Action(otBackup, QStringLiteral("acRestore"))->isEnabled()
+            && AccessGranted(kRestoreRight));
     Action(otRestore, QStringLiteral("acRestore"))
-        ->setEnabled(Action(otRestore, QStringLiteral("acRestore"))->isEnabled() && AccessGranted(kRestoreRight));
+        ->setEnabled(Action(otRestore, QStringLiteral("acRestore"))->isEnabled()
+            && AccessGranted(kRestoreRight));
 }
 
 TfmAutoBackupRestore* ShowAutoBackupRestore(TUiServices& AUi)

@@ -41,8 +41,8 @@ namespace tb {
 
 namespace {
 
-const QString kTooLargeToPreview =
-    QStringLiteral("/*File is too large to preview, so it was not loaded.\nClick Next to continue.*/");
+const QString kTooLargeToPreview = QStringLiteral(
+    "/*File is too large to preview, so it was not loaded.\nClick Next to continue.*/");
 const QString kRestoreAborted = QStringLiteral("Restore procedure is aborted");
 constexpr int kRewriteDialogId = 1005;
 
@@ -178,21 +178,24 @@ TfmBackupRestoreWizard::~TfmBackupRestoreWizard()
         FFilterList->SaveToIniFile();
         UnRegisterAccessComponents(this);
     } catch (...) {
-        LogException(std::current_exception(), QStringLiteral("TfmBackupRestoreWizard.FormDestroy()"));
+        LogException(
+            std::current_exception(), QStringLiteral("TfmBackupRestoreWizard.FormDestroy()"));
     }
 }
 
 void TfmBackupRestoreWizard::BuildWelcome()
 {
-    auto* text = new QLabel(QStringLiteral("Welcome to database backup/restore Wizard.\n\nThis wizard "
-                                           "saves your store database into a .sql file, runs a .sql "
-                                           "script over it or saves the databases of several stores "
-                                           "at once.\n\nPlease select action below:"),
-        tsWelcome());
+    auto* text =
+        new QLabel(QStringLiteral("Welcome to database backup/restore Wizard.\n\nThis wizard "
+                                  "saves your store database into a .sql file, runs a .sql "
+                                  "script over it or saves the databases of several stores "
+                                  "at once.\n\nPlease select action below:"),
+            tsWelcome());
     text->setObjectName(QStringLiteral("lbWelcome"));
     text->setWordWrap(true);
     addToBasePage(tsWelcome(), text);
-    auto button = [this](const QString& AName, const QString& ACaption, const QString& AHint, int AJob) {
+    auto button = [this](const QString& AName, const QString& ACaption, const QString& AHint,
+                      int AJob) {
         auto* result = new QPushButton(ACaption, tsWelcome());
         result->setObjectName(AName);
         result->setToolTip(AHint);
@@ -201,14 +204,16 @@ void TfmBackupRestoreWizard::BuildWelcome()
         addToBasePage(tsWelcome(), result);
         return result;
     };
-    FBtnBackup = button(QStringLiteral("btnBackupCurrent"), QStringLiteral("Backup current store database"),
-        QStringLiteral("Save your store database into .sql file."), kJobBackup);
-    FBtnRestore = button(QStringLiteral("btnRestoreCurrent"),
-        QStringLiteral("Restore over current database"),
-        QStringLiteral("Run SQL statements from .sql or .txt file on current store database."),
-        kJobRestore);
-    FBtnMultiple = button(QStringLiteral("btnBackupMultiple"), QStringLiteral("Backup multiple stores "),
-        QStringLiteral("Save databases of multiple stores into .sql files."), kJobMultiple);
+    FBtnBackup =
+        button(QStringLiteral("btnBackupCurrent"), QStringLiteral("Backup current store database"),
+            QStringLiteral("Save your store database into .sql file."), kJobBackup);
+    FBtnRestore =
+        button(QStringLiteral("btnRestoreCurrent"), QStringLiteral("Restore over current database"),
+            QStringLiteral("Run SQL statements from .sql or .txt file on current store database."),
+            kJobRestore);
+    FBtnMultiple =
+        button(QStringLiteral("btnBackupMultiple"), QStringLiteral("Backup multiple stores "),
+            QStringLiteral("Save databases of multiple stores into .sql files."), kJobMultiple);
 }
 
 void TfmBackupRestoreWizard::BuildFilePage()
@@ -254,7 +259,8 @@ void TfmBackupRestoreWizard::BuildTablesPage()
     FPresets->setObjectName(QStringLiteral("cbPresets"));
     FPresets->setMinimumWidth(220);
     FPresetBar->addWidget(FPresets);
-    QAction* use = FPresetBar->addAction(QStringLiteral("Use Preset"), this, [this] { UsePreset(); });
+    QAction* use =
+        FPresetBar->addAction(QStringLiteral("Use Preset"), this, [this] { UsePreset(); });
     use->setObjectName(QStringLiteral("acUsePreset"));
     QAction* save = FPresetBar->addAction(QStringLiteral("Save Preset"), this, [this] {
         TfmFilterName dialog(this);
@@ -271,8 +277,8 @@ void TfmBackupRestoreWizard::BuildTablesPage()
     auto* selection = new QToolBar(FBackup1);
     int index = 0;
     for (const TRelatedTableType type : {rttProduct, rttCustomer, rttOrder}) {
-        FRelated[index] = selection->addAction(
-            QString::fromLatin1(relatedCaption(type)), this, [this, type] { SelectRelatedTables(type); });
+        FRelated[index] = selection->addAction(QString::fromLatin1(relatedCaption(type)), this,
+            [this, type] { SelectRelatedTables(type); });
         FRelated[index]->setVisible(FBackupRestorer->HasRalatesTables(type));
         ++index;
     }
@@ -282,12 +288,14 @@ void TfmBackupRestoreWizard::BuildTablesPage()
         for (int i = 0; i < FTables->count(); ++i)
             FTables->item(i)->setCheckState(AChange(FTables->item(i)->checkState()));
     };
-    QAction* all = selection->addAction(
-        QStringLiteral("Select All"), this, [each] { each([](Qt::CheckState) { return Qt::Checked; }); });
+    QAction* all = selection->addAction(QStringLiteral("Select All"), this,
+        [each] { each([](Qt::CheckState) { return Qt::Checked; }); });
     QAction* none = selection->addAction(QStringLiteral("Clear Selection"), this,
         [each] { each([](Qt::CheckState) { return Qt::Unchecked; }); });
     QAction* invert = selection->addAction(QStringLiteral("Invert Selection"), this, [each] {
-        each([](Qt::CheckState AState) { return AState == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
+        each([](Qt::CheckState AState) {
+            return AState == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        });
     });
     all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     invert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -298,11 +306,14 @@ void TfmBackupRestoreWizard::BuildTablesPage()
     }
     layout->addWidget(selection);
     layout->addWidget(FTables, 1);
-    FBridgeHint = new QLabel(QStringLiteral(
-        "<font color=\"green\"><b>Note!</b></font> If you use Bridge Connection, the backup will be "
-        "incomplete because Tillbay doesn't have the access to all database tables.<br>\r\nIf you "
-        "want to make a full backup of your store, we recommend using the Direct connection or "
-        "utilities of your hosting backup."),
+    FBridgeHint = new QLabel(
+        QStringLiteral(
+            "<font color=\"green\"><b>Note!</b></font> If you use Bridge Connection, the backup "
+            "will be "
+            "incomplete because Tillbay doesn't have the access to all database tables.<br>\r\nIf "
+            "you "
+            "want to make a full backup of your store, we recommend using the Direct connection or "
+            "utilities of your hosting backup."),
         FBackup1);
     FBridgeHint->setObjectName(QStringLiteral("lbBridgeHint"));
     FBridgeHint->setWordWrap(true);
@@ -312,7 +323,8 @@ void TfmBackupRestoreWizard::BuildTablesPage()
 void TfmBackupRestoreWizard::BuildPreviewPage()
 {
     auto* layout = new QVBoxLayout(FRestore1);
-    layout->addWidget(new QLabel(QStringLiteral("Wizard is about to execute script shown below"), FRestore1));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Wizard is about to execute script shown below"), FRestore1));
     FPreview = new QPlainTextEdit(FRestore1);
     FPreview->setObjectName(QStringLiteral("memoPreview"));
     FPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -332,12 +344,13 @@ void TfmBackupRestoreWizard::BuildOptionsPage()
     FOnlyDdl = box(QStringLiteral("CreateOnlyDDLcb"),
         QStringLiteral("Backup database structure only (no data - not applicable for restore) "));
     FBackupFiles = box(QStringLiteral("BackupFTPDataCB"), QStringLiteral("Backup files"));
-    FClearDatabase = box(
-        QStringLiteral("ForcibleClearDatabaseCB"), QStringLiteral("Force clear database before executing"));
+    FClearDatabase = box(QStringLiteral("ForcibleClearDatabaseCB"),
+        QStringLiteral("Force clear database before executing"));
     FRestoreFiles = box(QStringLiteral("RestoreFTPStoreFilesCB"), QStringLiteral("Restore files"));
     FRestoreFiles->setToolTip(QStringLiteral(
         "This option will upload into store root directory all files from folder with same name as "
-        ".sql file name. The folder should be placed in same directory as .sql file. Directory paths "
+        ".sql file name. The folder should be placed in same directory as .sql file. Directory "
+        "paths "
         "are saved."));
     FSaveBackup = TFrameSaveConfigShared::CreateFrame(FSaveConfig, FUseBackup);
     FSaveBackup->setObjectName(QStringLiteral("FrameSaveBackupConfig"));
@@ -348,8 +361,9 @@ void TfmBackupRestoreWizard::BuildOptionsPage()
     layout->addStretch();
 
     FUseBackup->AddControlToList(FBackupFile->editFileName(), QString());
-    FUseBackup->AddStringPropertyToList(kBackupTablesProperty,
-        [this](const QString& AValue) { SetBackupTables(AValue); }, [this] { return GetBackupTables(); });
+    FUseBackup->AddStringPropertyToList(
+        kBackupTablesProperty, [this](const QString& AValue) { SetBackupTables(AValue); },
+        [this] { return GetBackupTables(); });
     FUseBackup->AddControlToList(FOnlyDdl, false);
     FUseBackup->AddControlToList(FBackupFiles, false);
     FUseRestore->AddControlToList(FRestoreFile->editFileName(), QString());
@@ -371,11 +385,14 @@ void TfmBackupRestoreWizard::BuildStoresPage()
         for (int i = 0; i < FStores->count(); ++i)
             FStores->item(i)->setCheckState(AChange(FStores->item(i)->checkState()));
     };
-    bar->addAction(QStringLiteral("Check All"), this, [each] { each([](Qt::CheckState) { return Qt::Checked; }); });
-    bar->addAction(
-        QStringLiteral("Uncheck All"), this, [each] { each([](Qt::CheckState) { return Qt::Unchecked; }); });
+    bar->addAction(QStringLiteral("Check All"), this,
+        [each] { each([](Qt::CheckState) { return Qt::Checked; }); });
+    bar->addAction(QStringLiteral("Uncheck All"), this,
+        [each] { each([](Qt::CheckState) { return Qt::Unchecked; }); });
     bar->addAction(QStringLiteral("Invert Selection"), this, [each] {
-        each([](Qt::CheckState AState) { return AState == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
+        each([](Qt::CheckState AState) {
+            return AState == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        });
     });
     layout->addWidget(bar);
     layout->addWidget(FStores, 1);
@@ -383,7 +400,8 @@ void TfmBackupRestoreWizard::BuildStoresPage()
 
 void TfmBackupRestoreWizard::BuildFinishPage()
 {
-    auto* caption = new QLabel(QStringLiteral("Process has been completed. Check results below."), tsFinish());
+    auto* caption =
+        new QLabel(QStringLiteral("Process has been completed. Check results below."), tsFinish());
     addToBasePage(tsFinish(), caption);
     FResult = new QPlainTextEdit(tsFinish());
     FResult->setObjectName(QStringLiteral("memoResult"));
@@ -392,7 +410,8 @@ void TfmBackupRestoreWizard::BuildFinishPage()
     addToBasePage(tsFinish(), FResult, 1);
 }
 
-bool TfmBackupRestoreWizard::WizardShow_ExecuteRestore(TCustomBackupRestorer& AEngine, QWidget* AOwner)
+bool TfmBackupRestoreWizard::WizardShow_ExecuteRestore(
+    TCustomBackupRestorer& AEngine, QWidget* AOwner)
 {
     try {
         TfmBackupRestoreWizard wizard(&AEngine, AOwner);
@@ -405,7 +424,8 @@ bool TfmBackupRestoreWizard::WizardShow_ExecuteRestore(TCustomBackupRestorer& AE
     }
 }
 
-bool TfmBackupRestoreWizard::WizardShow_ExecuteBackup(TCustomBackupRestorer& AEngine, QWidget* AOwner)
+bool TfmBackupRestoreWizard::WizardShow_ExecuteBackup(
+    TCustomBackupRestorer& AEngine, QWidget* AOwner)
 {
     try {
         TfmBackupRestoreWizard wizard(&AEngine, AOwner);
@@ -426,7 +446,9 @@ bool TfmBackupRestoreWizard::ConfigureAutomatedOperation(
     wizard.SetSavedConfigName(AConfigName);
     if (!wizard.ExecuteMod())
         return false;
-    AConfigName = (AOperation == otBackup ? wizard.FSaveBackup : wizard.FSaveRestore)->GetConfigName().trimmed();
+    AConfigName = (AOperation == otBackup ? wizard.FSaveBackup : wizard.FSaveRestore)
+                      ->GetConfigName()
+                      .trimmed();
     return true;
 }
 
@@ -499,8 +521,8 @@ void TfmBackupRestoreWizard::ProposeBackupFileName()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = documentsFolder();
     TBackupConnection* connection = FBackupRestorer->Connection();
-    FBackupFile->SetFileName(QDir(folder).filePath(
-        DefaultBackupFileName(connection ? connection->database() : QString(), QDate::currentDate())));
+    FBackupFile->SetFileName(QDir(folder).filePath(DefaultBackupFileName(
+        connection ? connection->database() : QString(), QDate::currentDate())));
 }
 
 void TfmBackupRestoreWizard::acNextExecute()
@@ -532,13 +554,15 @@ void TfmBackupRestoreWizard::acNextExecute()
                 NextPageIndex = PageIndex(FSaveConfig);
             } else if (page == FSaveConfig) {
                 if (FClearDatabase->isChecked()
-                    && !Confirm(QStringLiteral("Are you sure you want to DELETE all current data and "
-                                               "perform complete database restore?")))
+                    && !Confirm(
+                        QStringLiteral("Are you sure you want to DELETE all current data and "
+                                       "perform complete database restore?")))
                     return;
                 if (FRestoreFiles->isChecked()
-                    && !Confirm(QStringLiteral("Make sure you have specified correct store root "
-                                               "directory - see Preferences - FTP\nAll files fill be "
-                                               "restored to that root directory!")))
+                    && !Confirm(
+                        QStringLiteral("Make sure you have specified correct store root "
+                                       "directory - see Preferences - FTP\nAll files fill be "
+                                       "restored to that root directory!")))
                     return;
                 if (FWizardType == wtConfigureRestore) {
                     if (FSaveRestore->GetConfigName().trimmed().isEmpty()) {
@@ -608,8 +632,9 @@ void TfmBackupRestoreWizard::acNextExecute()
                     FPath->editPath()->setFocus();
                     stop = true;
                 } else if (!QFileInfo(folder).isDir()) {
-                    if (!Confirm(QStringLiteral("The directory you have specified does not exist. Do "
-                                                "you want to create it?'")))
+                    if (!Confirm(
+                            QStringLiteral("The directory you have specified does not exist. Do "
+                                           "you want to create it?'")))
                         stop = true;
                     else if (!QDir().mkpath(folder)) {
                         Warn(QStringLiteral("Please select valid target directory"));
@@ -645,7 +670,8 @@ void TfmBackupRestoreWizard::acNextExecute()
 bool TfmBackupRestoreWizard::NextOnBackupFilePage()
 {
     const QString file = FBackupFile->FileName().trimmed();
-    if (QFileInfo::exists(file) && AskRewrite(QStringLiteral("File \"%1\" already exists. Rewrite ?").arg(file)) != mrYes)
+    if (QFileInfo::exists(file)
+        && AskRewrite(QStringLiteral("File \"%1\" already exists. Rewrite ?").arg(file)) != mrYes)
         return false;
     auto creatable = [](const QString& AFile) {
         QFile probe(AFile);
@@ -659,7 +685,8 @@ bool TfmBackupRestoreWizard::NextOnBackupFilePage()
     };
     if (creatable(file))
         return true;
-    if (!Confirm(QStringLiteral("Cannot create file \"%1\"\nTry to create all subdirectories?").arg(file)))
+    if (!Confirm(QStringLiteral("Cannot create file \"%1\"\nTry to create all subdirectories?")
+                     .arg(file)))
         return false;
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -700,7 +727,8 @@ void TfmBackupRestoreWizard::acBackExecute()
 void TfmBackupRestoreWizard::acUpdate()
 {
     QWidget* page = CurrPage();
-    const bool connected = FBackupRestorer->Connection() && FBackupRestorer->Connection()->isConnected();
+    const bool connected =
+        FBackupRestorer->Connection() && FBackupRestorer->Connection()->isConnected();
     FBtnBackup->setEnabled(connected && AccessGranted(kBackupRight));
     FBtnMultiple->setEnabled(AccessGranted(kBackupRight));
     FBtnRestore->setEnabled(AccessGranted(kRestoreRight));
@@ -712,9 +740,11 @@ void TfmBackupRestoreWizard::acUpdate()
         AllowNext = page != tsWelcome();
     UpdateActions();
     if (page == FSaveConfig) {
-        const bool configuring = FWizardType == wtConfigureBackup || FWizardType == wtConfigureRestore;
-        bbNext()->setText(configuring ? QStringLiteral("Save")
-                                      : (BackupChecked ? QStringLiteral("Backup") : QStringLiteral("Restore")));
+        const bool configuring =
+            FWizardType == wtConfigureBackup || FWizardType == wtConfigureRestore;
+        bbNext()->setText(configuring
+                ? QStringLiteral("Save")
+                : (BackupChecked ? QStringLiteral("Backup") : QStringLiteral("Restore")));
     } else if (page == FMulti) {
         bbNext()->setText(QStringLiteral("Backup"));
     } else if (page == tsFinish()) {
@@ -736,7 +766,8 @@ void TfmBackupRestoreWizard::PageShown(QWidget* APage)
             FUseRestore->setVisible(RestoreChecked);
             FCharset->setVisible(RestoreChecked);
             FBtnDefault->setVisible(RestoreChecked && FWizardType != wtConfigureRestore);
-            FFileLabel->setText(BackupChecked ? QStringLiteral("Database backup file") : QStringLiteral("SQL script file"));
+            FFileLabel->setText(BackupChecked ? QStringLiteral("Database backup file")
+                                              : QStringLiteral("SQL script file"));
             if (BackupChecked && FBackupFile->FileName().trimmed().isEmpty())
                 ProposeBackupFileName();
             if (FWizardType == wtConfigureBackup || FWizardType == wtConfigureRestore) {
@@ -760,7 +791,8 @@ void TfmBackupRestoreWizard::PageShown(QWidget* APage)
             FBackupFiles->setVisible(BackupChecked);
             FClearDatabase->setVisible(RestoreChecked && !BridgeProfile && !CloudProfile);
             FRestoreFiles->setVisible(RestoreChecked);
-            const bool configuring = FWizardType == wtConfigureBackup || FWizardType == wtConfigureRestore;
+            const bool configuring =
+                FWizardType == wtConfigureBackup || FWizardType == wtConfigureRestore;
             FSaveBackup->setVisible(BackupChecked && configuring);
             FSaveRestore->setVisible(RestoreChecked && configuring);
             if (configuring)
@@ -809,7 +841,8 @@ void TfmBackupRestoreWizard::SetCheckedTables(const QStringList& ANames)
 {
     for (int i = 0; i < FTables->count(); ++i)
         FTables->item(i)->setCheckState(
-            ANames.contains(FTables->item(i)->text(), Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+            ANames.contains(FTables->item(i)->text(), Qt::CaseInsensitive) ? Qt::Checked
+                                                                           : Qt::Unchecked);
 }
 
 QString TfmBackupRestoreWizard::GetBackupTables() const
@@ -856,7 +889,8 @@ void TfmBackupRestoreWizard::LoadPreview()
     if (LoadDefaultScript) {
         // The sample shop's script is compressed in the program; it runs as it is.
         PreviewRestoreScript = false;
-        FPreview->setPlainText(QStringLiteral("/*The sample database script of the program.\nClick Next to continue.*/"));
+        FPreview->setPlainText(QStringLiteral(
+            "/*The sample database script of the program.\nClick Next to continue.*/"));
         FPreview->setReadOnly(true);
         FPreviewModified = false;
         return;
@@ -906,8 +940,10 @@ void TfmBackupRestoreWizard::RunRestore()
     FResult->clear();
     if (BridgeProfile || CloudProfile) {
         const QString question = BridgeProfile
-            ? QStringLiteral("Bridge is currently enabled. Do you want to continue restore process?")
-            : QStringLiteral("Cloud is currently enabled. Do you want to continue restore process?");
+            ? QStringLiteral(
+                "Bridge is currently enabled. Do you want to continue restore process?")
+            : QStringLiteral(
+                "Cloud is currently enabled. Do you want to continue restore process?");
         if (!Confirm(question)) {
             FPreview->clear();
             FResult->setPlainText(kRestoreAborted);
@@ -919,7 +955,8 @@ void TfmBackupRestoreWizard::RunRestore()
         return;
     }
     if (!PreviewRestoreScript || !FPreviewModified) {
-        const QString file = PreviewRestoreScript ? FRestoreFile->FileName().trimmed() : CurrentRestoreFileName;
+        const QString file =
+            PreviewRestoreScript ? FRestoreFile->FileName().trimmed() : CurrentRestoreFileName;
         if (RestoreFile(file) && FRestoreFiles->isChecked()) {
             const QString folder = StoreFilesFolderOf(file);
             const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();
@@ -941,7 +978,8 @@ bool TfmBackupRestoreWizard::RestoreEditedPreview()
 {
     QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("txtXXXXXX")));
     if (!temporary.open())
-        throw EInOutError(QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot create a temporary file: %1").arg(temporary.errorString()));
     temporary.write(FPreview->toPlainText().toUtf8());
     temporary.close();
     FPreview->clear();
@@ -954,7 +992,8 @@ void TfmBackupRestoreWizard::RunMultipleBackup()
     for (int i = 0; i < FStores->count(); ++i)
         if (FStores->item(i)->checkState() == Qt::Checked)
             profiles.append(FStores->item(i)->text());
-    const TMultipleBackupResult result = BackupMultipleStores(profiles, FPath->Path(), QDate::currentDate());
+    const TMultipleBackupResult result =
+        BackupMultipleStores(profiles, FPath->Path(), QDate::currentDate());
     CountSuccessBackupDB = result.CountSuccessBackupDB;
     CountFailedBackupDB = result.CountFailedBackupDB;
     ResStrList = result.ResStrList;
@@ -997,12 +1036,14 @@ private:
 
 void RegisterBackupRestoreWizard()
 {
-    RegisterBackupRestoreClass([](TTbConnection& AConnection) -> std::unique_ptr<IBackupRestoreWizard> {
-        return std::make_unique<TBackupRestoreWizardRun>(AConnection);
-    });
+    RegisterBackupRestoreClass(
+        [](TTbConnection& AConnection) -> std::unique_ptr<IBackupRestoreWizard> {
+            return std::make_unique<TBackupRestoreWizardRun>(AConnection);
+        });
     SetBackupConfigurationEditor(
         [](QString& AConfigName, TCustomBackupRestorer& AEngine, TOperationType AOperation) {
-            return TfmBackupRestoreWizard::ConfigureAutomatedOperation(AConfigName, AEngine, AOperation);
+            return TfmBackupRestoreWizard::ConfigureAutomatedOperation(
+                AConfigName, AEngine, AOperation);
         });
 }
 

@@ -6,9 +6,9 @@
 // automated backup add-on uses it to edit a saved configuration. The engine
 // is given by the caller and not owned. GUI thread.
 
+#include "app/UiServices.h"
 #include "automation/BackupConfigurations.h"
 #include "ui/BaseWizard.h"
-#include "app/UiServices.h"
 
 #include <QtCore/QPointer>
 
@@ -53,14 +53,15 @@ class TfmBackupRestoreWizard : public TfmBaseWizard, public IUiServicesHolder {
 
 public:
     // Throws EInvalidArgument without an engine.
-    TfmBackupRestoreWizard(TCustomBackupRestorer* AEngine, QWidget* AOwner = nullptr,
-        TUiServices* AUi = nullptr);
+    TfmBackupRestoreWizard(
+        TCustomBackupRestorer* AEngine, QWidget* AOwner = nullptr, TUiServices* AUi = nullptr);
     ~TfmBackupRestoreWizard() override;
 
     TUiServices* HeldUiServices() const override { return FUi; }
 
     // The class methods: each makes a wizard over the engine and frees it.
-    static bool WizardShow_ExecuteRestore(TCustomBackupRestorer& AEngine, QWidget* AOwner = nullptr);
+    static bool WizardShow_ExecuteRestore(
+        TCustomBackupRestorer& AEngine, QWidget* AOwner = nullptr);
     static bool WizardShow_ExecuteBackup(TCustomBackupRestorer& AEngine, QWidget* AOwner = nullptr);
     static bool ConfigureAutomatedOperation(
         QString& AConfigName, TCustomBackupRestorer& AEngine, TOperationType AOperation);

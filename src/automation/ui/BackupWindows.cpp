@@ -39,7 +39,7 @@ TfmBackupRestoreWizard* ShowTourWizard(TfmMain& AMain)
     auto* wizard = new TfmBackupRestoreWizard(engine, &AMain, &AMain.Ui());
     QObject::connect(wizard, &QObject::destroyed, [engine] { delete engine; });
     wizard->Confirm = [](const QString&) { return true; };
-    wizard->Warn = [](const QString&) { };
+    wizard->Warn = [](const QString&) {};
     wizard->AskRewrite = [](const QString&) { return mrYes; };
     wizard->SetWizardType(wtNone);
     wizard->Prepare();
@@ -85,7 +85,8 @@ QWidget* BackupPageStep(TfmMain& AMain, int AStep)
         return wizard;
     }
     wizard->btnBackupCurrent()->click();
-    wizard->FrameSelectBackupFile()->SetFileName(QDir(TourFolder()).filePath(QStringLiteral("shop_backup.sql")));
+    wizard->FrameSelectBackupFile()->SetFileName(
+        QDir(TourFolder()).filePath(QStringLiteral("shop_backup.sql")));
     if (AStep == 1)
         return wizard;
     wizard->acNextExecute();  // the tables page
@@ -111,7 +112,8 @@ QWidget* PreviewPageStep(TfmMain& AMain)
     const QString script = QDir(TourFolder()).filePath(QStringLiteral("price_update.sql"));
     QFile file(script);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write("-- Summer prices\r\nUPDATE `oc_product` SET `price` = `price` * 0.9 WHERE `quantity` > 100;\r\n"
+        file.write("-- Summer prices\r\nUPDATE `oc_product` SET `price` = `price` * 0.9 WHERE "
+                   "`quantity` > 100;\r\n"
                    "UPDATE `oc_product` SET `status` = 0 WHERE `quantity` = 0;\r\n");
     file.close();
     wizard->btnRestoreCurrent()->click();
@@ -128,8 +130,8 @@ QWidget* AutoBackupWindowStep(TfmMain& AMain)
         LoadConfigurationFromRegistry(collection, BackupConfigListName(type));
         if (collection.GetCount() > 0)
             continue;
-        TStringList& list = collection.GetListByName(type == otBackup ? QStringLiteral("nightly")
-                                                                      : QStringLiteral("price updates"));
+        TStringList& list = collection.GetListByName(
+            type == otBackup ? QStringLiteral("nightly") : QStringLiteral("price updates"));
         TBackupConfiguration backup;
         backup.FileName = QDir(TourFolder()).filePath(QStringLiteral("shop_2024-05-01.sql"));
         backup.BackupTables = kAllTablesValue;
@@ -145,14 +147,16 @@ QWidget* AutoBackupWindowStep(TfmMain& AMain)
     if (data.Records(otBackup).isEmpty()) {
         for (const char* day : {"2024_05_04", "2024_05_05", "2024_05_06"})
             data.PostOperationData(QStringLiteral("nightly"),
-                QDir(TourFolder()).filePath(
-                    QStringLiteral("shop_2024-05-01_automated_backup_%1_02_30_00.sql").arg(QLatin1String(day))),
+                QDir(TourFolder())
+                    .filePath(QStringLiteral("shop_2024-05-01_automated_backup_%1_02_30_00.sql")
+                                  .arg(QLatin1String(day))),
                 true, otBackup, QStringLiteral("Backup was successfully created"));
     }
     if (data.Records(otRestore).isEmpty()) {
         data.PostOperationData(QStringLiteral("price updates"),
             QDir(TourFolder()).filePath(QStringLiteral("price_update.sql")), false, otRestore,
-            QStringLiteral("There were some errors during script execution\n\nUnknown column 'prise' in 'field list'"));
+            QStringLiteral("There were some errors during script execution\n\nUnknown column "
+                           "'prise' in 'field list'"));
         data.PostOperationData(QStringLiteral("price updates"),
             QDir(TourFolder()).filePath(QStringLiteral("price_update.sql")), true, otRestore,
             QStringLiteral("No errors occurred during script execution"));
@@ -183,9 +187,10 @@ void RegisterBackupWindows(TUiServices& AUi)
 {
     RegisterBackupRestoreWizard();
     AUi.Commands().RegisterMainCommand(QStringLiteral("acAutomatedBackup"),
-        GuardedWindowOpener(QStringLiteral("acAutomatedBackup"), [&AUi] { ShowAutoBackupRestore(AUi); }));
-    const char* names[] = {"backup-wizard-welcome", "backup-wizard-file", "backup-wizard-tables", "",
-        "backup-wizard-options", "backup-wizard-stores", "backup-wizard-finish"};
+        GuardedWindowOpener(
+            QStringLiteral("acAutomatedBackup"), [&AUi] { ShowAutoBackupRestore(AUi); }));
+    const char* names[] = {"backup-wizard-welcome", "backup-wizard-file", "backup-wizard-tables",
+        "", "backup-wizard-options", "backup-wizard-stores", "backup-wizard-finish"};
     for (const int step : {0, 1, 2, 4, 5, 6}) {
         AddScreenshotStep(QString::fromLatin1(names[step]),
             GuardedBackupTourStep([step](TfmMain& AMain) { return BackupPageStep(AMain, step); },
@@ -195,7 +200,8 @@ void RegisterBackupWindows(TUiServices& AUi)
                 GuardedBackupTourStep(&PreviewPageStep, "TfmBackupRestoreWizard.Tour"));
     }
     // The ribbon's "Automated Backup" button opens the window.
-    AddScreenshotCommandStep(QStringLiteral("automated-backup"), QStringLiteral("acAutomatedBackup"),
+    AddScreenshotCommandStep(QStringLiteral("automated-backup"),
+        QStringLiteral("acAutomatedBackup"),
         GuardedBackupTourStep(&AutoBackupWindowStep, "TfmAutoBackupRestore.Tour"));
     AddScreenshotStep(QStringLiteral("automated-backup-scripts"),
         GuardedBackupTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));

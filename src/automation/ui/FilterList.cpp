@@ -17,7 +17,8 @@ namespace tb {
 TFilterList::TFilterList(QComboBox* ACombo, const QString& ASection, const QString& AIniFileName)
     : FCommoBox(ACombo), FIniFileName(AIniFileName), FSectionName(ASection)
 {
-    FSectionName.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+    FSectionName.replace(QLatin1Char('['), QLatin1Char('('))
+        .replace(QLatin1Char(']'), QLatin1Char(')'));
     if (FCommoBox)
         QObject::connect(FCommoBox, &QComboBox::currentIndexChanged, FCommoBox, [this](int AIndex) {
             if (FCanUpdate)
@@ -27,14 +28,15 @@ TFilterList::TFilterList(QComboBox* ACombo, const QString& ASection, const QStri
 
 void TFilterList::AddItemToFilter(const QString& ACaption, const QString& AData, bool AUserDefined)
 {
-    FItems.append(TFilterItem {ACaption, AData, AUserDefined});
+    FItems.append(TFilterItem{ACaption, AData, AUserDefined});
     if (FCommoBox)
         FCommoBox->addItem(ACaption);
     SetItemIndex(int(FItems.size()) - 1);
     FWasModify = true;
 }
 
-void TFilterList::AddItemToFilter(const QString& ACaption, const QListWidget& AList, bool AUserDefined)
+void TFilterList::AddItemToFilter(
+    const QString& ACaption, const QListWidget& AList, bool AUserDefined)
 {
     QStringList names;
     for (int i = 0; i < AList.count(); ++i)
@@ -43,7 +45,8 @@ void TFilterList::AddItemToFilter(const QString& ACaption, const QListWidget& AL
     AddItemToFilter(ACaption, FilterDataOf(names), AUserDefined);
 }
 
-void TFilterList::AddItemToFilter(const QString& ACaption, const QStringList* ANames, bool AUserDefined)
+void TFilterList::AddItemToFilter(
+    const QString& ACaption, const QStringList* ANames, bool AUserDefined)
 {
     if (ANames)
         AddItemToFilter(ACaption, FilterDataOf(*ANames), AUserDefined);
@@ -150,7 +153,8 @@ QString TfmFilterName::FilterName() const
 void TfmFilterName::accept()
 {
     if (FilterName().isEmpty()) {
-        ShowHintError(FEdit, QString(), QStringLiteral("Filter name is not specified\nPlease specify it"));
+        ShowHintError(
+            FEdit, QString(), QStringLiteral("Filter name is not specified\nPlease specify it"));
         return;
     }
     QDialog::accept();

@@ -54,16 +54,17 @@ bool TFrameSelectPath::PathIsValid(bool ANeedCreate)
             return true;
         WriteLog(QStringLiteral("Cannot create %1").arg(path),
             QStringLiteral("TFrameSelectPath.PathIsValid()"));
-        return Confirm(
-            QStringLiteral("Impossible to create directory [%1].\nAre you sure you want to continue?")
-                .arg(path));
+        return Confirm(QStringLiteral(
+            "Impossible to create directory [%1].\nAre you sure you want to continue?")
+                           .arg(path));
     }
     if (QFileInfo(path).isDir())
         return true;
     WriteLog(QStringLiteral("%1 does not exist").arg(path),
         QStringLiteral("TFrameSelectPath.PathIsValid()"));
     return Confirm(
-        QStringLiteral("Directory [%1] does not exist.\nAre you sure you want to continue?").arg(path));
+        QStringLiteral("Directory [%1] does not exist.\nAre you sure you want to continue?")
+            .arg(path));
 }
 
 void TFrameSelectPath::EnableFrame(bool AEnabled)
@@ -98,8 +99,7 @@ QStringList TFrameSelectPath::History() const
 
 void TFrameSelectPath::Browse()
 {
-    const QString start =
-        QFileInfo(Path()).isDir() ? Path() : GetUserDataDir(false);
+    const QString start = QFileInfo(Path()).isDir() ? Path() : GetUserDataDir(false);
     const QString chosen = QFileDialog::getExistingDirectory(this, QString(), start);
     if (!chosen.isEmpty())
         SetPath(QDir::toNativeSeparators(chosen));
@@ -129,8 +129,9 @@ void TFrameSelectPath::RestoreFormStorage(TFormStorage& AStorage)
     const auto decoded =
         QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (decoded && decoded.decoded.size() % 2 == 0) {
-        const QString text = QString::fromUtf16(
-            reinterpret_cast<const char16_t*>(decoded.decoded.constData()), decoded.decoded.size() / 2);
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(decoded.decoded.constData()),
+                decoded.decoded.size() / 2);
         history = AddToHistory(text.split(QStringLiteral("\r\n")), QString());
     }
     FEdit->clear();

@@ -16,9 +16,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
-#include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTableView>
 
@@ -30,7 +30,8 @@ protected:
     {
         AppTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        logName = QStringLiteral("auto_backup_db_window_%1").arg(QCoreApplication::applicationPid());
+        logName =
+            QStringLiteral("auto_backup_db_window_%1").arg(QCoreApplication::applicationPid());
         SetAutoBackupData(std::make_unique<TdmAutoBackupData>(
             [] {
                 TMySqlConnectOptions options = tb::test::mysqlOptions();
@@ -41,7 +42,8 @@ protected:
         access = std::make_shared<tb::test::DenyOneUserAccess>();
         SetUserAccessService(access);
         shop.emplace(QStringLiteral("abwin"));
-        tb::test::PointAtTestServer(ManagerSettings().AddConfigItem(QStringLiteral("shop")), shop->name());
+        tb::test::PointAtTestServer(
+            ManagerSettings().AddConfigItem(QStringLiteral("shop")), shop->name());
         main = std::make_unique<TTbConnection>();
         main->ReinitFromConfigItem(QStringLiteral("shop"));
         main->Connect();
@@ -103,10 +105,12 @@ TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFile
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
     TdmAutoBackupData& log = AutoBackupData();
-    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("kept.sql")), true, otBackup,
-        QStringLiteral("Backup was successfully created"));
-    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("moved.sql")), true, otBackup, QString());
-    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("other.sql")), true, otBackup, QString());
+    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("kept.sql")), true,
+        otBackup, QStringLiteral("Backup was successfully created"));
+    log.PostOperationData(
+        QStringLiteral("nightly"), file(QStringLiteral("moved.sql")), true, otBackup, QString());
+    log.PostOperationData(
+        QStringLiteral("nightly"), file(QStringLiteral("other.sql")), true, otBackup, QString());
     log.PostOperationData(QStringLiteral("prices"), file(QStringLiteral("p.sql")), false, otRestore,
         QStringLiteral("Unknown column 'prise'"));
 
@@ -115,11 +119,14 @@ TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFile
     open();
     ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 3);
     ASSERT_EQ(window->Page(otRestore).Model->rowCount(), 1);
-    EXPECT_EQ(window->Page(otRestore).Model->index(0, 3).data().toString(), QStringLiteral("Error"));
-    EXPECT_EQ(window->Page(otBackup).Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(
+        window->Page(otRestore).Model->index(0, 3).data().toString(), QStringLiteral("Error"));
+    EXPECT_EQ(
+        window->Page(otBackup).Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
         QStringLiteral("Backup File Name"));
     focusRow(otBackup, 0);
-    EXPECT_EQ(window->Page(otBackup).ResultText->toPlainText(), QStringLiteral("Backup was successfully created"));
+    EXPECT_EQ(window->Page(otBackup).ResultText->toPlainText(),
+        QStringLiteral("Backup was successfully created"));
     QAction* restore = window->Action(otBackup, QStringLiteral("acRestore"));
     EXPECT_FALSE(restore->isEnabled());
     EXPECT_TRUE(window->Action(otBackup, QStringLiteral("acDelete"))->isEnabled());
@@ -134,24 +141,28 @@ TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFile
     EXPECT_TRUE(shop->connection().rows(QStringLiteral("SHOW TABLES")).isEmpty());
     answer = true;
     restore->trigger();
-    EXPECT_EQ(shop->connection().rows(QStringLiteral("SHOW TABLES")), (QList<QStringList>{{QStringLiteral("restored")}}));
+    EXPECT_EQ(shop->connection().rows(QStringLiteral("SHOW TABLES")),
+        (QList<QStringList>{{QStringLiteral("restored")}}));
     ASSERT_EQ(informed.size(), 1);
-    EXPECT_TRUE(informed[0].startsWith(QStringLiteral("No errors occurred during script execution")));
+    EXPECT_TRUE(
+        informed[0].startsWith(QStringLiteral("No errors occurred during script execution")));
 
     focusRow(otBackup, 1);
     restore->trigger();
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("File not found: [%1]").arg(file(QStringLiteral("moved.sql")))});
+    EXPECT_EQ(warnings,
+        QStringList{QStringLiteral("File not found: [%1]").arg(file(QStringLiteral("moved.sql")))});
     EXPECT_EQ(questions.size(), 2);  // nothing asked for the moved file
 
     // Two selected rows, their files too: the missing one is passed over.
     QTableView* grid = window->Page(otBackup).Grid;
-    grid->selectionModel()->select(grid->model()->index(2, 0),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(
+        grid->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window->DeleteSelected(otBackup, true);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("other.sql"))));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("kept.sql"))));
     ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 1);
-    EXPECT_EQ(window->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("kept.sql")));
+    EXPECT_EQ(
+        window->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("kept.sql")));
     EXPECT_EQ(AutoBackupData().Records(otRestore).size(), 1);
 }
 

@@ -113,7 +113,8 @@ TEST_F(BackupWizardTest, ABackupOfThreeCheckedTablesHoldsThoseTables)
     wizard->btnBackupCurrent()->click();
     ASSERT_EQ(wizard->CurrPage(), wizard->tsFileName());
     EXPECT_TRUE(wizard->FrameSelectBackupFile()->FileName().endsWith(
-        QStringLiteral("%1_%2.sql").arg(shop.name(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        QStringLiteral("%1_%2.sql")
+            .arg(shop.name(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
     const QString target = file(QStringLiteral("three.sql"));
     wizard->FrameSelectBackupFile()->SetFileName(target);
     wizard->acNextExecute();
@@ -126,7 +127,8 @@ TEST_F(BackupWizardTest, ABackupOfThreeCheckedTablesHoldsThoseTables)
     EXPECT_EQ(wizard->CurrPage(), wizard->tsBackup1());
     EXPECT_EQ(warnings, QStringList{QStringLiteral("Please select tables to perform the backup")});
 
-    const QStringList three = {QStringLiteral("oc_currency"), QStringLiteral("oc_language"), QStringLiteral("oc_tax_class")};
+    const QStringList three = {QStringLiteral("oc_currency"), QStringLiteral("oc_language"),
+        QStringLiteral("oc_tax_class")};
     wizard->SetCheckedTables(three);
     EXPECT_EQ(wizard->GetBackupTables(), three.join(QLatin1Char(',')));
     wizard->acNextExecute();
@@ -136,7 +138,8 @@ TEST_F(BackupWizardTest, ABackupOfThreeCheckedTablesHoldsThoseTables)
     ASSERT_EQ(wizard->CurrPage(), wizard->tsFinish());
     EXPECT_TRUE(engine->IsSuccessful());
     EXPECT_FALSE(wizard->bbBack()->isEnabled());
-    EXPECT_TRUE(wizard->memoResult()->toPlainText().contains(QStringLiteral("CREATE TABLE `oc_tax_class`")));
+    EXPECT_TRUE(wizard->memoResult()->toPlainText().contains(
+        QStringLiteral("CREATE TABLE `oc_tax_class`")));
 
     tb::test::ScratchDatabase copy(QStringLiteral("wizbkcp"));
     QProcess client;
@@ -178,7 +181,8 @@ TEST_F(BackupWizardTest, ThePreviewLoadsUpToTwoMebibytesAndTheFinishPageLikewise
         ASSERT_EQ(wizard->CurrPage(), wizard->tsRestore1());
         EXPECT_EQ(wizard->PreviewRestoreScript, c.previewed);
         const QString preview = wizard->memoPreview()->toPlainText();
-        EXPECT_EQ(preview.startsWith(QStringLiteral("/*File is too large to preview")), !c.previewed);
+        EXPECT_EQ(
+            preview.startsWith(QStringLiteral("/*File is too large to preview")), !c.previewed);
         EXPECT_EQ(preview.size() > 2000000, c.previewed);
         wizard->acNextExecute();
         ASSERT_EQ(wizard->CurrPage(), wizard->tsSaveConfig());
@@ -187,7 +191,8 @@ TEST_F(BackupWizardTest, ThePreviewLoadsUpToTwoMebibytesAndTheFinishPageLikewise
         ASSERT_EQ(wizard->CurrPage(), wizard->tsFinish());
         EXPECT_TRUE(tablesOf(shop).contains(QString::fromLatin1(c.table)))
             << wizard->memoResult()->toPlainText().toStdString();
-        EXPECT_TRUE(wizard->memoResult()->toPlainText().startsWith(QStringLiteral("No errors occurred")))
+        EXPECT_TRUE(
+            wizard->memoResult()->toPlainText().startsWith(QStringLiteral("No errors occurred")))
             << wizard->memoResult()->toPlainText().toStdString();
     }
 
@@ -195,7 +200,8 @@ TEST_F(BackupWizardTest, ThePreviewLoadsUpToTwoMebibytesAndTheFinishPageLikewise
     writeFile(QStringLiteral("hidden.sql"), QByteArray(limit, 'a'));
     EXPECT_EQ(BackupFinishPreview(file(QStringLiteral("shown.sql"))).size(), limit - 1);
     EXPECT_EQ(BackupFinishPreview(file(QStringLiteral("hidden.sql"))),
-        QStringLiteral("/*File is too large to preview, so it was not loaded.\nClick Next to continue.*/"));
+        QStringLiteral(
+            "/*File is too large to preview, so it was not loaded.\nClick Next to continue.*/"));
 }
 
 TEST_F(BackupWizardTest, AutoDetectReadsUtf16WithItsMarkAndUtf8WithoutOne)
@@ -208,14 +214,16 @@ TEST_F(BackupWizardTest, AutoDetectReadsUtf16WithItsMarkAndUtf8WithoutOne)
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char*>(sql16.utf16()), sql16.size() * 2);
     writeFile(QStringLiteral("u16.sql"), utf16);
-    writeFile(QStringLiteral("u8.sql"), QStringLiteral("INSERT INTO words VALUES ('%1');\r\n").arg(word8).toUtf8());
+    writeFile(QStringLiteral("u8.sql"),
+        QStringLiteral("INSERT INTO words VALUES ('%1');\r\n").arg(word8).toUtf8());
     for (const char* name : {"u16.sql", "u8.sql"}) {
         SCOPED_TRACE(name);
         open(shop.name());
         restoreThrough(file(QString::fromLatin1(name)));
         EXPECT_EQ(wizard->FrameFileCharset()->CharsetAsString(), QStringLiteral("Auto detect"));
         EXPECT_EQ(wizard->FrameFileCharset()->Charset(), fcsUtf8);
-        EXPECT_TRUE(wizard->memoPreview()->toPlainText().contains(QStringLiteral("INSERT INTO words")));
+        EXPECT_TRUE(
+            wizard->memoPreview()->toPlainText().contains(QStringLiteral("INSERT INTO words")));
         wizard->acNextExecute();
         wizard->acNextExecute();
         ASSERT_EQ(wizard->CurrPage(), wizard->tsFinish());
@@ -242,7 +250,8 @@ TEST_F(BackupWizardTest, AMissingScriptAndADeclinedBridgeQuestionRunNothing)
     EXPECT_FALSE(wizard->ForcibleClearDatabaseCB()->isVisible());
     wizard->acNextExecute();
     ASSERT_EQ(wizard->CurrPage(), wizard->tsFinish());
-    EXPECT_EQ(questions.last(), QStringLiteral("Bridge is currently enabled. Do you want to continue restore process?"));
+    EXPECT_EQ(questions.last(),
+        QStringLiteral("Bridge is currently enabled. Do you want to continue restore process?"));
     EXPECT_EQ(wizard->memoResult()->toPlainText(), QStringLiteral("Restore procedure is aborted"));
     EXPECT_TRUE(tablesOf(shop).isEmpty());
 }
@@ -273,11 +282,13 @@ TEST_F(BackupWizardTest, PresetNamesRefuseForbiddenCharactersWhileTyping)
     EXPECT_FALSE(wizard->CheckedTables().contains(QStringLiteral("oc_user")));
     wizard->FilterList().SetItemIndex(wizard->FilterList().Count() - 1);
     wizard->UsePreset();
-    EXPECT_EQ(wizard->CheckedTables(), (QStringList{QStringLiteral("oc_setting"), QStringLiteral("oc_user")}));
+    EXPECT_EQ(wizard->CheckedTables(),
+        (QStringList{QStringLiteral("oc_setting"), QStringLiteral("oc_user")}));
 
     // Kept when the wizard closes, read again by the next one.
     open(shop.name());
-    EXPECT_EQ(wizard->cbPresets()->itemText(wizard->cbPresets()->count() - 1), QStringLiteral("Taxes"));
+    EXPECT_EQ(
+        wizard->cbPresets()->itemText(wizard->cbPresets()->count() - 1), QStringLiteral("Taxes"));
 }
 
 TEST_F(BackupWizardTest, ConfigurationsSavedByTheWizardAreWhatTheAutomatedRunReads)
@@ -302,7 +313,8 @@ TEST_F(BackupWizardTest, ConfigurationsSavedByTheWizardAreWhatTheAutomatedRunRea
     wizard->acNextExecute();
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     EXPECT_EQ(GetConfigList(otBackup), QStringLiteral("nightly"));
-    EXPECT_EQ(GetOperationFileName(QStringLiteral("nightly"), otBackup), file(QStringLiteral("shop.sql")));
+    EXPECT_EQ(GetOperationFileName(QStringLiteral("nightly"), otBackup),
+        file(QStringLiteral("shop.sql")));
     QStringList lines;
     ASSERT_TRUE(ReadBackupConfiguration(otBackup, QStringLiteral("nightly"), lines));
     const TBackupConfiguration backup = BackupConfigurationOf(lines);
@@ -316,7 +328,8 @@ TEST_F(BackupWizardTest, ConfigurationsSavedByTheWizardAreWhatTheAutomatedRunRea
     wizard->SetSavedConfigName(QStringLiteral("nightly"));
     wizard->Prepare();
     EXPECT_EQ(wizard->FrameSelectBackupFile()->FileName(), file(QStringLiteral("shop.sql")));
-    EXPECT_EQ(wizard->CheckedTables(), (QStringList{QStringLiteral("oc_product"), QStringLiteral("oc_setting")}));
+    EXPECT_EQ(wizard->CheckedTables(),
+        (QStringList{QStringLiteral("oc_product"), QStringLiteral("oc_setting")}));
 
     open(shop.name());
     wizard->SetWizardType(wtConfigureRestore);
