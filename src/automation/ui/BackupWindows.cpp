@@ -11,6 +11,7 @@
 #include "automation/ui/AutoBackupRestore.h"
 #include "automation/ui/BackupRestoreWizard.h"
 #include "automation/ui/FrameSelectPath.h"
+#include "automation/ui/GuardedTourStep.h"
 #include "foundation/LogFacade.h"
 #include "foundation/StringListCollection.h"
 #include "importexport/SavedConfigurations.h"
@@ -56,18 +57,6 @@ QString TourFolder()
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("tillbay-backup-tour"));
     QDir().mkpath(folder);
     return folder;
-}
-
-template <class TStep> TScreenshotStep GuardedBackupTourStep(TStep AStep, const char* AName)
-{
-    return [AStep, AName](TfmMain& AMain) -> QWidget* {
-        try {
-            return AStep(AMain);
-        } catch (...) {
-            LogException(std::current_exception(), QString::fromLatin1(AName));
-            return nullptr;
-        }
-    };
 }
 
 QWidget* BackupPageStep(TfmMain& AMain, int AStep)
@@ -193,18 +182,19 @@ void RegisterBackupWindows(TUiServices& AUi)
         "", "backup-wizard-options", "backup-wizard-stores", "backup-wizard-finish"};
     for (const int step : {0, 1, 2, 4, 5, 6}) {
         AddScreenshotStep(QString::fromLatin1(names[step]),
-            GuardedBackupTourStep([step](TfmMain& AMain) { return BackupPageStep(AMain, step); },
+            GuardedAutomationTourStep(
+                [step](TfmMain& AMain) { return BackupPageStep(AMain, step); },
                 "TfmBackupRestoreWizard.Tour"));
         if (step == 2)
             AddScreenshotStep(QStringLiteral("backup-wizard-preview"),
-                GuardedBackupTourStep(&PreviewPageStep, "TfmBackupRestoreWizard.Tour"));
+                GuardedAutomationTourStep(&PreviewPageStep, "TfmBackupRestoreWizard.Tour"));
     }
     // The ribbon's "Automated Backup" button opens the window.
     AddScreenshotCommandStep(QStringLiteral("automated-backup"),
         QStringLiteral("acAutomatedBackup"),
-        GuardedBackupTourStep(&AutoBackupWindowStep, "TfmAutoBackupRestore.Tour"));
+        GuardedAutomationTourStep(&AutoBackupWindowStep, "TfmAutoBackupRestore.Tour"));
     AddScreenshotStep(QStringLiteral("automated-backup-scripts"),
-        GuardedBackupTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));
+        GuardedAutomationTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));
 }
 
 }  // namespace tb
