@@ -8,6 +8,7 @@
 #include "app/TbCore.h"
 #include "app/UiServices.h"
 #include "automation/AutoBackupTasks.h"
+#include "automation/BackupConfigurations.h"
 #include "automation/CustomSqlFileRunner.h"
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
     // The shop engine is the backup engine class; the automated backup add-on
     // is the host's first built-in add-on.
     tb::RegisterShopBackupRestorerClass();
+    tb::RegisterFtpBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
     // The windows register into the program's UI context once it is made.
     return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {

@@ -6,6 +6,7 @@
 #include "access/ProgramUserAccess.h"
 #include "app/TaskRun.h"
 #include "automation/AutoBackupTasks.h"
+#include "automation/BackupConfigurations.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "automation/ScheduledTaskArguments.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[])
     // and its libraries go once the task is done, before the connection.
     // The automated backup's tasks over the shop engine, as the windowed program.
     tb::RegisterShopBackupRestorerClass();
+    tb::RegisterFtpBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
     tb::RegisterAddonTaskExecution(true);
     tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });

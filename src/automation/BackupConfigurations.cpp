@@ -260,7 +260,10 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
     if (AConfig.BackupFiles && AEngine.IsSuccessful()) {
         QString error;
         const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();
-        if (files && !files->FetchStoreFiles(AEngine, StoreFilesFolderOf(target), error))
+        // An unattended run never empties a folder that holds files.
+        if (files
+            && !files->FetchStoreFiles(
+                AEngine, StoreFilesFolderOf(target), [](const QString&) { return false; }, error))
             AEngine.AddErrorMsg(error);
     }
     if (AEngine.IsSuccessful() && AEngine.IsErrorLogEmpty())

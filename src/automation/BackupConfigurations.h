@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tb {
 
@@ -91,19 +92,27 @@ QStringList DatabaseTableNames(TCustomBackupRestorer& AEngine);
 // The result text of a restore as the finish page shows it.
 QString RestoreResultText(TCustomBackupRestorer& AEngine);
 
-// What happens to the shop's own files around a backup or restore; the
-// file-transfer side registers it. Without one no files are copied.
+// Whether a folder that holds files may be emptied for the shop's files.
+using TConfirmClearFolder = std::function<bool(const QString& AFolder)>;
+
+// What happens to the shop's own files around a backup or restore. Without
+// a registered one no files are copied.
 class IBackupStoreFiles {
 public:
     virtual ~IBackupStoreFiles() = default;
-    // Fetches the shop's files into AFolder; false with the reason in AError.
-    virtual bool FetchStoreFiles(
-        TCustomBackupRestorer& AEngine, const QString& AFolder, QString& AError) = 0;
+    // Fetches the shop's files into AFolder (made when missing; a folder
+    // with files is emptied only when AConfirmClear says yes); false with
+    // the reason in AError.
+    virtual bool FetchStoreFiles(TCustomBackupRestorer& AEngine, const QString& AFolder,
+        const TConfirmClearFolder& AConfirmClear, QString& AError) = 0;
     // Uploads AFolder's content into the shop's root; false with the reason.
     virtual bool UploadStoreFiles(const QString& AFolder, QString& AError) = 0;
 };
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles);
 std::shared_ptr<IBackupStoreFiles> BackupStoreFiles();
+// The shop's files over FTP from and to the profile's "FTPStoreDir"
+// (the FTP settings of the current profile).
+void RegisterFtpBackupStoreFiles();
 
 // The unattended runs of a configuration. ANow: the run's time.
 // ABridgeOrCloud: the engine's profile is a bridge or cloud one.

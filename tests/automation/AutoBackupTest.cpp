@@ -10,12 +10,15 @@
 #include "automation/AutoBackupData.h"
 #include "automation/AutoBackupTasks.h"
 #include "automation/FilterPresets.h"
+#include "automation/FtpBackupStoreFiles.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringListCollection.h"
 #include "foundation/UserRights.h"
 #include "importexport/SavedConfigurations.h"
 #include "settings/IniFile.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "transfer/FtpTestEnv.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -509,6 +512,86 @@ TEST(AutoBackupTaskProgram, ATimerRunWithoutDisplayWritesTheBackup)
         QStringLiteral("mariadb"), {copy.name()}, QDir(folder.path()).filePath(written[0]));
     EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
         backuptest::tableChecksums(shop.connection()));
+}
+
+}  // namespace tb
+
+namespace tb {
+
+namespace {
+
+// The vsftpd of the run in place of the profile's FTP settings.
+class TAutoBackupFtpSetUp : public TAbstractSetUpFTP {
+public:
+    using TAbstractSetUpFTP::TAbstractSetUpFTP;
+    void SetFTPConnectionSettings() override
+    {
+        FTP.SetCaFile(transfertest::Env("TB_TEST_CA_FILE"));
+        FTP.InitializeClient(transfertest::FtpSettings(
+            TFileProtocol::fpFTP, transfertest::Env("TB_TEST_FTP_CHROOT_USER")));
+    }
+};
+
+}  // namespace
+
+TEST(AutoBackupStoreFiles, TheShopsFilesArriveBesideTheBackupFileForFile)
+{
+    const QString jail = transfertest::Env("TB_TEST_FTP_CHROOT_DIR");
+    const QString remote =
+        QStringLiteral("/autobackup-shop-%1").arg(QCoreApplication::applicationPid());
+    const QString root = jail + remote;
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/image/catalog")));
+    const QMap<QString, QByteArray> shopFiles = {{QStringLiteral("index.php"), "<?php echo 1;\n"},
+        {QStringLiteral("image/catalog/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\xFF", 10)},
+        {QStringLiteral("config.php"), "<?php define('DIR', '/');\n"}};
+    for (auto it = shopFiles.begin(); it != shopFiles.end(); ++it) {
+        QFile out(root + u'/' + it.key());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(it.value());
+    }
+    const TScopeExit cleanUp([root] { QDir(root).removeRecursively(); });
+    auto files = std::make_shared<TFtpBackupStoreFiles>(
+        SetUpFTPClassOf<TAutoBackupFtpSetUp>(), [remote] { return remote; });
+    SetBackupStoreFiles(files);
+    const TScopeExit unregister([] { SetBackupStoreFiles(nullptr); });
+
+    tb::test::ScratchDatabase shop(QStringLiteral("autofiles"));
+    shop.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    backuptest::TEngineOn on(shop.name());
+    QTemporaryDir folder;
+    TBackupConfiguration config;
+    config.FileName = QDir(folder.path()).filePath(QStringLiteral("shop.sql"));
+    config.BackupFiles = true;
+    QString log;
+    ASSERT_TRUE(RunAutomatedBackup(*on.engine, config, kAutoBackupRunTime, log))
+        << log.toStdString();
+    const QString copied =
+        QDir(folder.path()).filePath(QStringLiteral("shop_automated_backup_2024_05_06_07_08_09"));
+    QMap<QString, QByteArray> arrived;
+    for (auto [path, bytes] : autoBackupFolderBytes(copied).asKeyValueRange())
+        if (!path.endsWith(QStringLiteral("Permission&&Links.txt")))
+            arrived.insert(QDir(copied).relativeFilePath(path), bytes);
+    EXPECT_EQ(arrived, shopFiles);
+
+    // A folder that holds files is emptied only with a yes: no keeps it and says why.
+    const QString kept = QDir(folder.path()).filePath(QStringLiteral("kept"));
+    QDir().mkpath(kept);
+    QFile mine(kept + QStringLiteral("/mine.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    QString error;
+    EXPECT_FALSE(files->FetchStoreFiles(
+        *on.engine, kept, [](const QString&) { return false; }, error));
+    EXPECT_EQ(error,
+        QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
+            .arg(kept));
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files), QStringList{QStringLiteral("mine.txt")});
+    EXPECT_TRUE(files->FetchStoreFiles(
+        *on.engine, kept, [](const QString&) { return true; }, error))
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(kept + QStringLiteral("/mine.txt")));
+    EXPECT_TRUE(QFile::exists(kept + QStringLiteral("/index.php")));
 }
 
 }  // namespace tb

@@ -924,7 +924,13 @@ void TfmBackupRestoreWizard::RunBackup()
     if (FBackupFiles->isChecked() && FBackupRestorer->IsSuccessful()) {
         const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();
         QString error;
-        if (files && !files->FetchStoreFiles(*FBackupRestorer, StoreFilesFolderOf(file), error))
+        const TConfirmClearFolder confirm = [this](const QString& AFolder) {
+            return Confirm(QStringLiteral("The folder \"%1\" is not empty. Delete its content and "
+                                          "copy the store files into it?")
+                               .arg(AFolder));
+        };
+        if (files
+            && !files->FetchStoreFiles(*FBackupRestorer, StoreFilesFolderOf(file), confirm, error))
             FBackupRestorer->AddErrorMsg(error);
     }
 }

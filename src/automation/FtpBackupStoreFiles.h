@@ -1,0 +1,31 @@
+#pragma once
+// The shop's own files next to a backup, over FTP: fetched from the
+// profile's "FTPStoreDir" into a local folder and uploaded back from one.
+// Main thread (the engine's).
+
+#include "automation/BackupConfigurations.h"
+#include "transfer/BackupRestoreFTPData.h"
+
+#include <functional>
+
+namespace tb {
+
+class TFtpBackupStoreFiles : public IBackupStoreFiles {
+public:
+    // ASetUp: the FTP settings of a run (the current profile's when empty);
+    // ARemoteFolder: the shop's root on the server (the profile's "FTPStoreDir").
+    explicit TFtpBackupStoreFiles(TSetUpFTPClass ASetUp = {}, std::function<QString()> ARemoteFolder = {});
+
+    bool FetchStoreFiles(TCustomBackupRestorer& AEngine, const QString& AFolder,
+        const TConfirmClearFolder& AConfirmClear, QString& AError) override;
+    bool UploadStoreFiles(const QString& AFolder, QString& AError) override;
+
+    // Told the progress of a run ("%d out of %d FTP files are processed...").
+    std::function<void(const QString&)> OnProgress;
+
+private:
+    TSetUpFTPClass FSetUp;
+    std::function<QString()> FRemoteFolder;
+};
+
+}  // namespace tb
