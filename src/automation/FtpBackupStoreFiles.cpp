@@ -18,12 +18,14 @@ QString currentProfileStoreDir()
     return profile ? profile->GetSettings(QStringLiteral("FTPStoreDir")) : QString();
 }
 
-void reportFtpProgress(TBaseBackupRestoreFTPData& ARun, const std::function<void(const QString&)>& AOut)
+void reportFtpProgress(
+    TBaseBackupRestoreFTPData& ARun, const std::function<void(const QString&)>& AOut)
 {
     if (!AOut)
         return;
     if (ARun.CurrentProcessed() == 0)
-        AOut(QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved").arg(ARun.CurrentCount()));
+        AOut(QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved")
+                 .arg(ARun.CurrentCount()));
     else
         AOut(QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
                  .arg(ARun.CurrentProcessed())
@@ -33,9 +35,11 @@ void reportFtpProgress(TBaseBackupRestoreFTPData& ARun, const std::function<void
 
 }  // namespace
 
-TFtpBackupStoreFiles::TFtpBackupStoreFiles(TSetUpFTPClass ASetUp, std::function<QString()> ARemoteFolder)
+TFtpBackupStoreFiles::TFtpBackupStoreFiles(
+    TSetUpFTPClass ASetUp, std::function<QString()> ARemoteFolder)
     : FSetUp(ASetUp ? std::move(ASetUp) : SetUpFTPClassOf<TSetUpFTP>()),
-      FRemoteFolder(ARemoteFolder ? std::move(ARemoteFolder) : std::function<QString()>(&currentProfileStoreDir))
+      FRemoteFolder(ARemoteFolder ? std::move(ARemoteFolder)
+                                  : std::function<QString()>(&currentProfileStoreDir))
 {
 }
 
@@ -44,9 +48,12 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
 {
     try {
         QDir().mkpath(AFolder);
-        const bool holdsFiles = !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const bool holdsFiles =
+            !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         if (holdsFiles && !(AConfirmClear && AConfirmClear(AFolder))) {
-            AError = QStringLiteral("The folder \"%1\" is not empty: the store files were not copied").arg(AFolder);
+            AError =
+                QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
+                    .arg(AFolder);
             return false;
         }
         TBackupFTPData run(FSetUp);
@@ -54,7 +61,9 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
         if (!ignored.isEmpty())
             run.SetIgnoreList({ignored});
-        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) { reportFtpProgress(*ASender, OnProgress); });
+        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) {
+            reportFtpProgress(*ASender, OnProgress);
+        });
         run.Execute(FRemoteFolder(), AFolder);
         if (!run.ErrorLog().isEmpty()) {
             AError = run.ErrorLog().join(QLatin1Char('\n'));
@@ -72,7 +81,9 @@ bool TFtpBackupStoreFiles::UploadStoreFiles(const QString& AFolder, QString& AEr
 {
     try {
         TRestoreFTPData run(FSetUp);
-        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) { reportFtpProgress(*ASender, OnProgress); });
+        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) {
+            reportFtpProgress(*ASender, OnProgress);
+        });
         run.Execute(FRemoteFolder(), AFolder);
         if (!run.ErrorLog().isEmpty()) {
             AError = run.ErrorLog().join(QLatin1Char('\n'));

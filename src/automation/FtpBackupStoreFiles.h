@@ -14,7 +14,8 @@ class TFtpBackupStoreFiles : public IBackupStoreFiles {
 public:
     // ASetUp: the FTP settings of a run (the current profile's when empty);
     // ARemoteFolder: the shop's root on the server (the profile's "FTPStoreDir").
-    explicit TFtpBackupStoreFiles(TSetUpFTPClass ASetUp = {}, std::function<QString()> ARemoteFolder = {});
+    explicit TFtpBackupStoreFiles(
+        TSetUpFTPClass ASetUp = {}, std::function<QString()> ARemoteFolder = {});
 
     bool FetchStoreFiles(TCustomBackupRestorer& AEngine, const QString& AFolder,
         const TConfirmClearFolder& AConfirmClear, QString& AError) override;

@@ -39,6 +39,16 @@ namespace {
 
 const QString kAutoBackupFormName = QStringLiteral("fmAutoBackupRestore");
 
+// Auto width: the file name takes the room the other columns leave.
+void autoBackupColumnWidths(QTableView& AGrid, bool AOn)
+{
+    QHeaderView* header = AGrid.horizontalHeader();
+    for (int column = 0; column < 4; ++column)
+        header->setSectionResizeMode(column,
+            !AOn ? QHeaderView::Interactive
+                 : (column == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents));
+}
+
 QString taskIdOf(TOperationType AType)
 {
     return AType == otBackup ? kAutoBackupTaskId : kAutoScriptTaskId;
@@ -263,16 +273,11 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
         QStringLiteral("Adjust Column Widths"),
         [&APage] { APage.Grid->resizeColumnsToContents(); });
     APage.AutoWidth =
-        add(QStringLiteral("acAutoWidth"), QStringLiteral("Column Auto Width"), {}, [&APage] {
-            APage.Grid->horizontalHeader()->setSectionResizeMode(
-                APage.AutoWidth->isChecked() ? QHeaderView::Stretch : QHeaderView::Interactive);
-        });
+        add(QStringLiteral("acAutoWidth"), QStringLiteral("Column Auto Width"), {}, [] {});
     APage.AutoWidth->setCheckable(true);
     APage.AutoWidth->setChecked(true);
-    connect(APage.AutoWidth, &QAction::toggled, this, [&APage](bool AOn) {
-        APage.Grid->horizontalHeader()->setSectionResizeMode(
-            AOn ? QHeaderView::Stretch : QHeaderView::Interactive);
-    });
+    connect(APage.AutoWidth, &QAction::toggled, this,
+        [&APage](bool AOn) { autoBackupColumnWidths(*APage.Grid, AOn); });
 
     auto* splitter = new QSplitter(Qt::Vertical, APage.Widget);
     APage.Grid = new QTableView(splitter);
@@ -283,7 +288,7 @@ void TfmAutoBackupRestore::BuildPage(TPage& APage)
     APage.Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     APage.Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     APage.Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    APage.Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    autoBackupColumnWidths(*APage.Grid, true);
     APage.Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     APage.Grid->addActions(APage.RowActions);
     APage.ResultText = new QPlainTextEdit(splitter);
