@@ -61,15 +61,7 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
         if (!ignored.isEmpty())
             run.SetIgnoreList({ignored});
-        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) {
-            reportFtpProgress(*ASender, OnProgress);
-        });
-        run.Execute(FRemoteFolder(), AFolder);
-        if (!run.ErrorLog().isEmpty()) {
-            AError = run.ErrorLog().join(QLatin1Char('\n'));
-            return false;
-        }
-        return true;
+        return Run(run, AFolder, AError);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmBackupRestoreWizard.ExportFtpFilesToDir()"));
         AError = ExceptionText(E);
@@ -81,20 +73,24 @@ bool TFtpBackupStoreFiles::UploadStoreFiles(const QString& AFolder, QString& AEr
 {
     try {
         TRestoreFTPData run(FSetUp);
-        run.SetOnWork([this](TBaseBackupRestoreFTPData* ASender) {
-            reportFtpProgress(*ASender, OnProgress);
-        });
-        run.Execute(FRemoteFolder(), AFolder);
-        if (!run.ErrorLog().isEmpty()) {
-            AError = run.ErrorLog().join(QLatin1Char('\n'));
-            return false;
-        }
-        return true;
+        return Run(run, AFolder, AError);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmBackupRestoreWizard.ImportFtpFilesFromDir()"));
         AError = ExceptionText(E);
         return false;
     }
+}
+
+bool TFtpBackupStoreFiles::Run(
+    TBaseBackupRestoreFTPData& ARun, const QString& AFolder, QString& AError)
+{
+    ARun.SetOnWork(
+        [this](TBaseBackupRestoreFTPData* ASender) { reportFtpProgress(*ASender, OnProgress); });
+    ARun.Execute(FRemoteFolder(), AFolder);
+    if (ARun.ErrorLog().isEmpty())
+        return true;
+    AError = ARun.ErrorLog().join(QLatin1Char('\n'));
+    return false;
 }
 
 void RegisterFtpBackupStoreFiles()

@@ -25,6 +25,10 @@ public:
     std::function<void(const QString&)> OnProgress;
 
 private:
+    // Runs the copy; its refusals of single entries end it as a failure. Throws
+    // what stops it before the walk.
+    bool Run(TBaseBackupRestoreFTPData& ARun, const QString& AFolder, QString& AError);
+
     TSetUpFTPClass FSetUp;
     std::function<QString()> FRemoteFolder;
 };
