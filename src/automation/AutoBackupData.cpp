@@ -1,6 +1,8 @@
 #include "automation/AutoBackupData.h"
 
+#include "automation/AutoBackupTasks.h"
 #include "db/MyQuery.h"
+#include "db/TbConnection.h"
 #include "db/TbConnectionHooks.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
@@ -50,7 +52,11 @@ QString AutoBackupDatabaseName(const QString& AProfileDatabase)
 
 QString CurrentAutoBackupDatabaseName()
 {
-    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    // The profile of the main connection: a scheduled run connects to the
+    // task's profile, which need not be the one the program shows.
+    const TTbConnection* main = AutoBackupMainConnection();
+    const TConfigItem* profile =
+        main && main->ConfigItem() ? main->ConfigItem() : ManagerSettings().CurrentConfigItem();
     if (!profile)
         return AutoBackupDatabaseName(QString());
     return AutoBackupDatabaseName(profile->IsBridge()

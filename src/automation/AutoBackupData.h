@@ -20,8 +20,9 @@ namespace tb {
 // "auto_backup_db_" and the profile's database name with every character
 // outside [A-Za-z0-9_] made "_" (so "-" too), the whole cut to 64.
 QString AutoBackupDatabaseName(const QString& AProfileDatabase);
-// The log database's name for the current profile: its "BridgeDatabaseName"
-// for a bridge profile, else its "DatabaseName".
+// The log database's name for the main connection's profile (the current
+// one without a main connection): its "BridgeDatabaseName" for a bridge
+// profile, else its "DatabaseName".
 QString CurrentAutoBackupDatabaseName();
 
 struct TOperationRecord {

@@ -11,10 +11,12 @@
 #include "automation/AutoBackupTasks.h"
 #include "automation/FilterPresets.h"
 #include "automation/FtpBackupStoreFiles.h"
+#include "foundation/DataFolder.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StringListCollection.h"
 #include "foundation/UserRights.h"
 #include "importexport/SavedConfigurations.h"
+#include "platform/localserver/LocalServer.h"
 #include "settings/IniFile.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
@@ -512,6 +514,22 @@ TEST(AutoBackupTaskProgram, ATimerRunWithoutDisplayWritesTheBackup)
         QStringLiteral("mariadb"), {copy.name()}, QDir(folder.path()).filePath(written[0]));
     EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
         backuptest::tableChecksums(shop.connection()));
+    // The run's record waits in the program's local server for the window.
+    TLocalServerOptions options;
+    options.baseFolder = GetUserDataDir(true);
+    TLocalServer server(options);
+    server.start();
+    TMySqlConnection log;
+    log.connect(server.connectOptions(AutoBackupDatabaseName(shop.name())));
+    const auto rows = log.query(QStringLiteral("SELECT config_name, filename, operation_result, "
+                                               "operation_result_text FROM operation_info"));
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->value(0, 0).toString(), QStringLiteral("nightly"));
+    EXPECT_EQ(rows->value(0, 1).toString(), QDir(folder.path()).filePath(written[0]));
+    EXPECT_EQ(rows->value(0, 2).toInt(), 0);
+    EXPECT_EQ(rows->value(0, 3).toString(), QStringLiteral("Backup was successfully created"));
+    log.close();
+    server.stop();
 }
 
 }  // namespace tb
