@@ -20,6 +20,7 @@
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "sources/ui/FrameSelectFile.h"
+#include "ui/FormStorage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -170,12 +171,24 @@ TfmBackupRestoreWizard::TfmBackupRestoreWizard(
     if (FFilterList->Count() > 0)
         FFilterList->SetItemIndex(0);
     FBridgeHint->setVisible(BridgeProfile || CloudProfile);
+    // The frames' remembered values: file names, the folder history, the charset.
+    TFormStorage storage(QStringLiteral("fmBackupRestoreWizard"));
+    for (IFormStorageClient* client : StorageClients())
+        client->RestoreFormStorage(storage);
+}
+
+QList<IFormStorageClient*> TfmBackupRestoreWizard::StorageClients() const
+{
+    return {FBackupFile, FRestoreFile, FPath, FCharset};
 }
 
 TfmBackupRestoreWizard::~TfmBackupRestoreWizard()
 {
     try {
         FFilterList->SaveToIniFile();
+        TFormStorage storage(QStringLiteral("fmBackupRestoreWizard"));
+        for (IFormStorageClient* client : StorageClients())
+            client->SaveFormStorage(storage);
         UnRegisterAccessComponents(this);
     } catch (...) {
         LogException(

@@ -32,6 +32,7 @@ class TFrameSaveConfigShared;
 class TFrameSelectFile;
 class TFrameSelectPath;
 class TFrameUseConfigShared;
+class IFormStorageClient;
 
 enum TWizardType {
     wtNone = 0,
@@ -142,6 +143,7 @@ protected:
     bool Initialize() override;
 
 private:
+    QList<IFormStorageClient*> StorageClients() const;
     void BuildWelcome();
     void BuildFilePage();
     void BuildTablesPage();

@@ -8,12 +8,14 @@
 #include "automation/ui/BackupRestoreWizard.h"
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameFileCharset.h"
+#include "automation/ui/FrameSelectPath.h"
 #include "db/TbConnection.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "ui/FormStorage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -348,6 +350,31 @@ TEST_F(BackupWizardTest, ConfigurationsSavedByTheWizardAreWhatTheAutomatedRunRea
     EXPECT_EQ(script.FileName, file(QStringLiteral("one.sql")));
     EXPECT_EQ(script.Charset, QStringLiteral("UTF-16"));
     EXPECT_EQ(CharsetOfText(script.Charset), fcsUnicode);
+}
+
+TEST(BackupWizardFolderHistory, ThirtyDistinctFoldersComeBackFromTheFormStorage)
+{
+    QStringList history;
+    for (int i = 0; i < 40; ++i)
+        history = TFrameSelectPath::AddToHistory(history, QStringLiteral("/f/%1").arg(i));
+    history =
+        TFrameSelectPath::AddToHistory(history + QStringList{QString()}, QStringLiteral(" /f/39 "));
+    EXPECT_EQ(history.size(), 30);
+    EXPECT_EQ(history.first(), QStringLiteral("/f/39"));
+    EXPECT_EQ(history.last(), QStringLiteral("/f/10"));
+    EXPECT_EQ(QStringList(history).removeDuplicates(), 0);
+
+    TFrameSelectPath saved;
+    saved.editPath()->addItems(history);
+    saved.SetPath(QStringLiteral("/backups/Grüße"));
+    TFormStorage storage(QStringLiteral("BackupWizardFolderHistory"));
+    saved.SaveFormStorage(storage);
+    TFrameSelectPath restored;
+    restored.RestoreFormStorage(storage);
+    EXPECT_EQ(restored.Path(), QStringLiteral("/backups/Grüße"));
+    ASSERT_EQ(restored.History().size(), 30);
+    EXPECT_EQ(restored.History().first(), QStringLiteral("/backups/Grüße"));
+    EXPECT_EQ(restored.History()[1], QStringLiteral("/f/39"));
 }
 
 }  // namespace tb
