@@ -21,6 +21,10 @@ const QString kCreateOperationInfo = QStringLiteral(
     "operation_date DATETIME DEFAULT NULL, operation_result INT(4) DEFAULT NULL, "
     "operation_result_text TEXT, PRIMARY KEY (id) ) DEFAULT CHARSET=utf8;");
 
+// The server's "Unknown database" and "Table doesn't exist".
+constexpr unsigned kUnknownDatabase = 1049;
+constexpr unsigned kNoSuchTable = 1146;
+
 std::unique_ptr<TdmAutoBackupData>& autoBackupDataSlot()
 {
     static std::unique_ptr<TdmAutoBackupData> data;
@@ -99,15 +103,18 @@ TMySqlConnection& TdmAutoBackupData::Open()
     auto connection = std::make_unique<TMySqlConnection>();
     try {
         connection->connect(options);
-    } catch (const TMySqlError&) {
-        // The first run of this profile: the database is made with its table.
+    } catch (const TMySqlError& E) {
+        // Only the first run of this profile (no database yet) makes the
+        // database with its table; any other failure is the caller's.
+        if (E.code() != kUnknownDatabase)
+            throw;
         options.database.clear();
         connection->connect(options);
         connection->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
                                 .arg(TMySqlConnection::quoteIdentifier(name)));
         connection->setDatabase(name);
         FConnection = std::move(connection);
-        CreateTable();
+        EnsureTable();
         return *FConnection;
     }
     FConnection = std::move(connection);
@@ -119,6 +126,15 @@ void TdmAutoBackupData::CreateTable()
     TMySqlConnection& connection = FConnection ? *FConnection : Open();
     connection.execute(QStringLiteral("DROP TABLE IF EXISTS `operation_info`;"));
     connection.execute(kCreateOperationInfo);
+}
+
+void TdmAutoBackupData::EnsureTable()
+{
+    // Never drops: a log that exists keeps every record of earlier runs.
+    TMySqlConnection& connection = FConnection ? *FConnection : Open();
+    QString create = kCreateOperationInfo;
+    create.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+    connection.execute(create);
 }
 
 void TdmAutoBackupData::PostOperationData(const QString& AConfigName, const QString& AFileName,
@@ -139,9 +155,13 @@ void TdmAutoBackupData::PostOperationData(const QString& AConfigName, const QStr
         query.SetParamByName(QStringLiteral("result_text"), AResultText);
         try {
             query.ExecSQL();
-        } catch (const TMySqlError&) {
-            // The table was dropped by hand: made anew, the record written again.
-            CreateTable();
+        } catch (const TMySqlError& E) {
+            // The table was dropped by hand: made anew, the record written
+            // again. Any other error (a text too long, a lost link) keeps the
+            // log as it is.
+            if (E.code() != kNoSuchTable)
+                throw;
+            EnsureTable();
             query.ExecSQL();
         }
     } catch (const std::exception& E) {
@@ -168,8 +188,10 @@ QList<TOperationRecord> TdmAutoBackupData::Records(TOperationType AOperation)
     std::unique_ptr<TMySqlResult> result;
     try {
         result = connection.query(sql);
-    } catch (const TMySqlError&) {
-        CreateTable();
+    } catch (const TMySqlError& E) {
+        if (E.code() != kNoSuchTable)
+            throw;
+        EnsureTable();
         result = connection.query(sql);
     }
     QList<TOperationRecord> records;

@@ -68,6 +68,8 @@ public:
 private:
     // Opens the database, creating it (and its table) when it is missing.
     TMySqlConnection& Open();
+    // Creates `operation_info` when it is missing; an existing one is kept.
+    void EnsureTable();
 
     TOptionsSource FOptions;
     TNameSource FName;

@@ -201,6 +201,9 @@ QStringList MatchingScripts(const QString& AConfigured)
 QString StoreFilesFolderOf(const QString& AScriptFileName)
 {
     const QFileInfo info(AScriptFileName);
+    // A script named without extension cannot share its name with the folder.
+    if (info.suffix().isEmpty())
+        return info.dir().filePath(info.fileName() + QStringLiteral("_files"));
     return info.dir().filePath(info.completeBaseName());
 }
 
@@ -252,6 +255,20 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
 {
     const QStringList tables = DatabaseTableNames(AEngine);
     const QStringList checked = CheckedTablesOf(AConfig.BackupTables, tables);
+    // A configured table the database no longer has (renamed, another
+    // prefix) is named in the log; with none left nothing is written.
+    if (checked.size() != tables.size()) {
+        for (const QString& item : AConfig.BackupTables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!tables.contains(item.trimmed(), Qt::CaseInsensitive))
+                AEngine.AddErrorMsg(
+                    QStringLiteral("Table \"%1\" of the configuration is not in the database")
+                        .arg(item.trimmed()));
+    }
+    if (checked.isEmpty()) {
+        AEngine.AddErrorMsg(QStringLiteral("Please select tables to perform the backup"));
+        AResultLog = AEngine.ErrorList().join(QLatin1Char('\n'));
+        return false;
+    }
     AEngine.BackupSettings().CreateOnlyDDL = AConfig.CreateOnlyDDL;
     AEngine.BackupSettings().BackupAllTables = false;
     AEngine.SetBackupTableList(&checked);
@@ -283,8 +300,10 @@ bool RunAutomatedRestore(TCustomBackupRestorer& AEngine, const TRestoreConfigura
     AEngine.RestoreSettings().ClearDatabase = AConfig.ClearDatabase && !ABridgeOrCloud;
     AEngine.RestoreSettings().FileCharset = CharsetOfText(AConfig.Charset);
     AEngine.RestoreSettings().ForceChangeEngineToMyIsam = ABridgeOrCloud;
-    // Scripts of the shop owner's own carry no end marker of a dump.
-    AEngine.RestoreSettings().CheckEndMarker = false;
+    // A complete restore expects a finished dump (a cut-off one keeps the
+    // database as it was); scripts of the owner's own over the shop carry no
+    // end marker.
+    AEngine.RestoreSettings().CheckEndMarker = AEngine.RestoreSettings().ClearDatabase;
     const QStringList scripts = MatchingScripts(AConfig.FileName);
     bool ok = true;
     if (scripts.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "automation/FtpBackupStoreFiles.h"
 
+#include "automation/AutoBackupTasks.h"
 #include "automation/CustomBackupRestorer.h"
+#include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
@@ -37,7 +39,8 @@ void reportFtpProgress(
 
 TFtpBackupStoreFiles::TFtpBackupStoreFiles(
     TSetUpFTPClass ASetUp, std::function<QString()> ARemoteFolder)
-    : FSetUp(ASetUp ? std::move(ASetUp) : SetUpFTPClassOf<TSetUpFTP>()),
+    : FCurrentProfileSettings(!ASetUp || !ARemoteFolder),
+      FSetUp(ASetUp ? std::move(ASetUp) : SetUpFTPClassOf<TSetUpFTP>()),
       FRemoteFolder(ARemoteFolder ? std::move(ARemoteFolder)
                                   : std::function<QString()>(&currentProfileStoreDir))
 {
@@ -84,6 +87,17 @@ bool TFtpBackupStoreFiles::UploadStoreFiles(const QString& AFolder, QString& AEr
 bool TFtpBackupStoreFiles::Run(
     TBaseBackupRestoreFTPData& ARun, const QString& AFolder, QString& AError)
 {
+    if (FCurrentProfileSettings) {
+        const TTbConnection* main = AutoBackupMainConnection();
+        const TConfigItem* connected = main ? main->ConfigItem() : nullptr;
+        const TConfigItem* current = ManagerSettings().CurrentConfigItem();
+        if (connected && current && connected->Name() != current->Name()) {
+            AError = QStringLiteral("The store files of \"%1\" were not copied: the FTP settings "
+                                    "at hand are those of \"%2\"")
+                         .arg(connected->Name(), current->Name());
+            return false;
+        }
+    }
     ARun.SetOnWork(
         [this](TBaseBackupRestoreFTPData* ASender) { reportFtpProgress(*ASender, OnProgress); });
     ARun.Execute(FRemoteFolder(), AFolder);

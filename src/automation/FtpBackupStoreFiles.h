@@ -29,6 +29,9 @@ private:
     // what stops it before the walk.
     bool Run(TBaseBackupRestoreFTPData& ARun, const QString& AFolder, QString& AError);
 
+    // The FTP settings are the program's current profile's: a run connected
+    // to another profile copies no files (they would be another shop's).
+    bool FCurrentProfileSettings = false;
     TSetUpFTPClass FSetUp;
     std::function<QString()> FRemoteFolder;
 };

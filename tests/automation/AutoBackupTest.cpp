@@ -220,6 +220,24 @@ TEST_F(AutoBackupLogTest, RecordsAreWrittenReadDeletedAndTheTableComesBack)
     EXPECT_TRUE(logRows(QStringLiteral("id")).isEmpty());
 }
 
+// A record the server refuses keeps every earlier record: only a missing
+// table is made anew.
+TEST_F(AutoBackupLogTest, ARefusedRecordKeepsTheEarlierOnes)
+{
+    TdmAutoBackupData& data = AutoBackupData();
+    data.PostOperationData(QStringLiteral("nightly"), QStringLiteral("/b/a.sql"), true, otBackup,
+        QStringLiteral("Backup was successfully created"));
+    tb::test::RawConnection(logName).exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON operation_info FOR EACH ROW "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
+    data.PostOperationData(QStringLiteral("nightly"), QStringLiteral("/b/b.sql"), false, otBackup,
+        QStringLiteral("Error"));
+    data.Reinit();
+    EXPECT_EQ(
+        logRows(QStringLiteral("filename")), (QList<QStringList>{{QStringLiteral("/b/a.sql")}}));
+    ASSERT_EQ(data.Records(otBackup).size(), 1);
+}
+
 // The tasks over a main connection to a scratch shop.
 class AutoBackupRunTest : public AutoBackupLogTest {
 protected:
@@ -332,6 +350,43 @@ TEST_F(AutoBackupRunTest, ChosenTablesAndANameWithoutExtension)
     EXPECT_EQ(tables,
         (QStringList{QStringLiteral("oc_language"), QStringLiteral("oc_product"),
             QStringLiteral("oc_tax_rate")}));
+}
+
+// Configured tables the shop no longer has are named; with none left no
+// backup is written and the run fails.
+TEST_F(AutoBackupRunTest, MissingConfiguredTablesAreNamedAndNoneLeftWritesNothing)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("autobkm"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    connectMain(shop.name());
+    struct Case {
+        const char* name;
+        QString tables;
+        bool written;
+    };
+    const Case cases[] = {
+        {"one gone", QStringLiteral("oc_product,oc_gone"), true},
+        {"all gone", QStringLiteral("old_product,old_category"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        TBackupConfiguration config;
+        config.FileName = file(QStringLiteral("m.sql"));
+        config.BackupTables = c.tables;
+        saveAutoBackupConfig(otBackup, QStringLiteral("m"), BackupConfigurationLines(config));
+        QString log;
+        EXPECT_FALSE(ExecuteAutoBackupTask(otBackup, QStringLiteral("m"), log));
+        for (const QString& table : c.tables.split(QLatin1Char(',')))
+            if (table != QStringLiteral("oc_product"))
+                EXPECT_TRUE(log.contains(QStringLiteral("\"%1\"").arg(table))) << log.toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), c.written ? 1 : 0);
+    }
+    // The folder of a script's shop files never is the script itself.
+    EXPECT_EQ(StoreFilesFolderOf(QStringLiteral("/b/shop.sql")), QStringLiteral("/b/shop"));
+    EXPECT_EQ(StoreFilesFolderOf(QStringLiteral("/b/nightly_automated_backup_2024_05_01")),
+        QStringLiteral("/b/nightly_automated_backup_2024_05_01_files"));
 }
 
 TEST_F(AutoBackupRunTest, ScriptsOfAMaskRunInNameOrderAndFailuresAreLogged)

@@ -424,7 +424,9 @@ void TfmAutoBackupRestore::RestoreFocused(TOperationType AType)
     TPlatformBackupConnection connection(main->Connection());
     TCustomBackupRestorer engine(&connection);
     engine.RestoreSettings().ClearDatabase = false;
-    engine.RestoreSettings().CheckEndMarker = false;
+    // Our own backups end with the dump's marker: one without it was cut
+    // short and says so; a script of the owner's own has none.
+    engine.RestoreSettings().CheckEndMarker = AType == otBackup;
     engine.RestoreScript(file);
     if (engine.IsSuccessful())
         Inform(RestoreResultText(engine));

@@ -1002,6 +1002,12 @@ bool TfmBackupRestoreWizard::RestoreEditedPreview()
     temporary.write(FPreview->toPlainText().toUtf8());
     temporary.close();
     FPreview->clear();
+    // The edited text is written as UTF-8, whatever the charset of the file
+    // it was loaded from.
+    TRestoreSettings& settings = FBackupRestorer->RestoreSettings();
+    const auto chosen = settings.FileCharset;
+    settings.FileCharset = fcsUtf8;
+    const TScopeExit putBack([&] { settings.FileCharset = chosen; });
     return FBackupRestorer->RestoreScript(temporary.fileName());
 }
 
