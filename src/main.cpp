@@ -7,10 +7,13 @@
 #include "app/SendErrorReport.h"
 #include "app/TbCore.h"
 #include "app/UiServices.h"
+#include "automation/AutoBackupTasks.h"
+#include "automation/BackupConfigurations.h"
 #include "automation/CustomSqlFileRunner.h"
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "automation/ui/BackupWindows.h"
 #include "automation/ui/ScheduledTaskWindows.h"
 #include "automation/ui/SchedulerWindows.h"
 #include "catalog/CatalogWindows.h"
@@ -27,6 +30,7 @@
 #include "importexport/ui/ImpExpWizard.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "plugins/AutoBackupAddon.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
 #include "products/Products.h"
@@ -74,6 +78,11 @@ int main(int argc, char* argv[])
     tb::RegisterAfterImportSqlService();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
+    // The shop engine is the backup engine class; the automated backup add-on
+    // is the host's first built-in add-on.
+    tb::RegisterShopBackupRestorerClass();
+    tb::RegisterFtpBackupStoreFiles();
+    tb::RegisterAutoBackupAddon();
     // The windows register into the program's UI context once it is made.
     return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {
         // The users and rights of the shop decide every right from here on.
@@ -133,6 +142,8 @@ int main(int argc, char* argv[])
         tb::RegisterSchedulerWindows(AUi);
         // The scheduled tasks' processor, the queue's window and the countdown.
         tb::RegisterScheduledTaskWindows(AUi);
+        // "Database Backup/&Restore" and "Automated Backup" of the Backup && Restore group.
+        tb::RegisterBackupWindows(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

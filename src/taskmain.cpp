@@ -5,6 +5,8 @@
 // does.
 #include "access/ProgramUserAccess.h"
 #include "app/TaskRun.h"
+#include "automation/AutoBackupTasks.h"
+#include "automation/BackupConfigurations.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "automation/ScheduledTaskArguments.h"
@@ -15,6 +17,7 @@
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
+#include "plugins/AutoBackupAddon.h"
 #include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -45,6 +48,10 @@ int main(int argc, char* argv[])
     tb::SetTaskArgumentsResolver(&tb::ResolveScheduledTaskArguments);
     // The add-ons' tasks; the plugins folder loads on the first look at them,
     // and its libraries go once the task is done, before the connection.
+    // The automated backup's tasks over the shop engine, as the windowed program.
+    tb::RegisterShopBackupRestorerClass();
+    tb::RegisterFtpBackupStoreFiles();
+    tb::RegisterAutoBackupAddon();
     tb::RegisterAddonTaskExecution(true);
     tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
     return tb::TbTaskMain(argc, argv);

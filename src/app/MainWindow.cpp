@@ -291,8 +291,10 @@ void TfmMain::CreateRibbon()
         QStringLiteral("acShowCustomReports"));
 
     TRibbonTab* tools = FRibbon->AddTab(QStringLiteral("tabTools"), QStringLiteral("Tools"));
-    large(group(tools, QStringLiteral("gtBackupRestore"), QStringLiteral("Backup && Restore")),
-        QStringLiteral("acRunBackupRestoreWizard"));
+    TRibbonGroup* backupRestore =
+        group(tools, QStringLiteral("gtBackupRestore"), QStringLiteral("Backup && Restore"));
+    large(backupRestore, QStringLiteral("acRunBackupRestoreWizard"));
+    large(backupRestore, QStringLiteral("acAutomatedBackup"));
     TRibbonGroup* advanced =
         group(tools, QStringLiteral("gtAdvancedTools"), QStringLiteral("Advanced Tools"));
     for (const char* name : {"acShowCustomSQL", "acShowRawTableEditor", "acShowFTPTasksQueue",

@@ -127,6 +127,9 @@ const TActionDef kActions[] = {
     // The links group: the profile's store and its administration.
     {"acOpenStore", "Open Store", "", "si_view_page", 0, TKind::Own},
     {"acOpenStoreAdmin", "Open Store Admin", "", "si_view_adminpanel", 0, TKind::Own},
+    // The log of the automated backups; it needs the backup right as well.
+    {"acAutomatedBackup", "Automated Backup", "Setup scheduler to backup database automatically",
+        "si_auto_backup", kAutoBackupRight, TKind::Opener},
 };
 
 bool BridgeOrCloudProfile()
@@ -188,6 +191,8 @@ void TfmMain::CreateActions()
         [] { return ConnectionWizardAvailable(); });
     SetCommandAvailability(Action(QStringLiteral("acRunBackupRestoreWizard")),
         [] { return BackupRestoreAvailable(); });
+    SetCommandCondition(
+        Action(QStringLiteral("acAutomatedBackup")), [] { return AccessGranted(kBackupRight); });
 
     auto bridgeProfile = [] { return BridgeOrCloudProfile(); };
     for (const char* name : {"acGetDataFromWeb", "acPostChangesToWeb", "acClearPendingData"})

@@ -80,6 +80,8 @@ public:
     void SetIgnoreSQLMonitor(bool ignore) { ignoreSqlMonitor_ = ignore; }
     TBackupConnection* Connection() const { return connection_; }
     QString LastOperationFileName() const { return lastOperationFileName_; }
+    // What a run names when it had no file of its own (a mask without match).
+    void SetLastOperationFileName(const QString& fileName) { lastOperationFileName_ = fileName; }
     TBackupProgress* ProgressForm() const { return progress_; }
     void SetProgressForm(TBackupProgress* progress) { progress_ = progress; }
     bool DisableProgressCancelBtn() const { return disableCancel_; }

@@ -33,10 +33,15 @@ inline constexpr int kCustomReportViewRight = 17;
 // The shop's data fetched through the bridge, and the local changes posted.
 inline constexpr int kBridgeGetRight = 20;
 inline constexpr int kBridgePostRight = 21;
+// Backups of the shop database, and scripts run over it (restores).
+inline constexpr int kBackupRight = 22;
+inline constexpr int kRestoreRight = 23;
 inline constexpr int kEmailViewRight = 37;
 inline constexpr int kFtpQueueViewRight = 39;
 // The scheduled tasks and the add-ons' tasks.
 inline constexpr int kTaskSchedulerRight = 41;
+// The automated backups' window.
+inline constexpr int kAutoBackupRight = 46;
 inline constexpr int kManufacturerViewRight = 101;
 inline constexpr int kManufacturerRight = 102;
 // Options and their values.

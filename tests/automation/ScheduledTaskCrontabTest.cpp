@@ -146,10 +146,10 @@ TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
     TWindowsTaskDataModule module(MakeTaskSchedulerBackend(kCrontabTestProgram));
     QString error;
     const QTime now = QTime::currentTime();
-    ASSERT_EQ(
-        module.CreateTask(
-            CrontabTestTask(QStringLiteral("Due"), now, QStringLiteral("No such shop")), error),
-        0);
+    // A method no add-on of the task program has: the run refuses it first.
+    rTask due = CrontabTestTask(QStringLiteral("Due"), now, QStringLiteral("No such shop"));
+    due.CommandLine.TaskId = QStringLiteral("no_such_method");
+    ASSERT_EQ(module.CreateTask(due, error), 0);
     ASSERT_EQ(module.CreateTask(CrontabTestTask(QStringLiteral("Later"), now.addSecs(3 * 3600),
                                     QStringLiteral("x")),
                   error),
@@ -169,7 +169,7 @@ TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
     QString output;
     EXPECT_EQ(run(QStringLiteral("Later"), output), TbExit::Normal) << output.toStdString();
     EXPECT_EQ(run(QStringLiteral("Due"), output), TbExit::TaskFailed) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("Cannot find scheduled method \"auto_backup\"")))
+    EXPECT_TRUE(output.contains(QStringLiteral("Cannot find scheduled method \"no_such_method\"")))
         << output.toStdString();
     EXPECT_EQ(run(QStringLiteral("Missing"), output), TbExit::TaskFailed) << output.toStdString();
 }

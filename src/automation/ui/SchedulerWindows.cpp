@@ -7,6 +7,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "automation/ui/AddSchedulerTask.h"
+#include "automation/ui/GuardedTourStep.h"
 #include "automation/ui/WindowsTaskList.h"
 #include "foundation/LogFacade.h"
 #include "settings/ManagerSettings.h"
@@ -96,18 +97,6 @@ QWidget* ShowAddTaskTour(TfmMain& AMain)
     return dialog;
 }
 
-template <class TStep> TScreenshotStep GuardedSchedulerTourStep(TStep AStep, const char* AName)
-{
-    return [AStep, AName](TfmMain& AMain) -> QWidget* {
-        try {
-            return AStep(AMain);
-        } catch (...) {
-            LogException(std::current_exception(), QString::fromLatin1(AName));
-            return nullptr;
-        }
-    };
-}
-
 }  // namespace
 
 void RegisterSchedulerWindows(TUiServices& AUi)
@@ -116,9 +105,9 @@ void RegisterSchedulerWindows(TUiServices& AUi)
         GuardedWindowOpener(
             QStringLiteral("acShowTaskSchedulerManager"), [&AUi] { ShowWindowsTaskList(AUi); }));
     AddScreenshotStep(QStringLiteral("scheduled-task-list"),
-        GuardedSchedulerTourStep(&ShowSchedulerListTour, "TfmWindowsTaskList.Tour"));
+        GuardedAutomationTourStep(&ShowSchedulerListTour, "TfmWindowsTaskList.Tour"));
     AddScreenshotStep(QStringLiteral("add-scheduler-task"),
-        GuardedSchedulerTourStep(&ShowAddTaskTour, "TfmAddSchedulerTask.Tour"));
+        GuardedAutomationTourStep(&ShowAddTaskTour, "TfmAddSchedulerTask.Tour"));
 }
 
 }  // namespace tb

@@ -524,6 +524,7 @@ TEST_F(SchedulerWindows, RunImmediatelyShowsTheLogOfAFailedRun)
     ASSERT_TRUE(dialog->ConfirmInput());
     rTask task = dialog->SchedulerTask();
     task.CommandLine.Connect = QStringLiteral("No such shop");
+    task.CommandLine.TaskId = QStringLiteral("no_such_method");
     task.ApplicationName = kSchedulerWindowsProgram;
     QString error;
     ASSERT_EQ(module->CreateTask(task, error), 0) << error.toStdString();
@@ -547,7 +548,7 @@ TEST_F(SchedulerWindows, RunImmediatelyShowsTheLogOfAFailedRun)
     EXPECT_TRUE(caption.contains(QStringLiteral("Result of task execution- \"") + task.TaskName))
         << caption.toStdString();
     // No add-on of this program has the task: the task program refuses it first.
-    EXPECT_TRUE(shown.contains(QStringLiteral("Cannot find scheduled method \"auto_backup\"")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("Cannot find scheduled method \"no_such_method\"")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Exit code: %1").arg(TbExit::TaskFailed)))
         << shown.toStdString();

@@ -1,0 +1,169 @@
+// The "Automated Backup" window offscreen over an operation log on the test
+// server and a scratch shop as the main connection: both pages' records,
+// the restore's right and question, a moved file, and deleting records with
+// their files.
+
+#include "app/AppTestSupport.h"
+#include "app/DataRelatedMethods.h"
+#include "automation/AutoBackupData.h"
+#include "automation/ui/AutoBackupRestore.h"
+#include "db/TbConnection.h"
+#include "foundation/ServiceInterfaces.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "support/AllowAllUserAccess.h"
+#include "support/StoreConnectionTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableView>
+
+namespace tb {
+
+class AutoBackupWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        logName =
+            QStringLiteral("auto_backup_db_window_%1").arg(QCoreApplication::applicationPid());
+        SetAutoBackupData(std::make_unique<TdmAutoBackupData>(
+            [] {
+                TMySqlConnectOptions options = tb::test::mysqlOptions();
+                options.database.clear();
+                return options;
+            },
+            [this] { return logName; }));
+        access = std::make_shared<tb::test::DenyOneUserAccess>();
+        SetUserAccessService(access);
+        shop.emplace(QStringLiteral("abwin"));
+        tb::test::PointAtTestServer(
+            ManagerSettings().AddConfigItem(QStringLiteral("shop")), shop->name());
+        main = std::make_unique<TTbConnection>();
+        main->ReinitFromConfigItem(QStringLiteral("shop"));
+        main->Connect();
+        TMainConnectionAccess mainAccess;
+        mainAccess.Connection = [this] { return main.get(); };
+        data = std::make_shared<TDataRelatedMethodsContainer>(mainAccess);
+        SetDataRelatedMethods(data);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetDataRelatedMethods(nullptr);
+        data.reset();
+        main.reset();
+        shop.reset();
+        SetUserAccessService(nullptr);
+        SetAutoBackupData(nullptr);
+        tb::test::RawConnection admin;
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(logName));
+        AppTest::TearDown();
+    }
+    QString file(const QString& AName) const { return QDir(folder.path()).filePath(AName); }
+    void open()
+    {
+        window.reset(TfmChildBase::Create<TfmAutoBackupRestore>(Ui));
+        window->Warn = [this](const QString& AText) { warnings << AText; };
+        window->Inform = [this](const QString& AText) { informed << AText; };
+        window->Confirm = [this](const QString& AText) {
+            questions << AText;
+            return answer;
+        };
+    }
+    void focusRow(TOperationType AType, int ARow)
+    {
+        QTableView* grid = window->Page(AType).Grid;
+        grid->setCurrentIndex(grid->model()->index(ARow, 0));
+    }
+
+    QTemporaryDir folder;
+    QString logName;
+    std::shared_ptr<tb::test::DenyOneUserAccess> access;
+    std::optional<tb::test::ScratchDatabase> shop;
+    std::unique_ptr<TTbConnection> main;
+    std::shared_ptr<TDataRelatedMethodsContainer> data;
+    std::unique_ptr<TfmAutoBackupRestore> window;
+    QStringList warnings;
+    QStringList informed;
+    QStringList questions;
+    bool answer = false;
+};
+
+TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFiles)
+{
+    QFile backup(file(QStringLiteral("kept.sql")));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("CREATE TABLE restored (id INT);\r\n");
+    backup.close();
+    QFile other(file(QStringLiteral("other.sql")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    TdmAutoBackupData& log = AutoBackupData();
+    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("kept.sql")), true,
+        otBackup, QStringLiteral("Backup was successfully created"));
+    log.PostOperationData(
+        QStringLiteral("nightly"), file(QStringLiteral("moved.sql")), true, otBackup, QString());
+    log.PostOperationData(
+        QStringLiteral("nightly"), file(QStringLiteral("other.sql")), true, otBackup, QString());
+    log.PostOperationData(QStringLiteral("prices"), file(QStringLiteral("p.sql")), false, otRestore,
+        QStringLiteral("Unknown column 'prise'"));
+
+    // A clerk with the rights to the window but not the restore right.
+    access->Denied = kRestoreRight;
+    open();
+    ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 3);
+    ASSERT_EQ(window->Page(otRestore).Model->rowCount(), 1);
+    EXPECT_EQ(
+        window->Page(otRestore).Model->index(0, 3).data().toString(), QStringLiteral("Error"));
+    EXPECT_EQ(
+        window->Page(otBackup).Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+        QStringLiteral("Backup File Name"));
+    focusRow(otBackup, 0);
+    EXPECT_EQ(window->Page(otBackup).ResultText->toPlainText(),
+        QStringLiteral("Backup was successfully created"));
+    QAction* restore = window->Action(otBackup, QStringLiteral("acRestore"));
+    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_TRUE(window->Action(otBackup, QStringLiteral("acDelete"))->isEnabled());
+
+    access->Denied = -1;
+    focusRow(otBackup, 1);
+    focusRow(otBackup, 0);
+    ASSERT_TRUE(restore->isEnabled());
+    restore->trigger();  // declined
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(shop->name())) << questions[0].toStdString();
+    EXPECT_TRUE(shop->connection().rows(QStringLiteral("SHOW TABLES")).isEmpty());
+    answer = true;
+    restore->trigger();
+    EXPECT_EQ(shop->connection().rows(QStringLiteral("SHOW TABLES")),
+        (QList<QStringList>{{QStringLiteral("restored")}}));
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_TRUE(
+        informed[0].startsWith(QStringLiteral("No errors occurred during script execution")));
+
+    focusRow(otBackup, 1);
+    restore->trigger();
+    EXPECT_EQ(warnings,
+        QStringList{QStringLiteral("File not found: [%1]").arg(file(QStringLiteral("moved.sql")))});
+    EXPECT_EQ(questions.size(), 2);  // nothing asked for the moved file
+
+    // Two selected rows, their files too: the missing one is passed over.
+    QTableView* grid = window->Page(otBackup).Grid;
+    grid->selectionModel()->select(
+        grid->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->DeleteSelected(otBackup, true);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("other.sql"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("kept.sql"))));
+    ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 1);
+    EXPECT_EQ(
+        window->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("kept.sql")));
+    EXPECT_EQ(AutoBackupData().Records(otRestore).size(), 1);
+}
+
+}  // namespace tb
