@@ -13,6 +13,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
