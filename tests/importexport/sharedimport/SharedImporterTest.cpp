@@ -111,6 +111,17 @@ public:
     bool NamesInFirstRow = false;
 };
 
+// The test entity with 20000 faulty cells on call, one a row.
+struct TFaultyModel : test::TTestManufacturerImportData {
+    using test::TTestManufacturerImportData::TTestManufacturerImportData;
+    void Fill()
+    {
+        for (int row = 0; row < 20000; ++row)
+            AddDataError(
+                QStringLiteral("sort_order"), row, false, QStringLiteral("Bad number %1").arg(row));
+    }
+};
+
 class SharedImporterTest : public ::testing::TestWithParam<test::OpenCart> {
 protected:
     void SetUp() override
@@ -158,6 +169,14 @@ protected:
         const QString path = f_.dir.path() + u'/' + AName;
         WriteBytes(path, Csv(ARows).toLatin1());
         return path;
+    }
+    // The shop refuses to insert a maker named "Refused" ("refused by trigger").
+    void RefuseMakerNamedRefused()
+    {
+        shop_->db.exec(QStringLiteral(
+            "CREATE TRIGGER refuse_one BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
+            "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
+            "trigger'; END IF; END"));
     }
     int Count(const QString& AWhere = QStringLiteral("1"))
     {
@@ -352,10 +371,7 @@ TEST_P(SharedImporterTest, WithoutAnXmlConverterAnXmlSourceFailsWithItsReason)
 
 TEST_P(SharedImporterTest, ARunWithAFailedPostEndsAsFailureWithWhatWasWritten)
 {
-    shop_->db.exec(QStringLiteral(
-        "CREATE TRIGGER refuse_one BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
-        "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
-        "trigger'; END IF; END"));
+    RefuseMakerNamedRefused();
     std::unique_ptr<TSharedImporterBase> job = NewJob();
     job->SetImportSource(si::fsLocal);
     job->SetSourceFileName(WriteCsv(
@@ -373,15 +389,6 @@ TEST_P(SharedImporterTest, TheLogListsAtMostTenThousandProblems)
 {
     // 20000 faulty cells, half of them in rows of a matched record, and a
     // failed post after them.
-    struct TFaultyModel : test::TTestManufacturerImportData {
-        using test::TTestManufacturerImportData::TTestManufacturerImportData;
-        void Fill()
-        {
-            for (int row = 0; row < 20000; ++row)
-                AddDataError(QStringLiteral("sort_order"), row, false,
-                    QStringLiteral("Bad number %1").arg(row));
-        }
-    };
     TFaultyModel* faulty = nullptr;
     std::unique_ptr<TSharedImporterBase> job = std::make_unique<TSharedImporterBase>(
         &shop_->ci, QString(), false,
@@ -411,19 +418,7 @@ TEST_P(SharedImporterTest, TheProblemCapNamesRecordsByIdOrRowAndLeavesLaterPostE
 {
     // A run that matched two records, inserted none and failed one post;
     // then 20000 faulty cells, the first rows those of the run.
-    shop_->db.exec(QStringLiteral(
-        "CREATE TRIGGER refuse_capped BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
-        "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
-        "trigger'; END IF; END"));
-    struct TFaultyModel : test::TTestManufacturerImportData {
-        using test::TTestManufacturerImportData::TTestManufacturerImportData;
-        void Fill()
-        {
-            for (int row = 0; row < 20000; ++row)
-                AddDataError(QStringLiteral("sort_order"), row, false,
-                    QStringLiteral("Bad number %1").arg(row));
-        }
-    };
+    RefuseMakerNamedRefused();
     TFaultyModel* faulty = nullptr;
     std::unique_ptr<TSharedImporterBase> job =
         NewJob([&faulty](QObject* AOwner) -> TSharedModelImportDataBase* {
