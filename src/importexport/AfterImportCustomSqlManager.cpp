@@ -215,6 +215,13 @@ void TAfterImportCustomSqlManager::InstallCarriedSqls()
     IAfterImportSqlService* service = AfterImportSqlService();
     if (FCarriedSqls.isEmpty() || service == nullptr || !FOnAskInstall)
         return;
+    // Installing is as much as running: the same right.
+    if (!AccessGranted(kCustomSqlRight)) {
+        LogStr(QStringLiteral("Custom SQL carried by the configuration not installed: ")
+                + EUserAccessDenied().message(),
+            QStringLiteral("TAfterImportCustomSqlManager.LoadSettings"));
+        return;
+    }
     const QStringList chosen = FOnAskInstall(FCarriedSqls);
     for (const TCarriedCustomSql& carried : std::as_const(FCarriedSqls)) {
         if (!chosen.contains(carried.Name))

@@ -64,9 +64,10 @@ void TSharedImportDataLogBuilder::BuildProblems(
             if (cell == nullptr || cell->isEmpty())
                 continue;
             const int id = model.RecordNumberToDbId().GetDbId(row);
-            // A row of a new record has no id yet: its row names it.
-            const QString where =
-                id >= 1 ? QStringLiteral("ID %1").arg(id) : QStringLiteral("Row %1").arg(row + 1);
+            // A row of a new record has no id yet: its row in the source
+            // names it.
+            const QString where = id >= 1 ? QStringLiteral("ID %1").arg(id)
+                                          : QStringLiteral("Row %1").arg(model.SourceRowOf(row));
             items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field))
                 + kLogCrLf + cell->GetText());
         }

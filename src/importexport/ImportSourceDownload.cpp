@@ -496,6 +496,8 @@ bool TImportSourceDownload::DownloadFromHttp()
     if (progress)
         progress->Close();
     if (!ok || !QFileInfo::exists(target)) {
+        // A part of the file or the server's error page is no source.
+        QFile::remove(target);
         if (FLastMessage.isEmpty())
             FLastMessage = CannotDownloadText();
         return false;
@@ -596,6 +598,7 @@ bool TImportSourceDownload::DownloadFromFTP()
         progress->Close();
     }
     if (!ok || cancelled || !QFileInfo::exists(target)) {
+        QFile::remove(target);
         FLastMessage = CannotDownloadText();
         return false;
     }
@@ -613,12 +616,16 @@ QString TImportSourceDownload::ExtractZipFile(const QString& AZipFile)
             if (entries[i].isDirectory)
                 continue;
             const QString name = zipEntryFileName(entries[i].name);
-            if (entries[i].size > FTimings.MaxZipEntryBytes) {
+            const auto tooLarge = [&](const QString& ADetail) {
                 FLastMessage = downloadText(QStringLiteral("cvZipEntryTooLarge"),
                     {name, int(FTimings.MaxZipEntryBytes / (1024 * 1024))});
-                LogStr(FLastMessage, QStringLiteral("TFrameSelectFileSource.ExtractZipFile"));
-                return {};
-            }
+                LogStr(ADetail.isEmpty() ? FLastMessage
+                                         : FLastMessage + QStringLiteral("\r\n") + ADetail,
+                    QStringLiteral("TFrameSelectFileSource.ExtractZipFile"));
+                return QString();
+            };
+            if (entries[i].size > FTimings.MaxZipEntryBytes)
+                return tooLarge({});
             const qsizetype dot = name.lastIndexOf(u'.');
             const QString base = dot > 0 ? name.left(dot) : name;
             const QString extension = dot > 0 ? name.mid(dot) : QString();
@@ -626,7 +633,13 @@ QString TImportSourceDownload::ExtractZipFile(const QString& AZipFile)
                 + QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yy_hh-mm-zzz"))
                 + extension;
             QFile::remove(target);
-            zip.ExtractTo(i, target);
+            try {
+                // The stated size may lie: the bytes that come out count.
+                zip.ExtractTo(i, target, FTimings.MaxZipEntryBytes);
+            } catch (const EZipEntryTooLarge& e) {
+                QFile::remove(target);
+                return tooLarge(e.message());
+            }
             if (QFileInfo::exists(target))
                 return target;
             break;

@@ -227,7 +227,7 @@ bool TSharedImporterBase::DownloadAndExtractFileIfNeeded()
         }
         if (FSourceFileName == FLastDownloadedFile)
             return true;
-        FLastConvertedFile.clear();
+        ForgetDownloadedFile();
         bool ok = false;
         TImportSourceDownload& download = *FDownload;
         download.SourceFileName = FSourceFileName;
@@ -265,6 +265,7 @@ bool TSharedImporterBase::DownloadAndExtractFileIfNeeded()
             FLastDownloadedFile = FSourceFileName;
             return true;
         }
+        ForgetDownloadedFile();
         if (FLastMessage.isEmpty())
             FLastMessage = download.LastMessage();
         if (FLastMessage.isEmpty())
@@ -273,9 +274,23 @@ bool TSharedImporterBase::DownloadAndExtractFileIfNeeded()
         return false;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TSharedImporterBase.DownloadAndExtractFileIfNeeded"));
+        ForgetDownloadedFile();
         FLastMessage = ExceptionText(e);
         return false;
     }
+}
+
+void TSharedImporterBase::ForgetDownloadedFile()
+{
+    // Whatever the last download left is not read again: the next run
+    // downloads anew, even from the address that worked before.
+    FLastDownloadedFile.clear();
+    FSourceLocalFileName.clear();
+    FLastConvertedFile.clear();
+    FXmlOpenedFile.clear();
+    FSpreadSheetOpenedFile.clear();
+    if (FReaderFromCSV)
+        FReaderFromCSV->FileName.clear();
 }
 
 IXMLtoCSVConverter* TSharedImporterBase::XmlToCsv()

@@ -131,6 +131,7 @@ public:
     ISpreadsheetToCSVConverter* SpreadSheetToCsv();
 
 private:
+    void ForgetDownloadedFile();
     bool PrepareGSheetReader();
     QString ConvertedFileName() const;
     void CreateTemporaryFolder();

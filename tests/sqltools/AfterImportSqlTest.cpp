@@ -245,16 +245,25 @@ TEST_P(AfterImportSqlTest, CarriedQueriesAreInstalledOnlyWhenTheQuestionPicksThe
         QStringList picked;
         QString carriedNew;  // its text afterwards; empty: not there
         QString sharedName;
+        bool denied = false;  // the user may not run custom SQL: not even asked
     };
+    const QStringList all{QStringLiteral("carried_new"), QStringLiteral("shared_name")};
     const Case cases[] = {
         {"no question (a scheduled run)", false, {}, {}, own},
         {"nothing picked", true, {}, {}, own},
+        {"all picked without the right", true, all, {}, own, true},
         {"the new one and the bad name", true,
             {QStringLiteral("carried_new"), QStringLiteral("../evil")}, fresh, own},
         {"the existing one too", true, {QStringLiteral("shared_name")}, fresh, shared},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto deny = std::make_shared<test::DenyOneUserAccess>();
+        deny->Denied = kCustomSqlRight;
+        if (c.denied)
+            SetUserAccessService(deny);
+        else
+            SetUserAccessService(std::make_shared<test::AllowAllUserAccess>());
         TTestAfterImportSqls importer;
         QList<TCarriedCustomSql> asked;
         if (c.ask)
@@ -264,7 +273,7 @@ TEST_P(AfterImportSqlTest, CarriedQueriesAreInstalledOnlyWhenTheQuestionPicksThe
             });
         importer.LoadSettings(config, true);
         EXPECT_EQ(importer.CarriedSqls().size(), 3);
-        if (c.ask) {
+        if (c.ask && !c.denied) {
             ASSERT_EQ(asked.size(), 3);
             EXPECT_EQ(asked.at(0).Name, QStringLiteral("carried_new"));
             EXPECT_EQ(asked.at(0).SqlText.trimmed(), fresh);
@@ -272,6 +281,8 @@ TEST_P(AfterImportSqlTest, CarriedQueriesAreInstalledOnlyWhenTheQuestionPicksThe
             EXPECT_TRUE(asked.at(1).Exists);
             EXPECT_EQ(asked.at(1).SqlText.trimmed(), shared);
         }
+        if (c.denied)
+            EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(text(QStringLiteral("carried_new")), c.carriedNew);
         EXPECT_EQ(text(QStringLiteral("shared_name")), c.sharedName);
         EXPECT_FALSE(QFile::exists(other + QStringLiteral("/../evil.sql")));

@@ -322,13 +322,15 @@ struct TKqHTTP::Transfer {
             t->lastDown = dlNow;
             t->lastUp = ulNow;
             t->sinceActivity.restart();
-            if (t->http->onWork_ && !t->http->onWork_({dlTotal, dlNow, ulTotal, ulNow})) {
-                t->http->aborted_.store(true);
-                return 1;
-            }
         } else if (t->http->readTimeoutMs_ > 0
             && t->sinceActivity.elapsed() > t->http->readTimeoutMs_) {
             t->timedOut = true;
+            return 1;
+        }
+        // Every tick, idle ones too: a server that sends nothing can be
+        // cancelled without waiting for the read time-out.
+        if (t->http->onWork_ && !t->http->onWork_({dlTotal, dlNow, ulTotal, ulNow})) {
+            t->http->aborted_.store(true);
             return 1;
         }
         return 0;

@@ -206,8 +206,8 @@ public:
     // The address the last request ended at, after the redirects it followed.
     QString EffectiveUrl() const { return effectiveUrl_; }
 
-    // Called on the requesting thread while data moves; returning false
-    // aborts the request.
+    // Called on the requesting thread while data moves and on the idle
+    // ticks between (about once a second); returning false aborts the request.
     void SetOnWork(std::function<bool(const TKqTransferProgress&)> callback)
     {
         onWork_ = std::move(callback);

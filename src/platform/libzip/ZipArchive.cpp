@@ -181,7 +181,7 @@ TZipReader::~TZipReader()
         zip_discard(FState->archive);
 }
 
-void TZipReader::ExtractTo(int AIndex, const QString& ATargetFile) const
+void TZipReader::ExtractTo(int AIndex, const QString& ATargetFile, qint64 AMaxBytes) const
 {
     if (AIndex < 0 || AIndex >= FEntries.size())
         throw EZipError(QStringLiteral("No entry %1 in the archive").arg(AIndex));
@@ -194,6 +194,7 @@ void TZipReader::ExtractTo(int AIndex, const QString& ATargetFile) const
         throw EZipError(
             QStringLiteral("Cannot write \"%1\": %2").arg(ATargetFile, target.errorString()));
     QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
@@ -202,6 +203,13 @@ void TZipReader::ExtractTo(int AIndex, const QString& ATargetFile) const
                     .arg(FEntries[AIndex].name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
+        written += n;
+        if (AMaxBytes >= 0 && written > AMaxBytes) {
+            target.cancelWriting();
+            throw EZipEntryTooLarge(QStringLiteral("\"%1\" is larger than %2 bytes")
+                                        .arg(FEntries[AIndex].name)
+                                        .arg(AMaxBytes));
+        }
         if (target.write(buffer.constData(), n) != n)
             throw EZipError(
                 QStringLiteral("Cannot write \"%1\": %2").arg(ATargetFile, target.errorString()));

@@ -19,6 +19,12 @@ public:
     using Exception::Exception;
 };
 
+// An entry that grows past the size its reader allows.
+class EZipEntryTooLarge : public EZipError {
+public:
+    using EZipError::EZipError;
+};
+
 class TZipWriter {
 public:
     // Creates (or replaces) the archive; throws EZipError.
@@ -64,8 +70,10 @@ public:
     TZipReader& operator=(const TZipReader&) = delete;
 
     const QList<TZipEntryInfo>& Entries() const { return FEntries; }
-    // Writes entry AIndex to ATargetFile (replaced whole). Throws EZipError.
-    void ExtractTo(int AIndex, const QString& ATargetFile) const;
+    // Writes entry AIndex to ATargetFile (replaced whole). Throws EZipError;
+    // EZipEntryTooLarge once more than AMaxBytes (when not negative) came
+    // out, whatever size the archive states, and ATargetFile stays as it was.
+    void ExtractTo(int AIndex, const QString& ATargetFile, qint64 AMaxBytes = -1) const;
 
 private:
     struct TState;

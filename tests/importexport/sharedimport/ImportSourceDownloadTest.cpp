@@ -104,13 +104,15 @@ TEST(ImportSourceDownload, HostNotFoundEndsAtOnceAndTheReadTimeOutDoublesPastIts
             << (download.LastMessage()).toStdString();
     }
     TImportFixture f;
-    TImportDownloadTimings::Defaults().ReadTimeoutMs = 250;
-    TImportDownloadTimings::Defaults().ReadTimeoutLimitMs = 1000;
+    // The read time-out is the connect time-out too: it leaves room for a
+    // handshake on a busy machine.
+    TImportDownloadTimings::Defaults().ReadTimeoutMs = 1500;
+    TImportDownloadTimings::Defaults().ReadTimeoutLimitMs = 6000;
     TImportSourceDownload download(f.DataDir());
     const QString target = QStringLiteral("/stall?t=") + UniqueTag();
     download.SourceFileName = HttpsUrl(target.mid(1));
     EXPECT_FALSE(download.DownloadFromHttp());
-    // 250, 500 and 1000 ms are tried; 2000 would pass the limit.
+    // 1500, 3000 and 6000 ms are tried; 12000 would pass the limit.
     EXPECT_EQ(PeerCount(target), 3);
     EXPECT_EQ(download.AttemptCount(), 2);
     EXPECT_EQ(f.log->Lines.filter(QStringLiteral("DownloadFromHttp_EIdReadTimeout")).size(), 3);
@@ -134,6 +136,29 @@ TEST(ImportSourceDownload, CancelDuringTheWaitEndsAsFailure)
     EXPECT_TRUE(f.progress->Texts().contains(QStringLiteral("Restart after 30 sec")))
         << (f.progress->Texts().join(u'|')).toStdString();
     EXPECT_TRUE(download.LastMessage().startsWith(QStringLiteral("Cannot download file")));
+    EXPECT_EQ(f.progress->closed, 1);
+}
+
+TEST(ImportSourceDownload, CancelWhileTheServerSendsNothingEndsTheWait)
+{
+    TImportFixture f;
+    // Left alone, the silent server would be waited for a minute and more.
+    TImportDownloadTimings::Defaults().ReadTimeoutMs = 600000;
+    TImportDownloadTimings::Defaults().ReadTimeoutLimitMs = 1800000;
+    // Cancel is pressed once the headers have come, a few idle ticks on.
+    int asked = 0;
+    f.progress->cancelWhen = [&asked](const TImportDownloadProgressState& AState) {
+        return AState.Text.contains(QStringLiteral(" out of ")) && ++asked > 3;
+    };
+    TImportSourceDownload download(f.DataDir());
+    const QString target = QStringLiteral("/stall?t=") + UniqueTag();
+    download.SourceFileName = HttpsUrl(target.mid(1));
+    EXPECT_FALSE(download.DownloadFromHttp());
+    EXPECT_EQ(PeerCount(target), 1);
+    EXPECT_EQ(download.AttemptCount(), 0);
+    EXPECT_TRUE(download.LastMessage().startsWith(QStringLiteral("Cannot download file")))
+        << (download.LastMessage()).toStdString();
+    EXPECT_TRUE(download.SourceLocalFileName().isEmpty());
     EXPECT_EQ(f.progress->closed, 1);
 }
 
@@ -302,6 +327,41 @@ TEST(ImportSourceDownload, ZipEntriesOverTheLimitOrNamedWithFoldersStayInTheTemp
     EXPECT_TRUE(QFileInfo(extracted).fileName().startsWith(QStringLiteral("evil_")));
     EXPECT_EQ(ReadBytes(extracted), QByteArray(3000, 'x'));
     EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/evil.csv")));
+}
+
+TEST(ImportSourceDownload, AZipEntryThatUnderstatesItsSizeStopsAtTheLimit)
+{
+    TImportFixture f;
+    const QString zipFile = f.dir.path() + QStringLiteral("/liar.zip");
+    {
+        TZipWriter zip(zipFile);
+        zip.AddData(QStringLiteral("liar.csv"), QByteArray(300000, 'x'));
+        zip.Close();
+    }
+    // Both headers state 100 bytes.
+    QByteArray bytes = ReadBytes(zipFile);
+    const auto understate = [&bytes](const QByteArray& ASignature, int ASizeOffset) {
+        const qsizetype at = bytes.indexOf(ASignature);
+        ASSERT_GE(at, 0);
+        const char stated[4] = {100, 0, 0, 0};
+        bytes.replace(at + ASizeOffset, 4, stated, 4);
+    };
+    understate(QByteArray("PK\x03\x04", 4), 22);
+    understate(QByteArray("PK\x01\x02", 4), 24);
+    WriteBytes(zipFile, bytes);
+
+    TImportSourceDownload download(f.DataDir());
+    download.Timings().MaxZipEntryBytes = 100000;
+    {
+        const TZipReader zip(zipFile);
+        ASSERT_EQ(zip.Entries().size(), 1);
+        ASSERT_EQ(zip.Entries().first().size, 100);
+    }
+    EXPECT_TRUE(download.ExtractZipFile(zipFile).isEmpty());
+    EXPECT_TRUE(download.LastMessage().contains(QStringLiteral("larger")))
+        << (download.LastMessage()).toStdString();
+    EXPECT_TRUE(QDir(f.DataDir()).entryList(QDir::Files).isEmpty())
+        << QDir(f.DataDir()).entryList(QDir::Files).join(u',').toStdString();
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ namespace {
 
 namespace si = sharedimport;
 
-// Rows held in memory, the first row's cells naming the columns.
+// Rows held in memory, the first row's cells naming the columns; a source
+// row offset numbers them as a source that left rows out before them.
 class TListReader : public IReader {
 public:
-    explicit TListReader(QList<QStringList> ARows) : FRows(std::move(ARows)) { }
+    explicit TListReader(QList<QStringList> ARows, qint64 ASourceRowOffset = 0)
+        : FRows(std::move(ARows)), FSourceRowOffset(ASourceRowOffset)
+    {
+    }
     void Initialize() override
     {
         FNames = FRows.value(0);
@@ -64,6 +68,12 @@ public:
         const qsizetype column = FNames.indexOf(AName);
         return FCurrent < 0 || column < 0 ? QString() : FPortion.at(FCurrent).value(column);
     }
+    qint64 SourceRowNumber() const override
+    {
+        if (FCurrent < 0)
+            return -1;
+        return FNext - FPortion.size() + FCurrent + FSourceRowOffset;
+    }
     qint64 GetRecordCount() override { return std::max<qint64>(0, FRows.size() - 1); }
     int GetPortionSize() const override { return FPortionSize; }
     void SetPortionSize(int AValue) override { FPortionSize = AValue; }
@@ -78,6 +88,7 @@ private:
     qsizetype FNext = 1;
     qsizetype FCurrent = -1;
     int FPortionSize = 100;
+    qint64 FSourceRowOffset = 0;
 };
 
 class TStandInSheets : public ISheetReaderFactory {
@@ -100,6 +111,17 @@ public:
     bool NamesInFirstRow = false;
 };
 
+// The test entity with 20000 faulty cells on call, one a row.
+struct TFaultyModel : test::TTestManufacturerImportData {
+    using test::TTestManufacturerImportData::TTestManufacturerImportData;
+    void Fill()
+    {
+        for (int row = 0; row < 20000; ++row)
+            AddDataError(
+                QStringLiteral("sort_order"), row, false, QStringLiteral("Bad number %1").arg(row));
+    }
+};
+
 class SharedImporterTest : public ::testing::TestWithParam<test::OpenCart> {
 protected:
     void SetUp() override
@@ -120,14 +142,14 @@ protected:
         shop_.reset();
     }
 
-    std::unique_ptr<TSharedImporterBase> NewJob()
+    std::unique_ptr<TSharedImporterBase> NewJob(TSharedImporterBase::TModelClass AModel = {})
     {
-        auto job = std::make_unique<TSharedImporterBase>(
-            &shop_->ci, QString(), false,
-            [](QObject* AOwner) -> TSharedModelImportDataBase* {
+        if (!AModel)
+            AModel = [](QObject* AOwner) -> TSharedModelImportDataBase* {
                 return test::TTestManufacturerImportData::Create(AOwner);
-            },
-            shop_->profile);
+            };
+        auto job = std::make_unique<TSharedImporterBase>(
+            &shop_->ci, QString(), false, std::move(AModel), shop_->profile);
         job->ReaderFromCSV().DelimeterSetting =
             TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
         job->ReaderFromCSV().FieldNamesInFirstRow = true;
@@ -147,6 +169,14 @@ protected:
         const QString path = f_.dir.path() + u'/' + AName;
         WriteBytes(path, Csv(ARows).toLatin1());
         return path;
+    }
+    // The shop refuses to insert a maker named "Refused" ("refused by trigger").
+    void RefuseMakerNamedRefused()
+    {
+        shop_->db.exec(QStringLiteral(
+            "CREATE TRIGGER refuse_one BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
+            "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
+            "trigger'; END IF; END"));
     }
     int Count(const QString& AWhere = QStringLiteral("1"))
     {
@@ -254,6 +284,56 @@ TEST_P(SharedImporterTest, BadSourcesEndBeforeTheModelAndTheProblemsAreListed)
     EXPECT_TRUE(log.contains(QStringLiteral("Row "))) << log.toStdString();
 }
 
+TEST_P(SharedImporterTest, AFailedDownloadLeavesNothingForTheNextRunFromTheEarlierAddress)
+{
+    std::unique_ptr<TSharedImporterBase> job = NewJob();
+    job->SetImportSource(si::fsHttp);
+    const QString good = QStringLiteral("/price.php?t=") + UniqueTag();
+    const QString failing = QStringLiteral("/unavailable?t=") + UniqueTag();
+    const QString base = Env("TB_TEST_SOURCES_HTTP_URL");
+
+    job->SetSourceFileName(base + good.mid(1));
+    ASSERT_TRUE(job->DownloadAndExtractFileIfNeeded()) << (job->LastMessage()).toStdString();
+    ASSERT_TRUE(job->PrepareConverting()) << (job->LastMessage()).toStdString();
+    ASSERT_TRUE(job->ConvertFileIfNeeded()) << (job->LastMessage()).toStdString();
+    EXPECT_FALSE(job->ReaderFromCSV().FileName.isEmpty());
+
+    job->SetSourceFileName(base + failing.mid(1));
+    EXPECT_EQ(job->ExecuteImport(), si::irFailure);
+    EXPECT_TRUE(job->SourceLocalFileName().isEmpty()) << job->SourceLocalFileName().toStdString();
+    EXPECT_TRUE(job->ReaderFromCSV().FileName.isEmpty())
+        << job->ReaderFromCSV().FileName.toStdString();
+    EXPECT_FALSE(QDir(job->TemporaryFilesPath())
+                     .entryList(QDir::Files)
+                     .contains(QStringLiteral("downloaded_import_file")));
+
+    // Back to the address that worked: it is downloaded again.
+    job->SetSourceFileName(base + good.mid(1));
+    ASSERT_TRUE(job->DownloadAndExtractFileIfNeeded()) << (job->LastMessage()).toStdString();
+    EXPECT_EQ(PeerCount(good), 2);
+    EXPECT_TRUE(ReadBytes(job->SourceLocalFileName()).startsWith("sku;name;price\r\n"));
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_P(SharedImporterTest, ARejectedNewRecordIsNamedByItsRowInTheSource)
+{
+    // The source left out two rows before these: they are its rows 3 to 5.
+    TListReader reader(
+        {{QStringLiteral("name"), QStringLiteral("image"), QStringLiteral("sort_order")},
+            {QStringLiteral("Canon"), QString(), QStringLiteral("4")},
+            {QStringLiteral("Nikon"), QString(), QStringLiteral("n/a")},
+            {QStringLiteral("Apple"), QString(), QStringLiteral("n/a")}},
+        2);
+    std::unique_ptr<TSharedImporterBase> job = NewJob();
+    job->ModelImportData()->ExecuteImport(&reader);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Canon'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Nikon'")), 0);
+    const QString log = BuildImportLogs(*job);
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nRow 4, "))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Row 2, "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nID 5, "))) << log.toStdString();
+}
+
 TEST_P(SharedImporterTest, AnXmlSourceIsMappedByItsNodeNamesConvertedAndImported)
 {
     SetSharedImportXmlConverterFactory([]() -> std::unique_ptr<IXMLtoCSVConverter> {
@@ -291,10 +371,7 @@ TEST_P(SharedImporterTest, WithoutAnXmlConverterAnXmlSourceFailsWithItsReason)
 
 TEST_P(SharedImporterTest, ARunWithAFailedPostEndsAsFailureWithWhatWasWritten)
 {
-    shop_->db.exec(QStringLiteral(
-        "CREATE TRIGGER refuse_one BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
-        "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
-        "trigger'; END IF; END"));
+    RefuseMakerNamedRefused();
     std::unique_ptr<TSharedImporterBase> job = NewJob();
     job->SetImportSource(si::fsLocal);
     job->SetSourceFileName(WriteCsv(
@@ -312,15 +389,6 @@ TEST_P(SharedImporterTest, TheLogListsAtMostTenThousandProblems)
 {
     // 20000 faulty cells, half of them in rows of a matched record, and a
     // failed post after them.
-    struct TFaultyModel : test::TTestManufacturerImportData {
-        using test::TTestManufacturerImportData::TTestManufacturerImportData;
-        void Fill()
-        {
-            for (int row = 0; row < 20000; ++row)
-                AddDataError(QStringLiteral("sort_order"), row, false,
-                    QStringLiteral("Bad number %1").arg(row));
-        }
-    };
     TFaultyModel* faulty = nullptr;
     std::unique_ptr<TSharedImporterBase> job = std::make_unique<TSharedImporterBase>(
         &shop_->ci, QString(), false,
@@ -346,6 +414,46 @@ TEST_P(SharedImporterTest, TheLogListsAtMostTenThousandProblems)
     EXPECT_TRUE(log.contains(QStringLiteral("Approximate Speed :  0 records per second\r\n")));
 }
 
+TEST_P(SharedImporterTest, TheProblemCapNamesRecordsByIdOrRowAndLeavesLaterPostErrorsOut)
+{
+    // A run that matched two records, inserted none and failed one post;
+    // then 20000 faulty cells, the first rows those of the run.
+    RefuseMakerNamedRefused();
+    TFaultyModel* faulty = nullptr;
+    std::unique_ptr<TSharedImporterBase> job =
+        NewJob([&faulty](QObject* AOwner) -> TSharedModelImportDataBase* {
+            faulty = TSharedModelImportDataBase::CreateImportModel<TFaultyModel>(AOwner);
+            for (si::TImportFieldInfo& info : faulty->Fields().Items())
+                info.SourceFieldName = info.DbFieldName;
+            faulty->Fields().Find(QStringLiteral("name"))->Options.Include(si::ifoIsId);
+            return faulty;
+        });
+    ASSERT_NE(faulty, nullptr);
+    job->SetImportSource(si::fsLocal);
+    job->SetSourceFileName(WriteCsv(QStringLiteral("capped.csv"),
+        {QStringLiteral("Apple;;7"), QStringLiteral("Sony;;8"), QStringLiteral("Refused;;3")}));
+    EXPECT_EQ(job->ExecuteImport(), si::irFailure);
+    ASSERT_EQ(faulty->PostErrors().size(), 1);
+    ASSERT_EQ(faulty->RecordNumberToDbId().GetDbId(0), 5);
+    ASSERT_EQ(faulty->RecordNumberToDbId().GetDbId(1), 8);
+    faulty->Fill();
+
+    const QString log = BuildImportLogs(*job);
+    EXPECT_EQ(log.count(QStringLiteral("ERROR! ")), TSharedImportDataLogBuilder::kMaxProblems);
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\n--- Encountered problems ---\r\nID 5, ")))
+        << log.left(500).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nID 8, "))) << log.left(500).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nRow 4, "))) << log.left(500).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nRow 10000, "))) << log.right(500).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Bad number 10000")));
+    // The post error came after the cap.
+    EXPECT_FALSE(log.contains(QStringLiteral("refused by trigger")))
+        << log.right(500).toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("\r\nand more.....\r\n\r\n----------------------------")))
+        << log.right(500).toStdString();
+}
+
 TEST_P(SharedImporterTest, CancelInTheSecondPortionKeepsTheFirst)
 {
     std::unique_ptr<TSharedImporterBase> job = NewJob();
@@ -369,6 +477,14 @@ TEST_P(SharedImporterTest, CancelInTheSecondPortionKeepsTheFirst)
     EXPECT_GE(written, 3);
     EXPECT_LE(written, 4);
     EXPECT_EQ(Count(QStringLiteral("name IN ('Maker 5', 'Maker 6')")), 0);
+    // Nothing half-written: every maker written has its store row.
+    EXPECT_EQ(shop_->db
+                  .scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM oc_manufacturer m JOIN oc_manufacturer_to_store s "
+                      "ON s.manufacturer_id = m.manufacturer_id AND s.store_id = 0 "
+                      "WHERE m.name LIKE 'Maker %'"))
+                  .toInt(),
+        written);
 }
 
 TEST_P(SharedImporterTest, AfterImportSqlWithoutTheSqlToolsIsLoggedAndTheImportStands)
