@@ -257,16 +257,16 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
     const QStringList checked = CheckedTablesOf(AConfig.BackupTables, tables);
     // A configured table the database no longer has (renamed, another
     // prefix) is named in the log; with none left nothing is written.
-    if (checked.size() != tables.size()) {
+    QStringList missing;
+    if (checked.size() != tables.size())
         for (const QString& item : AConfig.BackupTables.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!tables.contains(item.trimmed(), Qt::CaseInsensitive))
-                AEngine.AddErrorMsg(
+                missing.append(
                     QStringLiteral("Table \"%1\" of the configuration is not in the database")
                         .arg(item.trimmed()));
-    }
     if (checked.isEmpty()) {
-        AEngine.AddErrorMsg(QStringLiteral("Please select tables to perform the backup"));
-        AResultLog = AEngine.ErrorList().join(QLatin1Char('\n'));
+        missing.append(QStringLiteral("Please select tables to perform the backup"));
+        AResultLog = missing.join(QLatin1Char('\n'));
         return false;
     }
     AEngine.BackupSettings().CreateOnlyDDL = AConfig.CreateOnlyDDL;
@@ -274,6 +274,8 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
     AEngine.SetBackupTableList(&checked);
     const QString target = AutomatedBackupFileName(AConfig.FileName, ANow);
     AEngine.CreateBackup(target);
+    for (const QString& text : missing)
+        AEngine.AddErrorMsg(text);
     if (AConfig.BackupFiles && AEngine.IsSuccessful()) {
         QString error;
         const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();
