@@ -1,5 +1,6 @@
 #include "automation/FtpBackupStoreFiles.h"
 
+#include "automation/BridgeBackupStoreFiles.h"
 #include "automation/CustomBackupRestorer.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
@@ -47,15 +48,9 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
     const TConfirmClearFolder& AConfirmClear, QString& AError)
 {
     try {
-        QDir().mkpath(AFolder);
-        const bool holdsFiles =
-            !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        if (holdsFiles && !(AConfirmClear && AConfirmClear(AFolder))) {
-            AError =
-                QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
-                    .arg(AFolder);
+        bool holdsFiles = false;
+        if (!CheckStoreFilesFolder(AFolder, AConfirmClear, holdsFiles, AError))
             return false;
-        }
         TBackupFTPData run(FSetUp);
         run.SetClearTargetConfirmed(holdsFiles);
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
@@ -93,9 +88,10 @@ bool TFtpBackupStoreFiles::Run(
     return false;
 }
 
-void RegisterFtpBackupStoreFiles()
+void RegisterBackupStoreFiles()
 {
-    SetBackupStoreFiles(std::make_shared<TFtpBackupStoreFiles>());
+    SetBackupStoreFiles(
+        std::make_shared<TBridgeBackupStoreFiles>(std::make_shared<TFtpBackupStoreFiles>()));
 }
 
 }  // namespace tb
