@@ -240,6 +240,38 @@ QString RestoreResultText(TCustomBackupRestorer& AEngine)
     return text.join(QLatin1Char('\n'));
 }
 
+bool CheckStoreFilesFolder(const QString& AFolder, const TConfirmClearFolder& AConfirmClear,
+    bool& AHoldsFiles, QString& AError)
+{
+    QDir().mkpath(AFolder);
+    AHoldsFiles = !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (!AHoldsFiles || (AConfirmClear && AConfirmClear(AFolder)))
+        return true;
+    AError = QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
+                 .arg(AFolder);
+    return false;
+}
+
+bool PrepareStoreFilesFolder(
+    const QString& AFolder, const TConfirmClearFolder& AConfirmClear, QString& AError)
+{
+    bool holdsFiles = false;
+    if (!CheckStoreFilesFolder(AFolder, AConfirmClear, holdsFiles, AError))
+        return false;
+    const QFileInfoList entries = QDir(AFolder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const bool removed = entry.isDir() && !entry.isSymLink()
+            ? QDir(entry.absoluteFilePath()).removeRecursively()
+            : QFile::remove(entry.absoluteFilePath());
+        if (!removed) {
+            AError = QStringLiteral("Cannot remove \"%1\"").arg(entry.absoluteFilePath());
+            return false;
+        }
+    }
+    return true;
+}
+
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles)
 {
     storeFilesSlot() = std::move(AFiles);
