@@ -34,6 +34,7 @@ $dump_program = 'auto'; // 'auto': mariadb-dump (or mysqldump) where PHP may run
 $compress_dumps = true; // gzip a generated dump when the client asks (compress=1) and zlib is there
 $dump_table_pause_ms = 0; // pause after each dumped table (spares a busy shop server)
 $part_wait_seconds = 30; // how long one poll for a dump part waits (keep it below the web server's time-out)
+$store_root = ''; // the shop's root folder for the store file archive; '': the folder of $shop_config
 
 define('TB_BRIDGE_REVISION', '$Revision: 7.59 $');
 define('TB_MODULE_VERSION', '7.59');
@@ -468,7 +469,7 @@ function tb_task_put_sql()
 // before its get_sql keeps that dump from starting. Without the tag the
 // cancel stops whatever dump runs, as older clients expect.
 
-define('TB_DUMP_NAME_RE', '/^tb_dump_[0-9a-f]{16}(_p[0-9]{1,6})?\.sql(\.gz)?$/');
+define('TB_DUMP_NAME_RE', '/^tb_dump_[0-9a-f]{16}((_p[0-9]{1,6})?\.sql(\.gz)?|\.zip)$/');
 
 // The dump id a client's dump_tag gives; null without a (valid) tag.
 function tb_dump_tag_id($tag)
@@ -1186,6 +1187,210 @@ function tb_task_get_sql_cancel()
     echo '1|';
 }
 
+// ------------------------------------------------------ store file archive
+
+// The folders of ignore_dir ("," or ";" between them) as paths relative to
+// the shop's root: "/tmp", "tmp/" and "tmp" all name <root>/tmp. A path
+// with a ".." step names nothing inside the root and is passed over.
+function tb_archive_ignored($text)
+{
+    $ignored = array();
+    foreach (preg_split('/[,;]/', str_replace('\\', '/', (string)$text)) as $path) {
+        $steps = array();
+        foreach (explode('/', $path) as $step) {
+            $step = trim($step);
+            if ($step !== '' && $step !== '.') {
+                $steps[] = $step;
+            }
+        }
+        if ($steps !== array() && !in_array('..', $steps, true) && strpos($path, "\0") === false) {
+            $ignored[implode('/', $steps)] = true;
+        }
+    }
+    return $ignored;
+}
+
+// A zip archive written entry by entry: each entry's data streamed
+// (deflated when zlib can) and its local header completed afterwards, so
+// no file is ever read whole. Without zip64: an archive that would pass
+// 4 GiB is refused.
+class TbZipWriter
+{
+    public $handle;
+    public $central = '';
+    public $count = 0;
+
+    function __construct($path)
+    {
+        $this->handle = fopen($path, 'w+b');
+        if ($this->handle === false) {
+            $this->handle = null;
+            throw new Exception('Cannot create the archive file');
+        }
+        @chmod($path, 0600);
+    }
+
+    function put($bytes)
+    {
+        if (fwrite($this->handle, $bytes) !== strlen($bytes)) {
+            throw new Exception('Cannot write the archive file (disk full?)');
+        }
+    }
+
+    function check_offset($offset)
+    {
+        if ($offset >= 0xFFFFFFFF) {
+            throw new Exception('The shop\'s files do not fit into an archive of 4 GiB');
+        }
+    }
+
+    function local_header($head, $name)
+    {
+        $this->put(pack('V', 0x04034b50) . $head . pack('VVVvv', 0, 0, 0, strlen($name), 0) . $name);
+    }
+
+    function add_file($name, $path, $mtime)
+    {
+        $in = @fopen($path, 'rb');
+        if ($in === false) {
+            return; // unreadable for the web server: not the shop's to hand out
+        }
+        $offset = ftell($this->handle);
+        $this->check_offset($offset);
+        $deflate = function_exists('deflate_init') ? deflate_init(ZLIB_ENCODING_RAW, array('level' => 6)) : false;
+        $time = getdate($mtime);
+        $dos_time = ($time['hours'] << 11) | ($time['minutes'] << 5) | ($time['seconds'] >> 1);
+        $dos_date = (max(0, $time['year'] - 1980) << 9) | ($time['mon'] << 5) | $time['mday'];
+        $head = pack('vvvvv', 20, 0x0800, $deflate === false ? 0 : 8, $dos_time, $dos_date);
+        $this->local_header($head, $name);
+        $crc = hash_init('crc32b');
+        $packed = 0;
+        $size = 0;
+        while (!feof($in)) {
+            $chunk = fread($in, 1048576);
+            if ($chunk === false || $chunk === '') {
+                break;
+            }
+            hash_update($crc, $chunk);
+            $size += strlen($chunk);
+            $out = $deflate === false ? $chunk : deflate_add($deflate, $chunk, ZLIB_NO_FLUSH);
+            $this->put($out);
+            $packed += strlen($out);
+            $this->check_offset($offset + $packed);
+        }
+        fclose($in);
+        if ($deflate !== false) {
+            $out = deflate_add($deflate, '', ZLIB_FINISH);
+            $this->put($out);
+            $packed += strlen($out);
+        }
+        $this->check_offset($offset + $packed);
+        $crc = unpack('N', hash_final($crc, true));
+        $sizes = pack('VVV', $crc[1], $packed, $size);
+        $end = ftell($this->handle);
+        fseek($this->handle, $offset + 14);
+        $this->put($sizes);
+        fseek($this->handle, $end);
+        $this->central .= pack('Vv', 0x02014b50, 0x0314) . $head . $sizes
+            . pack('vvvvvVV', strlen($name), 0, 0, 0, 0, 0100644 << 16, $offset) . $name;
+        $this->count++;
+    }
+
+    function add_dir($name)
+    {
+        $offset = ftell($this->handle);
+        $this->check_offset($offset);
+        $head = pack('vvvvv', 20, 0x0800, 0, 0, 0x21);
+        $this->local_header($head, $name);
+        $this->central .= pack('Vv', 0x02014b50, 0x0314) . $head . pack('VVV', 0, 0, 0)
+            . pack('vvvvvVV', strlen($name), 0, 0, 0, 0, (040755 << 16) | 0x10, $offset) . $name;
+        $this->count++;
+    }
+
+    function close()
+    {
+        $offset = ftell($this->handle);
+        $this->check_offset($offset + strlen($this->central));
+        if ($this->count > 0xFFFF) {
+            throw new Exception('The shop has too many files for one archive');
+        }
+        $this->put($this->central . pack('VvvvvVVv', 0x06054b50, 0, 0, $this->count, $this->count,
+            strlen($this->central), $offset, 0));
+        fclose($this->handle);
+        $this->handle = null;
+    }
+}
+
+// Walks the shop's root: links are never followed (neither to files nor
+// to folders); the files and folders of $skip (real paths) are left out.
+function tb_archive_walk($zip, $root, $relative, $ignored, $skip)
+{
+    $entries = @scandir($relative === '' ? $root : $root . '/' . $relative);
+    if ($entries === false) {
+        return;
+    }
+    foreach ($entries as $entry) {
+        if ($entry === '.' || $entry === '..') {
+            continue;
+        }
+        $name = $relative === '' ? $entry : $relative . '/' . $entry;
+        $path = $root . '/' . $name;
+        if (is_link($path) || isset($ignored[$name]) || isset($skip[(string)realpath($path)])) {
+            continue;
+        }
+        if (is_dir($path)) {
+            $zip->add_dir($name . '/');
+            tb_archive_walk($zip, $root, $name, $ignored, $skip);
+        } elseif (is_file($path)) {
+            $zip->add_file($name, $path, (int)@filemtime($path));
+        }
+    }
+}
+
+// An archive of the shop's files, handed over as a generated file. Never
+// in it: the bridge's own file (its password) and temporary folder; the
+// shop's config.php (its database password) only with include_config=1.
+function tb_task_get_store_file_archive()
+{
+    global $store_root, $shop_config;
+    $dir = tb_temp_dir();
+    if ($dir === null) {
+        echo "1\nThe temporary folder is not writable";
+        return;
+    }
+    $root = realpath($store_root !== '' ? $store_root : dirname($shop_config));
+    if ($root === false || !is_dir($root)) {
+        echo "1\nThe shop's root folder was not found";
+        return;
+    }
+    tb_dump_cleanup($dir);
+    @ignore_user_abort(true);
+    @set_time_limit(0);
+    $skip = array((string)realpath(__FILE__) => true, $dir => true);
+    if (tb_param('include_config') !== '1') {
+        foreach (array($root . '/config.php', $shop_config) as $config) {
+            if (realpath($config) !== false) {
+                $skip[realpath($config)] = true;
+            }
+        }
+    }
+    $path = $dir . '/tb_dump_' . bin2hex(random_bytes(8)) . '.zip';
+    $zip = null;
+    try {
+        $zip = new TbZipWriter($path);
+        tb_archive_walk($zip, $root, '', tb_archive_ignored(tb_param('ignore_dir')), $skip);
+        $zip->close();
+    } catch (Exception $e) {
+        if ($zip !== null && $zip->handle !== null) {
+            fclose($zip->handle);
+        }
+        @unlink($path);
+        echo "1\n" . $e->getMessage();
+        return;
+    }
+    echo tb_file_header($path, true, tb_package_size(), '');
+}
+
 // The shop's language texts of one folder (shipping and payment titles):
 // vars_main_dir is a folder below the shop's catalog/language/, relative to
 // the shop's root; vars_names the comma-separated names of the $_ entries
@@ -1319,6 +1524,9 @@ switch ($task) {
         break;
     case 'get_var_from_script':
         tb_task_get_var_from_script();
+        break;
+    case 'get_store_file_archive':
+        tb_task_get_store_file_archive();
         break;
     case 'put_sql':
         if ($_SERVER['REQUEST_METHOD'] !== 'POST') {

@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     // The shop engine is the backup engine class; the automated backup add-on
     // is the host's first built-in add-on.
     tb::RegisterShopBackupRestorerClass();
-    tb::RegisterFtpBackupStoreFiles();
+    tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
     // The windows register into the program's UI context once it is made.
     return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {

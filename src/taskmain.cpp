@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
     // and its libraries go once the task is done, before the connection.
     // The automated backup's tasks over the shop engine, as the windowed program.
     tb::RegisterShopBackupRestorerClass();
-    tb::RegisterFtpBackupStoreFiles();
+    tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
     tb::RegisterAddonTaskExecution(true);
     tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });

@@ -240,6 +240,38 @@ QString RestoreResultText(TCustomBackupRestorer& AEngine)
     return text.join(QLatin1Char('\n'));
 }
 
+bool CheckStoreFilesFolder(const QString& AFolder, const TConfirmClearFolder& AConfirmClear,
+    bool& AHoldsFiles, QString& AError)
+{
+    QDir().mkpath(AFolder);
+    AHoldsFiles = !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (!AHoldsFiles || (AConfirmClear && AConfirmClear(AFolder)))
+        return true;
+    AError = QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
+                 .arg(AFolder);
+    return false;
+}
+
+bool PrepareStoreFilesFolder(
+    const QString& AFolder, const TConfirmClearFolder& AConfirmClear, QString& AError)
+{
+    bool holdsFiles = false;
+    if (!CheckStoreFilesFolder(AFolder, AConfirmClear, holdsFiles, AError))
+        return false;
+    const QFileInfoList entries = QDir(AFolder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const bool removed = entry.isDir() && !entry.isSymLink()
+            ? QDir(entry.absoluteFilePath()).removeRecursively()
+            : QFile::remove(entry.absoluteFilePath());
+        if (!removed) {
+            AError = QStringLiteral("Cannot remove \"%1\"").arg(entry.absoluteFilePath());
+            return false;
+        }
+    }
+    return true;
+}
+
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles)
 {
     storeFilesSlot() = std::move(AFiles);
@@ -257,16 +289,16 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
     const QStringList checked = CheckedTablesOf(AConfig.BackupTables, tables);
     // A configured table the database no longer has (renamed, another
     // prefix) is named in the log; with none left nothing is written.
-    if (checked.size() != tables.size()) {
+    QStringList missing;
+    if (checked.size() != tables.size())
         for (const QString& item : AConfig.BackupTables.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!tables.contains(item.trimmed(), Qt::CaseInsensitive))
-                AEngine.AddErrorMsg(
+                missing.append(
                     QStringLiteral("Table \"%1\" of the configuration is not in the database")
                         .arg(item.trimmed()));
-    }
     if (checked.isEmpty()) {
-        AEngine.AddErrorMsg(QStringLiteral("Please select tables to perform the backup"));
-        AResultLog = AEngine.ErrorList().join(QLatin1Char('\n'));
+        missing.append(QStringLiteral("Please select tables to perform the backup"));
+        AResultLog = missing.join(QLatin1Char('\n'));
         return false;
     }
     AEngine.BackupSettings().CreateOnlyDDL = AConfig.CreateOnlyDDL;
@@ -274,6 +306,8 @@ bool RunAutomatedBackup(TCustomBackupRestorer& AEngine, const TBackupConfigurati
     AEngine.SetBackupTableList(&checked);
     const QString target = AutomatedBackupFileName(AConfig.FileName, ANow);
     AEngine.CreateBackup(target);
+    for (const QString& text : missing)
+        AEngine.AddErrorMsg(text);
     if (AConfig.BackupFiles && AEngine.IsSuccessful()) {
         QString error;
         const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();

@@ -95,6 +95,16 @@ QString RestoreResultText(TCustomBackupRestorer& AEngine);
 // Whether a folder that holds files may be emptied for the shop's files.
 using TConfirmClearFolder = std::function<bool(const QString& AFolder)>;
 
+// Makes the folder for the shop's files when missing. A folder that holds
+// files must be emptied: false with the reason when AConfirmClear says no.
+// AHoldsFiles: whether it held files.
+bool CheckStoreFilesFolder(const QString& AFolder, const TConfirmClearFolder& AConfirmClear,
+    bool& AHoldsFiles, QString& AError);
+// As CheckStoreFilesFolder, and empties the folder after the yes (links in
+// it are removed, never followed).
+bool PrepareStoreFilesFolder(
+    const QString& AFolder, const TConfirmClearFolder& AConfirmClear, QString& AError);
+
 // What happens to the shop's own files around a backup or restore. Without
 // a registered one no files are copied.
 class IBackupStoreFiles {
@@ -110,9 +120,11 @@ public:
 };
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles);
 std::shared_ptr<IBackupStoreFiles> BackupStoreFiles();
-// The shop's files over FTP from and to the profile's "FTPStoreDir"
-// (the FTP settings of the current profile).
-void RegisterFtpBackupStoreFiles();
+// The shop's files of the current profile: through the bridge's store
+// archive for bridge and cloud profiles, else (and for a bridge that has
+// none) over FTP from and to the profile's "FTPStoreDir" (the FTP settings
+// of the current profile).
+void RegisterBackupStoreFiles();
 
 // The unattended runs of a configuration. ANow: the run's time.
 // ABridgeOrCloud: the engine's profile is a bridge or cloud one.

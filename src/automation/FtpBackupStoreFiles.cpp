@@ -1,6 +1,7 @@
 #include "automation/FtpBackupStoreFiles.h"
 
 #include "automation/AutoBackupTasks.h"
+#include "automation/BridgeBackupStoreFiles.h"
 #include "automation/CustomBackupRestorer.h"
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
@@ -50,15 +51,9 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
     const TConfirmClearFolder& AConfirmClear, QString& AError)
 {
     try {
-        QDir().mkpath(AFolder);
-        const bool holdsFiles =
-            !QDir(AFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        if (holdsFiles && !(AConfirmClear && AConfirmClear(AFolder))) {
-            AError =
-                QStringLiteral("The folder \"%1\" is not empty: the store files were not copied")
-                    .arg(AFolder);
+        bool holdsFiles = false;
+        if (!CheckStoreFilesFolder(AFolder, AConfirmClear, holdsFiles, AError))
             return false;
-        }
         TBackupFTPData run(FSetUp);
         run.SetClearTargetConfirmed(holdsFiles);
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
@@ -107,9 +102,10 @@ bool TFtpBackupStoreFiles::Run(
     return false;
 }
 
-void RegisterFtpBackupStoreFiles()
+void RegisterBackupStoreFiles()
 {
-    SetBackupStoreFiles(std::make_shared<TFtpBackupStoreFiles>());
+    SetBackupStoreFiles(
+        std::make_shared<TBridgeBackupStoreFiles>(std::make_shared<TFtpBackupStoreFiles>()));
 }
 
 }  // namespace tb

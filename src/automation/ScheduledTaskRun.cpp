@@ -3,6 +3,7 @@
 #include "app/TaskRun.h"
 #include "automation/ScheduledTaskExecution.h"
 #include "automation/ScheduledTaskRunRecord.h"
+#include "automation/SilentModeScope.h"
 #include "connsetup/EmailSender.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
@@ -210,13 +211,7 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
                 return;
             }
         }
-        const auto utils = CommonUtilsMethods();
-        if (utils)
-            utils->EnableSilentMode();
-        const TScopeExit silent([&utils] {
-            if (utils)
-                utils->DisableSilentMode();
-        });
+        const TSilentModeScope silent;
         try {
             if (FHooks.ActiveConnectionName() != connection
                 && !FHooks.ChangeConnectionTo(connection)) {

@@ -1118,6 +1118,20 @@ bool TBridgeDownload::GetDataFromBridge(
     return result;
 }
 
+QString TBridgeDownload::GetFileFragmentLinkTemplate()
+{
+    // Letters only: the builder encodes values, the placeholders must stay as they are.
+    return GetBridgeUrlBase()
+        .AddHashParam({})
+        .AddTaskParam(QStringLiteral("get_sql_file"))
+        .AddParam(QStringLiteral("filename"), QStringLiteral("TBFILENAMEMARK"))
+        .AddParam(QStringLiteral("position"), QStringLiteral("TBPOSITIONMARK"))
+        .AddRandomParam()
+        .GetUrl()
+        .replace(QStringLiteral("TBFILENAMEMARK"), QStringLiteral("%s"))
+        .replace(QStringLiteral("TBPOSITIONMARK"), QStringLiteral("%d"));
+}
+
 TBridgeFileResult TBridgeDownload::GetDataFromBridgeToFile(TGetPostPhp& client, QString link,
     QString fragmentLinkTemplate, const QString& tempDir, IBridgeDownloadProgress* progress,
     bool needUnzip)

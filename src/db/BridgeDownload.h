@@ -142,6 +142,9 @@ public:
     static TBridgeFileResult GetDataFromBridgeToFile(TGetPostPhp& client, QString link,
         QString fragmentLinkTemplate, const QString& tempDir, IBridgeDownloadProgress* progress,
         bool needUnzip);
+    // The get_sql_file link of the current profile ("%s": file name, "%d":
+    // position) for GetDataFromBridgeToFile.
+    static QString GetFileFragmentLinkTemplate();
 
 private:
     TGetPostPhp& client_;
