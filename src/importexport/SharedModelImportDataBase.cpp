@@ -208,6 +208,7 @@ void TSharedModelImportDataBase::ImportRows(IReader* AReader)
         SendImportCount(int(FUpdatedIds.Count() + FInsertedIds.Count()));
     } catch (...) {
         failure = std::current_exception();
+        FRunFailed = true;
     }
     Progress(pctPreparingAfterImport, -1);
     FinalizeImport();
@@ -224,7 +225,6 @@ void TSharedModelImportDataBase::InitializeImport()
     FIsPreviewMode = FTbMemData != nullptr;
     FRowIndex = -1;
     FPortionCounter = 0;
-    FReader->Initialize();
     FSkipCurrentRecord = true;
     FCurrentIdInDb = -1;
     FCanceled = false;
@@ -232,6 +232,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FPreviewStopped = false;
     FImportResult = si::irFailure;
     FRecordsForPost.clear();
+    FFailedNewIds.clear();
     if (FRunCount++ > 0) {
         // What an earlier run left in the edit model's rows (the store rows
         // of an id it wrote) is not carried into this one.
@@ -254,6 +255,9 @@ void TSharedModelImportDataBase::InitializeImport()
     FExpressionEngine.reset();
     FModelGetData.reset();
     FIsAppendingModelGetDataId = false;
+    // After the resets: a source that cannot be opened leaves nothing of the
+    // run before.
+    FReader->Initialize();
     if (FIsPreviewMode) {
         if (FTbMemData->isOpen())
             FTbMemData->close();
@@ -638,8 +642,9 @@ bool TSharedModelImportDataBase::MatchSkipRules()
         double l = 0;
         double r = 0;
         // Numbers compare as numbers only: 9 < 10 although "9" sorts after "10".
-        const bool numeric = FRegionalDataConverter->TryStrToFloat(left, l)
-            && FRegionalDataConverter->TryStrToFloat(right, r);
+        // The strict reading: the lenient one takes "ABC-1" for -1.
+        const TFormatSettings& fs = FRegionalDataConverter->FormatSettings();
+        const bool numeric = TryStrToFloatFS(fs, left, l) && TryStrToFloatFS(fs, right, r);
         const int order = numeric ? (l < r ? -1 : (l > r ? 1 : 0)) : left.compare(right);
         bool holds = false;
         switch (rule.RecordSkipCondition) {
@@ -701,6 +706,14 @@ void TSharedModelImportDataBase::ApplyRow()
     record->Rows = FCurrentDataRecord.SourceRecords();
     record->SqlValues = FCurrentValuesForCustomSql;
     record->MatchedId = FCurrentIdInDb;
+    if (FFailedNewIds.contains(record->MatchedId)) {
+        // It continues a new record of the previous portion that failed.
+        for (int row : record->Rows)
+            FRecordNumberToDbId.remove(row);
+        record->IsNew = true;
+        RecordFailed(*record, QStringLiteral("the new record it updates was not written"));
+        return;
+    }
     if (GatherRecord(*record)) {
         if (record->IsNew)
             AddInsertedId(record->Id);
@@ -926,7 +939,10 @@ void TSharedModelImportDataBase::PostPortion()
     std::vector<TPendingRecord*> remaining;
     for (const auto& record : FRecordsForPost)
         remaining.push_back(record.get());
-    while (!remaining.empty()) {
+    while (true) {
+        std::erase_if(remaining, [](const TPendingRecord* ARecord) { return ARecord->Dropped; });
+        if (remaining.empty())
+            break;
         TChangeStatements statements;
         QList<int> ends;  // per record: the number of statements up to its last
         for (TPendingRecord* record : remaining) {
@@ -1027,6 +1043,8 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
     const std::vector<TPendingRecord*>& ARecords)
 {
     for (TPendingRecord* record : ARecords) {
+        if (record->Dropped)
+            continue;  // failed with a record before it
         try {
             FModelEditData->Applier().ExecuteInThreadOrThrow(RecordStatements(*record));
             record->Written = true;
@@ -1062,28 +1080,76 @@ bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
     const bool ok = GatherRecord(ARecord);
     FRegathering = false;
     FInsertId = -1;
+    if (ok)
+        FollowNewRecord(ARecord, oldId, ARecord.Id);
     FCurrentDataRecord = open;
     FCurrentIdInDb = openId;
     if (!ok)
         return false;
     if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
-        QStringList key;
-        for (const QString& field : FCurrentLineIds.GetFieldNames()) {
-            QString value;
-            ARecord.Values.GetFieldValue(field, value, true);
-            key.append(value);
-        }
+        const QStringList key = LookupKey(ARecord.Values);
         FModelGetDataId->DeleteValueLocateValue(key);
         FModelGetDataId->AddToInstantLocateValue(key, ARecord.Id);
     }
     FCurrentInsertedIds.Remove(oldId);
     AddInsertedId(ARecord.Id);
+    if (FCurrentIdInDb == oldId) {
+        // The record open at the portion's end continues it as well.
+        FCurrentIdInDb = ARecord.Id;
+        for (int row : FCurrentDataRecord.SourceRecords())
+            FRecordNumberToDbId.insert(row, ARecord.Id);
+    }
     return true;
+}
+
+QStringList TSharedModelImportDataBase::LookupKey(const si::TImportRecord& AValues) const
+{
+    QStringList key;
+    for (const QString& field : FCurrentLineIds.GetFieldNames()) {
+        QString value;
+        AValues.GetFieldValue(field, value, true);
+        key.append(value);
+    }
+    return key;
+}
+
+void TSharedModelImportDataBase::FollowNewRecord(
+    const TPendingRecord& ARecord, int AOldId, int ANewId)
+{
+    if (AOldId < 1)
+        return;
+    for (const auto& record : FRecordsForPost) {
+        if (record.get() == &ARecord || record->IsNew || record->Written || record->Dropped
+            || record->MatchedId != AOldId)
+            continue;
+        FCurrentUpdatedIds.Remove(AOldId);
+        if (ANewId > 0) {
+            record->MatchedId = ANewId;
+            record->Changes.clear();
+            FRegathering = true;
+            const bool ok = GatherRecord(*record);
+            FRegathering = false;
+            if (ok) {
+                AddUpdatedId(record->Id);
+                for (int row : record->Rows)
+                    FRecordNumberToDbId.insert(row, record->Id);
+                continue;
+            }
+        }
+        // It was gathered as an update of a record that now does not exist.
+        for (int row : record->Rows)
+            FRecordNumberToDbId.remove(row);
+        record->IsNew = true;
+        RecordFailed(*record,
+            QStringLiteral("the new record of %1 it updates was not written")
+                .arg(RowsText(ARecord.Rows)));
+    }
 }
 
 void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QString& AError)
 {
     ARecord.Written = false;
+    ARecord.Dropped = true;
     FRunFailed = true;
     FRejectedRows.append(ARecord.Rows);
     const QString text =
@@ -1094,6 +1160,20 @@ void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QSt
                 RowsText(ARecord.Rows), AError);
     FPostErrors.append(text);
     LogStr(text, QStringLiteral("TSharedModelImportDataBase.PostPortion"));
+    if (!ARecord.IsNew || ARecord.Id < 1 || FFailedNewIds.contains(ARecord.Id))
+        return;
+    // The file's later rows with its identification do not update the
+    // record that is not there: those gathered already fail with it, the
+    // next ones start a new record.
+    FFailedNewIds.insert(ARecord.Id);
+    FCurrentInsertedIds.Remove(ARecord.Id);
+    if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
+        const QStringList key = LookupKey(ARecord.Values);
+        bool ok = false;
+        if (FModelGetDataId->InstantLocateValue(key).toInt(&ok) == ARecord.Id && ok)
+            FModelGetDataId->DeleteValueLocateValue(key);
+    }
+    FollowNewRecord(ARecord, ARecord.Id, -1);
 }
 
 void TSharedModelImportDataBase::RemoveNewRecord(int AId)
@@ -1154,6 +1234,7 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
             QString statement;
             QString error;
             if (!PrepareCustomSql(text, ARecord.SqlValues, i, ARecord.Id, statement, error)) {
+                FRunFailed = true;
                 FPostErrors.append(error);
                 LogStr(error, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql"));
                 break;
@@ -1161,6 +1242,7 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
             try {
                 store->Connection().execute(statement);
             } catch (const std::exception& e) {
+                FRunFailed = true;
                 FPostErrors.append(ExceptionText(e));
                 LogException(
                     e, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql: ") + statement);

@@ -175,12 +175,18 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
 {
     struct Case {
         TRecordSkipCondition condition;
-        QStringList written;  // of N1 (10, 9), N2 (9, 10), N3 (abc, abd), N4 (10, 10.0)
+        // of N1 (10, 9), N2 (9, 10), N3 (abc, abd), N4 (10, 10.0), N5 (A-1, B-1): texts
+        // with a number inside are texts
+        QStringList written;
     };
     const Case cases[] = {
-        {rscBigger, {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4")}},
+        {rscBigger,
+            {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4"),
+                QStringLiteral("N5")}},
         {rscLesser, {QStringLiteral("N1"), QStringLiteral("N4")}},
-        {rscEqual, {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
+        {rscEqual,
+            {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3"),
+                QStringLiteral("N5")}},
         {rscNotEqual, {QStringLiteral("N4")}},
     };
     for (const Case& c : cases) {
@@ -188,7 +194,7 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
         SCOPED_TRACE(condition.toStdString());
         Exec(QStringLiteral("DELETE FROM oc_manufacturer WHERE name LIKE 'N_'"));
         UseFile({QStringLiteral("N1;10;9"), QStringLiteral("N2;9;10"), QStringLiteral("N3;abc;abd"),
-                    QStringLiteral("N4;10;10.0")},
+                    QStringLiteral("N4;10;10.0"), QStringLiteral("N5;A-1;B-1")},
             QByteArrayLiteral("name;a;b"));
         model_->RecordSkipRules().clear();
         model_->RecordSkipRules().append({QStringLiteral("a"), rsvtSourceField, c.condition,
@@ -320,8 +326,11 @@ TEST_P(SharedModelImportTest, APostFailingOnOneRecordWritesTheOthers)
 
 TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
 {
-    UseFile(Numbered(150, QStringLiteral("Maker")));
-    // Counted on from 9: rows 100 and 101 would get 109 and 110.
+    QStringList rows = Numbered(150, QStringLiteral("Maker"));
+    // Row 101 updates the new record of row 100, whichever id that gets.
+    rows.insert(101, QStringLiteral("Maker 0100;catalog/again.png;4"));
+    UseFile(rows);
+    // Counted on from 9: rows 100 and 102 would get 109 and 110.
     model_->SetOnImportProgressChange([this](TProgressChangeType AType, int) {
         if (AType == pctPortionPreparing && model_->RowIndex() == 100)
             Exec(QStringLiteral(
@@ -350,6 +359,40 @@ TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
                                     "manufacturer_id IN (109, 110)"))
                   .toInt(),
         0);
+    EXPECT_EQ(Rows(QStringLiteral("name = 'Maker 0100'")),
+        QStringList({QStringLiteral("Maker 0100|catalog/again.png|4")}));
+    const int moved = Scalar(
+        QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Maker 0100'"))
+                          .toInt();
+    EXPECT_THAT(IdsOf(model_->UpdatedIds()), ElementsAre(moved));
+    EXPECT_EQ(model_->RecordNumberToDbId().value(101), moved);
+}
+
+TEST_P(SharedModelImportTest, RowsUpdatingANewRecordThatFailedFailWithIt)
+{
+    if (GetParam() == OpenCart::V3038) {
+        Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
+        Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
+    }
+    Exec(QStringLiteral(
+        "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH ROW "
+        "BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = NEW.manufacturer_id) = "
+        "'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'store refused'; END IF; END"));
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("Broken;;1"),
+        QStringLiteral("Broken;catalog/b.png;2"), QStringLiteral("C;;1")});
+    Import();
+
+    EXPECT_EQ(model_->ImportResult(), irFailure);
+    EXPECT_EQ(Rows(QStringLiteral("name NOT IN ('Apple', 'Sony')")),
+        QStringList({QStringLiteral("A||1"), QStringLiteral("C||1")}));
+    EXPECT_EQ(WithoutStore(), 0);
+    EXPECT_EQ(model_->InsertedIds().Count(), 2);
+    EXPECT_THAT(IdsOf(model_->UpdatedIds()), IsEmpty());
+    EXPECT_THAT(model_->RejectedRows(), ::testing::UnorderedElementsAre(1, 2));
+    ASSERT_EQ(model_->PostErrors().size(), 2);
+    EXPECT_THAT(model_->PostErrors()[1].toStdString(), ::testing::HasSubstr("(row 3)"));
+    EXPECT_THAT(model_->PostErrors()[1].toStdString(),
+        ::testing::HasSubstr("the new record of row 2 it updates was not written"));
 }
 
 TEST_P(SharedModelImportTest, PreviewShowsAThousandLinesAndWritesNothing)
@@ -414,6 +457,44 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
         1);
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("inside quotes"));
+}
+
+TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
+{
+    const QString statements[] = {
+        QStringLiteral("UPDATE /*PREFIX*/manufacturer SET image = ':`[SOURCE_FIELD(note)]`'"),
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_no_such_table VALUES (:`[CURRENT_ID]`, "
+                       ":`[SOURCE_FIELD(note)]`)"),
+    };
+    for (const QString& statement : statements) {
+        SCOPED_TRACE(statement.toStdString());
+        Exec(QStringLiteral("DELETE FROM oc_manufacturer WHERE name = 'Quill'"));
+        model_->CustomSqls() = {statement};
+        UseFile({QStringLiteral("Quill;1;note")}, QByteArrayLiteral("name;sort_order;note"));
+        Import();
+        EXPECT_EQ(model_->ImportResult(), irFailure);
+        EXPECT_EQ(
+            Rows(QStringLiteral("name = 'Quill'")), QStringList({QStringLiteral("Quill||1")}));
+        EXPECT_EQ(model_->PostErrors().size(), 1);
+    }
+}
+
+TEST_P(SharedModelImportTest, AMissingFileAfterASuccessfulRunIsNoSuccess)
+{
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("B;;1")});
+    Import();
+    ASSERT_EQ(model_->ImportResult(), irSuccess);
+    ASSERT_EQ(model_->InsertedIds().Count(), 2);
+
+    reader_->FileName = dir_.path() + QStringLiteral("/gone.csv");
+    try {
+        Import();
+    } catch (const std::exception&) {
+        // Either way, the run must not pass for a success.
+    }
+    EXPECT_NE(model_->ImportResult(), irSuccess);
+    EXPECT_EQ(model_->InsertedIds().Count(), 0);
+    EXPECT_EQ(model_->UpdatedIds().Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
