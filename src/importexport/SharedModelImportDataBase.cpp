@@ -928,7 +928,10 @@ void TSharedModelImportDataBase::GetChanges(QList<TDataChangeItem>& AChanges)
     AChanges = FModelEditData->GetChanges();
 }
 
-void TSharedModelImportDataBase::ChangesPosted(const QList<TDataChangeItem>&) { }
+void TSharedModelImportDataBase::ChangesPosted(const QList<TDataChangeItem>& AChanges)
+{
+    FModelEditData->NotifyChangesPosted(AChanges);
+}
 
 // --- Posting --------------------------------------------------------------------------
 

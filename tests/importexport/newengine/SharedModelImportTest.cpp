@@ -9,6 +9,7 @@
 
 #include "db/TbMemData.h"
 #include "importexport/ReaderFromCSV.h"
+#include "shopmodel/ModelEditDataManufacturer.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
 
@@ -34,6 +35,32 @@ QList<int> IdsOf(TIdList& AList)
     std::sort(ids.begin(), ids.end());
     return ids;
 }
+
+// The manufacturer's edit model telling how many change items it was told
+// were posted.
+class TPostCountingManufacturer : public TModelEditDataManufacturer {
+public:
+    using TModelEditDataManufacturer::TModelEditDataManufacturer;
+    static inline int posted = 0;
+    void ChangesPosted(const QList<TDataChangeItem>& AChanges) override
+    {
+        posted += int(AChanges.size());
+        TModelEditDataManufacturer::ChangesPosted(AChanges);
+    }
+};
+
+class TPostCountingImportData : public TTestManufacturerImportData {
+public:
+    using TTestManufacturerImportData::TTestManufacturerImportData;
+
+protected:
+    TModelEditDataClass GetModelEditDataClass() const override
+    {
+        return [](QObject* AOwner) -> TSharedModelEditDataBase* {
+            return TSharedModelEditDataBase::CreateModel<TPostCountingManufacturer>(AOwner);
+        };
+    }
+};
 
 class SharedModelImportTest : public ::testing::TestWithParam<OpenCart> {
 protected:
@@ -495,6 +522,20 @@ TEST_P(SharedModelImportTest, AMissingFileAfterASuccessfulRunIsNoSuccess)
     EXPECT_NE(model_->ImportResult(), irSuccess);
     EXPECT_EQ(model_->InsertedIds().Count(), 0);
     EXPECT_EQ(model_->UpdatedIds().Count(), 0);
+}
+
+TEST_P(SharedModelImportTest, TheEditModelIsToldWhatWasPosted)
+{
+    delete model_;
+    model_ = TSharedModelImportDataBase::CreateImportModel<TPostCountingImportData>(&shop_->ci);
+    for (TImportFieldInfo& info : model_->Fields().Items())
+        info.SourceFieldName = info.DbFieldName;
+    model_->Fields().Find(QStringLiteral("name"))->Options.Include(ifoIsId);
+    TPostCountingManufacturer::posted = 0;
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("Apple;;7")});
+    Import();
+    ASSERT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_GT(TPostCountingManufacturer::posted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
