@@ -850,14 +850,27 @@ void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARo
     const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
     if (size <= 0 || AText.size() <= size)
         return;
+    // The column counts characters (code points), not UTF-16 units; a cut
+    // never splits a surrogate pair.
+    qint64 characters = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText[i].isLowSurrogate() && i > 0 && AText[i - 1].isHighSurrogate())
+            continue;
+        if (characters == size)
+            cut = i;
+        ++characters;
+    }
+    if (characters <= size)
+        return;
     AddDataError(AField, ARow, true,
         EntityName() + QStringLiteral(" ID ") + FModelEditData->Id().toString()
             + QStringLiteral(" - Value for field [") + AField
             + QStringLiteral("] was truncated: Max field length is ") + QString::number(size)
-            + QStringLiteral(", value in file is ") + QString::number(AText.size())
-            + QStringLiteral(". Last ") + QString::number(AText.size() - size)
+            + QStringLiteral(", value in file is ") + QString::number(characters)
+            + QStringLiteral(". Last ") + QString::number(characters - size)
             + QStringLiteral(" characters were cut."));
-    AText.truncate(size);
+    AText.truncate(cut);
 }
 
 void TSharedModelImportDataBase::StrToFieldValue(

@@ -247,6 +247,24 @@ TEST_P(SharedModelImportTest, ALongTextIsCutWithAWarning)
                        "field length is 64, value in file is 70. Last 6 characters were cut."));
 }
 
+TEST_P(SharedModelImportTest, TheCutCountsCharactersNotUtf16Units)
+{
+    Exec(QStringLiteral("ALTER TABLE oc_manufacturer MODIFY name VARCHAR(64) CHARACTER SET utf8mb4 "
+                        "COLLATE utf8mb4_bin NOT NULL"));
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    const QString fits = QString(62, QLatin1Char('f')) + face + face;  // 64 characters
+    const QString cut = QString(60, QLatin1Char('c')) + face.repeated(6);  // 66 characters
+    UseFile({fits + QStringLiteral(";;1"), cut + QStringLiteral(";;2")});
+    Import();
+    EXPECT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_EQ(Rows(QStringLiteral("name NOT IN ('Apple', 'Sony')")),
+        QStringList({QString(60, QLatin1Char('c')) + face.repeated(4) + QStringLiteral("||2"),
+            fits + QStringLiteral("||1")}));
+    EXPECT_EQ(ErrorsOf(QStringLiteral("name"), 0), QString());
+    EXPECT_THAT(ErrorsOf(QStringLiteral("name"), 1).toStdString(),
+        ::testing::HasSubstr("value in file is 66. Last 2 characters were cut."));
+}
+
 TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
 {
     UseBytes(QByteArrayLiteral("name;image;sort_order\r\n"
