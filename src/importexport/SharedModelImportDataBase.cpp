@@ -971,10 +971,13 @@ void TSharedModelImportDataBase::PostPortion()
             for (TPendingRecord* record : remaining)
                 record->Written = true;
             break;
-        } catch (const ESqlScriptError& e) {
-            remaining = RecordsAfterFailure(remaining, ends, e.FailedStatement(), e.RolledBack(),
-                e.IsDuplicateKey(), ExceptionText(e));
         } catch (const std::exception& e) {
+            const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+            if (script && script->FailedStatement() > 0) {
+                remaining = RecordsAfterFailure(remaining, ends, script->FailedStatement(),
+                    script->RolledBack(), script->IsDuplicateKey(), ExceptionText(e));
+                continue;
+            }
             // Nothing says how far it went: the records are tried one by one.
             if (remaining.size() == 1) {
                 RecordFailed(*remaining.front(), ExceptionText(e));
@@ -1066,6 +1069,13 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
             record->Written = true;
         } catch (const std::exception& e) {
             const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+            if (record->IsNew && script && script->IsDuplicateKey()
+                && script->FailedStatement() == 1) {
+                // Its own row is there already: the failed script before
+                // wrote it on tables that keep what a script wrote.
+                record->Written = true;
+                continue;
+            }
             if (record->IsNew && script && !script->RolledBack() && script->FailedStatement() > 1)
                 RemoveNewRecord(record->Id);
             RecordFailed(*record, ExceptionText(e));
