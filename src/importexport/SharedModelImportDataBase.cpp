@@ -1,5 +1,6 @@
 #include "importexport/SharedModelImportDataBase.h"
 
+#include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
@@ -1292,6 +1293,15 @@ bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
         return QString();
     };
     const QString text = ExpandPrefixMacro(AText, Fci->Prefix());
+    if (text.contains(sourcePrefix) && !SessionHasBackslashEscapes(connection)) {
+        // The quotes are read here with backslash escapes; the session
+        // would read them otherwise, and a value could land inside a literal.
+        AError = QStringLiteral("The session runs with NO_BACKSLASH_ESCAPES, under which the "
+                                "quotes of a statement with source value placeholders cannot be "
+                                "told apart safely; the statement was not run: ")
+            + AText;
+        return false;
+    }
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {

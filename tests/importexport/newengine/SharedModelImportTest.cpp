@@ -524,6 +524,25 @@ TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
     }
 }
 
+TEST_P(SharedModelImportTest, PerRecordSqlWithSourceValuesIsRefusedWithoutBackslashEscapes)
+{
+    Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    // Read with backslash escapes the placeholder stands outside quotes;
+    // the session would read it inside one.
+    model_->CustomSqls() = {
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, CONCAT('x\\'', :`[SOURCE_FIELD(note)]`, ''))")};
+    shop_->ci.smc()->Connection().execute(
+        QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    UseFile({QStringLiteral("Quill;1;') , ('1")}, QByteArrayLiteral("name;sort_order;note"));
+    Import();
+    EXPECT_EQ(model_->ImportResult(), irFailure);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_tb_import_note")).toInt(), 0);
+    ASSERT_EQ(model_->PostErrors().size(), 1);
+    EXPECT_THAT(
+        model_->PostErrors().first().toStdString(), ::testing::HasSubstr("NO_BACKSLASH_ESCAPES"));
+}
+
 TEST_P(SharedModelImportTest, AMissingFileAfterASuccessfulRunIsNoSuccess)
 {
     UseFile({QStringLiteral("A;;1"), QStringLiteral("B;;1")});
