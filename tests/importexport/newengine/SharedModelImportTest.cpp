@@ -121,6 +121,21 @@ protected:
                 .toString();
         return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
     }
+    // A trigger refuses the store row of the manufacturer named "Broken"; on
+    // the newer shop the tables are transactional, so a failure rolls the
+    // script back.
+    void RefuseTheStoreRowOfBroken()
+    {
+        if (GetParam() == OpenCart::V3038) {
+            Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
+            Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
+        }
+        Exec(QStringLiteral(
+            "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH "
+            "ROW BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = "
+            "NEW.manufacturer_id) = 'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+            "'store refused'; END IF; END"));
+    }
     // New manufacturers without their store row: half written.
     qint64 WithoutStore()
     {
@@ -344,15 +359,7 @@ TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords
 
 TEST_P(SharedModelImportTest, APostFailingOnOneRecordWritesTheOthers)
 {
-    if (GetParam() == OpenCart::V3038) {
-        // The script runs in one transaction, which the failure rolls back.
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
-    }
-    Exec(QStringLiteral(
-        "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH ROW "
-        "BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = NEW.manufacturer_id) = "
-        "'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'store refused'; END IF; END"));
+    RefuseTheStoreRowOfBroken();
     UseFile({QStringLiteral("A;;1"), QStringLiteral("B;;1"), QStringLiteral("Broken;;1"),
         QStringLiteral("C;;1"), QStringLiteral("D;;1")});
     Import();
@@ -415,14 +422,7 @@ TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
 
 TEST_P(SharedModelImportTest, RowsUpdatingANewRecordThatFailedFailWithIt)
 {
-    if (GetParam() == OpenCart::V3038) {
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
-    }
-    Exec(QStringLiteral(
-        "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH ROW "
-        "BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = NEW.manufacturer_id) = "
-        "'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'store refused'; END IF; END"));
+    RefuseTheStoreRowOfBroken();
     UseFile({QStringLiteral("A;;1"), QStringLiteral("Broken;;1"),
         QStringLiteral("Broken;catalog/b.png;2"), QStringLiteral("C;;1")});
     Import();
