@@ -249,6 +249,9 @@ void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
     AddConfigValue(AList, QStringLiteral("ftp_login"), FtpLogin);
     if (!FtpPassword.isEmpty() && ASecrets != nullptr) {
         FtpPasswordReference = ASecrets->store(FtpPasswordReference, FtpPassword);
+        FtpPasswordUnread = false;
+        AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
+    } else if (FtpPassword.isEmpty() && FtpPasswordUnread) {
         AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
     }
     AddConfigValue(AList, QStringLiteral("ftp_use_passive_mode"), ConfigFlag(FtpUsePassiveMode));
@@ -283,11 +286,14 @@ void TImportSourceConfig::Load(const TStringList& AList, TSecretStore* ASecrets)
     const QString password = ConfigValue(AList, QStringLiteral("ftp_password"));
     FtpPassword.clear();
     FtpPasswordReference.clear();
+    FtpPasswordUnread = false;
     if (TSecretStore::isReference(password)) {
         FtpPasswordReference = password;
+        FtpPasswordUnread = true;
         if (ASecrets != nullptr) {
             try {
                 FtpPassword = ASecrets->fetch(password);
+                FtpPasswordUnread = false;
             } catch (const std::exception& e) {
                 LogException(e, QStringLiteral("TImportSourceConfig.Load: ftp_password"));
             }

@@ -132,6 +132,10 @@ struct TImportSourceConfig {
     // The reference the password was read from or last stored under; the
     // next save reuses it.
     QString FtpPasswordReference;
+    // The secret store did not give the password at Load: with FtpPassword
+    // still empty, Save writes the reference back unchanged, so a keyring
+    // that does not answer for once costs no stored password.
+    bool FtpPasswordUnread = false;
 
     // Appends the keys. The password goes into ASecrets (when given; else
     // it is left out) and its reference into the list. Throws ESecretError

@@ -1,5 +1,6 @@
 #include "importexport/SharedModelImportDataBase.h"
 
+#include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
@@ -208,6 +209,7 @@ void TSharedModelImportDataBase::ImportRows(IReader* AReader)
         SendImportCount(int(FUpdatedIds.Count() + FInsertedIds.Count()));
     } catch (...) {
         failure = std::current_exception();
+        FRunFailed = true;
     }
     Progress(pctPreparingAfterImport, -1);
     FinalizeImport();
@@ -224,7 +226,6 @@ void TSharedModelImportDataBase::InitializeImport()
     FIsPreviewMode = FTbMemData != nullptr;
     FRowIndex = -1;
     FPortionCounter = 0;
-    FReader->Initialize();
     FSkipCurrentRecord = true;
     FCurrentIdInDb = -1;
     FCanceled = false;
@@ -232,6 +233,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FPreviewStopped = false;
     FImportResult = si::irFailure;
     FRecordsForPost.clear();
+    FFailedNewIds.clear();
     if (FRunCount++ > 0) {
         // What an earlier run left in the edit model's rows (the store rows
         // of an id it wrote) is not carried into this one.
@@ -254,6 +256,9 @@ void TSharedModelImportDataBase::InitializeImport()
     FExpressionEngine.reset();
     FModelGetData.reset();
     FIsAppendingModelGetDataId = false;
+    // After the resets: a source that cannot be opened leaves nothing of the
+    // run before.
+    FReader->Initialize();
     if (FIsPreviewMode) {
         if (FTbMemData->isOpen())
             FTbMemData->close();
@@ -638,8 +643,9 @@ bool TSharedModelImportDataBase::MatchSkipRules()
         double l = 0;
         double r = 0;
         // Numbers compare as numbers only: 9 < 10 although "9" sorts after "10".
-        const bool numeric = FRegionalDataConverter->TryStrToFloat(left, l)
-            && FRegionalDataConverter->TryStrToFloat(right, r);
+        // The strict reading: the lenient one takes "ABC-1" for -1.
+        const TFormatSettings& fs = FRegionalDataConverter->FormatSettings();
+        const bool numeric = TryStrToFloatFS(fs, left, l) && TryStrToFloatFS(fs, right, r);
         const int order = numeric ? (l < r ? -1 : (l > r ? 1 : 0)) : left.compare(right);
         bool holds = false;
         switch (rule.RecordSkipCondition) {
@@ -701,6 +707,14 @@ void TSharedModelImportDataBase::ApplyRow()
     record->Rows = FCurrentDataRecord.SourceRecords();
     record->SqlValues = FCurrentValuesForCustomSql;
     record->MatchedId = FCurrentIdInDb;
+    if (FFailedNewIds.contains(record->MatchedId)) {
+        // It continues a new record of the previous portion that failed.
+        for (int row : record->Rows)
+            FRecordNumberToDbId.remove(row);
+        record->IsNew = true;
+        RecordFailed(*record, QStringLiteral("the new record it updates was not written"));
+        return;
+    }
     if (GatherRecord(*record)) {
         if (record->IsNew)
             AddInsertedId(record->Id);
@@ -837,14 +851,27 @@ void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARo
     const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
     if (size <= 0 || AText.size() <= size)
         return;
+    // The column counts characters (code points), not UTF-16 units; a cut
+    // never splits a surrogate pair.
+    qint64 characters = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText[i].isLowSurrogate() && i > 0 && AText[i - 1].isHighSurrogate())
+            continue;
+        if (characters == size)
+            cut = i;
+        ++characters;
+    }
+    if (characters <= size)
+        return;
     AddDataError(AField, ARow, true,
         EntityName() + QStringLiteral(" ID ") + FModelEditData->Id().toString()
             + QStringLiteral(" - Value for field [") + AField
             + QStringLiteral("] was truncated: Max field length is ") + QString::number(size)
-            + QStringLiteral(", value in file is ") + QString::number(AText.size())
-            + QStringLiteral(". Last ") + QString::number(AText.size() - size)
+            + QStringLiteral(", value in file is ") + QString::number(characters)
+            + QStringLiteral(". Last ") + QString::number(characters - size)
             + QStringLiteral(" characters were cut."));
-    AText.truncate(size);
+    AText.truncate(cut);
 }
 
 void TSharedModelImportDataBase::StrToFieldValue(
@@ -915,7 +942,10 @@ void TSharedModelImportDataBase::GetChanges(QList<TDataChangeItem>& AChanges)
     AChanges = FModelEditData->GetChanges();
 }
 
-void TSharedModelImportDataBase::ChangesPosted(const QList<TDataChangeItem>&) { }
+void TSharedModelImportDataBase::ChangesPosted(const QList<TDataChangeItem>& AChanges)
+{
+    FModelEditData->NotifyChangesPosted(AChanges);
+}
 
 // --- Posting --------------------------------------------------------------------------
 
@@ -926,7 +956,10 @@ void TSharedModelImportDataBase::PostPortion()
     std::vector<TPendingRecord*> remaining;
     for (const auto& record : FRecordsForPost)
         remaining.push_back(record.get());
-    while (!remaining.empty()) {
+    while (true) {
+        std::erase_if(remaining, [](const TPendingRecord* ARecord) { return ARecord->Dropped; });
+        if (remaining.empty())
+            break;
         TChangeStatements statements;
         QList<int> ends;  // per record: the number of statements up to its last
         for (TPendingRecord* record : remaining) {
@@ -939,10 +972,13 @@ void TSharedModelImportDataBase::PostPortion()
             for (TPendingRecord* record : remaining)
                 record->Written = true;
             break;
-        } catch (const ESqlScriptError& e) {
-            remaining = RecordsAfterFailure(remaining, ends, e.FailedStatement(), e.RolledBack(),
-                e.IsDuplicateKey(), ExceptionText(e));
         } catch (const std::exception& e) {
+            const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+            if (script && script->FailedStatement() > 0) {
+                remaining = RecordsAfterFailure(remaining, ends, script->FailedStatement(),
+                    script->RolledBack(), script->IsDuplicateKey(), ExceptionText(e));
+                continue;
+            }
             // Nothing says how far it went: the records are tried one by one.
             if (remaining.size() == 1) {
                 RecordFailed(*remaining.front(), ExceptionText(e));
@@ -1027,11 +1063,20 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
     const std::vector<TPendingRecord*>& ARecords)
 {
     for (TPendingRecord* record : ARecords) {
+        if (record->Dropped)
+            continue;  // failed with a record before it
         try {
             FModelEditData->Applier().ExecuteInThreadOrThrow(RecordStatements(*record));
             record->Written = true;
         } catch (const std::exception& e) {
             const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+            if (record->IsNew && script && script->IsDuplicateKey()
+                && script->FailedStatement() == 1) {
+                // Its own row is there already: the failed script before
+                // wrote it on tables that keep what a script wrote.
+                record->Written = true;
+                continue;
+            }
             if (record->IsNew && script && !script->RolledBack() && script->FailedStatement() > 1)
                 RemoveNewRecord(record->Id);
             RecordFailed(*record, ExceptionText(e));
@@ -1062,28 +1107,76 @@ bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
     const bool ok = GatherRecord(ARecord);
     FRegathering = false;
     FInsertId = -1;
+    if (ok)
+        FollowNewRecord(ARecord, oldId, ARecord.Id);
     FCurrentDataRecord = open;
     FCurrentIdInDb = openId;
     if (!ok)
         return false;
     if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
-        QStringList key;
-        for (const QString& field : FCurrentLineIds.GetFieldNames()) {
-            QString value;
-            ARecord.Values.GetFieldValue(field, value, true);
-            key.append(value);
-        }
+        const QStringList key = LookupKey(ARecord.Values);
         FModelGetDataId->DeleteValueLocateValue(key);
         FModelGetDataId->AddToInstantLocateValue(key, ARecord.Id);
     }
     FCurrentInsertedIds.Remove(oldId);
     AddInsertedId(ARecord.Id);
+    if (FCurrentIdInDb == oldId) {
+        // The record open at the portion's end continues it as well.
+        FCurrentIdInDb = ARecord.Id;
+        for (int row : FCurrentDataRecord.SourceRecords())
+            FRecordNumberToDbId.insert(row, ARecord.Id);
+    }
     return true;
+}
+
+QStringList TSharedModelImportDataBase::LookupKey(const si::TImportRecord& AValues) const
+{
+    QStringList key;
+    for (const QString& field : FCurrentLineIds.GetFieldNames()) {
+        QString value;
+        AValues.GetFieldValue(field, value, true);
+        key.append(value);
+    }
+    return key;
+}
+
+void TSharedModelImportDataBase::FollowNewRecord(
+    const TPendingRecord& ARecord, int AOldId, int ANewId)
+{
+    if (AOldId < 1)
+        return;
+    for (const auto& record : FRecordsForPost) {
+        if (record.get() == &ARecord || record->IsNew || record->Written || record->Dropped
+            || record->MatchedId != AOldId)
+            continue;
+        FCurrentUpdatedIds.Remove(AOldId);
+        if (ANewId > 0) {
+            record->MatchedId = ANewId;
+            record->Changes.clear();
+            FRegathering = true;
+            const bool ok = GatherRecord(*record);
+            FRegathering = false;
+            if (ok) {
+                AddUpdatedId(record->Id);
+                for (int row : record->Rows)
+                    FRecordNumberToDbId.insert(row, record->Id);
+                continue;
+            }
+        }
+        // It was gathered as an update of a record that now does not exist.
+        for (int row : record->Rows)
+            FRecordNumberToDbId.remove(row);
+        record->IsNew = true;
+        RecordFailed(*record,
+            QStringLiteral("the new record of %1 it updates was not written")
+                .arg(RowsText(ARecord.Rows)));
+    }
 }
 
 void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QString& AError)
 {
     ARecord.Written = false;
+    ARecord.Dropped = true;
     FRunFailed = true;
     FRejectedRows.append(ARecord.Rows);
     const QString text =
@@ -1094,6 +1187,20 @@ void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QSt
                 RowsText(ARecord.Rows), AError);
     FPostErrors.append(text);
     LogStr(text, QStringLiteral("TSharedModelImportDataBase.PostPortion"));
+    if (!ARecord.IsNew || ARecord.Id < 1 || FFailedNewIds.contains(ARecord.Id))
+        return;
+    // The file's later rows with its identification do not update the
+    // record that is not there: those gathered already fail with it, the
+    // next ones start a new record.
+    FFailedNewIds.insert(ARecord.Id);
+    FCurrentInsertedIds.Remove(ARecord.Id);
+    if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
+        const QStringList key = LookupKey(ARecord.Values);
+        bool ok = false;
+        if (FModelGetDataId->InstantLocateValue(key).toInt(&ok) == ARecord.Id && ok)
+            FModelGetDataId->DeleteValueLocateValue(key);
+    }
+    FollowNewRecord(ARecord, ARecord.Id, -1);
 }
 
 void TSharedModelImportDataBase::RemoveNewRecord(int AId)
@@ -1154,6 +1261,7 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
             QString statement;
             QString error;
             if (!PrepareCustomSql(text, ARecord.SqlValues, i, ARecord.Id, statement, error)) {
+                FRunFailed = true;
                 FPostErrors.append(error);
                 LogStr(error, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql"));
                 break;
@@ -1161,6 +1269,7 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
             try {
                 store->Connection().execute(statement);
             } catch (const std::exception& e) {
+                FRunFailed = true;
                 FPostErrors.append(ExceptionText(e));
                 LogException(
                     e, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql: ") + statement);
@@ -1184,6 +1293,15 @@ bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
         return QString();
     };
     const QString text = ExpandPrefixMacro(AText, Fci->Prefix());
+    if (text.contains(sourcePrefix) && !SessionHasBackslashEscapes(connection)) {
+        // The quotes are read here with backslash escapes; the session
+        // would read them otherwise, and a value could land inside a literal.
+        AError = QStringLiteral("The session runs with NO_BACKSLASH_ESCAPES, under which the "
+                                "quotes of a statement with source value placeholders cannot be "
+                                "told apart safely; the statement was not run: ")
+            + AText;
+        return false;
+    }
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {

@@ -45,6 +45,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -238,6 +239,7 @@ private:
         bool IsNew = false;
         bool Written = false;
         bool Retried = false;
+        bool Dropped = false;  // failed, never to be posted
         QList<int> Rows;
         QList<TDataChangeItem> Changes;
         sharedimport::TImportRecord Values;  // to gather it again with a new id
@@ -272,6 +274,11 @@ private:
         const QString& AError);
     std::vector<TPendingRecord*> PostOneByOne(const std::vector<TPendingRecord*>& ARecords);
     bool RegatherWithNewId(TPendingRecord& ARecord);
+    // The lookup's key of a record: its identification values.
+    QStringList LookupKey(const sharedimport::TImportRecord& AValues) const;
+    // The records gathered as updates of the new record AOldId (later rows
+    // with its identification) follow it to ANewId, or fail with it (-1).
+    void FollowNewRecord(const TPendingRecord& ARecord, int AOldId, int ANewId);
     void RecordFailed(TPendingRecord& ARecord, const QString& AError);
     void RemoveNewRecord(int AId);
     void CompileExpression(const QString& AExpression);
@@ -296,6 +303,7 @@ private:
     TIdList FSkippedRecords;
     std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
     bool FRegathering = false;
+    QSet<int> FFailedNewIds;  // counted ids of new records that were not written
     int FRunCount = 0;
     int FInsertId = -1;  // the id the record being gathered again takes
     bool FRowStartsRecord = false;

@@ -130,6 +130,9 @@ public:
     // (ESqlScriptError, also from the worker) and the changes stay pending.
     // While an earlier post still waits for its worker, EApplierBusy.
     void Post();
+    // For a caller that applied the model's change items itself (an import
+    // posting them in portions): the same notice Post gives.
+    void NotifyChangesPosted(const QList<TDataChangeItem>& AChanges) { ChangesPosted(AChanges); }
     void Cancel() { ResetEditing(true); }
     // Deletes every id of the list, in scripts of at most 500 ids, each with
     // its own post event. False when a script failed (LastError says why);

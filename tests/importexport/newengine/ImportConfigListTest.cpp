@@ -247,5 +247,29 @@ TEST_F(ImportConfigListTest, TheFtpPasswordIsKeptInTheSecretStore)
     EXPECT_EQ(olderReference, clear.FtpPasswordReference);
 }
 
+TEST_F(ImportConfigListTest, APasswordTheKeyringDidNotGiveKeepsItsReference)
+{
+    // No session bus here: the keyring does not answer.
+    const QString reference = QStringLiteral("secret:keyring:0123456789abcdef0123456789abcdef");
+    WriteFile(QStringLiteral("Away.icf"),
+        QByteArrayLiteral("ftp_password=") + reference.toUtf8() + QByteArrayLiteral("\r\n"));
+    auto list = List();
+    ASSERT_TRUE(list->LoadConfig(QStringLiteral("Away")));
+    TImportSourceConfig source;
+    source.Load(list->CurrentConfig(), &secrets_);
+    EXPECT_EQ(source.FtpPassword, QString());
+    list->CurrentConfig().Clear();
+    source.Save(list->CurrentConfig(), &secrets_);
+    EXPECT_EQ(ConfigValue(list->CurrentConfig(), QStringLiteral("ftp_password")), reference);
+
+    // A password entered meanwhile takes its place.
+    source.FtpPassword = QStringLiteral("entered");
+    list->CurrentConfig().Clear();
+    source.Save(list->CurrentConfig(), &secrets_);
+    const QString entered = ConfigValue(list->CurrentConfig(), QStringLiteral("ftp_password"));
+    EXPECT_NE(entered, reference);
+    EXPECT_EQ(secrets_.fetch(entered), QStringLiteral("entered"));
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -9,6 +9,7 @@
 
 #include "db/TbMemData.h"
 #include "importexport/ReaderFromCSV.h"
+#include "shopmodel/ModelEditDataManufacturer.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
 
@@ -34,6 +35,32 @@ QList<int> IdsOf(TIdList& AList)
     std::sort(ids.begin(), ids.end());
     return ids;
 }
+
+// The manufacturer's edit model telling how many change items it was told
+// were posted.
+class TPostCountingManufacturer : public TModelEditDataManufacturer {
+public:
+    using TModelEditDataManufacturer::TModelEditDataManufacturer;
+    static inline int posted = 0;
+    void ChangesPosted(const QList<TDataChangeItem>& AChanges) override
+    {
+        posted += int(AChanges.size());
+        TModelEditDataManufacturer::ChangesPosted(AChanges);
+    }
+};
+
+class TPostCountingImportData : public TTestManufacturerImportData {
+public:
+    using TTestManufacturerImportData::TTestManufacturerImportData;
+
+protected:
+    TModelEditDataClass GetModelEditDataClass() const override
+    {
+        return [](QObject* AOwner) -> TSharedModelEditDataBase* {
+            return TSharedModelEditDataBase::CreateModel<TPostCountingManufacturer>(AOwner);
+        };
+    }
+};
 
 class SharedModelImportTest : public ::testing::TestWithParam<OpenCart> {
 protected:
@@ -93,6 +120,21 @@ protected:
                        .arg(AWhere))
                 .toString();
         return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
+    }
+    // A trigger refuses the store row of the manufacturer named "Broken"; on
+    // the newer shop the tables are transactional, so a failure rolls the
+    // script back.
+    void RefuseTheStoreRowOfBroken()
+    {
+        if (GetParam() == OpenCart::V3038) {
+            Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
+            Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
+        }
+        Exec(QStringLiteral(
+            "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH "
+            "ROW BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = "
+            "NEW.manufacturer_id) = 'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+            "'store refused'; END IF; END"));
     }
     // New manufacturers without their store row: half written.
     qint64 WithoutStore()
@@ -175,12 +217,18 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
 {
     struct Case {
         TRecordSkipCondition condition;
-        QStringList written;  // of N1 (10, 9), N2 (9, 10), N3 (abc, abd), N4 (10, 10.0)
+        // of N1 (10, 9), N2 (9, 10), N3 (abc, abd), N4 (10, 10.0), N5 (A-1, B-1): texts
+        // with a number inside are texts
+        QStringList written;
     };
     const Case cases[] = {
-        {rscBigger, {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4")}},
+        {rscBigger,
+            {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4"),
+                QStringLiteral("N5")}},
         {rscLesser, {QStringLiteral("N1"), QStringLiteral("N4")}},
-        {rscEqual, {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}},
+        {rscEqual,
+            {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3"),
+                QStringLiteral("N5")}},
         {rscNotEqual, {QStringLiteral("N4")}},
     };
     for (const Case& c : cases) {
@@ -188,7 +236,7 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
         SCOPED_TRACE(condition.toStdString());
         Exec(QStringLiteral("DELETE FROM oc_manufacturer WHERE name LIKE 'N_'"));
         UseFile({QStringLiteral("N1;10;9"), QStringLiteral("N2;9;10"), QStringLiteral("N3;abc;abd"),
-                    QStringLiteral("N4;10;10.0")},
+                    QStringLiteral("N4;10;10.0"), QStringLiteral("N5;A-1;B-1")},
             QByteArrayLiteral("name;a;b"));
         model_->RecordSkipRules().clear();
         model_->RecordSkipRules().append({QStringLiteral("a"), rsvtSourceField, c.condition,
@@ -212,6 +260,24 @@ TEST_P(SharedModelImportTest, ALongTextIsCutWithAWarning)
     EXPECT_EQ(ErrorsOf(QStringLiteral("name"), 0),
         QStringLiteral("WARNING. Manufacturer ID 9 - Value for field [name] was truncated: Max "
                        "field length is 64, value in file is 70. Last 6 characters were cut."));
+}
+
+TEST_P(SharedModelImportTest, TheCutCountsCharactersNotUtf16Units)
+{
+    Exec(QStringLiteral("ALTER TABLE oc_manufacturer MODIFY name VARCHAR(64) CHARACTER SET utf8mb4 "
+                        "COLLATE utf8mb4_bin NOT NULL"));
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    const QString fits = QString(62, QLatin1Char('f')) + face + face;  // 64 characters
+    const QString cut = QString(60, QLatin1Char('c')) + face.repeated(6);  // 66 characters
+    UseFile({fits + QStringLiteral(";;1"), cut + QStringLiteral(";;2")});
+    Import();
+    EXPECT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_EQ(Rows(QStringLiteral("name NOT IN ('Apple', 'Sony')")),
+        QStringList({QString(60, QLatin1Char('c')) + face.repeated(4) + QStringLiteral("||2"),
+            fits + QStringLiteral("||1")}));
+    EXPECT_EQ(ErrorsOf(QStringLiteral("name"), 0), QString());
+    EXPECT_THAT(ErrorsOf(QStringLiteral("name"), 1).toStdString(),
+        ::testing::HasSubstr("value in file is 66. Last 2 characters were cut."));
 }
 
 TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
@@ -293,15 +359,7 @@ TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords
 
 TEST_P(SharedModelImportTest, APostFailingOnOneRecordWritesTheOthers)
 {
-    if (GetParam() == OpenCart::V3038) {
-        // The script runs in one transaction, which the failure rolls back.
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE=InnoDB"));
-        Exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
-    }
-    Exec(QStringLiteral(
-        "CREATE TRIGGER tb_refuse_store BEFORE INSERT ON oc_manufacturer_to_store FOR EACH ROW "
-        "BEGIN IF (SELECT name FROM oc_manufacturer WHERE manufacturer_id = NEW.manufacturer_id) = "
-        "'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'store refused'; END IF; END"));
+    RefuseTheStoreRowOfBroken();
     UseFile({QStringLiteral("A;;1"), QStringLiteral("B;;1"), QStringLiteral("Broken;;1"),
         QStringLiteral("C;;1"), QStringLiteral("D;;1")});
     Import();
@@ -320,8 +378,11 @@ TEST_P(SharedModelImportTest, APostFailingOnOneRecordWritesTheOthers)
 
 TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
 {
-    UseFile(Numbered(150, QStringLiteral("Maker")));
-    // Counted on from 9: rows 100 and 101 would get 109 and 110.
+    QStringList rows = Numbered(150, QStringLiteral("Maker"));
+    // Row 101 updates the new record of row 100, whichever id that gets.
+    rows.insert(101, QStringLiteral("Maker 0100;catalog/again.png;4"));
+    UseFile(rows);
+    // Counted on from 9: rows 100 and 102 would get 109 and 110.
     model_->SetOnImportProgressChange([this](TProgressChangeType AType, int) {
         if (AType == pctPortionPreparing && model_->RowIndex() == 100)
             Exec(QStringLiteral(
@@ -350,6 +411,33 @@ TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
                                     "manufacturer_id IN (109, 110)"))
                   .toInt(),
         0);
+    EXPECT_EQ(Rows(QStringLiteral("name = 'Maker 0100'")),
+        QStringList({QStringLiteral("Maker 0100|catalog/again.png|4")}));
+    const int moved = Scalar(
+        QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Maker 0100'"))
+                          .toInt();
+    EXPECT_THAT(IdsOf(model_->UpdatedIds()), ElementsAre(moved));
+    EXPECT_EQ(model_->RecordNumberToDbId().value(101), moved);
+}
+
+TEST_P(SharedModelImportTest, RowsUpdatingANewRecordThatFailedFailWithIt)
+{
+    RefuseTheStoreRowOfBroken();
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("Broken;;1"),
+        QStringLiteral("Broken;catalog/b.png;2"), QStringLiteral("C;;1")});
+    Import();
+
+    EXPECT_EQ(model_->ImportResult(), irFailure);
+    EXPECT_EQ(Rows(QStringLiteral("name NOT IN ('Apple', 'Sony')")),
+        QStringList({QStringLiteral("A||1"), QStringLiteral("C||1")}));
+    EXPECT_EQ(WithoutStore(), 0);
+    EXPECT_EQ(model_->InsertedIds().Count(), 2);
+    EXPECT_THAT(IdsOf(model_->UpdatedIds()), IsEmpty());
+    EXPECT_THAT(model_->RejectedRows(), ::testing::UnorderedElementsAre(1, 2));
+    ASSERT_EQ(model_->PostErrors().size(), 2);
+    EXPECT_THAT(model_->PostErrors()[1].toStdString(), ::testing::HasSubstr("(row 3)"));
+    EXPECT_THAT(model_->PostErrors()[1].toStdString(),
+        ::testing::HasSubstr("the new record of row 2 it updates was not written"));
 }
 
 TEST_P(SharedModelImportTest, PreviewShowsAThousandLinesAndWritesNothing)
@@ -414,6 +502,77 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
         1);
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("inside quotes"));
+}
+
+TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
+{
+    const QString statements[] = {
+        QStringLiteral("UPDATE /*PREFIX*/manufacturer SET image = ':`[SOURCE_FIELD(note)]`'"),
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_no_such_table VALUES (:`[CURRENT_ID]`, "
+                       ":`[SOURCE_FIELD(note)]`)"),
+    };
+    for (const QString& statement : statements) {
+        SCOPED_TRACE(statement.toStdString());
+        Exec(QStringLiteral("DELETE FROM oc_manufacturer WHERE name = 'Quill'"));
+        model_->CustomSqls() = {statement};
+        UseFile({QStringLiteral("Quill;1;note")}, QByteArrayLiteral("name;sort_order;note"));
+        Import();
+        EXPECT_EQ(model_->ImportResult(), irFailure);
+        EXPECT_EQ(
+            Rows(QStringLiteral("name = 'Quill'")), QStringList({QStringLiteral("Quill||1")}));
+        EXPECT_EQ(model_->PostErrors().size(), 1);
+    }
+}
+
+TEST_P(SharedModelImportTest, PerRecordSqlWithSourceValuesIsRefusedWithoutBackslashEscapes)
+{
+    Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    // Read with backslash escapes the placeholder stands outside quotes;
+    // the session would read it inside one.
+    model_->CustomSqls() = {
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, CONCAT('x\\'', :`[SOURCE_FIELD(note)]`, ''))")};
+    shop_->ci.smc()->Connection().execute(
+        QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    UseFile({QStringLiteral("Quill;1;') , ('1")}, QByteArrayLiteral("name;sort_order;note"));
+    Import();
+    EXPECT_EQ(model_->ImportResult(), irFailure);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_tb_import_note")).toInt(), 0);
+    ASSERT_EQ(model_->PostErrors().size(), 1);
+    EXPECT_THAT(
+        model_->PostErrors().first().toStdString(), ::testing::HasSubstr("NO_BACKSLASH_ESCAPES"));
+}
+
+TEST_P(SharedModelImportTest, AMissingFileAfterASuccessfulRunIsNoSuccess)
+{
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("B;;1")});
+    Import();
+    ASSERT_EQ(model_->ImportResult(), irSuccess);
+    ASSERT_EQ(model_->InsertedIds().Count(), 2);
+
+    reader_->FileName = dir_.path() + QStringLiteral("/gone.csv");
+    try {
+        Import();
+    } catch (const std::exception&) {
+        // Either way, the run must not pass for a success.
+    }
+    EXPECT_NE(model_->ImportResult(), irSuccess);
+    EXPECT_EQ(model_->InsertedIds().Count(), 0);
+    EXPECT_EQ(model_->UpdatedIds().Count(), 0);
+}
+
+TEST_P(SharedModelImportTest, TheEditModelIsToldWhatWasPosted)
+{
+    delete model_;
+    model_ = TSharedModelImportDataBase::CreateImportModel<TPostCountingImportData>(&shop_->ci);
+    for (TImportFieldInfo& info : model_->Fields().Items())
+        info.SourceFieldName = info.DbFieldName;
+    model_->Fields().Find(QStringLiteral("name"))->Options.Include(ifoIsId);
+    TPostCountingManufacturer::posted = 0;
+    UseFile({QStringLiteral("A;;1"), QStringLiteral("Apple;;7")});
+    Import();
+    ASSERT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_GT(TPostCountingManufacturer::posted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
