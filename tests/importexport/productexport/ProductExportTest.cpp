@@ -15,6 +15,8 @@
 
 #include <QtCore/QFile>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -303,6 +305,45 @@ TEST_P(ProductExportTest, ABrokenContainerOrACancelKeepsTheEarlierFile)
     result = Export(labels).ExecuteExport();
     EXPECT_FALSE(result.Success);
     EXPECT_FALSE(result.Cancelled);
+    EXPECT_THAT(result.Error.toStdString(), HasSubstr("price"));
+    EXPECT_EQ(FileBytes(), earlier);
+}
+
+TEST_P(ProductExportTest, APortionReadAheadThatFailsOrACancelKeepsTheEarlierFile)
+{
+    const QByteArray earlier = "the earlier export\r\n";
+    WriteFile(u"products.csv"_s, earlier);
+    const QStringList labels{u"product_id"_s, u"name_(en-gb)"_s, u"special_price"_s};
+    const auto twoPerPortion = [&](std::function<bool(qint64)> AOnRow) {
+        Export(labels).BaseOptions().PortionSize = 2;
+        export_->BaseOptions().OnExportProcess = std::move(AOnRow);
+        return export_->ExecuteExport();
+    };
+
+    // Cancelled in the second portion, while the third is being read.
+    TExportResult result = twoPerPortion([](qint64 ADone) { return ADone == 3; });
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(result.RowsWritten, 3);
+    EXPECT_EQ(FileBytes(), earlier);
+    // The connection is free again: the whole export runs on it.
+    result = twoPerPortion({});
+    ASSERT_TRUE(result.Success) << result.Error.toStdString();
+    const qint64 products = result.RowsWritten;
+    EXPECT_GT(products, 4);
+    EXPECT_EQ(Rows().size(), products);
+
+    // A column dropped while the first portion is written: a later portion
+    // fails, and the file written so far does not take the earlier one's place.
+    WriteFile(u"products.csv"_s, earlier);
+    result = twoPerPortion([&](qint64 ADone) {
+        if (ADone == 1)
+            db_->exec(u"ALTER TABLE oc_product_special DROP COLUMN price"_s);
+        return false;
+    });
+    EXPECT_FALSE(result.Success);
+    EXPECT_FALSE(result.Cancelled);
+    EXPECT_GE(result.RowsWritten, 2);
+    EXPECT_LT(result.RowsWritten, products);
     EXPECT_THAT(result.Error.toStdString(), HasSubstr("price"));
     EXPECT_EQ(FileBytes(), earlier);
 }
