@@ -276,7 +276,8 @@ TEST(ShopTextForm, AStoredValueReadsAsTypedAndARawOneAsItStands)
         {"no ref: &amp &foo; &#; &#xZZ; & done", "no ref: &amp &foo; &#; &#xZZ; & done"},
         {"<p>Warm &amp; <b>raw</b></p>", "<p>Warm &amp; <b>raw</b></p>"},
         {"4 cores & \"turbo\" &amp;", "4 cores & \"turbo\" &amp;"},
-        {"Gr\u00fc&szlig;e &#x1F600; &euro;&#8364;&copy", "Gr\u00fc\u00dfe \U0001F600 \u20ac\u20ac&copy"},
+        {"Gr\u00fc&szlig;e &#x1F600; &euro;&#8364;&copy",
+            "Gr\u00fc\u00dfe \U0001F600 \u20ac\u20ac&copy"},
         {"&#xD800; &#0; &#1114112; &#123456789;", "&#xD800; &#0; &#1114112; &#123456789;"},
         {"", ""},
     };

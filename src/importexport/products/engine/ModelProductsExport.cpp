@@ -119,7 +119,8 @@ private:
 // One row by the main row's key and the language.
 class TModelProductsExport::TLanguageTextContainer : public TExportMultiLanguageDataSetContainer {
 public:
-    TLanguageTextContainer(const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
+    TLanguageTextContainer(
+        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
         : TExportMultiLanguageDataSetContainer(AConverter, AMainContainer)
     {
         SetRawTextPasses(true);
