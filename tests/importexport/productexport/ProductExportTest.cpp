@@ -348,6 +348,39 @@ TEST_P(ProductExportTest, APortionReadAheadThatFailsOrACancelKeepsTheEarlierFile
     EXPECT_EQ(FileBytes(), earlier);
 }
 
+// The portions read ahead through an SSH tunnel (forwarded on a thread of
+// its own) give the file of the direct connection.
+TEST_P(ProductExportTest, PortionsReadAheadThroughAnSshTunnelGiveTheSameFile)
+{
+    SeedSecondLanguage();
+    SeedProduct28();
+    const QStringList labels = Offered();
+    const auto exported = [&](TTbConnection* AConnection) {
+        TModelProductsExport& e = Export(labels);
+        e.SetConnection(AConnection);
+        e.BaseOptions().PortionSize = 3;
+        const TExportResult result = e.ExecuteExport();
+        EXPECT_TRUE(result.Success) << result.Error.toStdString();
+        EXPECT_GT(result.Portions, 3);
+        return FileBytes();
+    };
+    const QByteArray direct = exported(main_.get());
+
+    const SshServer s = sshServer();
+    TConfigItem* item = profile(u"shopssh"_s, db_->name(), TDatabaseConnectionType::dctSsh);
+    item->SetSettings(u"CommonTablePrefix"_s, u"oc_"_s);
+    item->SetSettings(u"DatabaseUrl"_s, QString());
+    item->SetSettings(u"SSHHost"_s, s.host);
+    item->SetIntegerSettings(u"SSHPort"_s, s.port);
+    item->SetSettings(u"SSHUser"_s, s.user);
+    item->SetSettings(u"SSHAuthType"_s, u"ByPassword"_s);
+    item->SetSettings(u"SSHPassword"_s, s.password);
+    std::unique_ptr<TTbConnection> ssh = connectionFor(u"shopssh"_s);
+    ssh->Connect();
+    ASSERT_NE(ssh->SSHTunel(), nullptr);
+    EXPECT_EQ(exported(ssh.get()), direct);
+}
+
 TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
 {
     // Desktops (20) > PC (26); Desktops made a child of PC.
