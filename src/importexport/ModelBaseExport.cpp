@@ -241,6 +241,8 @@ TExportResult TModelBaseExport::ExecuteExport()
         } fetch{*this, ahead, {}};
         if (ahead)
             SetFetchingAhead(true);
+        // The first portion on this thread: a streamed result still open on
+        // the connection is read away here, by its owner's thread.
         bool fetched = ahead && FetchPortion();
         while (!cancel && (ahead ? fetched : NextPortion())) {
             if (ahead) {
