@@ -307,6 +307,14 @@ TEST_P(ProductExportTest, ABrokenContainerOrACancelKeepsTheEarlierFile)
     EXPECT_FALSE(result.Cancelled);
     EXPECT_THAT(result.Error.toStdString(), HasSubstr("price"));
     EXPECT_EQ(FileBytes(), earlier);
+
+    // The category names are read as a portion's categories are opened: a
+    // broken name table fails the export too, not a file of empty paths.
+    db_->exec(u"ALTER TABLE oc_category_description DROP COLUMN name"_s);
+    result = Export({u"product_id"_s, u"category_(en-gb)"_s}).ExecuteExport();
+    EXPECT_FALSE(result.Success);
+    EXPECT_THAT(result.Error.toStdString(), HasSubstr("name"));
+    EXPECT_EQ(FileBytes(), earlier);
 }
 
 TEST_P(ProductExportTest, APortionReadAheadThatFailsOrACancelKeepsTheEarlierFile)
