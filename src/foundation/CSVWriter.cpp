@@ -142,6 +142,8 @@ TCSVWriter::TCSVWriter(
         throw ECSVWriterError(QStringLiteral("Cannot create file \"%1\": %2")
                                   .arg(AFileName, FStreamWriter->errorString()));
     delimUtf8_ = QStringView(&FDelimChar, 1).toUtf8();
+    takesUtf8_ = AFileCharset == fcsUtf8 && !FDelimChar.isSurrogate()
+        && (!FDelimeterSetting.UseQuoteCharacter || FQuoteChar.unicode() < 0x80);
     buffer_.reserve(kBufferSize);
     buffer_ += ByteOrderMark(AFileCharset);
 }
@@ -197,9 +199,43 @@ void TCSVWriter::WriteValue(const QString& AText)
     put(piece);
 }
 
+void TCSVWriter::WriteUtf8Value(QByteArrayView AText)
+{
+    if (!takesUtf8_)
+        throw EProgrammingError(QStringLiteral("The CSV file does not take UTF-8 values."));
+    if (!FIsBeginOfRow)
+        buffer_ += delimUtf8_;
+    FIsBeginOfRow = false;
+    if (FDelimeterSetting.UseQuoteCharacter) {
+        // An ASCII byte never occurs inside a multi-byte sequence.
+        const char quote = static_cast<char>(FQuoteChar.unicode());
+        buffer_ += quote;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < AText.size(); ++at) {
+            if (AText[at] != quote)
+                continue;
+            buffer_.append(AText.sliced(from, at + 1 - from));
+            buffer_ += quote;
+            from = at + 1;
+        }
+        buffer_.append(AText.sliced(from));
+        buffer_ += quote;
+    } else {
+        buffer_.append(AText);
+    }
+    if (buffer_.size() >= kBufferSize)
+        flush();
+}
+
 void TCSVWriter::NewRow()
 {
-    put(QStringLiteral("\r\n"));
+    if (FFileCharset == fcsUtf8) {
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBufferSize)
+            flush();
+    } else {
+        put(QStringLiteral("\r\n"));
+    }
     FIsBeginOfRow = true;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/FileCharset.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QChar>
 #include <QtCore/QString>
 
@@ -64,6 +65,12 @@ public:
     const TDelimeterSetting& DelimeterSetting() const { return FDelimeterSetting; }
 
     void WriteValue(const QString& AText);
+    // Whether WriteUtf8Value may be used: the file is UTF-8 and the quote,
+    // when values are quoted, is one byte there.
+    bool TakesUtf8() const { return takesUtf8_; }
+    // Writes a value given as valid UTF-8, with the bytes WriteValue writes
+    // for its text. Only when TakesUtf8.
+    void WriteUtf8Value(QByteArrayView AText);
     void NewRow();
     // Writes what is buffered and puts the file in place of the target.
     // Throws ECSVWriterError when the disk refuses it.
@@ -86,6 +93,7 @@ private:
     QChar FQuoteChar;
     QByteArray delimUtf8_;  // FDelimChar in UTF-8
     QByteArray buffer_;
+    bool takesUtf8_ = false;
     bool committed_ = false;
 };
 

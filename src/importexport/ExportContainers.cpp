@@ -3,6 +3,7 @@
 #include "importexport/RegionalDataConverter.h"
 
 #include "db/TbConnection.h"
+#include "foundation/CSVWriter.h"
 #include "foundation/LogFacade.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -19,6 +20,12 @@ TExportCustomContainer::TExportCustomContainer(
 
 TExportCustomContainer::~TExportCustomContainer() = default;
 
+void TExportCustomContainer::WriteValue(
+    const QString& AFieldName, int ALanguageID, TCSVWriter& AWriter)
+{
+    AWriter.WriteValue(GetValue(AFieldName, ALanguageID));
+}
+
 // --- TExportDataSetContainer -------------------------------------------------
 
 TExportDataSetContainer::TExportDataSetContainer(
@@ -32,12 +39,42 @@ TExportDataSetContainer::~TExportDataSetContainer() = default;
 void TExportDataSetContainer::GetData(
     TTbConnection& AConnection, const QString& ASQL, const QString& AIDField)
 {
+    std::unique_ptr<TMySqlResult> data =
+        AConnection.Connection().query(AConnection.NormalizeSQLTableNames(ASQL));
+    if (FFetchingAhead) {
+        FFetched = std::move(data);
+        FFetchedIDField = AIDField;
+        FHasFetched = true;
+        return;
+    }
+    Open(std::move(data), AIDField);
+}
+
+void TExportDataSetContainer::Open(std::unique_ptr<TMySqlResult> AData, const QString& AIDField)
+{
     Clear();
-    FData = AConnection.Connection().query(AConnection.NormalizeSQLTableNames(ASQL));
+    FData = std::move(AData);
     FIDField = AIDField;
     FIDColumn = ColumnIndex(FIDField);
     DataOpened();
     First();
+}
+
+void TExportDataSetContainer::SetFetchingAhead(bool AValue)
+{
+    FFetchingAhead = AValue;
+    if (!AValue) {
+        FFetched.reset();
+        FHasFetched = false;
+    }
+}
+
+void TExportDataSetContainer::TakeFetched()
+{
+    if (!FHasFetched)
+        return;
+    FHasFetched = false;
+    Open(std::move(FFetched), FFetchedIDField);
 }
 
 int TExportDataSetContainer::GetRecordCount() const
@@ -162,6 +199,66 @@ QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
     default:
         return AData.text(ARow, AColumn);
     }
+}
+
+namespace {
+
+// The cell's bytes when they are the UTF-8 of the text FormatExportCell
+// gives: NULL, plain integers and texts that decode and encode back to the
+// same bytes.
+bool RawExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn, QByteArrayView& ARaw)
+{
+    if (ARow < 0 || ARow >= AData.rowCount() || AColumn < 0 || AColumn >= AData.columnCount())
+        return false;
+    ARaw = AData.raw(ARow, AColumn);
+    if (ARaw.data() == nullptr)
+        return true;
+    const TMySqlField& field = AData.fields().at(AColumn);
+    switch (field.dataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return IsPlainIntegerText(field, ARaw);
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return false;
+    default:
+        break;
+    }
+    // A byte-order mark at the start is left to the decoder.
+    return AData.codecIsUtf8() && !ARaw.startsWith("\xEF\xBB\xBF") && ARaw.isValidUtf8();
+}
+
+}  // namespace
+
+void TExportDataSetContainer::WriteValue(
+    const QString& AFieldName, int ALanguageID, TCSVWriter& AWriter)
+{
+    if (!FRawTextPasses || !AWriter.TakesUtf8()) {
+        AWriter.WriteValue(GetValue(AFieldName, ALanguageID));
+        return;
+    }
+    // GetValue's steps, with the cell's bytes written as they came where
+    // formatting would give them back.
+    const int column = LocateField(AFieldName, ALanguageID);
+    QByteArrayView raw;
+    if (column >= 0 && FData != nullptr && RawExportCell(*FData, FRow, column, raw)
+        && AfterGetRawValue(AFieldName, raw)) {
+        AWriter.WriteUtf8Value(raw);
+        return;
+    }
+    QString text = column < 0 ? QString() : FormatCell(column);
+    AfterGetValue(AFieldName, text);
+    AWriter.WriteValue(text);
 }
 
 QString TExportDataSetContainer::FormatCell(int AColumn) const

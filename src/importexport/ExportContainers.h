@@ -4,10 +4,15 @@
 // to it by key and give the values kept in other tables, per language or
 // several per entity ("a|b"). Each container holds the result of one
 // SELECT of the portion in memory, with the key index it needs.
-// Thread: the thread of the export that uses them.
+// While the export reads the next portion ahead on its fetch thread, the
+// rows GetData reads are kept aside (the current rows are still being
+// written) until TakeFetched puts them in place on the export's thread.
+// Thread: the thread of the export that uses them; GetData also on the
+// export's fetch thread, which then touches nothing but the rows kept aside.
 
 #include "platform/dataset/FieldType.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -17,6 +22,7 @@
 
 namespace tb {
 
+class TCSVWriter;
 class TMySqlResult;
 class TRegionalDataConverter;
 class TTbConnection;
@@ -43,6 +49,16 @@ public:
     virtual void Next() = 0;
     virtual void First() = 0;
     virtual void Clear() = 0;
+    // Writes the text of the field for the current main row as the next
+    // value of the row (what GetValue gives).
+    virtual void WriteValue(const QString& AFieldName, int ALanguageID, TCSVWriter& AWriter);
+
+    // With AValue true, GetData keeps the rows it reads aside; false drops
+    // rows kept aside and not taken.
+    virtual void SetFetchingAhead(bool AValue) { (void)AValue; }
+    // The rows kept aside become the container's rows (as GetData would
+    // have opened them); nothing happens when none were kept.
+    virtual void TakeFetched() { }
 
     const QString& IDField() const { return FIDField; }
     void SetIDField(const QString& AValue) { FIDField = AValue; }
@@ -71,6 +87,9 @@ public:
     void Next() override;
     void First() override;
     void Clear() override;
+    void WriteValue(const QString& AFieldName, int ALanguageID, TCSVWriter& AWriter) override;
+    void SetFetchingAhead(bool AValue) override;
+    void TakeFetched() override;
 
     // Runs ASQL ("/*PREFIX*/" expanded) on AConnection and holds its rows;
     // AIDField names the key column. Throws the statement's error: a
@@ -81,6 +100,18 @@ public:
 
 protected:
     virtual void AfterGetValue(const QString& AFieldName, QString& AText);
+    // A container whose GetValue is this class's may let WriteValue write a
+    // cell's UTF-8 bytes to the file without making a QString of them.
+    void SetRawTextPasses(bool AValue) { FRawTextPasses = AValue; }
+    // The UTF-8 of the text AfterGetValue makes of the cell's bytes ARaw
+    // (ARaw itself, or bytes held by the container until the next call);
+    // false when only AfterGetValue can make it.
+    virtual bool AfterGetRawValue(const QString& AFieldName, QByteArrayView& ARaw)
+    {
+        (void)AFieldName;
+        (void)ARaw;
+        return true;
+    }
     // Makes the record that holds the field for the current main row
     // current; its column index, -1 when there is no such record or column.
     virtual int LocateField(const QString& AFieldName, int ALanguageID);
@@ -100,9 +131,16 @@ protected:
     QString FIDFieldInMainTable;
 
 private:
+    void Open(std::unique_ptr<TMySqlResult> AData, const QString& AIDField);
+
     // Column indexes of FData by the names asked for (a lookup by name
     // compares every column's name).
     mutable QHash<QString, int> FColumnIndexes;
+    bool FRawTextPasses = false;
+    bool FFetchingAhead = false;
+    bool FHasFetched = false;
+    std::unique_ptr<TMySqlResult> FFetched;
+    QString FFetchedIDField;
 };
 
 class TExportCustomAdditionalDataSetContainer : public TExportDataSetContainer {

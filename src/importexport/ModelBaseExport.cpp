@@ -12,6 +12,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -135,6 +136,7 @@ void TModelBaseExport::CreateExportDataContainers()
     // The main container first: the others are keyed by its rows.
     if (FMainDataContainer != nullptr && order.removeAll(FMainDataContainer) > 0)
         order.prepend(FMainDataContainer);
+    FOpenedContainers = order;
     for (TExportCustomContainer* container : order) {
         QStringList names;
         QSet<QString> seen;
@@ -148,6 +150,22 @@ void TModelBaseExport::CreateExportDataContainers()
         }
         OpenContainer(*container, names);
     }
+}
+
+bool TModelBaseExport::FetchPortion()
+{
+    if (!NextPortion())
+        return false;
+    CreateExportDataContainers();
+    return true;
+}
+
+void TModelBaseExport::SetFetchingAhead(bool AValue)
+{
+    if (FMainDataContainer != nullptr)
+        FMainDataContainer->SetFetchingAhead(AValue);
+    for (TExportCustomContainer* container : std::as_const(FContainerByTable))
+        container->SetFetchingAhead(AValue);
 }
 
 void TModelBaseExport::ClearMainContainer()
@@ -204,8 +222,36 @@ TExportResult TModelBaseExport::ExecuteExport()
             columns.push_back(info != nullptr && info->Containter != nullptr ? info : nullptr);
         }
         qint64 done = 0;
-        while (!cancel && NextPortion()) {
-            CreateExportDataContainers();
+        // Reading ahead: the containers keep what the fetch thread reads
+        // aside until the portion before it is written. The fetch is waited
+        // for however the loop ends (the future's destructor), and only then
+        // are the rows kept aside dropped.
+        const bool ahead = !cancel && CanFetchAhead();
+        struct TFetchAhead {
+            TModelBaseExport& Export;
+            bool On;
+            std::future<bool> Next;
+            ~TFetchAhead()
+            {
+                if (Next.valid())
+                    Next.wait();
+                if (On)
+                    Export.SetFetchingAhead(false);
+            }
+        } fetch{*this, ahead, {}};
+        if (ahead)
+            SetFetchingAhead(true);
+        // The first portion on this thread: a streamed result still open on
+        // the connection is read away here, by its owner's thread.
+        bool fetched = ahead && FetchPortion();
+        while (!cancel && (ahead ? fetched : NextPortion())) {
+            if (ahead) {
+                for (TExportCustomContainer* container : std::as_const(FOpenedContainers))
+                    container->TakeFetched();
+                fetch.Next = std::async(std::launch::async, [this] { return FetchPortion(); });
+            } else {
+                CreateExportDataContainers();
+            }
             TExportCustomContainer& main = *FMainDataContainer;
             for (main.First(); !main.IsEnd() && !cancel; main.Next()) {
                 // Line breaks only between rows.
@@ -214,9 +260,10 @@ TExportResult TModelBaseExport::ExecuteExport()
                 rowOpen = true;
                 for (size_t column = 0; column < columns.size(); ++column) {
                     const TExportFieldInfo* info = columns[column];
-                    writer.WriteValue(info != nullptr
-                            ? info->Containter->GetValue(info->FieldName, info->LanguageID)
-                            : GetFieldValue(options.FieldList.at(qsizetype(column))));
+                    if (info != nullptr)
+                        info->Containter->WriteValue(info->FieldName, info->LanguageID, writer);
+                    else
+                        writer.WriteValue(GetFieldValue(options.FieldList.at(qsizetype(column))));
                 }
                 ++result.RowsWritten;
                 ++done;
@@ -225,6 +272,9 @@ TExportResult TModelBaseExport::ExecuteExport()
             ++FCurrentPortionNumber;
             ++result.Portions;
             ClearMainContainer();
+            // The next portion's error is the export's, unless it was cancelled.
+            if (ahead && !cancel)
+                fetched = fetch.Next.get();
         }
         if (cancel) {
             // The writer goes without Commit: the earlier file stays.

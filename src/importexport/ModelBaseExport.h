@@ -7,7 +7,12 @@
 // a cancel keeps the earlier file and says so in the result.
 // The entity derives from it: its containers, its field list class, the id
 // SQL and the opening of a container for a portion.
-// Thread: one thread at a time (the connection's).
+// An entity whose containers allow it (CanFetchAhead) has the next portion
+// read on a fetch thread while the current one is written: the server
+// works while the rows are formatted. The fetch thread then owns the
+// connection; the portion is put in place on the export's thread.
+// Thread: one thread at a time (the connection's); the progress callbacks
+// run on the export's thread and must not use the connection.
 
 #include "importexport/ExportContainers.h"
 #include "importexport/FieldsListBase.h"
@@ -118,6 +123,11 @@ protected:
     // Opens AContainer over the current portion (PortionIDsSQLList) with
     // these column names, already backquoted. Throws on failure.
     virtual void OpenContainer(TExportCustomContainer& AContainer, const QStringList& AFields) = 0;
+    // Whether the next portion may be read on the fetch thread: every
+    // container then runs only its GetData statements in OpenContainer, and
+    // whatever needs more of the connection happens when its rows are put
+    // in place (DataOpened). False in the base.
+    virtual bool CanFetchAhead() { return false; }
     // SQL of the number of entities to export with method 0 and no ids.
     virtual QString GetAllIDsCountSQL() = 0;
     // SQL of the next ACount ids above AAboveID, ascending (first column).
@@ -140,7 +150,12 @@ protected:
 private:
     // The next portion's ids into FPortionIDs; false when none is left.
     bool NextPortion();
+    // NextPortion and the opening of its containers.
+    bool FetchPortion();
+    void SetFetchingAhead(bool AValue);
     void WriteHeader(TCSVWriter& AWriter);
+
+    QList<TExportCustomContainer*> FOpenedContainers;  // of the last portion, in order
 
     TTbConnection* FConnection = nullptr;
     QList<qint64> FPortionIDs;

@@ -86,25 +86,69 @@ bool IsDigitOfBase(QChar c, int base)
     return base == 16 && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
 }
 
+// The code units of the texts a reference is read from: UTF-16 or UTF-8
+// (every character of a reference is ASCII, which no UTF-8 sequence of
+// another character holds).
+char16_t UnitAt(const QString& AText, qsizetype AAt)
+{
+    return AText.at(AAt).unicode();
+}
+
+char16_t UnitAt(QByteArrayView AText, qsizetype AAt)
+{
+    return static_cast<unsigned char>(AText.at(AAt));
+}
+
+QStringView Slice(const QString& AText, qsizetype AFrom, qsizetype ACount)
+{
+    return QStringView(AText).mid(AFrom, ACount);
+}
+
+QByteArrayView Slice(QByteArrayView AText, qsizetype AFrom, qsizetype ACount)
+{
+    return AText.sliced(AFrom, ACount);
+}
+
+bool IsName(QStringView AKey, const char* AName)
+{
+    return AKey == QLatin1StringView(AName);
+}
+
+bool IsName(QByteArrayView AKey, const char* AName)
+{
+    return AKey == QByteArrayView(AName);
+}
+
+QString KeyText(QStringView AKey)
+{
+    return AKey.toString();
+}
+
+QString KeyText(QByteArrayView AKey)
+{
+    return QString::fromLatin1(AKey);
+}
+
 // The character of the reference that starts at AText[AAt] ("&"), and the
 // position after its ";"; nothing when no known reference starts there.
-bool ReadShopTextReference(const QString& AText, qsizetype AAt, char32_t& ACode, qsizetype& AEnd)
+template <typename TText>
+bool ReadShopTextReference(const TText& AText, qsizetype AAt, char32_t& ACode, qsizetype& AEnd)
 {
     qsizetype i = AAt + 1;
-    if (i < AText.size() && AText.at(i) == u'#') {
+    if (i < AText.size() && UnitAt(AText, i) == u'#') {
         ++i;
         int base = 10;
-        if (i < AText.size() && (AText.at(i) == u'x' || AText.at(i) == u'X')) {
+        if (i < AText.size() && (UnitAt(AText, i) == u'x' || UnitAt(AText, i) == u'X')) {
             base = 16;
             ++i;
         }
         const qsizetype digits = i;
-        while (i < AText.size() && i - digits < 8 && IsDigitOfBase(AText.at(i), base))
+        while (i < AText.size() && i - digits < 8 && IsDigitOfBase(QChar(UnitAt(AText, i)), base))
             ++i;
-        if (i == digits || i >= AText.size() || AText.at(i) != u';')
+        if (i == digits || i >= AText.size() || UnitAt(AText, i) != u';')
             return false;
         bool ok = false;
-        const uint code = QStringView(AText).mid(digits, i - digits).toUInt(&ok, base);
+        const uint code = Slice(AText, digits, i - digits).toUInt(&ok, base);
         // No NUL, no half of a surrogate pair, nothing beyond Unicode.
         if (!ok || code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
             return false;
@@ -113,27 +157,46 @@ bool ReadShopTextReference(const QString& AText, qsizetype AAt, char32_t& ACode,
         return true;
     }
     const qsizetype name = i;
-    while (i < AText.size() && i - name < 10 && IsAsciiAlnum(AText.at(i)))
+    while (i < AText.size() && i - name < 10 && IsAsciiAlnum(QChar(UnitAt(AText, i))))
         ++i;
-    if (i == name || i >= AText.size() || AText.at(i) != u';')
+    if (i == name || i >= AText.size() || UnitAt(AText, i) != u';')
         return false;
     // The names that descriptions are full of are found without a copy of
     // the name for the table.
-    const QStringView key = QStringView(AText).mid(name, i - name);
+    const auto key = Slice(AText, name, i - name);
     static constexpr TShopTextEntity kFrequent[] = {
         {"lt", 60}, {"gt", 62}, {"quot", 34}, {"amp", 38}};
     for (const TShopTextEntity& e : kFrequent)
-        if (key == QLatin1StringView(e.name)) {
+        if (IsName(key, e.name)) {
             ACode = e.code;
             AEnd = i + 1;
             return true;
         }
-    const auto found = ShopTextEntityCodes().constFind(key.toString());
+    const auto found = ShopTextEntityCodes().constFind(KeyText(key));
     if (found == ShopTextEntityCodes().cend())
         return false;
     ACode = *found;
     AEnd = i + 1;
     return true;
+}
+
+void AppendUtf8(QByteArray& AOut, char32_t ACode)
+{
+    if (ACode < 0x80) {
+        AOut += char(ACode);
+    } else if (ACode < 0x800) {
+        AOut += char(0xC0 | (ACode >> 6));
+        AOut += char(0x80 | (ACode & 0x3F));
+    } else if (ACode < 0x10000) {
+        AOut += char(0xE0 | (ACode >> 12));
+        AOut += char(0x80 | ((ACode >> 6) & 0x3F));
+        AOut += char(0x80 | (ACode & 0x3F));
+    } else {
+        AOut += char(0xF0 | (ACode >> 18));
+        AOut += char(0x80 | ((ACode >> 12) & 0x3F));
+        AOut += char(0x80 | ((ACode >> 6) & 0x3F));
+        AOut += char(0x80 | (ACode & 0x3F));
+    }
 }
 
 }  // namespace
@@ -195,6 +258,27 @@ QString DecodeShopText(const QString& AStored)
     }
     out += QStringView(AStored).mid(from);
     return out;
+}
+
+void AppendDecodedShopTextUtf8(QByteArrayView AStored, QByteArray& AOut)
+{
+    if (!AStored.contains('&') || AStored.contains('<') || AStored.contains('>')
+        || AStored.contains('"')) {
+        AOut.append(AStored);
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype at = AStored.indexOf('&'); at >= 0; at = AStored.indexOf('&', at + 1)) {
+        char32_t code = 0;
+        qsizetype end = 0;
+        if (!ReadShopTextReference(AStored, at, code, end))
+            continue;
+        AOut.append(AStored.sliced(from, at - from));
+        AppendUtf8(AOut, code);
+        from = end;
+        at = end - 1;
+    }
+    AOut.append(AStored.sliced(from));
 }
 
 bool IsShopTextColumn(const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn)

@@ -12,6 +12,8 @@
 // is read as it stands; its next write stores it escaped.
 // Thread: any.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 namespace tb {
@@ -24,6 +26,9 @@ QString EscapeShopText(const QString& AText);
 // and hexadecimal, the ";" required) read once, as the shop's admin page
 // shows them; a value written raw (see above) as it is.
 QString DecodeShopText(const QString& AStored);
+// The same for a text given as valid UTF-8: the UTF-8 of the typed text is
+// appended to AOut.
+void AppendDecodedShopTextUtf8(QByteArrayView AStored, QByteArray& AOut);
 // True when AStored cannot be the shop's escaped form of any text.
 bool IsRawShopText(const QString& AStored);
 

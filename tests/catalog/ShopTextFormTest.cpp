@@ -276,11 +276,18 @@ TEST(ShopTextForm, AStoredValueReadsAsTypedAndARawOneAsItStands)
         {"no ref: &amp &foo; &#; &#xZZ; & done", "no ref: &amp &foo; &#; &#xZZ; & done"},
         {"<p>Warm &amp; <b>raw</b></p>", "<p>Warm &amp; <b>raw</b></p>"},
         {"4 cores & \"turbo\" &amp;", "4 cores & \"turbo\" &amp;"},
+        {"Gr\u00fc&szlig;e &#x1F600; &euro;&#8364;&copy",
+            "Gr\u00fc\u00dfe \U0001F600 \u20ac\u20ac&copy"},
+        {"&#xD800; &#0; &#1114112; &#123456789;", "&#xD800; &#0; &#1114112; &#123456789;"},
         {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(DecodeShopText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.typed));
+        // The same on the UTF-8 bytes, appended after what AOut holds.
+        QByteArray bytes = "x";
+        AppendDecodedShopTextUtf8(c.stored, bytes);
+        EXPECT_EQ(bytes, QByteArray("x") + c.typed);
     }
     // Any typed text comes back from its stored form unchanged.
     const QStringList typed{QStringLiteral("a & b < c > d \" e ' f"),

@@ -341,6 +341,43 @@ TEST(CSVWriterTest, DelimitersQuotesAndByteOrderMarks)
     EXPECT_EQ(TCSVWriter::Encode(QStringLiteral("1+1"), fcsUtf7), QByteArray("1+-1"));
 }
 
+// Values given as UTF-8 bytes are written as their texts are.
+TEST(CSVWriterTest, Utf8ValuesGiveTheBytesOfTheirTexts)
+{
+    QTemporaryDir dir;
+    const QString values[] = {QStringLiteral("a\"b"), QString(),
+        QStringLiteral("Qu\u00e9bec \"\"x\" \U0001F600;"), QStringLiteral("\"")};
+    const TDelimeterSetting settings[] = {{QStringLiteral(","), QStringLiteral("\""), true},
+        {QStringLiteral(";"), QStringLiteral("'"), true}, {QStringLiteral("\t"), QString(), false},
+        {QStringLiteral("\u00a7"), QString(), false}};
+    for (const TDelimeterSetting& setting : settings) {
+        const auto written = [&](bool AUtf8) {
+            const QString path = dir.filePath(QStringLiteral("utf8.csv"));
+            TCSVWriter writer(path, setting, fcsUtf8);
+            EXPECT_TRUE(writer.TakesUtf8());
+            for (int row = 0; row < 2; ++row) {
+                for (const QString& value : values)
+                    if (AUtf8)
+                        writer.WriteUtf8Value(value.toUtf8());
+                    else
+                        writer.WriteValue(value);
+                writer.NewRow();
+            }
+            writer.Commit();
+            return readFile(path);
+        };
+        EXPECT_EQ(written(true), written(false)) << setting.Delimiter.toStdString();
+    }
+    // Other charsets, and a quote that UTF-8 writes in more than one byte,
+    // take texts only.
+    EXPECT_FALSE(TCSVWriter(dir.filePath(QStringLiteral("a.csv")),
+        {QStringLiteral(","), QStringLiteral("\""), true}, fcsUnicode)
+                     .TakesUtf8());
+    EXPECT_FALSE(TCSVWriter(dir.filePath(QStringLiteral("b.csv")),
+        {QStringLiteral(","), QStringLiteral("\u00bb"), true}, fcsUtf8)
+                     .TakesUtf8());
+}
+
 TEST_F(ExportFixture, BarItemsArePlacedAndNamedOnTheBar)
 {
     TableSource source = goldenRows();

@@ -63,6 +63,8 @@ public:
     // The cell's bytes as the server sent them (empty view for NULL).
     QByteArrayView raw(qsizetype row, int column) const;
     QString text(qsizetype row, int column) const;  // NULL gives a null QString
+    // Whether raw() gives UTF-8 (the connection's character set).
+    bool codecIsUtf8() const { return codec_.isUtf8(); }
 
 private:
     TMySqlNativeResult res_;

@@ -16,6 +16,8 @@
 
 #include <QtCore/QFile>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -295,6 +297,86 @@ TEST_P(ProductExportTest, ABrokenContainerOrACancelKeepsTheEarlierFile)
     EXPECT_FALSE(result.Cancelled);
     EXPECT_THAT(result.Error.toStdString(), HasSubstr("price"));
     EXPECT_EQ(FileBytes(), earlier);
+
+    // The category names are read as a portion's categories are opened: a
+    // broken name table fails the export too, not a file of empty paths.
+    db_->exec(u"ALTER TABLE oc_category_description DROP COLUMN name"_s);
+    result = Export({u"product_id"_s, u"category_(en-gb)"_s}).ExecuteExport();
+    EXPECT_FALSE(result.Success);
+    EXPECT_THAT(result.Error.toStdString(), HasSubstr("name"));
+    EXPECT_EQ(FileBytes(), earlier);
+}
+
+TEST_P(ProductExportTest, APortionReadAheadThatFailsOrACancelKeepsTheEarlierFile)
+{
+    const QByteArray earlier = "the earlier export\r\n";
+    WriteFile(u"products.csv"_s, earlier);
+    const QStringList labels{u"product_id"_s, u"name_(en-gb)"_s, u"special_price"_s};
+    const auto twoPerPortion = [&](std::function<bool(qint64)> AOnRow) {
+        Export(labels).BaseOptions().PortionSize = 2;
+        export_->BaseOptions().OnExportProcess = std::move(AOnRow);
+        return export_->ExecuteExport();
+    };
+
+    // Cancelled in the second portion, while the third is being read.
+    TExportResult result = twoPerPortion([](qint64 ADone) { return ADone == 3; });
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(result.RowsWritten, 3);
+    EXPECT_EQ(FileBytes(), earlier);
+    // The connection is free again: the whole export runs on it.
+    result = twoPerPortion({});
+    ASSERT_TRUE(result.Success) << result.Error.toStdString();
+    const qint64 products = result.RowsWritten;
+    EXPECT_GT(products, 4);
+    EXPECT_EQ(Rows().size(), products);
+
+    // A column dropped while the first portion is written: a later portion
+    // fails, and the file written so far does not take the earlier one's place.
+    WriteFile(u"products.csv"_s, earlier);
+    result = twoPerPortion([&](qint64 ADone) {
+        if (ADone == 1)
+            db_->exec(u"ALTER TABLE oc_product_special DROP COLUMN price"_s);
+        return false;
+    });
+    EXPECT_FALSE(result.Success);
+    EXPECT_FALSE(result.Cancelled);
+    EXPECT_GE(result.RowsWritten, 2);
+    EXPECT_LT(result.RowsWritten, products);
+    EXPECT_THAT(result.Error.toStdString(), HasSubstr("price"));
+    EXPECT_EQ(FileBytes(), earlier);
+}
+
+// The portions read ahead through an SSH tunnel (forwarded on a thread of
+// its own) give the file of the direct connection.
+TEST_P(ProductExportTest, PortionsReadAheadThroughAnSshTunnelGiveTheSameFile)
+{
+    SeedSecondLanguage();
+    SeedProduct28();
+    const QStringList labels = Offered();
+    const auto exported = [&](TTbConnection* AConnection) {
+        TModelProductsExport& e = Export(labels);
+        e.SetConnection(AConnection);
+        e.BaseOptions().PortionSize = 3;
+        const TExportResult result = e.ExecuteExport();
+        EXPECT_TRUE(result.Success) << result.Error.toStdString();
+        EXPECT_GT(result.Portions, 3);
+        return FileBytes();
+    };
+    const QByteArray direct = exported(main_.get());
+
+    const SshServer s = sshServer();
+    TConfigItem* item = profile(u"shopssh"_s, db_->name(), TDatabaseConnectionType::dctSsh);
+    item->SetSettings(u"CommonTablePrefix"_s, u"oc_"_s);
+    item->SetSettings(u"DatabaseUrl"_s, QString());
+    item->SetSettings(u"SSHHost"_s, s.host);
+    item->SetIntegerSettings(u"SSHPort"_s, s.port);
+    item->SetSettings(u"SSHUser"_s, s.user);
+    item->SetSettings(u"SSHAuthType"_s, u"ByPassword"_s);
+    item->SetSettings(u"SSHPassword"_s, s.password);
+    std::unique_ptr<TTbConnection> ssh = connectionFor(u"shopssh"_s);
+    ssh->Connect();
+    ASSERT_NE(ssh->SSHTunel(), nullptr);
+    EXPECT_EQ(exported(ssh.get()), direct);
 }
 
 TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)

@@ -26,6 +26,16 @@ void DecodeText(const QString& AFieldName, QString& AText)
         AText = DecodeShopText(AText);
 }
 
+// DecodeText on UTF-8: ARaw, or the decoded bytes in AScratch.
+void DecodeRawText(const QString& AFieldName, QByteArrayView& ARaw, QByteArray& AScratch)
+{
+    if (AFieldName == kImageField || !ARaw.contains('&'))
+        return;
+    AScratch.resize(0);
+    AppendDecodedShopTextUtf8(ARaw, AScratch);
+    ARaw = AScratch;
+}
+
 // The web address of a shop image under the store URL: the URL's path
 // joined with the shop folder, "image/" and the image's path.
 QString FullImageUrl(const TProductExportContext& AContext, const QString& AImage)
@@ -58,6 +68,7 @@ public:
     TMainContainer(const TRegionalDataConverter* AConverter, const TProductExportContext& AContext)
         : TExportDataSetContainer(AConverter, nullptr), FContext(AContext)
     {
+        SetRawTextPasses(true);
     }
 
 protected:
@@ -68,33 +79,66 @@ protected:
         else
             DecodeText(AFieldName, AText);
     }
+    bool AfterGetRawValue(const QString& AFieldName, QByteArrayView& ARaw) override
+    {
+        if (AFieldName == kImageField && FContext.ImageExportMethodIsFull)
+            return false;
+        DecodeRawText(AFieldName, ARaw, FScratch);
+        return true;
+    }
 
 private:
     const TProductExportContext& FContext;
+    QByteArray FScratch;
 };
 
 // One row by the main row's key.
 class TModelProductsExport::TTextContainer : public TExportAdditionalDataSetContainer {
 public:
-    using TExportAdditionalDataSetContainer::TExportAdditionalDataSetContainer;
+    TTextContainer(const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
+        : TExportAdditionalDataSetContainer(AConverter, AMainContainer)
+    {
+        SetRawTextPasses(true);
+    }
 
 protected:
     void AfterGetValue(const QString& AFieldName, QString& AText) override
     {
         DecodeText(AFieldName, AText);
     }
+    bool AfterGetRawValue(const QString& AFieldName, QByteArrayView& ARaw) override
+    {
+        DecodeRawText(AFieldName, ARaw, FScratch);
+        return true;
+    }
+
+private:
+    QByteArray FScratch;
 };
 
 // One row by the main row's key and the language.
 class TModelProductsExport::TLanguageTextContainer : public TExportMultiLanguageDataSetContainer {
 public:
-    using TExportMultiLanguageDataSetContainer::TExportMultiLanguageDataSetContainer;
+    TLanguageTextContainer(
+        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
+        : TExportMultiLanguageDataSetContainer(AConverter, AMainContainer)
+    {
+        SetRawTextPasses(true);
+    }
 
 protected:
     void AfterGetValue(const QString& AFieldName, QString& AText) override
     {
         DecodeText(AFieldName, AText);
     }
+    bool AfterGetRawValue(const QString& AFieldName, QByteArrayView& ARaw) override
+    {
+        DecodeRawText(AFieldName, ARaw, FScratch);
+        return true;
+    }
+
+private:
+    QByteArray FScratch;
 };
 
 // Several rows per product; a value that holds the separator is reported.
@@ -150,6 +194,14 @@ public:
 
 protected:
     QString GetSeparator() const override { return FContext.Separator + FContext.Separator; }
+    void DataOpened() override
+    {
+        TMultiValueContainer::DataOpened();
+        // Read here, on the export's thread, never while the cells are
+        // written (the next portion may be reading on the connection then).
+        if (!FNamesRead && GetRecordCount() > 0)
+            ReadNames();
+    }
     void AfterGetItemValue(const QString& AFieldName, QString& AText, int ALanguageID) override
     {
         (void)AFieldName;
@@ -270,6 +322,13 @@ class TModelProductsExport::TOptionValueContainer : public TMultiValueContainer 
 public:
     using TMultiValueContainer::TMultiValueContainer;
 
+    // The look-ups of the next rows opened: their product option values by
+    // this filter, the options and option values they name.
+    void SetLookupSource(TTbConnection* AConnection, const QString& AProductFilter)
+    {
+        FLookupConnection = AConnection;
+        FLookupFilter = AProductFilter;
+    }
     void ReadLookups(TTbConnection& AConnection, const QString& AProductFilter)
     {
         ClearLookups();
@@ -351,6 +410,10 @@ protected:
         const int productColumn = ColumnIndex(QStringLiteral("product_id"));
         for (int row = 0; productColumn >= 0 && row < GetRecordCount(); ++row)
             FProductRows[CellText(row, productColumn).toLongLong()].append(row);
+        // On the export's thread, with the rows in place (a portion read
+        // ahead opens here, not on the fetch thread).
+        if (FLookupConnection != nullptr)
+            ReadLookups(*FLookupConnection, FLookupFilter);
     }
 
 private:
@@ -447,6 +510,8 @@ private:
         FOptionValues.clear();
     }
 
+    TTbConnection* FLookupConnection = nullptr;
+    QString FLookupFilter;
     QHash<qint64, QList<int>> FProductRows;
     std::unique_ptr<TMySqlResult> FValues;  // product option values of the portion
     QHash<QString, QList<int>> FValuesByOption;  // product option id -> value rows
@@ -685,15 +750,15 @@ void TModelProductsExport::OpenContainer(
                     .arg(columns, joins, PortionSQLCondition(QStringLiteral("t.product_id"))),
                 productID);
         } else if (&AContainer == FOptionValue.get()) {
+            // By the portion's own ids: a value row is found by its product
+            // option, whatever product id it holds.
+            FOptionValue->SetLookupSource(
+                &connection, QStringLiteral(" WHERE %1").arg(PortionSQLCondition(productID, true)));
             FOptionValue->GetData(connection,
                 QStringLiteral("SELECT * FROM /*PREFIX*/product_option%1 ORDER BY product_id, "
                                "product_option_id")
                     .arg(filter),
                 productID);
-            // By the portion's own ids: a value row is found by its product
-            // option, whatever product id it holds.
-            FOptionValue->ReadLookups(
-                connection, QStringLiteral(" WHERE %1").arg(PortionSQLCondition(productID, true)));
         } else if (&AContainer == FStockStatus.get()) {
             FStockStatus->GetData(connection,
                 QStringLiteral("SELECT * FROM /*PREFIX*/stock_status"),
@@ -769,6 +834,11 @@ void TModelProductsExport::ClearMainContainer()
     TModelBaseExport::ClearMainContainer();
     for (TExportCustomContainer* container : FContainerByTable)
         container->Clear();
+}
+
+bool TModelProductsExport::CanFetchAhead()
+{
+    return !Connection().IsBridgeEnabled();
 }
 
 QString TModelProductsExport::GetAllIDsCountSQL()

@@ -65,6 +65,8 @@ protected:
     void PrepareContainers(QHash<TExportCustomContainer*, QStringList>& AFields) override;
     void OpenContainer(TExportCustomContainer& AContainer, const QStringList& AFields) override;
     void ClearMainContainer() override;
+    // Not over the bridge, whose statements take their own path.
+    bool CanFetchAhead() override;
     QString GetAllIDsCountSQL() override;
     QString GetIDsAboveSQL(qint64 AAboveID, int ACount) override;
 
