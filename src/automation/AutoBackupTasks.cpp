@@ -14,6 +14,7 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 namespace tb {
 
@@ -130,9 +131,21 @@ TMultipleBackupResult BackupMultipleStores(
         return result;
     }
     for (const QString& profile : AProfiles) {
-        if (!ManagerSettings().ConfigNameExists(profile))
+        if (!ManagerSettings().ConfigNameExists(profile)) {
+            result.ResStrList << QStringLiteral("%1 - error: %2")
+                                     .arg(profile, QStringLiteral("the profile does not exist"));
+            ++result.CountFailedBackupDB;
             continue;
-        const QString file = QDir(AFolder).filePath(DefaultBackupFileName(profile, ADay));
+        }
+        // A second run of the day keeps the first one's file.
+        QString file = QDir(AFolder).filePath(DefaultBackupFileName(profile, ADay));
+        for (int n = 2; QFileInfo::exists(file); ++n) {
+            const QFileInfo first(QDir(AFolder).filePath(DefaultBackupFileName(profile, ADay)));
+            file = first.dir().filePath(QStringLiteral("%1_%2.%3")
+                                            .arg(first.completeBaseName())
+                                            .arg(n)
+                                            .arg(first.suffix()));
+        }
         try {
             TTbConnection connection;
             connection.ReinitFromConfigItem(profile);

@@ -163,11 +163,11 @@ bool TBridgeBackupStoreFiles::ArchiveAvailable(TGetPostPhp& AClient, bool ACloud
     TVersion version;
     const bool answered = ACloud
         ? AClient.GetPHPBridgeVersion(p.CloudHost, p.CloudUser, p.CloudPassword, versionText,
-              AError, lines, version, {}, &p.HTTPSettings, true,
-              StrToAuthHash(p.CloudAuthHash.trimmed()))
-        : AClient.GetPHPBridgeVersion(p.BridgeAddress, p.BridgeLogin, p.BridgePassword,
-              versionText, AError, lines, version, {}, &p.HTTPSettings, false,
-              StrToAuthHash(p.BridgeAuthHash.trimmed()));
+            AError, lines, version, {}, &p.HTTPSettings, true,
+            StrToAuthHash(p.CloudAuthHash.trimmed()))
+        : AClient.GetPHPBridgeVersion(p.BridgeAddress, p.BridgeLogin, p.BridgePassword, versionText,
+            AError, lines, version, {}, &p.HTTPSettings, false,
+            StrToAuthHash(p.BridgeAuthHash.trimmed()));
     if (!answered)
         return false;
     AClient.RetrieveBridgeVersion(versionText);
@@ -188,14 +188,15 @@ int TBridgeBackupStoreFiles::FetchArchive(
         AError = QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString());
         return BridgeCode::DoNotRetry;
     }
-    const TBridgeFileResult result = TBridgeDownload::GetDataFromBridgeToFile(AClient, link,
-        TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), nullptr, false);
+    const TBridgeFileResult result = TBridgeDownload::GetDataFromBridgeToFile(
+        AClient, link, TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), nullptr, false);
     if (!result.Success || !QFileInfo(result.Path).isFile()) {
         AError = result.Error;
-        if (AError == SharedCV(QStringLiteral("cvOperationAborted"),
-                QStringLiteral("Operation aborted")))
+        if (AError
+            == SharedCV(QStringLiteral("cvOperationAborted"), QStringLiteral("Operation aborted")))
             return kAbortedCode;
-        const TBridgeResponse response = TBridgeResponse::ParseFromString(AError, BridgeCode::NotRead);
+        const TBridgeResponse response =
+            TBridgeResponse::ParseFromString(AError, BridgeCode::NotRead);
         return response.FResponseCode == BridgeCode::Success ? BridgeCode::NotRead
                                                              : response.FResponseCode;
     }

@@ -27,8 +27,8 @@ class TBridgeBackupStoreFiles : public IBackupStoreFiles {
 public:
     // AFtp: the copy over FTP; ARoute: the kind of the current profile (by
     // default the settings' current profile).
-    explicit TBridgeBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFtp,
-        std::function<TStoreFilesRoute()> ARoute = {});
+    explicit TBridgeBackupStoreFiles(
+        std::shared_ptr<IBackupStoreFiles> AFtp, std::function<TStoreFilesRoute()> ARoute = {});
 
     bool FetchStoreFiles(TCustomBackupRestorer& AEngine, const QString& AFolder,
         const TConfirmClearFolder& AConfirmClear, QString& AError) override;
@@ -44,8 +44,8 @@ private:
     // client then knows its version.
     bool ArchiveAvailable(TGetPostPhp& AClient, bool ACloud, QString& AError);
     // The archive into AFolder; the bridge's code.
-    int FetchArchive(TGetPostPhp& AClient, const QString& AIgnoreDir, const QString& AFolder,
-        QString& AError);
+    int FetchArchive(
+        TGetPostPhp& AClient, const QString& AIgnoreDir, const QString& AFolder, QString& AError);
 
     std::shared_ptr<IBackupStoreFiles> FFtp;
     std::function<TStoreFilesRoute()> FRoute;

@@ -26,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -527,6 +528,14 @@ TEST_F(AutoBackupRunTest, MultipleStoresWithOneUnreachableWriteNoSetting)
         QStringLiteral("mariadb"), {copy.name()}, file(QStringLiteral("Beta_2024-05-01.sql")));
     EXPECT_EQ(backuptest::tableChecksums(copy.connection()),
         backuptest::tableChecksums(second.connection()));
+
+    // A second run of the day keeps the first files; a profile deleted
+    // meanwhile counts as failed.
+    const TMultipleBackupResult again = BackupMultipleStores(
+        {QStringLiteral("Beta"), QStringLiteral("Deleted")}, folder.path(), QDate(2024, 5, 1));
+    EXPECT_EQ(again.Files, QStringList{file(QStringLiteral("Beta_2024-05-01_2.sql"))});
+    EXPECT_EQ(again.CountFailedBackupDB, 1);
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Beta_2024-05-01.sql"))));
 }
 
 }  // namespace tb

@@ -38,7 +38,8 @@ void writeShopFile(const QString& APath, const QByteArray& ABytes)
 QMap<QString, QByteArray> storeFilesBelow(const QString& AFolder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(
+        AFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -82,8 +83,8 @@ TEST(AutoBackupStoreFiles, ThroughTheBridgeArchiveFileForFile)
     const tb::test::PrivateBridge bridge(
         shop.name(), {{QStringLiteral("store_root"), u'\'' + folder.root + u'\''}});
     const tb::test::CurrentBridgeProfile profile(env, bridge.url());
-    auto files = std::make_shared<TBridgeBackupStoreFiles>(
-        nullptr, [] { return TStoreFilesRoute::Bridge; });
+    auto files =
+        std::make_shared<TBridgeBackupStoreFiles>(nullptr, [] { return TStoreFilesRoute::Bridge; });
     SetBackupStoreFiles(files);
     const TScopeExit unregister([] { SetBackupStoreFiles(nullptr); });
 
@@ -93,8 +94,8 @@ TEST(AutoBackupStoreFiles, ThroughTheBridgeArchiveFileForFile)
     config.FileName = QDir(target.path()).filePath(QStringLiteral("shop.sql"));
     config.BackupFiles = true;
     QString log;
-    ASSERT_TRUE(RunAutomatedBackup(
-        *on.engine, config, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), log))
+    ASSERT_TRUE(
+        RunAutomatedBackup(*on.engine, config, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), log))
         << log.toStdString();
     EXPECT_EQ(files->LastBridgeCode(), 20);
     // No config.php, nothing of the ignored "tmp", no link followed out of the shop.
@@ -125,9 +126,9 @@ TEST(AutoBackupStoreFiles, ThroughTheBridgeArchiveFileForFile)
         if (AConfig)
             link.AddParam(QStringLiteral("include_config"), QStringLiteral("1"));
         QTemporaryDir temp;
-        const TBridgeFileResult got = TBridgeDownload::GetDataFromBridgeToFile(client,
-            link.GetUrl(), TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), nullptr,
-            false);
+        const TBridgeFileResult got =
+            TBridgeDownload::GetDataFromBridgeToFile(client, link.GetUrl(),
+                TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), nullptr, false);
         QStringList names;
         if (!got.Success) {
             ADD_FAILURE() << got.Error.toStdString();
