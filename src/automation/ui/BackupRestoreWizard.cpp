@@ -12,6 +12,7 @@
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
+#include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"

@@ -10,6 +10,7 @@
 #include "automation/OCBackupRestorer.h"
 #include "automation/ui/AutoBackupRestore.h"
 #include "automation/ui/BackupRestoreWizard.h"
+#include "automation/ui/FilterList.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "automation/ui/GuardedTourStep.h"
 #include "foundation/LogFacade.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
 namespace tb {

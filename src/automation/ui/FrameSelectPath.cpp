@@ -2,6 +2,7 @@
 
 #include "app/MessageDialogs.h"
 #include "foundation/DataFolder.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 
 #include <QtCore/QDir>

@@ -5,6 +5,7 @@
 // shop's own export, run as the product window's drop-down runs it (which
 // then lists that configuration and a second one).
 
+#include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "foundation/StringListCollection.h"
