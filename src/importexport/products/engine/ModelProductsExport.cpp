@@ -92,13 +92,14 @@ private:
     QByteArray FScratch;
 };
 
-// One row by the main row's key.
-class TModelProductsExport::TTextContainer : public TExportAdditionalDataSetContainer {
+// A container of shop texts, handed out as typed (decoded).
+template <typename TBase> class TDecodedTextContainer : public TBase {
 public:
-    TTextContainer(const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
-        : TExportAdditionalDataSetContainer(AConverter, AMainContainer)
+    TDecodedTextContainer(
+        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
+        : TBase(AConverter, AMainContainer)
     {
-        SetRawTextPasses(true);
+        this->SetRawTextPasses(true);
     }
 
 protected:
@@ -116,29 +117,18 @@ private:
     QByteArray FScratch;
 };
 
-// One row by the main row's key and the language.
-class TModelProductsExport::TLanguageTextContainer : public TExportMultiLanguageDataSetContainer {
+// One row by the main row's key.
+class TModelProductsExport::TTextContainer
+    : public TDecodedTextContainer<TExportAdditionalDataSetContainer> {
 public:
-    TLanguageTextContainer(
-        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
-        : TExportMultiLanguageDataSetContainer(AConverter, AMainContainer)
-    {
-        SetRawTextPasses(true);
-    }
+    using TDecodedTextContainer::TDecodedTextContainer;
+};
 
-protected:
-    void AfterGetValue(const QString& AFieldName, QString& AText) override
-    {
-        DecodeText(AFieldName, AText);
-    }
-    bool AfterGetRawValue(const QString& AFieldName, QByteArrayView& ARaw) override
-    {
-        DecodeRawText(AFieldName, ARaw, FScratch);
-        return true;
-    }
-
-private:
-    QByteArray FScratch;
+// One row by the main row's key and the language.
+class TModelProductsExport::TLanguageTextContainer
+    : public TDecodedTextContainer<TExportMultiLanguageDataSetContainer> {
+public:
+    using TDecodedTextContainer::TDecodedTextContainer;
 };
 
 // Several rows per product; a value that holds the separator is reported.
