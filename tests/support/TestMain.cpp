@@ -77,12 +77,43 @@ void waitForEndingThreads()
     }
 }
 
+// A runtime folder of this test program's own (XDG_RUNTIME_DIR): the
+// single-instance lock and hand-over socket of the program and of the task
+// programs a test starts live there, so test programs running side by side
+// never take each other's lock. The path stays short: a local socket's name
+// has room for about 100 bytes.
+std::string& runtimeDir()
+{
+    static std::string dir;
+    return dir;
+}
+
+void removeRuntimeDir()
+{
+    std::error_code ignored;
+    if (!runtimeDir().empty())
+        std::filesystem::remove_all(runtimeDir(), ignored);
+}
+
+void makeRuntimeDir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp && std::string(tmp).size() <= 40 ? tmp : "/tmp";
+    std::string pattern = base + "/tbrt-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return;
+    runtimeDir() = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    std::atexit(removeRuntimeDir);
+}
+
 }  // namespace
 }  // namespace tb::test
 
 int main(int argc, char** argv)
 {
     std::atexit(tb::test::waitForEndingThreads);
+    tb::test::makeRuntimeDir();
     ::testing::InitGoogleTest(&argc, argv);
     // No test reaches the machine's session bus (and its keyring): the tests
     // of the keyring start a bus of their own (support/PrivateSessionBus.h).
