@@ -217,8 +217,8 @@ private:
     friend class TFTPConfig;
     void Execute();
     void RunTask(TFTPTaskItem& ATask);
-    void HandleTaskError(TFTPTaskItem& ATask, const QString& AMessage, const QString& AContext,
-        int AReplyCode, bool AStopTask);
+    void HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
+        const QString& AContext, bool AStopTask);
     void FinishTask(const TFTPTaskItemPtr& ATask);
     bool NeedStop(TFTPTaskItem& ATask);
     void FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
@@ -241,8 +241,13 @@ private:
     std::unique_ptr<TKqHTTP> HTTP_;
     mutable std::mutex taskMutex_;
     TFTPTaskItemPtr FTaskItem;
+    QString LogExceptionStr;
+    int gracefulCloses_ = 0;
+    // Guards the clients' set-up against a cancel from another thread.
+    std::mutex clientMutex_;
+    struct TMainCall;
     std::mutex callMutex_;
-    std::condition_variable callDone_;
+    std::shared_ptr<TMainCall> currentCall_;
     std::thread thread_;
 };
 
@@ -353,12 +358,17 @@ public:
 private:
     friend class TFTPThread;
     void Execute();
-    void DoTick();
-    void StartNextTask();
+    // True when a worker was started.
+    bool DoTick();
+    bool StartNextTask();
+    // Posts the uploads-finished notice once when no upload is left that is
+    // not stopped.
+    void CheckUploadsFinished();
     void ReapFinishedThreads();
     int RunningThreadCount() const;
     void WakeDispatcher();
-    bool AllowedMoreWorkers(int ARunning) const;
+    int AllowedWorkers() const;
+    bool HasUploadNotStopped() const;
 
     std::atomic<IFTPQueueOwner*> FFtpTaskManager;
     qint32 fConfigID;
@@ -379,6 +389,8 @@ private:
     std::atomic<int> FLocked{0};
     std::atomic<bool> fTerminateAllTasks{false};
     std::atomic<bool> terminated_{false};
+    bool uploadsFinishedNotified_ = true;  // under the task-list lock
+    std::atomic<bool> idlePosted_{false};
 
     std::mutex cancelMutex_;
     std::condition_variable FCancelEvent;
