@@ -1288,6 +1288,29 @@ void TFTPConfig::ForEachTask(const std::function<bool(TFTPTaskItem&)>& AFn) cons
             break;
 }
 
+int TFTPConfig::CountNotStopped(int ALimit) const
+{
+    std::lock_guard lock(FTaskListCS);
+    int n = 0;
+    for (const auto& [id, item] : FTaskList) {
+        if (item->IsStopped())
+            continue;
+        if (++n > ALimit && ALimit > 0)
+            break;
+    }
+    return n;
+}
+
+int TFTPConfig::CountUploads() const
+{
+    std::lock_guard lock(FTaskListCS);
+    int n = 0;
+    for (const auto& [id, item] : FTaskList)
+        if (item->fTaskType == TTaskType::ttUpLoad)
+            ++n;
+    return n;
+}
+
 bool TFTPConfig::CanDissolve() const
 {
     return TaskCount() == 0 && FLocked.load() <= 0 && fAddingTaskCount.load() <= 0

@@ -318,6 +318,11 @@ public:
     // Under the task-list lock, every task in id order until AFn gives false.
     void ForEachTask(const std::function<bool(TFTPTaskItem&)>& AFn) const;
     std::recursive_mutex& TaskListCS() const { return FTaskListCS; }
+    // The tasks that are not stopped, under the task-list lock; with ALimit
+    // above 0 counting ends as soon as the count exceeds it.
+    int CountNotStopped(int ALimit = 0) const;
+    // The uploads in any state.
+    int CountUploads() const;
 
     // A locked configuration never dissolves.
     void Lock() { FLocked.fetch_add(1); }
