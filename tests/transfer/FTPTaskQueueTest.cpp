@@ -342,7 +342,7 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
         const QString log = QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_LOG")).mid(logBefore));
         const int sessions = MaxConcurrentSessions(log, folder_);
         EXPECT_LE(sessions, c.maxSessions);
-        EXPECT_GE(sessions, 1);
+        EXPECT_GE(sessions, c.bulk ? 1 : 2) << "the workers ran one after the other";
     }
 }
 
@@ -461,6 +461,12 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
                     Remote(QStringLiteral("nomatch")), TTaskPriority::ttpNormal, true, {}, {}, {});
             },
             1, "File not exists \""},
+        {"a file list of a folder that cannot be listed", false,
+            [&](TFTPConfig& c) {
+                return c.AddFileListTask(Remote(QStringLiteral("no-folder")), QString(), {}, {},
+                    TTaskPriority::ttpNormal);
+            },
+            1, "TFTPThread.Execute_ttFileList"},
         {"its own limit of 1", true,
             [&](TFTPConfig& c) {
                 return c.AddDeleteTask(QStringLiteral("no-such-file.jpg"), 1,
