@@ -548,6 +548,10 @@ TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebA
         {"a fails twice", base + QStringLiteral("/missing.jpg|") + good},
         {"a local file is never read", QStringLiteral("file:///etc/passwd|") + good},
         {"a login in the address", withLogin.toString() + QLatin1Char('|') + good},
+        {"a redirect to a local file is not followed",
+            QString(Env("TB_TEST_BRIDGE_URL")).replace(QStringLiteral("bridge.php"),
+                QStringLiteral("redirect.php?to=file:///etc/passwd|"))
+                + good},
     };
     auto config = MakeConfig(VsftpdSettings(1));
     int n = 0;
