@@ -627,8 +627,11 @@ void TFTPThread::Execute()
             if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
                 && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
                 next = FParentConfig->TakeNextTask(false);
-                if (next)
+                // Back to the root folder, unless the task never left it.
+                if (next && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                     FTP_->SetRootDir();
+                    rootDir_ = FTP_->CurrentDir();
+                }
             }
             {
                 std::lock_guard lock(taskMutex_);
