@@ -365,6 +365,8 @@ void TFTPThread::SetCancel()
 
 void TFTPThread::Join()
 {
+    // The dispatcher and a stop on the main thread may join at once.
+    std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
 }
@@ -1330,12 +1332,11 @@ void TFTPConfig::StopAllThreads()
 {
     QList<std::shared_ptr<TFTPThread>> workers;
     {
+        // Set under the list's lock: no worker starts after the copy.
         std::lock_guard lock(threadListMutex_);
+        fTerminateAllTasks.store(true);
         workers = FThreadList;
     }
-    if (workers.isEmpty())
-        return;
-    fTerminateAllTasks.store(true);
     for (const auto& w : workers)
         w->SetCancel();
     // A worker may be waiting for the main thread when this runs there: its
@@ -1431,11 +1432,13 @@ void TFTPConfig::StartThread(TFTPTaskItemPtr ATask)
         ATask->SetTaskState(TTaskState::tsWaiting);
         return;
     }
-    auto worker = std::make_shared<TFTPThread>(this, std::move(ATask));
-    {
-        std::lock_guard lock(threadListMutex_);
-        FThreadList.append(worker);
+    auto worker = std::make_shared<TFTPThread>(this, ATask);
+    std::lock_guard lock(threadListMutex_);
+    if (fTerminateAllTasks.load()) {
+        ATask->SetTaskState(TTaskState::tsWaiting);
+        return;
     }
+    FThreadList.append(worker);
     worker->Start();
 }
 

@@ -249,6 +249,7 @@ private:
     struct TMainCall;
     std::mutex callMutex_;
     std::shared_ptr<TMainCall> currentCall_;
+    std::mutex joinMutex_;
     std::thread thread_;
 };
 
