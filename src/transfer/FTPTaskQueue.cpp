@@ -105,6 +105,13 @@ QString toggleExtensionCase(const QString& AUrl)
     return path.left(dot + 1) + ext + (query < 0 ? QString() : AUrl.mid(query));
 }
 
+// Remote names are taken from the server's root, as uploads name them.
+QString fromRoot(const QString& ARemotePath)
+{
+    return ARemotePath.startsWith(QLatin1Char('/')) ? ARemotePath
+                                                    : QLatin1Char('/') + ARemotePath;
+}
+
 bool hasExtension(const QString& ARemotePath)
 {
     return ExtractFtpFileName(ARemotePath).contains(QLatin1Char('.'));
@@ -798,7 +805,7 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
         ATask.fMemoryStream = HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
     } else {
         if (ATask.fUnknownFileExt && !hasExtension(ATask.fSource)) {
-            const TFTPClientListItems matches = FTP_->GetFileList(ExtractFtpDir(ATask.fSource),
+            const TFTPClientListItems matches = FTP_->GetFileList(fromRoot(ExtractFtpDir(ATask.fSource)),
                 ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
             QString found;
             for (const auto& item : matches)
@@ -813,7 +820,7 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
         }
         QBuffer buffer(&ATask.fMemoryStream);
         buffer.open(QIODevice::WriteOnly);
-        FTP_->Get(ATask.fSource, &buffer, false);
+        FTP_->Get(ATask.fSource, &buffer, true);
     }
     ATask.fSuccessTransferFile = true;
 }
@@ -821,15 +828,15 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
 void TFTPThread::DoDelete(TFTPTaskItem& ATask)
 {
     if (!ATask.fUnknownFileExt || hasExtension(ATask.fSource)) {
-        FTP_->Delete(ATask.fSource, false);
+        FTP_->Delete(ATask.fSource, true);
         return;
     }
     const QString dir = ExtractFtpDir(ATask.fSource);
     const TFTPClientListItems matches =
-        FTP_->GetFileList(dir, ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+        FTP_->GetFileList(fromRoot(dir), ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
     for (const auto& item : matches)
         if (!item.IsDirectory())
-            FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), false);
+            FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), true);
 }
 
 void TFTPThread::DoFileList(TFTPTaskItem& ATask)
@@ -854,7 +861,7 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
     bool needBreak = false;
     QStringList nextLevel;
     auto listFolder = [&](const QString& AFolder) {
-        const TFTPClientListItems items = FTP_->GetFileList(AFolder, QStringLiteral("*"));
+        const TFTPClientListItems items = FTP_->GetFileList(fromRoot(AFolder), QStringLiteral("*"));
         if (FTP_->LastListFailed())
             throw Exception(FTP_->LastErrorMessage());
         for (const auto& item : items) {
@@ -924,7 +931,7 @@ void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
     QString folder = ATask.fSource;
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
-    const TFTPClientListItems items = FTP_->GetFileList(folder, QStringLiteral("*"));
+    const TFTPClientListItems items = FTP_->GetFileList(fromRoot(folder), QStringLiteral("*"));
     if (FTP_->LastListFailed())
         throw Exception(FTP_->LastErrorMessage());
     if (!items.isEmpty())

@@ -9,7 +9,9 @@
 // tests. Results reach the main thread through task events and, for callers
 // that wait, through result objects the configuration keeps.
 //
-// The queue knows its manager only as IFTPQueueOwner.
+// The queue knows its manager only as IFTPQueueOwner. Remote paths of tasks
+// are taken from the server's root ("image/catalog/a.jpg" is
+// "/image/catalog/a.jpg"), the same for every kind.
 //
 // Threads: adding, deleting and counting run in the main thread; the
 // dispatcher and the workers run on threads of their own. A task event

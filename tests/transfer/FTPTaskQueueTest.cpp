@@ -700,6 +700,36 @@ TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTas
     }
 }
 
+TEST_F(FTPTaskQueue, DownloadsGoToTheirFileAndFindANameWithoutItsExtension)
+{
+    const QByteArray data = RandomBytes(40000);
+    QDir().mkpath(QFileInfo(OnDisk(QStringLiteral("pic.jpeg"))).path());
+    WriteAll(OnDisk(QStringLiteral("pic.jpeg")), data);
+    auto config = MakeConfig(VsftpdSettings(1));
+    struct TCase {
+        const char* what;
+        QString source;
+        bool unknownExtension;
+    };
+    const std::vector<TCase> cases = {
+        {"the full name", Remote(QStringLiteral("pic.jpeg")), false},
+        {"the name without its extension", Remote(QStringLiteral("pic")), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = local_.filePath(QStringLiteral("down%1/sub/p.jpeg").arg(++n));
+        std::atomic<int> saved{0};
+        config->AddSaveFileTask(c.source, target, TTaskPriority::ttpNormal, {},
+            c.unknownExtension, [&saved](TFTPTaskItem*) { ++saved; });
+        ASSERT_TRUE(Drained(*config));
+        EXPECT_EQ(config->TaskCount(), 0);
+        EXPECT_EQ(saved.load(), 1);
+        EXPECT_EQ(ReadAll(target), data);
+        EXPECT_TRUE(owner_.LogContains(QStringLiteral("Save stream to file \"%1\"").arg(target)));
+    }
+}
+
 TEST_F(FTPTaskQueue, CountsOfWaitingTasksStopAboveTheLimit)
 {
     auto config = MakeConfig(VsftpdSettings(), false);
@@ -736,8 +766,15 @@ TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFil
         }));
         config->StopAllThreads();
         EXPECT_EQ(config->ThreadCount(), 0);
-        config.reset();
         std::lock_guard lock(done->first);
+        // What was not reported done is still queued, none of it running.
+        EXPECT_EQ(config->TaskCount(), 20 - static_cast<int>(done->second.size()));
+        config->ForEachTask([](TFTPTaskItem& AItem) {
+            EXPECT_NE(AItem.TaskState(), TTaskState::tsExecuting);
+            EXPECT_NE(AItem.TaskState(), TTaskState::tsExecuted);
+            return true;
+        });
+        config.reset();
         for (const QString& name : done->second)
             EXPECT_EQ(ReadAll(OnDisk(name)), big) << name.toStdString();
         EXPECT_LT(done->second.size(), 20U) << "the stop came after every upload";
