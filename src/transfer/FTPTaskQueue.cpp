@@ -15,8 +15,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 
@@ -73,8 +73,8 @@ bool isWebAddress(const QString& APart)
 QString withoutCredentials(const QString& AText)
 {
     QString out = AText;
-    static const QRegularExpression userInfo(QStringLiteral("(https?://)[^/@\\s|]*@"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression userInfo(
+        QStringLiteral("(https?://)[^/@\\s|]*@"), QRegularExpression::CaseInsensitiveOption);
     out.replace(userInfo, QStringLiteral("\\1"));
     return out;
 }
@@ -108,13 +108,25 @@ QString toggleExtensionCase(const QString& AUrl)
 // Remote names are taken from the server's root, as uploads name them.
 QString fromRoot(const QString& ARemotePath)
 {
-    return ARemotePath.startsWith(QLatin1Char('/')) ? ARemotePath
-                                                    : QLatin1Char('/') + ARemotePath;
+    return ARemotePath.startsWith(QLatin1Char('/')) ? ARemotePath : QLatin1Char('/') + ARemotePath;
 }
 
 bool hasExtension(const QString& ARemotePath)
 {
     return ExtractFtpFileName(ARemotePath).contains(QLatin1Char('.'));
+}
+
+// A result for the caller that waits for the task (none when nobody waits).
+template <typename T>
+void storeForWaitingCaller(
+    TFTPConfig& AConfig, qint32 ATaskID, TFtpTaskResultEnum AKind, const T& AValue)
+{
+    IFTPQueueOwner* owner = AConfig.Owner();
+    if (owner == nullptr || !owner->WaitingResult())
+        return;
+    auto r = std::make_unique<TFtpTaskResultClass>(AKind);
+    r->SetValue(AValue);
+    AConfig.StoreResult(ATaskID, std::move(r));
 }
 
 void waitWhileExecuting(const std::function<bool()>& AExecuting)
@@ -266,7 +278,8 @@ void TFTPTaskItem::OnTaskFinishDefaultDownload(TFTPTaskItem* ASender)
         }
         if (item->OnTaskFinishAfterSaveFile)
             item->OnTaskFinishAfterSaveFile(item);
-    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a failed save is no failed download
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a failed save is no failed
+                                       // download
     }
 }
 
@@ -494,8 +507,8 @@ void TFTPThread::WriteErrorLog(const QString& AText, const QString& AContext)
     owner->AddToFTPLog(withoutCredentials(AText), AContext + owner->GetFTPErrorLogStr());
 }
 
-void TFTPThread::HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
-    const QString& AContext, bool AStopTask)
+void TFTPThread::HandleTaskError(
+    const TFTPTaskItemPtr& ATask, const QString& AMessage, const QString& AContext, bool AStopTask)
 {
     TFTPTaskItem& task = *ATask;
     if (FCancel.load()) {
@@ -556,14 +569,11 @@ void TFTPThread::Execute()
             try {
                 FireWorkCustom(task);
             } catch (const std::exception& e) {
-                owner->AddToFTPLog(task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
+                owner->AddToFTPLog(
+                    task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
                     QStringLiteral("TFTPThread.Execute()_TestConnect"));
             }
-            if (owner->WaitingResult()) {
-                auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
-                r->SetValue(true);
-                FParentConfig->StoreResult(task->fItemID, std::move(r));
-            }
+            storeForWaitingCaller(*FParentConfig, task->fItemID, TFtpTaskResultEnum::ftrBool, true);
             FinishTask(task);
             FTP_->Disconnect();
             finished_.store(true);
@@ -624,10 +634,11 @@ void TFTPThread::Execute()
                 }
                 HandleTaskError(task, e.message(), context, stop);
             } catch (const EKqHttpError& e) {
-                HandleTaskError(
-                    task, e.message(), QStringLiteral("TFTPThread.Execute()_EIdSocketError"), false);
+                HandleTaskError(task, e.message(),
+                    QStringLiteral("TFTPThread.Execute()_EIdSocketError"), false);
             } catch (const std::exception& e) {
-                HandleTaskError(task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
+                HandleTaskError(
+                    task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
             }
             if (isUpload)
                 FParentConfig->CheckUploadsFinished();
@@ -684,12 +695,7 @@ void TFTPThread::RunTask(TFTPTaskItem& ATask)
     case TTaskType::ttFileExists: {
         const bool exists = FTP_->FTPFileExists(ATask.fSource);
         ATask.fSuccessTransferFile = exists;
-        IFTPQueueOwner* owner = FParentConfig->Owner();
-        if (owner != nullptr && owner->WaitingResult()) {
-            auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
-            r->SetValue(exists);
-            FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-        }
+        storeForWaitingCaller(*FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrBool, exists);
         break;
     }
     case TTaskType::ttFileList:
@@ -779,8 +785,9 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             std::lock_guard lock(overwriteQuestionMutex());
             auto answer = std::make_shared<bool>(false);
             const QString target = ATask.fTarget;
-            if (!CallInMainThread(
-                    [owner, answer, target] { *answer = owner->NeedOverwriteConfirmation(target); }))
+            if (!CallInMainThread([owner, answer, target] {
+                    *answer = owner->NeedOverwriteConfirmation(target);
+                }))
                 throw Exception(QStringLiteral("Stopped"));
             allowed = *answer;
         }
@@ -805,8 +812,9 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
         ATask.fMemoryStream = HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
     } else {
         if (ATask.fUnknownFileExt && !hasExtension(ATask.fSource)) {
-            const TFTPClientListItems matches = FTP_->GetFileList(fromRoot(ExtractFtpDir(ATask.fSource)),
-                ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+            const TFTPClientListItems matches =
+                FTP_->GetFileList(fromRoot(ExtractFtpDir(ATask.fSource)),
+                    ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
             QString found;
             for (const auto& item : matches)
                 if (!item.IsDirectory()) {
@@ -867,8 +875,8 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
         for (const auto& item : items) {
             if (item.FileName == QLatin1String(".") || item.FileName == QLatin1String(".."))
                 continue;
-            QString path = AFolder.isEmpty() ? item.FileName
-                                             : AFolder + QLatin1Char('/') + item.FileName;
+            QString path =
+                AFolder.isEmpty() ? item.FileName : AFolder + QLatin1Char('/') + item.FileName;
             while (path.startsWith(QLatin1Char('/')))
                 path.remove(0, 1);
             if (item.IsDirectory()) {
@@ -887,8 +895,8 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
                 }
                 ATask.fStructureList << file;
                 if (ATask.fReturnIntegerProc)
-                    ATask.fReturnIntegerProc(AFolder,
-                        static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
+                    ATask.fReturnIntegerProc(AFolder, static_cast<int>(ATask.fStructureList.size()),
+                        needBreak, QString());
             }
         }
     };
@@ -910,19 +918,15 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
         // A walk an error ended is no complete list: the task fails.
         bool ignored = false;
         if (ATask.fReturnIntegerProc)
-            ATask.fReturnIntegerProc(
-                QString(), static_cast<int>(ATask.fStructureList.size()), ignored, ExceptionText(e));
+            ATask.fReturnIntegerProc(QString(), static_cast<int>(ATask.fStructureList.size()),
+                ignored, ExceptionText(e));
         if (!ExceptionText(e).contains(QLatin1String("10054")))
             FParentConfig->Owner()->AddToFTPLog(
                 ExceptionText(e), QStringLiteral("TFTPThread.Execute_ttFileList"));
         throw;
     }
-    IFTPQueueOwner* owner = FParentConfig->Owner();
-    if (owner != nullptr && owner->WaitingResult()) {
-        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrStringList);
-        r->SetValue(ATask.fStructureList);
-        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-    }
+    storeForWaitingCaller(
+        *FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrStringList, ATask.fStructureList);
 }
 
 void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
@@ -936,12 +940,8 @@ void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
         throw Exception(FTP_->LastErrorMessage());
     if (!items.isEmpty())
         ATask.fFTPStructureListItems = items;
-    IFTPQueueOwner* owner = FParentConfig->Owner();
-    if (owner != nullptr && owner->WaitingResult()) {
-        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrClientListItems);
-        r->SetValue(ATask.fFTPStructureListItems);
-        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-    }
+    storeForWaitingCaller(*FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrClientListItems,
+        ATask.fFTPStructureListItems);
 }
 
 // ---------------------------------------------------------------------------
@@ -1372,8 +1372,8 @@ void TFTPConfig::RaiseUploadPriority(const QString& ASource)
     std::lock_guard lock(FTaskListCS);
     const QString key = comparable(ASource);
     for (const auto& [id, item] : FTaskList) {
-        if (item->fTaskType == TTaskType::ttUpLoad
-            && item->TaskState() == TTaskState::tsWaiting && comparable(item->fTarget) == key) {
+        if (item->fTaskType == TTaskType::ttUpLoad && item->TaskState() == TTaskState::tsWaiting
+            && comparable(item->fTarget) == key) {
             item->fPriority = TTaskPriority::ttpHighest;
             if (IFTPQueueOwner* owner = Owner())
                 owner->AddToFTPLog(
@@ -1540,8 +1540,8 @@ bool TFTPConfig::StartNextTask()
 bool TFTPConfig::DoTick()
 {
     IFTPQueueOwner* owner = Owner();
-    if (terminated_.load() || fTerminateAllTasks.load() || owner == nullptr
-        || owner->IsDestroying() || owner->ForceStopFTPManager())
+    if (terminated_.load() || fTerminateAllTasks.load() || owner == nullptr || owner->IsDestroying()
+        || owner->ForceStopFTPManager())
         return false;
     ReapFinishedThreads();
     if (TaskCount() > 0)

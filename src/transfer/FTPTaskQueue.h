@@ -285,9 +285,8 @@ public:
 
     // Adding (main thread); each returns the new task id (0 on failure).
     qint32 AddTask(TFTPTaskItemPtr AItem, bool APersist);
-    qint32 AddLoadPictureTask(const QString& ASource, TTaskPriority APriority,
-        bool AUnknownFileExt, TSynchronizeEvents AEvents, TTaskItemEvent AOnError,
-        TTaskItemEvent AOnFinish);
+    qint32 AddLoadPictureTask(const QString& ASource, TTaskPriority APriority, bool AUnknownFileExt,
+        TSynchronizeEvents AEvents, TTaskItemEvent AOnError, TTaskItemEvent AOnFinish);
     qint32 AddSaveFileTask(const QString& ASource, const QString& ATargetFile,
         TTaskPriority APriority, TSynchronizeEvents AEvents, bool AUnknownFileExt,
         TTaskItemEvent AOnAfterSave);
