@@ -548,6 +548,7 @@ void TFTPThread::Execute()
 {
     TFTPTaskItemPtr task = TaskItem();
     IFTPQueueOwner* owner = FParentConfig->Owner();
+    bool connectFailed = false;
     try {
         CanWriteOrOverwriteFile = true;
         FNeedDecreaseThreadCount = false;
@@ -591,7 +592,12 @@ void TFTPThread::Execute()
                 if (e.ReplyCode() == 530)
                     FNeedDecreaseThreadCount = true;
                 HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()"), false);
+                if (task->fTaskType == TTaskType::ttUpLoad)
+                    FParentConfig->CheckUploadsFinished();
                 task.reset();
+                // The next try waits for the dispatcher's tick, so that a
+                // server that is down does not use up the tries at once.
+                connectFailed = true;
             }
         }
         while (task) {
@@ -674,7 +680,8 @@ void TFTPThread::Execute()
         FTaskItem.reset();
     }
     finished_.store(true);
-    FParentConfig->WakeDispatcher();
+    if (!connectFailed)
+        FParentConfig->WakeDispatcher();
 }
 
 void TFTPThread::RunTask(TFTPTaskItem& ATask)

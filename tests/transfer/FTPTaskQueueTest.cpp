@@ -528,6 +528,24 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     EXPECT_TRUE(owner_.LogContains(QStringLiteral("File not exists \"") + missingLocal));
 }
 
+TEST_F(FTPTaskQueue, ARefusedLoginCountsATryAndTheTaskWaitsForTheNextOne)
+{
+    TFTPSettings settings = VsftpdSettings(1);
+    settings.ClientSettings.Password = QStringLiteral("Wrong-Pass-77");
+    auto config = MakeConfig(settings);
+    const qint32 id = config->AddUploadTask(Local(QStringLiteral("l.jpg"), "x"),
+        Remote(QStringLiteral("l.jpg")), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    const TFTPTaskItemPtr task = config->FindTask(id);
+    ASSERT_TRUE(WaitFor([&] { return config->ThreadCount() == 0 && task->fCountTry >= 1; }));
+    EXPECT_LT(task->fCountTry, FTPTaskMaxTries) << "the tries went at once";
+    EXPECT_FALSE(task->IsStopped());
+    EXPECT_FALSE(QFileInfo::exists(OnDisk(QStringLiteral("l.jpg"))));
+    config->DeleteTask(id, true);
+    EXPECT_EQ(config->TaskCount(), 0);
+    EXPECT_FALSE(owner_.db.Contains(id));
+    EXPECT_FALSE(owner_.Log().join(QLatin1Char('\n')).contains(QStringLiteral("Wrong-Pass-77")));
+}
+
 TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebAddresses)
 {
     const QString shops = Env("TB_SERVICES_DIR") + QStringLiteral("/shops/") + folder_;
