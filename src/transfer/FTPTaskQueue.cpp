@@ -537,6 +537,11 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
         return;
     FireTaskEvent(ATask, ATask->OnTaskFinish, TSynchronizeEvent::seOnTaskFinish,
         TSynchronizeEvent::seOnTaskFinishQueued);
+    if (FCancel.load()) {
+        // Stopped before its finish was handled: it stays, to be run again.
+        ATask->SetTaskState(TTaskState::tsStopped);
+        return;
+    }
     IFTPQueueOwner* owner = FParentConfig->Owner();
     if (owner != nullptr && owner->WaitingResult())
         ATask->AddImmediateResult(true, QString());

@@ -761,15 +761,20 @@ TEST_F(FTPTaskQueue, CountsOfWaitingTasksStopAboveTheLimit)
 TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFileAsDone)
 {
     const QByteArray big = RandomBytes(8 << 20);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         folder_ = QStringLiteral("stop-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         auto config = MakeConfig(VsftpdSettings(3), false);
         auto done = std::make_shared<std::pair<std::mutex, std::set<QString>>>();
         for (int i = 0; i < 20; ++i) {
             const QString name = QStringLiteral("s%1.bin").arg(i);
-            const qint32 id = config->AddUploadTask(
-                Local(name, big), Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+            // Odd rounds wait for the main thread at each start and finish,
+            // while it is busy stopping them.
+            const TSynchronizeEvents events = round % 2 == 1
+                ? TSynchronizeEvents{TSynchronizeEvent::seAll}
+                : TSynchronizeEvents{};
+            const qint32 id = config->AddUploadTask(Local(name, big), Remote(name),
+                TTaskPriority::ttpNormal, events, {}, nullptr, false);
             config->FindTask(id)->OnTaskFinish = [done, name](TFTPTaskItem*) {
                 std::lock_guard lock(done->first);
                 done->second.insert(name);
@@ -781,6 +786,8 @@ TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFil
             std::lock_guard lock(done->first);
             return done->second.size() > static_cast<size_t>(round);
         }));
+        // As the configuration's end does: no dispatcher starts workers again.
+        config->Terminate();
         config->StopAllThreads();
         EXPECT_EQ(config->ThreadCount(), 0);
         std::lock_guard lock(done->first);
