@@ -117,6 +117,9 @@ using TTaskWorkEvent = std::function<void(TFTPThread* ASender)>;
 using TReturnIntegerProc = std::function<void(
     const QString& aCurrDir, int aProcCount, bool& aNeedBreak, const QString& aErrorMsg)>;
 
+// While a task executes its fields belong to its worker; other threads read
+// them (under the task-list lock) only when it does not. TaskState may be
+// read at any time.
 class TFTPTaskItem : public TCustomFTPTaskItem, public ITransferTaskOutcome {
 public:
     explicit TFTPTaskItem(TFTPConfig* AConfig);
