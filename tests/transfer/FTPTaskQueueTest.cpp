@@ -745,6 +745,25 @@ TEST_F(FTPTaskQueue, DownloadsGoToTheirFileAndFindANameWithoutItsExtension)
         EXPECT_EQ(ReadAll(target), data);
         EXPECT_TRUE(owner_.LogContains(QStringLiteral("Save stream to file \"%1\"").arg(target)));
     }
+
+    // A download the server cuts off the first time: the part is never
+    // saved, the second try brings the whole file.
+    const QString cutName = QStringLiteral("cut-once-") + folder_ + QStringLiteral(".bin");
+    const QByteArray whole = RandomBytes(300000);
+    WriteAll(Env("TB_TEST_FTP_FAULT_ROOT") + QStringLiteral("/tbuser/") + cutName, whole);
+    auto fault = MakeConfig(FaultServerSettings());
+    const QString target = local_.filePath(QStringLiteral("cut/whole.bin"));
+    std::atomic<int> saved{0};
+    fault->AddSaveFileTask(
+        cutName, target, TTaskPriority::ttpNormal, {}, false, [&saved, &target](TFTPTaskItem*) {
+            EXPECT_GT(ReadAll(target).size(), 0);
+            ++saved;
+        });
+    ASSERT_TRUE(Drained(*fault));
+    EXPECT_EQ(fault->TaskCount(), 0);
+    EXPECT_EQ(saved.load(), 1);
+    EXPECT_EQ(ReadAll(target), whole);
+    EXPECT_EQ(FaultLog().count(QStringLiteral("RETR /") + cutName), 2) << "cut once, then whole";
 }
 
 TEST_F(FTPTaskQueue, CountsOfWaitingTasksStopAboveTheLimit)
