@@ -482,7 +482,7 @@ TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
     });
     // A task that no worker serves is given up after this long; one that
     // runs is bounded by its client's own time-outs.
-    const qint64 bound = qMax(5000, GetFTPConnectTimeOut()) * 3LL;
+    const qint64 bound = qMax(1000, GetFTPConnectTimeOut()) * 3LL;
     QElapsedTimer idle;
     idle.start();
     for (;;) {
@@ -643,7 +643,7 @@ bool TCustomFTPTaskManager::BeginExternalConnect()
             if (waiting && ui)
                 ui->EndWait();
         });
-        const qint64 bound = qMax(5000, GetFTPConnectTimeOut()) * 3LL;
+        const qint64 bound = qMax(1000, GetFTPConnectTimeOut()) * 3LL;
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
