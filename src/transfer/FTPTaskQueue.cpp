@@ -214,7 +214,9 @@ void TFTPTaskItem::MoveToEndList()
 
 void TFTPTaskItem::AddImmediateResult(bool ASuccessful, const QString& AErrorMessage)
 {
-    if (fPriority != TTaskPriority::ttpImmediate || FTaskConfig == nullptr)
+    // A result the task stored itself (a test or an existence answer) stays.
+    if (fPriority != TTaskPriority::ttpImmediate || FTaskConfig == nullptr
+        || FTaskConfig->HasResult(fItemID))
         return;
     auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrTaskResultObj);
     r->SetValue(ASuccessful, AErrorMessage);

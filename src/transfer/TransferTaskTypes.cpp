@@ -198,8 +198,12 @@ void TFtpHttpUnit::CommonOnTaskFinish(QImage* ATargetImage, const QString& ATest
         const QString source = ASender->OutcomeSourceFilename();
         if (!AOnlySaveToCache && comparableName(source) == comparableName(ATestFullFileName))
             *ATargetImage = picture;
-        if (!isError && ACache != nullptr)
-            ACache->AddImageToList(source, *data, true);
+        if (!isError && ACache != nullptr) {
+            QString name = source.trimmed();
+            while (name.startsWith(QLatin1Char('/')))
+                name.remove(0, 1);
+            ACache->AddImageToList(name, *data, true);
+        }
     } catch (const std::exception& e) {
         WriteLog(QString::fromUtf8(e.what()), QStringLiteral("TFtpHttpUnit.CommonOnTaskFinish"));
     }
