@@ -467,6 +467,29 @@ QString TCustomFTPTaskManager::WaitEndText(TWaitEnd AEnd)
     return {};
 }
 
+bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 ATaskID)
+{
+    // A finished task leaves the queue right after its result; a failed one
+    // stays there stopped (or waits for another try).
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        const TFTPTaskItemPtr task = AConfig->FindTask(ATaskID);
+        if (!task || task->TaskState() == TTaskState::tsExecuted)
+            return false;
+        if (!task->IsExecuting() || elapsed.elapsed() > 5000) {
+            AConfig->DeleteTask(ATaskID, true);
+            return true;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!alive->load())
+            return true;
+    }
+}
+
 TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
     TFTPConfig* AConfig, qint32 ATaskID, const QString& AText)
 {
@@ -1285,7 +1308,8 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        return result && result->GetBooleanValue();
+        const bool exists = result && result->GetBooleanValue();
+        return !TaskFailedAfterResult(config, id) && exists;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.FileExistsOnFTP()"));
         return false;
@@ -1322,7 +1346,7 @@ bool TCustomFTPTaskManager::GetFileList(const QString& AStartDir, QStringList& A
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        if (!result || !result->GetStringListValue())
+        if (!result || !result->GetStringListValue() || TaskFailedAfterResult(config, id))
             return false;
         AList = *result->GetStringListValue();
         return true;
@@ -1351,7 +1375,7 @@ bool TCustomFTPTaskManager::GetDirFTPListItems(
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        if (!result || !result->GetFTPClientListItems())
+        if (!result || !result->GetFTPClientListItems() || TaskFailedAfterResult(config, id))
             return false;
         AList = *result->GetFTPClientListItems();
         return true;

@@ -332,6 +332,9 @@ protected:
     // above; the task is dropped when the wait gives up on it.
     TWaitEnd WaitForResult(TFTPConfig* AConfig, qint32 ATaskID, const QString& AText);
     static QString WaitEndText(TWaitEnd AEnd);
+    // After a list or existence result: whether the task failed (a failed
+    // try stores an empty result too); a failed task leaves the queue.
+    bool TaskFailedAfterResult(TFTPConfig* AConfig, qint32 ATaskID);
     // The remote name checked against the image-name rules (normalised;
     // "..", NUL, CR, LF refused); empty when refused. A web address (one that
     // begins with http:// or https://) only loses its blanks.

@@ -383,10 +383,15 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(false);
     EXPECT_TRUE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
     EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"nothing.php"_s));
-    // A walk answers (whatever it found) and leaves nothing queued.
+    // A walk answers and leaves nothing queued; a walk that failed is no
+    // answer (an empty list would read as an empty folder).
     QStringList files;
-    quick->GetFileList(shop.ftpStoreDir(), files);
-    EXPECT_EQ(quick->WaitingItemsCount(false), 0) << FtpLogText().toStdString();
+    const bool answered = quick->GetFileList(shop.ftpStoreDir(), files);
+    EXPECT_EQ(answered, files.join(u'\n').contains(u"index.php"_s)) << FtpLogText().toStdString();
+    EXPECT_FALSE(quick->GetFileList(shop.ftpStoreDir() + u"no-such-folder/"_s, files));
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(quick->WaitingItemsCount(false), 0);
+    EXPECT_TRUE(quick->ConfigNames().size() <= 1);
 }
 
 TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
