@@ -344,10 +344,13 @@ void TFTPThread::Start()
 void TFTPThread::SetCancel()
 {
     FCancel.store(true);
+    HTTP_->Abort();
     {
-        std::lock_guard lock(clientMutex_);
-        FTP_->CloseSocket();
-        HTTP_->Abort();
+        // While the worker sets its client up or connects (which remakes
+        // the session) the cancel is seen right after.
+        std::unique_lock lock(clientMutex_, std::try_to_lock);
+        if (lock.owns_lock())
+            FTP_->CloseSocket();
     }
     std::shared_ptr<TMainCall> call;
     {
@@ -562,6 +565,7 @@ void TFTPThread::Execute()
             task->SetTaskState(TTaskState::tsStopped);
         } else {
             try {
+                std::lock_guard lock(clientMutex_);
                 FTP_->Connect();
             } catch (const EFTPClientError& e) {
                 LogExceptionStr = task->TaskTypeAndPriority() + QLatin1Char('\n');
@@ -623,8 +627,11 @@ void TFTPThread::Execute()
             if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
                 && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
                 next = FParentConfig->TakeNextTask(false);
-                if (next)
+                // Back to the root folder, unless the task never left it.
+                if (next && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                     FTP_->SetRootDir();
+                    rootDir_ = FTP_->CurrentDir();
+                }
             }
             {
                 std::lock_guard lock(taskMutex_);

@@ -243,6 +243,7 @@ private:
     TFTPTaskItemPtr FTaskItem;
     QString LogExceptionStr;
     int gracefulCloses_ = 0;
+    QString rootDir_;  // the client's folder after its last return to the root
     // Guards the clients' set-up against a cancel from another thread.
     std::mutex clientMutex_;
     struct TMainCall;

@@ -346,6 +346,26 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
     }
 }
 
+TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)
+{
+    jail_ = Env("TB_TEST_SFTP_CHROOT_DIR");
+    TFTPSettings settings;
+    settings.ClientSettings = SftpJailedSettings("TB_TEST_SFTP_CHROOT_USER");
+    settings.MaxFTPThreads = 2;
+    auto config = MakeConfig(settings);
+    std::map<QString, QByteArray> sent;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("s%1.png").arg(i);
+        sent[name] = RandomBytes(50000 + i);
+        config->AddUploadTask(Local(name, sent[name]), Remote(name), TTaskPriority::ttpNormal, {},
+            {}, nullptr, false);
+    }
+    ASSERT_TRUE(Drained(*config));
+    EXPECT_EQ(config->TaskCount(), 0);
+    for (const auto& [name, data] : sent)
+        EXPECT_EQ(ReadAll(OnDisk(name)), data) << name.toStdString();
+}
+
 TEST_F(FTPTaskQueue, TheNextTaskIsChosenByPriorityTriesAndIdAndAnUploadGoesBeforeItsDownload)
 {
     struct TTask {
@@ -483,17 +503,19 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1));
-        int errors = 0;
+        auto config =
+            MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
+        std::atomic<int> errors{0};
         const qint32 id = c.add(*config);
         ASSERT_GT(id, 0);
         config->FindTask(id)->OnTaskError = [&errors](TFTPTaskItem*) { ++errors; };
+        config->Start();
         ASSERT_TRUE(Drained(*config));
         const TFTPTaskItemPtr task = config->FindTask(id);
         ASSERT_NE(task, nullptr) << "a failed task stays in the queue";
         EXPECT_EQ(task->TaskState(), TTaskState::tsStopped);
         EXPECT_EQ(task->fCountTry, c.tries);
-        EXPECT_EQ(errors, c.tries);
+        EXPECT_EQ(errors.load(), c.tries);
         EXPECT_FALSE(task->fSuccessTransferFile);
         EXPECT_FALSE(owner_.db.Contains(id));
         EXPECT_TRUE(owner_.LogContains(QString::fromLatin1(c.logPart))) << owner_.Log().join(
@@ -526,6 +548,10 @@ TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebA
         {"a fails twice", base + QStringLiteral("/missing.jpg|") + good},
         {"a local file is never read", QStringLiteral("file:///etc/passwd|") + good},
         {"a login in the address", withLogin.toString() + QLatin1Char('|') + good},
+        {"a redirect to a local file is not followed",
+            QString(Env("TB_TEST_BRIDGE_URL")).replace(QStringLiteral("bridge.php"),
+                QStringLiteral("redirect.php?to=file:///etc/passwd|"))
+                + good},
     };
     auto config = MakeConfig(VsftpdSettings(1));
     int n = 0;
@@ -636,7 +662,6 @@ TEST_F(FTPTaskQueue, WaitingCallersGetTheResultsOfImmediateAndExistenceTasks)
 
 TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTask)
 {
-    auto config = MakeConfig(VsftpdSettings(1));
     const QThread* main = QCoreApplication::instance()->thread();
     struct TSeen {
         std::atomic<int> started{0}, finished{0};
@@ -651,6 +676,7 @@ TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTas
     int n = 0;
     for (const auto& [events, onMain] : cases) {
         SCOPED_TRACE(n);
+        auto config = MakeConfig(VsftpdSettings(1), false);
         auto seen = std::make_shared<TSeen>();
         const QString name = QStringLiteral("ev%1.jpg").arg(++n);
         const qint32 id = config->AddUploadTask(Local(name, "data"), Remote(name),
@@ -665,6 +691,7 @@ TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTas
             seen->finishedSource = ASender->fSource;
             ++seen->finished;
         };
+        config->Start();
         ASSERT_TRUE(WaitFor([&] { return seen->finished.load() == 1; }));
         EXPECT_EQ(seen->started.load(), 1);
         EXPECT_EQ(seen->startMain.load(), onMain);
@@ -690,7 +717,7 @@ TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFil
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         folder_ = QStringLiteral("stop-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        auto config = MakeConfig(VsftpdSettings(3));
+        auto config = MakeConfig(VsftpdSettings(3), false);
         auto done = std::make_shared<std::pair<std::mutex, std::set<QString>>>();
         for (int i = 0; i < 20; ++i) {
             const QString name = QStringLiteral("s%1.bin").arg(i);
@@ -701,6 +728,7 @@ TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFil
                 done->second.insert(name);
             };
         }
+        config->Start();
         // Stop once the first uploads are done and the others run.
         ASSERT_TRUE(WaitFor([&] {
             std::lock_guard lock(done->first);
