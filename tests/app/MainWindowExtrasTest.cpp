@@ -16,16 +16,16 @@
 #include "app/ReconnectHandlers.h"
 #include "app/ShopCore.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "platform/widgets/PopUpWindow.h"
+#include "settings/ConfigItem.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
-#include "foundation/ScopeGuard.h"
-#include "settings/ConfigItem.h"
 #include "transfer/FTPTaskManager.h"
 
 #include <QtGui/QAction>

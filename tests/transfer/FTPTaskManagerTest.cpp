@@ -25,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <optional>
 #include <thread>
 
 namespace tb::transfertest {
@@ -115,8 +116,8 @@ TEST_F(FTPTaskManagerTest, ImageNamesMapToPathsBelowTheStoreFolderAndUnsafeOnesA
         EXPECT_EQ(Manager->GetFullImagePath(c.name), c.fullPath);
     }
     SetStoreDir(u"public_html/image/"_s);
-    EXPECT_EQ(Manager->DeleteFullImagePath(u"/public_html/image/catalog/a.jpg"_s),
-        u"catalog/a.jpg"_s);
+    EXPECT_EQ(
+        Manager->DeleteFullImagePath(u"/public_html/image/catalog/a.jpg"_s), u"catalog/a.jpg"_s);
     // Only the leading store folder goes.
     EXPECT_EQ(Manager->DeleteFullImagePath(u"/public_html/image/public_html/image/x.jpg"_s),
         u"public_html/image/x.jpg"_s);
@@ -185,8 +186,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
         SCOPED_TRACE(bad.toStdString());
         QString none;
         target = QImage();
-        EXPECT_EQ(Manager->CommonLoadPicture(none, bad, result, false, {},
-                      TTaskPriority::ttpNormal, {}, {}, &target, &defaultImage),
+        EXPECT_EQ(Manager->CommonLoadPicture(none, bad, result, false, {}, TTaskPriority::ttpNormal,
+                      {}, {}, &target, &defaultImage),
             -1);
         EXPECT_FALSE(result.Successful);
         EXPECT_EQ(result.ErrorMessage, u"Incorrect file path"_s);
@@ -207,11 +208,11 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     // name that climbs out is refused.
     SetStoreDir(u"/public_html/image/catalog"_s);
     Manager->RefreshSetting();
-    const qint32 upload = Manager->AddFileToUploadListInStoreDir(u"/tmp/pics/a.jpg"_s, false,
-        result, {}, TTaskPriority::ttpNormal, {}, nullptr);
+    const qint32 upload = Manager->AddFileToUploadListInStoreDir(
+        u"/tmp/pics/a.jpg"_s, false, result, {}, TTaskPriority::ttpNormal, {}, nullptr);
     ASSERT_GT(upload, 0);
-    EXPECT_EQ(Manager->CurrentConfig()->FindTask(upload)->fTarget,
-        u"/public_html/image/catalog/a.jpg"_s);
+    EXPECT_EQ(
+        Manager->CurrentConfig()->FindTask(upload)->fTarget, u"/public_html/image/catalog/a.jpg"_s);
     EXPECT_EQ(Manager->AddFileToUploadList(u"/tmp/a.jpg"_s, u"/public_html/../../a.jpg"_s, result,
                   {}, TTaskPriority::ttpNormal, {}, nullptr, false),
         -1);
@@ -223,9 +224,9 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     int owner = 0;
     bool called = false;
     QString other;
-    const qint32 withHandler = Manager->CommonLoadPicture(other, u"/b.jpg"_s, result, false, {},
-        TTaskPriority::ttpNormal, {}, [&called](TFTPTaskItem*) { called = true; }, nullptr,
-        nullptr, &owner);
+    const qint32 withHandler = Manager->CommonLoadPicture(
+        other, u"/b.jpg"_s, result, false, {}, TTaskPriority::ttpNormal, {},
+        [&called](TFTPTaskItem*) { called = true; }, nullptr, nullptr, &owner);
     ASSERT_GT(withHandler, 0);
     Manager->ClearCommonOnTaskFinish(&owner);
     EXPECT_FALSE(Manager->CurrentConfig()->FindTask(withHandler)->OnTaskFinish);
@@ -241,8 +242,7 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
     QString asked;
     TFTPTaskResultRec result;
     int finished = 0;
-    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(
-                  asked, u"catalog/missing.png"_s, nullptr, nullptr,
+    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(asked, u"catalog/missing.png"_s, nullptr, nullptr,
                   [&finished](TFTPTaskItem*) { ++finished; }),
         -1);
     EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
@@ -257,8 +257,8 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
 
     // An added picture goes into the cache, not to a server.
     QTemporaryDir local;
-    WritePictureFile(local.filePath(u"Added.png"_s),
-        EncodePicture(PictureOf({4, 4}, qRgb(255, 0, 0)), "PNG"));
+    WritePictureFile(
+        local.filePath(u"Added.png"_s), EncodePicture(PictureOf({4, 4}, qRgb(255, 0, 0)), "PNG"));
     QString name;
     EXPECT_TRUE(Manager->UploadImageToFTP(local.filePath(u"Added.png"_s), name));
     EXPECT_EQ(name, u"catalog/Added.png"_s);
@@ -346,7 +346,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
 
     // Normal priority does not wait.
     TFTPTaskResultRec normal;
-    Manager->WaitImmediateTaskResult(Manager->CurrentConfig(), 12, normal, TTaskPriority::ttpNormal);
+    Manager->WaitImmediateTaskResult(
+        Manager->CurrentConfig(), 12, normal, TTaskPriority::ttpNormal);
     EXPECT_TRUE(normal.Successful);
     EXPECT_EQ(normal.ErrorMessage, u"Task (ID: 12) Priority is not Immediate"_s);
 
@@ -426,6 +427,36 @@ TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
     EXPECT_EQ(Manager->CurrentConfig()->ExternalConnectCount(), 0);
     release = 3;
     EXPECT_TRUE(test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }));
+}
+
+TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    struct Case {
+        QString storeDir;
+        bool valid;
+    } cases[] = {{shop.ftpStoreDir(), true}, {shop.ftpStoreDir() + u"missing/"_s, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storeDir.toStdString());
+        SetStoreDir(c.storeDir);
+        std::optional<bool> checked;
+        const QMetaObject::Connection connection = QObject::connect(Manager.get(),
+            &TFTPTaskManager::FtpConnectionChecked, [&checked](bool AValid) { checked = AValid; });
+        Manager->SetIsFtpConnectionValid(!c.valid);
+        Manager->CheckFTPSettings();
+        ASSERT_TRUE(test::SpinUntil([&] { return checked.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(*checked, c.valid);
+        EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
+    }
+    // Without FTP settings nothing is queued and the connection is not valid.
+    Profile->SetSettings(u"FTPAddress"_s, QString());
+    bool checked = true;
+    QObject::connect(Manager.get(), &TFTPTaskManager::FtpConnectionChecked,
+        [&checked](bool AValid) { checked = AValid; });
+    Manager->CheckFTPSettings();
+    EXPECT_FALSE(checked);
+    EXPECT_FALSE(Manager->IsFtpConnectionValid());
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ void TFTPManagerDialogs::ShowWarning(const QString& AText)
     ShowMessageWarning(AText);
 }
 
-bool TFTPManagerDialogs::ConfirmWithRemember(
-    int AId, const QString& AText, const QString& ACaption)
+bool TFTPManagerDialogs::ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption)
 {
     return MessageDlgCheckedState(AId, AText, ACaption,
                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
