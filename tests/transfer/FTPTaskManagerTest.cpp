@@ -459,6 +459,68 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
     EXPECT_FALSE(Manager->IsFtpConnectionValid());
 }
 
+TEST_F(FTPTaskManagerTest, ADownloadedPictureIsShownWhenStillWantedAndOnlyAGoodOneIsCached)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    SetStoreDir(shop.ftpStoreDir());
+    ManagerSettings().SetBooleanSettings(u"CachedFtpImages"_s, true);
+    const QImage green = PictureOf({6, 6}, qRgb(0, 200, 0));
+    WritePictureFile(shop.path() + u"/image/catalog/ok.png"_s, EncodePicture(green, "PNG"));
+    WritePictureFile(
+        shop.path() + u"/image/catalog/bad.jpg"_s, QByteArray("\xFF\xD8\xFF\xE0junk", 8));
+    const QImage defaultImage = PictureOf({2, 2}, qRgb(9, 9, 9));
+    struct Case {
+        QString name;
+        QString shownFor;  // the picture the panel shows when the download ends
+        bool shown;
+        bool cached;
+    } cases[] = {
+        {u"catalog/ok.png"_s, u"catalog/ok.png"_s, true, true},
+        {u"catalog/bad.jpg"_s, u"catalog/bad.jpg"_s, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString last;
+        QImage target;
+        bool done = false;
+        ASSERT_GT(Manager->LoadImageFromFTPStoreRoot(last, c.name, &defaultImage, &target,
+                      [&](TFTPTaskItem* ATask) {
+                          Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, c.shownFor, &target);
+                          done = true;
+                      }),
+            0);
+        EXPECT_EQ(target, defaultImage);
+        ASSERT_TRUE(test::SpinUntil([&] { return done; }));
+        EXPECT_EQ(!target.isNull() && target.pixel(1, 1) == green.pixel(1, 1), c.shown);
+        EXPECT_EQ(Cache->IsCachedImageExists(c.name), c.cached);
+    }
+    // A picture that arrives after the panel moved on is not shown; the
+    // cached copy is shown at once, with no download.
+    QString last;
+    QImage target = defaultImage;
+    bool done = false;
+    ASSERT_TRUE(Cache->DeleteImageFromList(u"catalog/ok.png"_s));
+    Manager->LoadImageFromFTPStoreRoot(
+        last, u"catalog/ok.png"_s, &defaultImage, &target, [&](TFTPTaskItem* ATask) {
+            target = defaultImage;
+            Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, u"catalog/other.png"_s, &target);
+            done = true;
+        });
+    ASSERT_TRUE(test::SpinUntil([&] { return done; }));
+    EXPECT_EQ(target, defaultImage);
+    QString again;
+    int calls = 0;
+    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(again, u"catalog/ok.png"_s, &defaultImage, &target,
+                  [&](TFTPTaskItem* ATask) {
+                      ++calls;
+                      Manager->OnFinishLoadImageFromFTPStoreRoot(
+                          ATask, u"catalog/ok.png"_s, &target);
+                  }),
+        -1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(target.pixel(1, 1), green.pixel(1, 1));
+}
+
 }  // namespace
 
 }  // namespace tb::transfertest
