@@ -141,9 +141,8 @@ struct Server {
     QString remoteBase;
 };
 
-double ourUpload(
-    const Server& server, const QTemporaryDir& local, const QStringList& names, bool resize,
-    const QString& dir)
+double ourUpload(const Server& server, const QTemporaryDir& local, const QStringList& names,
+    bool resize, const QString& dir)
 {
     TBenchOwner owner;
     return secondsOf([&] {
@@ -199,22 +198,19 @@ void BM_QueueUpload(benchmark::State& state)
                      return checked(dir, "our queue", ourUpload(server, local, names, resize, dir));
                  },
                     [&](int run) {
-                        const QString dir =
-                            server.remoteBase + QStringLiteral("/curl-%1").arg(run);
+                        const QString dir = server.remoteBase + QStringLiteral("/curl-%1").arg(run);
                         const double s = secondsOf([&] {
                             runPeerTool(QStringLiteral("sh"),
                                 {QStringLiteral("-c"),
                                     QStringLiteral("cd \"$1\" && for f in *.jpg; do curl -s -S "
                                                    "--ftp-create-dirs -T \"$f\" \"$2/\" || exit 1; "
                                                    "done"),
-                                    QStringLiteral("sh"), local.path(),
-                                    server.ftpUrl(dir)});
+                                    QStringLiteral("sh"), local.path(), server.ftpUrl(dir)});
                         });
                         return checked(dir, "curl", s);
                     },
                     [&](int run) {
-                        const QString dir =
-                            server.remoteBase + QStringLiteral("/lftp-%1").arg(run);
+                        const QString dir = server.remoteBase + QStringLiteral("/lftp-%1").arg(run);
                         const auto& c = server.settings.ClientSettings;
                         const double s = secondsOf([&] {
                             runPeerTool(QStringLiteral("lftp"),
@@ -242,12 +238,7 @@ void BM_QueueUpload(benchmark::State& state)
     server.clear(server.remoteBase);
 }
 
-BENCHMARK(BM_QueueUpload)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_QueueUpload)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -256,6 +247,6 @@ BENCHMARK(BM_QueueUpload)
 int main(int argc, char** argv)
 {
     return tb::bench::runTransferBenchmarks("bench_transfer", argc, argv,
-        {"TB_TEST_FTP_HOST", "TB_TEST_FTP_PORT", "TB_TEST_FTP_CHROOT_USER",
-            "TB_TEST_FTP_PASSWORD", "TB_TEST_FTP_CHROOT_DIR"});
+        {"TB_TEST_FTP_HOST", "TB_TEST_FTP_PORT", "TB_TEST_FTP_CHROOT_USER", "TB_TEST_FTP_PASSWORD",
+            "TB_TEST_FTP_CHROOT_DIR"});
 }
