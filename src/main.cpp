@@ -46,8 +46,10 @@
 #include "sqltools/ui/SqlEditAids.h"
 #include "sqltools/ui/VisualQueryBuilder.h"
 #include "transfer/FTPClient.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
+#include "transfer/ui/FTPManagerDialogs.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameWatermark.h"
 #include "transfer/ui/ImagePreview.h"
@@ -98,6 +100,10 @@ int main(int argc, char* argv[])
             [] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
         tb::RegisterHtmlEditorWindows();
         tb::RegisterFileTransferService();
+        // The core creates the one file-transfer task manager through it.
+        tb::RegisterFTPTaskManager();
+        // Its wait box, warnings and the overwrite question.
+        tb::RegisterFTPManagerDialogs();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
         // The older import's relations page and spreadsheet conversion.
