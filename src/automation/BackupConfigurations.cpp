@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <mutex>
+#include <utility>
 
 namespace tb {
 
@@ -47,6 +48,12 @@ std::shared_ptr<IBackupStoreFiles>& storeFilesSlot()
 {
     static std::shared_ptr<IBackupStoreFiles> files;
     return files;
+}
+
+TStoreFilesProgressHandler& storeFilesProgressSlot()
+{
+    static TStoreFilesProgressHandler handler;
+    return handler;
 }
 
 }  // namespace
@@ -270,6 +277,21 @@ bool PrepareStoreFilesFolder(
         }
     }
     return true;
+}
+
+TStoreFilesProgressScope::TStoreFilesProgressScope(TStoreFilesProgressHandler AHandler)
+    : FPrevious(std::exchange(storeFilesProgressSlot(), std::move(AHandler)))
+{
+}
+
+TStoreFilesProgressScope::~TStoreFilesProgressScope()
+{
+    storeFilesProgressSlot() = std::move(FPrevious);
+}
+
+TStoreFilesProgressHandler StoreFilesProgressHandler()
+{
+    return storeFilesProgressSlot();
 }
 
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles)

@@ -105,6 +105,34 @@ bool CheckStoreFilesFolder(const QString& AFolder, const TConfirmClearFolder& AC
 bool PrepareStoreFilesFolder(
     const QString& AFolder, const TConfirmClearFolder& AConfirmClear, QString& AError);
 
+// How far a copy of the shop's files is.
+struct TStoreFilesProgress {
+    int Processed = 0;  // entries handled
+    int Count = 0;  // entries listed so far
+    QString FileName;  // the entry handled last
+    // "Retrieving file list from FTP... %d item(s) retrieved" before the
+    // first entry, then "%d out of %d FTP files are processed. Current file "%s"".
+    QString Text;
+};
+// Told the progress of a copy (at most every 200 ms); false cancels it.
+using TStoreFilesProgressHandler = std::function<bool(const TStoreFilesProgress&)>;
+
+// While one lives, the copies of the shop's files report to its handler (a
+// window's progress dialog); without one (the task program) they report to
+// nobody. Main thread.
+class TStoreFilesProgressScope {
+public:
+    explicit TStoreFilesProgressScope(TStoreFilesProgressHandler AHandler);
+    ~TStoreFilesProgressScope();
+    TStoreFilesProgressScope(const TStoreFilesProgressScope&) = delete;
+    TStoreFilesProgressScope& operator=(const TStoreFilesProgressScope&) = delete;
+
+private:
+    TStoreFilesProgressHandler FPrevious;
+};
+// The handler of the innermost scope alive; empty without one.
+TStoreFilesProgressHandler StoreFilesProgressHandler();
+
 // What happens to the shop's own files around a backup or restore. Without
 // a registered one no files are copied.
 class IBackupStoreFiles {
