@@ -333,6 +333,27 @@ TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
         QStringList({QStringLiteral("Apple|catalog/apple.png|1"), QStringLiteral("Sony||2")}));
 }
 
+// A run of a few thousand new records: each gets its one store row, and the
+// edit model's rows per record stay as many as the shop has stores.
+TEST_P(SharedModelImportTest, ThousandsOfNewRecordsEachGetTheirStoreRow)
+{
+    UseFile(Numbered(2000, QStringLiteral("Bulk")));
+    Import();
+
+    EXPECT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_THAT(model_->PostErrors(), IsEmpty());
+    EXPECT_EQ(IdsOf(model_->InsertedIds()).size(), 2000);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Bulk %'"))
+                  .toInt(),
+        2000);
+    EXPECT_EQ(WithoutStore(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer_to_store s JOIN "
+                                    "oc_manufacturer m USING (manufacturer_id) WHERE m.name LIKE "
+                                    "'Bulk %' AND s.store_id = 0"))
+                  .toInt(),
+        2000);
+}
+
 TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords)
 {
     UseFile(Numbered(250, QStringLiteral("Maker")));
