@@ -525,6 +525,27 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("inside quotes"));
 }
 
+// SQL that names only the record's id runs once for each written record,
+// however many rows the record spans.
+TEST_P(SharedModelImportTest, PerRecordSqlWithOnlyTheIdRunsOncePerRecord)
+{
+    Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    model_->CustomSqls() = {
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, 'touched')")};
+    UseFile({QStringLiteral("Quill;1"), QStringLiteral(";2"), QStringLiteral("Apple;3"),
+                QStringLiteral("Rejected;n/a")},
+        QByteArrayLiteral("name;sort_order"));
+    Import();
+
+    const QString notes =
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '=', note) ORDER BY "
+                              "manufacturer_id SEPARATOR ',') FROM oc_tb_import_note"))
+            .toString();
+    EXPECT_EQ(notes, QStringLiteral("5=touched,9=touched"));
+    EXPECT_EQ(Rows(QStringLiteral("name = 'Rejected'")), QStringList());
+}
+
 TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
 {
     const QString statements[] = {
