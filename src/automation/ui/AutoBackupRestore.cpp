@@ -120,6 +120,10 @@ QVariant TOperationRecordModel::headerData(
 TfmAutoBackupRestore::TfmAutoBackupRestore(QWidget* AOwner)
     : TfmChildBase(AOwner, QStringLiteral("Automated Backup or Script Execution"))
 {
+    // The ribbon's command is enabled with both rights; any other way in
+    // is refused the same.
+    CheckAccessGranted(kAutoBackupRight);
+    CheckAccessGranted(kBackupRight);
     setObjectName(kAutoBackupFormName);
     setWindowTitle(QStringLiteral("Automated Backup"));
     Confirm = [](const QString& AText) { return ShowConfirmation(AText); };

@@ -5,12 +5,16 @@
 
 #include "app/AppTestSupport.h"
 #include "app/DataRelatedMethods.h"
+#include "app/MainWindow.h"
+#include "app/ReconnectHandlers.h"
 #include "automation/AutoBackupData.h"
 #include "automation/ui/AutoBackupRestore.h"
+#include "automation/ui/BackupWindows.h"
 #include "db/TbConnection.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "platform/ribbon/Ribbon.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
 
@@ -19,6 +23,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTableView>
 
@@ -164,6 +169,59 @@ TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFile
     EXPECT_EQ(
         window->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("kept.sql")));
     EXPECT_EQ(AutoBackupData().Records(otRestore).size(), 1);
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// The running program's ribbon: "Automated Backup" opens the window with
+// the log's records on both pages; without right 46 (or 22) the command is
+// disabled and the window, reached another way, is refused.
+TEST_F(AutoBackupWindowTest, TheRibbonCommandOpensTheWindowWithItsRecords)
+{
+    TdmAutoBackupData& log = AutoBackupData();
+    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("a.sql")), true, otBackup,
+        QStringLiteral("Backup was successfully created"));
+    log.PostOperationData(QStringLiteral("prices"), file(QStringLiteral("p.sql")), true, otRestore,
+        QStringLiteral("No errors occurred during script execution"));
+    RegisterBackupWindows(Ui);
+    TfmMain mainWindow(Ui);
+    mainWindow.show();
+    QAction* command = mainWindow.Action(QStringLiteral("acAutomatedBackup"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_NE(
+        mainWindow.Ribbon()->FindItem(QStringLiteral("BarButton_acAutomatedBackup")), nullptr);
+    mainWindow.RefreshConnectionStatus();
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    TfmAutoBackupRestore* opened = Ui.OpenWindow<TfmAutoBackupRestore>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("Automated Backup"));
+    ASSERT_EQ(opened->Page(otBackup).Model->rowCount(), 1);
+    EXPECT_EQ(opened->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("a.sql")));
+    ASSERT_EQ(opened->Page(otRestore).Model->rowCount(), 1);
+    EXPECT_EQ(opened->Page(otRestore).Model->Records()[0].ConfigName, QStringLiteral("prices"));
+    delete opened;
+
+    for (const int denied : {kAutoBackupRight, kBackupRight}) {
+        SCOPED_TRACE(denied);
+        access->Denied = denied;
+        mainWindow.RefreshConnectionStatus();
+        EXPECT_FALSE(command->isEnabled());
+        QString refusal;
+        WhenModal([&refusal](QWidget* ABox) {
+            for (QLabel* label : ABox->findChildren<QLabel*>())
+                refusal += label->text();
+            ABox->close();
+        });
+        Ui.Commands().MainCommand(QStringLiteral("acAutomatedBackup"))();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Insufficient access rights")))
+            << refusal.toStdString();
+        EXPECT_EQ(Ui.OpenWindow<TfmAutoBackupRestore>(), nullptr);
+    }
+    access->Denied = -1;
+    TReconnectHandlers::Clear();
 }
 
 }  // namespace tb

@@ -343,8 +343,9 @@ TEST_P(SharedModelImportTest, ThousandsOfNewRecordsEachGetTheirStoreRow)
     EXPECT_EQ(model_->ImportResult(), irSuccess);
     EXPECT_THAT(model_->PostErrors(), IsEmpty());
     EXPECT_EQ(IdsOf(model_->InsertedIds()).size(), 2000);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Bulk %'"))
-                  .toInt(),
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Bulk %'"))
+            .toInt(),
         2000);
     EXPECT_EQ(WithoutStore(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer_to_store s JOIN "
