@@ -8,6 +8,7 @@
 #include "automation/PlatformBackupConnection.h"
 #include "automation/ScheduledTaskExecution.h"
 #include "automation/ui/AddSchedulerTask.h"
+#include "automation/ui/StoreFilesProgress.h"
 #include "automation/ui/WindowsTaskList.h"
 #include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
@@ -369,6 +370,8 @@ void TfmAutoBackupRestore::RunTask(TOperationType AType)
     if (config.isEmpty())
         return;
     QString log;
+    // A backup with the shop's files shows their copy (the task program never does).
+    const TStoreFilesProgressDialog progress(this, OnStoreFilesProgress);
     if (const auto execution = ScheduledTaskExecution())
         execution->Execute(taskIdOf(AType), config, log);
     else
