@@ -313,7 +313,7 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
 
 TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
 {
-    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray noise(100 * 1024 * 1024, Qt::Uninitialized);
     quint32 seed = 12345;
     for (char& c : noise) {
         seed = seed * 1103515245u + 12345u;
