@@ -148,10 +148,10 @@ public:
 };
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles);
 std::shared_ptr<IBackupStoreFiles> BackupStoreFiles();
-// The shop's files of the current profile: through the bridge's store
-// archive for bridge and cloud profiles, else (and for a bridge that has
-// none) over FTP from and to the profile's "FTPStoreDir" (the FTP settings
-// of the current profile).
+// The shop's files of the backed-up profile (the main connection's):
+// through the bridge's store archive for a bridge or cloud profile that is
+// the current one, else (and for a bridge that has none) over FTP from and
+// to the profile's "FTPStoreDir" with the profile's FTP settings.
 void RegisterBackupStoreFiles();
 
 // The unattended runs of a configuration. ANow: the run's time.

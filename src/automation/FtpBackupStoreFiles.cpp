@@ -16,16 +16,6 @@ namespace tb {
 
 namespace {
 
-// The run backs up the shop of the main connection: a task of another
-// profile than the one the program shows runs over its own connection.
-const TConfigItem* runProfile()
-{
-    const TTbConnection* main = AutoBackupMainConnection();
-    if (main && main->ConfigItem())
-        return main->ConfigItem();
-    return ManagerSettings().CurrentConfigItem();
-}
-
 // A profile's FTP settings, read when the run starts.
 class TProfileSetUpFTP : public TAbstractSetUpFTP {
 public:
@@ -65,7 +55,7 @@ const qint64 kProgressRefreshMs = 200;
 }  // namespace
 
 TFtpBackupStoreFiles::TFtpBackupStoreFiles(TRunProfile AProfile)
-    : FProfile(AProfile ? std::move(AProfile) : TRunProfile(&runProfile))
+    : FProfile(AProfile ? std::move(AProfile) : TRunProfile(&AutoBackupRunProfile))
 {
 }
 

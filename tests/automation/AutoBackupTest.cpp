@@ -700,8 +700,8 @@ TEST(AutoBackupStoreFiles, TheShopsFilesArriveBesideTheBackupFileForFile)
 namespace tb {
 
 // A task of the main connection's profile while the program shows another
-// profile: the shop's files come with the task profile's FTP settings and
-// shop root; the copy reports its progress to a watcher, which may cancel
+// profile: the shop's files come the task profile's way, with its FTP
+// settings and shop root; the copy reports its progress to a watcher, which may cancel
 // it; a profile without FTP settings says so.
 TEST_F(AutoBackupRunTest, StoreFilesComeWithTheTaskProfilesFtpSettings)
 {
@@ -713,7 +713,12 @@ TEST_F(AutoBackupRunTest, StoreFilesComeWithTheTaskProfilesFtpSettings)
         QStringLiteral("autobackup-shown"), {{QStringLiteral("other.php"), "<?php echo 'no';\n"}});
     const TFTPClientSettings ftp = transfertest::FtpSettings(
         TFileProtocol::fpFTP, transfertest::Env("TB_TEST_FTP_CHROOT_USER"));
+    // The profile the program shows: a cloud shop on the same FTP server.
     TConfigItem* shown = ManagerSettings().AddConfigItem(QStringLiteral("Shown"));
+    shown->SetSettings(QStringLiteral("DatabaseConnectionType"),
+        DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctCloud));
+    shown->SetDatabaseConnectionType(TDatabaseConnectionType::dctCloud);
+    shown->SetSettings(QStringLiteral("CloudHost"), QStringLiteral("http://127.0.0.1:1/"));
     shown->SetFTPClientSettings(ftp);
     shown->SetSettings(QStringLiteral("FTPStoreDir"), shownRoot.remote);
     ManagerSettings().SetCurrentConfigName(QStringLiteral("Shown"));
