@@ -279,6 +279,21 @@ bool PrepareStoreFilesFolder(
     return true;
 }
 
+TStoreFilesProgress StoreFilesProgressOf(int AProcessed, int ACount, const QString& AFileName)
+{
+    TStoreFilesProgress progress;
+    progress.Processed = AProcessed;
+    progress.Count = ACount;
+    progress.FileName = AFileName;
+    progress.Text = AProcessed == 0
+        ? QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved").arg(ACount)
+        : QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
+              .arg(AProcessed)
+              .arg(ACount)
+              .arg(AFileName);
+    return progress;
+}
+
 TStoreFilesProgressScope::TStoreFilesProgressScope(TStoreFilesProgressHandler AHandler)
     : FPrevious(std::exchange(storeFilesProgressSlot(), std::move(AHandler)))
 {

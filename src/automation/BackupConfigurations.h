@@ -114,6 +114,8 @@ struct TStoreFilesProgress {
     // first entry, then "%d out of %d FTP files are processed. Current file "%s"".
     QString Text;
 };
+// The report of a copy with its text.
+TStoreFilesProgress StoreFilesProgressOf(int AProcessed, int ACount, const QString& AFileName);
 // Told the progress of a copy (at most every 200 ms); false cancels it.
 using TStoreFilesProgressHandler = std::function<bool(const TStoreFilesProgress&)>;
 

@@ -36,18 +36,8 @@ private:
 
 TStoreFilesProgress progressOf(const TBaseBackupRestoreFTPData& ARun)
 {
-    TStoreFilesProgress progress;
-    progress.Processed = ARun.CurrentProcessed();
-    progress.Count = ARun.CurrentCount();
-    progress.FileName = ARun.CurrentProcessedFileName();
-    progress.Text = progress.Processed == 0
-        ? QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved")
-              .arg(progress.Count)
-        : QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
-              .arg(progress.Processed)
-              .arg(progress.Count)
-              .arg(progress.FileName);
-    return progress;
+    return StoreFilesProgressOf(
+        ARun.CurrentProcessed(), ARun.CurrentCount(), ARun.CurrentProcessedFileName());
 }
 
 const qint64 kProgressRefreshMs = 200;

@@ -182,14 +182,8 @@ QWidget* StoreFilesProgressStep(TfmMain& AMain)
         return nullptr;
     window->Pages()->setCurrentIndex(0);
     QProgressDialog* dialog = MakeStoreFilesProgressDialog(window).release();
-    TStoreFilesProgress progress;
-    progress.Processed = 37;
-    progress.Count = 112;
-    progress.FileName = QStringLiteral("opencart-logo.png");
-    progress.Text = QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
-                        .arg(progress.Processed)
-                        .arg(progress.Count)
-                        .arg(progress.FileName);
+    const TStoreFilesProgress progress =
+        StoreFilesProgressOf(37, 112, QStringLiteral("opencart-logo.png"));
     ShowStoreFilesProgress(*dialog, progress);
     dialog->show();
     dialog->move(AMain.geometry().center() - dialog->rect().center());
