@@ -75,6 +75,14 @@ TTbConnection* AutoBackupMainConnection()
     return data ? data->MainConnection() : nullptr;
 }
 
+const TConfigItem* AutoBackupRunProfile()
+{
+    const TTbConnection* main = AutoBackupMainConnection();
+    if (main && main->ConfigItem())
+        return main->ConfigItem();
+    return ManagerSettings().CurrentConfigItem();
+}
+
 bool ExecuteAutoBackupTask(TOperationType AOperation, const QString& AConfigName, QString& ALog)
 {
     // The host checked the add-on right only; a backup or a script run over

@@ -15,6 +15,7 @@
 namespace tb {
 
 class TCustomBackupRestorer;
+class TConfigItem;
 class TTbConnection;
 
 inline const QString kAutoBackupTaskId = QStringLiteral("auto_backup");
@@ -37,6 +38,9 @@ void SetBackupConfigurationEditor(TBackupConfigurationEditor AEditor);
 
 // The main store connection (null while the program has none).
 TTbConnection* AutoBackupMainConnection();
+// The profile whose shop a backup of the main connection saves: the
+// connection's, else the current one (null when there is none).
+const TConfigItem* AutoBackupRunProfile();
 
 // Runs a task: needs right 22 (backup) or 23 (script execution) of the
 // signed-in user, else the log is "Access denied". Every run, refused or

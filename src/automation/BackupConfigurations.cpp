@@ -10,6 +10,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <mutex>
+#include <utility>
 
 namespace tb {
 
@@ -47,6 +48,12 @@ std::shared_ptr<IBackupStoreFiles>& storeFilesSlot()
 {
     static std::shared_ptr<IBackupStoreFiles> files;
     return files;
+}
+
+TStoreFilesProgressHandler& storeFilesProgressSlot()
+{
+    static TStoreFilesProgressHandler handler;
+    return handler;
 }
 
 }  // namespace
@@ -270,6 +277,36 @@ bool PrepareStoreFilesFolder(
         }
     }
     return true;
+}
+
+TStoreFilesProgress StoreFilesProgressOf(int AProcessed, int ACount, const QString& AFileName)
+{
+    TStoreFilesProgress progress;
+    progress.Processed = AProcessed;
+    progress.Count = ACount;
+    progress.FileName = AFileName;
+    progress.Text = AProcessed == 0
+        ? QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved").arg(ACount)
+        : QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
+              .arg(AProcessed)
+              .arg(ACount)
+              .arg(AFileName);
+    return progress;
+}
+
+TStoreFilesProgressScope::TStoreFilesProgressScope(TStoreFilesProgressHandler AHandler)
+    : FPrevious(std::exchange(storeFilesProgressSlot(), std::move(AHandler)))
+{
+}
+
+TStoreFilesProgressScope::~TStoreFilesProgressScope()
+{
+    storeFilesProgressSlot() = std::move(FPrevious);
+}
+
+TStoreFilesProgressHandler StoreFilesProgressHandler()
+{
+    return storeFilesProgressSlot();
 }
 
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles)

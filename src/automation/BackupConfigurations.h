@@ -105,6 +105,36 @@ bool CheckStoreFilesFolder(const QString& AFolder, const TConfirmClearFolder& AC
 bool PrepareStoreFilesFolder(
     const QString& AFolder, const TConfirmClearFolder& AConfirmClear, QString& AError);
 
+// How far a copy of the shop's files is.
+struct TStoreFilesProgress {
+    int Processed = 0;  // entries handled
+    int Count = 0;  // entries listed so far
+    QString FileName;  // the entry handled last
+    // "Retrieving file list from FTP... %d item(s) retrieved" before the
+    // first entry, then "%d out of %d FTP files are processed. Current file "%s"".
+    QString Text;
+};
+// The report of a copy with its text.
+TStoreFilesProgress StoreFilesProgressOf(int AProcessed, int ACount, const QString& AFileName);
+// Told the progress of a copy (at most every 200 ms); false cancels it.
+using TStoreFilesProgressHandler = std::function<bool(const TStoreFilesProgress&)>;
+
+// While one lives, the copies of the shop's files report to its handler (a
+// window's progress dialog); without one (the task program) they report to
+// nobody. Main thread.
+class TStoreFilesProgressScope {
+public:
+    explicit TStoreFilesProgressScope(TStoreFilesProgressHandler AHandler);
+    ~TStoreFilesProgressScope();
+    TStoreFilesProgressScope(const TStoreFilesProgressScope&) = delete;
+    TStoreFilesProgressScope& operator=(const TStoreFilesProgressScope&) = delete;
+
+private:
+    TStoreFilesProgressHandler FPrevious;
+};
+// The handler of the innermost scope alive; empty without one.
+TStoreFilesProgressHandler StoreFilesProgressHandler();
+
 // What happens to the shop's own files around a backup or restore. Without
 // a registered one no files are copied.
 class IBackupStoreFiles {
@@ -120,10 +150,10 @@ public:
 };
 void SetBackupStoreFiles(std::shared_ptr<IBackupStoreFiles> AFiles);
 std::shared_ptr<IBackupStoreFiles> BackupStoreFiles();
-// The shop's files of the current profile: through the bridge's store
-// archive for bridge and cloud profiles, else (and for a bridge that has
-// none) over FTP from and to the profile's "FTPStoreDir" (the FTP settings
-// of the current profile).
+// The shop's files of the backed-up profile (the main connection's):
+// through the bridge's store archive for a bridge or cloud profile that is
+// the current one, else (and for a bridge that has none) over FTP from and
+// to the profile's "FTPStoreDir" with the profile's FTP settings.
 void RegisterBackupStoreFiles();
 
 // The unattended runs of a configuration. ANow: the run's time.

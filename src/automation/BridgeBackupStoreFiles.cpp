@@ -1,5 +1,6 @@
 #include "automation/BridgeBackupStoreFiles.h"
 
+#include "automation/AutoBackupTasks.h"
 #include "automation/CustomBackupRestorer.h"
 #include "automation/SilentModeScope.h"
 #include "db/BridgeDownload.h"
@@ -26,12 +27,17 @@ namespace {
 
 const int kAbortedCode = 18;
 
-TStoreFilesRoute currentProfileRoute()
+// The kind of the profile whose shop is backed up. Its bridge is reached
+// with the current profile's bridge settings: for another profile's bridge
+// the files come over FTP (a cloud profile's not at all).
+TStoreFilesRoute runProfileRoute()
 {
-    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    const TConfigItem* profile = AutoBackupRunProfile();
+    const TConfigItem* current = ManagerSettings().CurrentConfigItem();
+    const bool isCurrent = profile && current && current->Name() == profile->Name();
     if (profile && profile->IsCloud())
-        return TStoreFilesRoute::Cloud;
-    if (profile && profile->IsBridge())
+        return isCurrent ? TStoreFilesRoute::Cloud : TStoreFilesRoute::OtherCloud;
+    if (profile && profile->IsBridge() && isCurrent)
         return TStoreFilesRoute::Bridge;
     return TStoreFilesRoute::Direct;
 }
@@ -104,7 +110,7 @@ bool UnpackStoreArchive(const QString& AArchive, const QString& AFolder, QString
 TBridgeBackupStoreFiles::TBridgeBackupStoreFiles(
     std::shared_ptr<IBackupStoreFiles> AFtp, std::function<TStoreFilesRoute()> ARoute)
     : FFtp(std::move(AFtp)),
-      FRoute(ARoute ? std::move(ARoute) : std::function<TStoreFilesRoute()>(&currentProfileRoute))
+      FRoute(ARoute ? std::move(ARoute) : std::function<TStoreFilesRoute()>(&runProfileRoute))
 {
 }
 
@@ -115,6 +121,11 @@ bool TBridgeBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine,
     const TStoreFilesRoute route = FRoute();
     if (route == TStoreFilesRoute::Direct)
         return FFtp && FFtp->FetchStoreFiles(AEngine, AFolder, AConfirmClear, AError);
+    if (route == TStoreFilesRoute::OtherCloud) {
+        AError = QStringLiteral("The store files were not received through the bridge: the "
+                                "backed-up profile is not the current one");
+        return false;
+    }
     const bool cloud = route == TStoreFilesRoute::Cloud;
     if (!PrepareStoreFilesFolder(AFolder, AConfirmClear, AError))
         return false;

@@ -15,7 +15,8 @@ namespace tb {
 
 class TGetPostPhp;
 
-enum class TStoreFilesRoute { Direct, Bridge, Cloud };
+// OtherCloud: a cloud profile other than the current one (no files).
+enum class TStoreFilesRoute { Direct, Bridge, Cloud, OtherCloud };
 
 // Unpacks a store archive into AFolder. Entries that would land outside it
 // (absolute names, ".." steps, a way through a link) are not written and
@@ -25,8 +26,8 @@ bool UnpackStoreArchive(const QString& AArchive, const QString& AFolder, QString
 
 class TBridgeBackupStoreFiles : public IBackupStoreFiles {
 public:
-    // AFtp: the copy over FTP; ARoute: the kind of the current profile (by
-    // default the settings' current profile).
+    // AFtp: the copy over FTP; ARoute: the route of the backed-up profile
+    // (by default the main connection's).
     explicit TBridgeBackupStoreFiles(
         std::shared_ptr<IBackupStoreFiles> AFtp, std::function<TStoreFilesRoute()> ARoute = {});
 

@@ -8,58 +8,99 @@
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "transfer/FTPClient.h"
 
-#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 
 namespace tb {
 
 namespace {
 
-QString currentProfileStoreDir()
+// A profile's FTP settings, read when the run starts.
+class TProfileSetUpFTP : public TAbstractSetUpFTP {
+public:
+    TProfileSetUpFTP(TFTPClient& AFTP, TFTPClientSettings ASettings)
+        : TAbstractSetUpFTP(AFTP), FSettings(std::move(ASettings))
+    {
+    }
+    void SetFTPConnectionSettings() override { FTP.InitializeClient(FSettings); }
+    void BeforeFtpConnect() override
+    {
+        if (FTP.Connected())
+            throw EProgrammingError(QStringLiteral("The FTP client is connected already."));
+    }
+
+private:
+    TFTPClientSettings FSettings;
+};
+
+TStoreFilesProgress progressOf(const TBaseBackupRestoreFTPData& ARun)
 {
-    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
-    return profile ? profile->GetSettings(QStringLiteral("FTPStoreDir")) : QString();
+    return StoreFilesProgressOf(
+        ARun.CurrentProcessed(), ARun.CurrentCount(), ARun.CurrentProcessedFileName());
 }
 
-void reportFtpProgress(
-    TBaseBackupRestoreFTPData& ARun, const std::function<void(const QString&)>& AOut)
-{
-    if (!AOut)
-        return;
-    if (ARun.CurrentProcessed() == 0)
-        AOut(QStringLiteral("Retrieving file list from FTP... %1 item(s) retrieved")
-                 .arg(ARun.CurrentCount()));
-    else
-        AOut(QStringLiteral("%1 out of %2 FTP files are processed. Current file \"%3\"")
-                 .arg(ARun.CurrentProcessed())
-                 .arg(ARun.CurrentCount())
-                 .arg(ARun.CurrentProcessedFileName()));
-}
+const qint64 kProgressRefreshMs = 200;
 
 }  // namespace
 
+TFtpBackupStoreFiles::TFtpBackupStoreFiles(TRunProfile AProfile)
+    : FProfile(AProfile ? std::move(AProfile) : TRunProfile(&AutoBackupRunProfile))
+{
+}
+
 TFtpBackupStoreFiles::TFtpBackupStoreFiles(
     TSetUpFTPClass ASetUp, std::function<QString()> ARemoteFolder)
-    : FCurrentProfileSettings(!ASetUp || !ARemoteFolder),
-      FSetUp(ASetUp ? std::move(ASetUp) : SetUpFTPClassOf<TSetUpFTP>()),
-      FRemoteFolder(ARemoteFolder ? std::move(ARemoteFolder)
-                                  : std::function<QString()>(&currentProfileStoreDir))
+    : FSetUp(std::move(ASetUp)), FRemoteFolder(std::move(ARemoteFolder))
 {
+}
+
+bool TFtpBackupStoreFiles::PrepareRun(
+    TSetUpFTPClass& ASetUp, QString& ARemoteFolder, bool AUpload, QString& AError)
+{
+    if (FSetUp && FRemoteFolder) {
+        ASetUp = FSetUp;
+        ARemoteFolder = FRemoteFolder();
+        return true;
+    }
+    const TConfigItem* profile = FProfile ? FProfile() : nullptr;
+    if (!profile) {
+        AError = AUpload ? QStringLiteral("The store files cannot be uploaded: no FTP settings")
+                         : QStringLiteral("The store files were not copied: no FTP settings");
+        return false;
+    }
+    TFTPClientSettings settings = profile->FTPClientSettings();
+    if (settings.Server.trimmed().isEmpty()) {
+        AError = (AUpload ? QStringLiteral("The store files of \"%1\" cannot be uploaded: the "
+                                           "profile has no FTP settings (Preferences, FTP)")
+                          : QStringLiteral("The store files of \"%1\" were not copied: the "
+                                           "profile has no FTP settings (Preferences, FTP)"))
+                     .arg(profile->Name());
+        return false;
+    }
+    ASetUp = [settings = std::move(settings)](
+                 TFTPClient& AFTP) { return std::make_unique<TProfileSetUpFTP>(AFTP, settings); };
+    ARemoteFolder = profile->GetSettings(QStringLiteral("FTPStoreDir"));
+    return true;
 }
 
 bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const QString& AFolder,
     const TConfirmClearFolder& AConfirmClear, QString& AError)
 {
     try {
+        TSetUpFTPClass setUp;
+        QString remote;
+        if (!PrepareRun(setUp, remote, false, AError))
+            return false;
         bool holdsFiles = false;
         if (!CheckStoreFilesFolder(AFolder, AConfirmClear, holdsFiles, AError))
             return false;
-        TBackupFTPData run(FSetUp);
+        TBackupFTPData run(setUp);
         run.SetClearTargetConfirmed(holdsFiles);
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
         if (!ignored.isEmpty())
             run.SetIgnoreList({ignored});
-        return Run(run, AFolder, AError);
+        return Run(run, remote, AFolder, AError);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmBackupRestoreWizard.ExportFtpFilesToDir()"));
         AError = ExceptionText(E);
@@ -70,8 +111,12 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
 bool TFtpBackupStoreFiles::UploadStoreFiles(const QString& AFolder, QString& AError)
 {
     try {
-        TRestoreFTPData run(FSetUp);
-        return Run(run, AFolder, AError);
+        TSetUpFTPClass setUp;
+        QString remote;
+        if (!PrepareRun(setUp, remote, true, AError))
+            return false;
+        TRestoreFTPData run(setUp);
+        return Run(run, remote, AFolder, AError);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmBackupRestoreWizard.ImportFtpFilesFromDir()"));
         AError = ExceptionText(E);
@@ -79,26 +124,29 @@ bool TFtpBackupStoreFiles::UploadStoreFiles(const QString& AFolder, QString& AEr
     }
 }
 
-bool TFtpBackupStoreFiles::Run(
-    TBaseBackupRestoreFTPData& ARun, const QString& AFolder, QString& AError)
+bool TFtpBackupStoreFiles::Run(TBaseBackupRestoreFTPData& ARun, const QString& ARemoteFolder,
+    const QString& AFolder, QString& AError)
 {
-    if (FCurrentProfileSettings) {
-        const TTbConnection* main = AutoBackupMainConnection();
-        const TConfigItem* connected = main ? main->ConfigItem() : nullptr;
-        const TConfigItem* current = ManagerSettings().CurrentConfigItem();
-        if (connected && current && connected->Name() != current->Name()) {
-            AError = QStringLiteral("The store files of \"%1\" were not copied: the FTP settings "
-                                    "at hand are those of \"%2\"")
-                         .arg(connected->Name(), current->Name());
-            return false;
-        }
-    }
-    ARun.SetOnWork(
-        [this](TBaseBackupRestoreFTPData* ASender) { reportFtpProgress(*ASender, OnProgress); });
-    ARun.Execute(FRemoteFolder(), AFolder);
-    if (ARun.ErrorLog().isEmpty())
+    const TStoreFilesProgressHandler progress = StoreFilesProgressHandler();
+    QElapsedTimer sinceRefresh;
+    if (progress)
+        ARun.SetOnWork([&progress, &sinceRefresh](TBaseBackupRestoreFTPData* ASender) {
+            if (sinceRefresh.isValid() && sinceRefresh.elapsed() < kProgressRefreshMs)
+                return;
+            sinceRefresh.start();
+            if (!progress(progressOf(*ASender)))
+                ASender->SetCancelProcess(true);
+        });
+    ARun.Execute(ARemoteFolder, AFolder);
+    QStringList errors = ARun.ErrorLog();
+    // A cancelled walk just stops: the files so far are no copy of the shop.
+    if (ARun.CancelProcess())
+        errors.append(QStringLiteral("The copy of the store files was cancelled"));
+    else if (progress)
+        progress(progressOf(ARun));
+    if (errors.isEmpty())
         return true;
-    AError = ARun.ErrorLog().join(QLatin1Char('\n'));
+    AError = errors.join(QLatin1Char('\n'));
     return false;
 }
 

@@ -721,7 +721,7 @@ void TSharedModelImportDataBase::ApplyRow()
         else
             AddUpdatedId(record->Id);
         FRecordsForPost.push_back(std::move(record));
-    } else if (!FCustomSqls.isEmpty() && !FCurrentValuesForCustomSql.GetFieldNames().isEmpty()) {
+    } else if (!FCustomSqls.isEmpty()) {
         LogStr(
             QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
                 .arg(EntityName(), RowsText(record->Rows)));
@@ -1242,8 +1242,11 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
 {
     if (FCustomSqls.isEmpty())
         return;
-    int rows = -1;
-    for (const QString& field : ARecord.SqlValues.GetFieldNames())
+    // Once per row of the record with the row's source values; SQL that
+    // names no source column (only the record's id) once per record.
+    const QStringList fields = ARecord.SqlValues.GetFieldNames();
+    int rows = fields.isEmpty() ? 1 : 0;
+    for (const QString& field : fields)
         rows = std::max(rows, int(ARecord.SqlValues.Values(field).size()));
     if (rows <= 0)
         return;

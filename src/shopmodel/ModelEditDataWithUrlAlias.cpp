@@ -636,10 +636,16 @@ void TModelEditDataEntityStoreBase::PrepareEditRecord()
         assigned = result && result->rowCount() > 0 ? 1 : 0;
     }
     cm().StopMonitoring();
-    data.first();
-    data.insert();
-    data.fieldByName(ci().fnStore_StoreId()).setValue(0);
-    data.fieldByName(ci().fnStore_Name()).setValue(QStringLiteral("Default"));
+    // In batch mode the rows stay from record to record (LoadIdle): the
+    // default store's row is there from the first one.
+    if (data.locate(ci().fnStore_StoreId(), 0, {})) {
+        data.edit();
+    } else {
+        data.first();
+        data.insert();
+        data.fieldByName(ci().fnStore_StoreId()).setValue(0);
+        data.fieldByName(ci().fnStore_Name()).setValue(QStringLiteral("Default"));
+    }
     data.fieldByName(AssignedField()).setValue(assigned);
     data.post();
     data.first();

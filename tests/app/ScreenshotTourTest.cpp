@@ -286,6 +286,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "backup-wizard-finish",
              "automated-backup",
              "automated-backup-scripts",
+             "automated-backup-files-progress",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

@@ -614,25 +614,48 @@ public:
     }
 };
 
+// A shop root in the jail of the vsftpd's chroot user, gone with the object.
+class TAutoBackupFtpShopRoot {
+public:
+    TAutoBackupFtpShopRoot(const QString& AName, const QMap<QString, QByteArray>& AFiles)
+        : remote(QStringLiteral("/%1-%2").arg(AName).arg(QCoreApplication::applicationPid())),
+          root(transfertest::Env("TB_TEST_FTP_CHROOT_DIR") + remote), files(AFiles)
+    {
+        QDir(root).removeRecursively();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            const QString path = root + u'/' + it.key();
+            QDir().mkpath(QFileInfo(path).path());
+            transfertest::WriteAll(path, it.value());
+        }
+    }
+    ~TAutoBackupFtpShopRoot() { QDir(root).removeRecursively(); }
+    TAutoBackupFtpShopRoot(const TAutoBackupFtpShopRoot&) = delete;
+    TAutoBackupFtpShopRoot& operator=(const TAutoBackupFtpShopRoot&) = delete;
+
+    const QString remote;  // the folder as the FTP user sees it
+    const QString root;
+    const QMap<QString, QByteArray> files;
+};
+
+// The files that arrived in a local copy, without the permission lists.
+QMap<QString, QByteArray> autoBackupCopiedFiles(const QString& AFolder)
+{
+    QMap<QString, QByteArray> arrived;
+    for (auto [path, bytes] : autoBackupFolderBytes(AFolder).asKeyValueRange())
+        if (!path.endsWith(QStringLiteral("Permission&&Links.txt")))
+            arrived.insert(QDir(AFolder).relativeFilePath(path), bytes);
+    return arrived;
+}
+
 }  // namespace
 
 TEST(AutoBackupStoreFiles, TheShopsFilesArriveBesideTheBackupFileForFile)
 {
-    const QString jail = transfertest::Env("TB_TEST_FTP_CHROOT_DIR");
-    const QString remote =
-        QStringLiteral("/autobackup-shop-%1").arg(QCoreApplication::applicationPid());
-    const QString root = jail + remote;
-    QDir(root).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/image/catalog")));
-    const QMap<QString, QByteArray> shopFiles = {{QStringLiteral("index.php"), "<?php echo 1;\n"},
-        {QStringLiteral("image/catalog/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\xFF", 10)},
-        {QStringLiteral("config.php"), "<?php define('DIR', '/');\n"}};
-    for (auto it = shopFiles.begin(); it != shopFiles.end(); ++it) {
-        QFile out(root + u'/' + it.key());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(it.value());
-    }
-    const TScopeExit cleanUp([root] { QDir(root).removeRecursively(); });
+    const TAutoBackupFtpShopRoot shopRoot(QStringLiteral("autobackup-shop"),
+        {{QStringLiteral("index.php"), "<?php echo 1;\n"},
+            {QStringLiteral("image/catalog/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\xFF", 10)},
+            {QStringLiteral("config.php"), "<?php define('DIR', '/');\n"}});
+    const QString remote = shopRoot.remote;
     auto files = std::make_shared<TFtpBackupStoreFiles>(
         SetUpFTPClassOf<TAutoBackupFtpSetUp>(), [remote] { return remote; });
     SetBackupStoreFiles(files);
@@ -650,11 +673,7 @@ TEST(AutoBackupStoreFiles, TheShopsFilesArriveBesideTheBackupFileForFile)
         << log.toStdString();
     const QString copied =
         QDir(folder.path()).filePath(QStringLiteral("shop_automated_backup_2024_05_06_07_08_09"));
-    QMap<QString, QByteArray> arrived;
-    for (auto [path, bytes] : autoBackupFolderBytes(copied).asKeyValueRange())
-        if (!path.endsWith(QStringLiteral("Permission&&Links.txt")))
-            arrived.insert(QDir(copied).relativeFilePath(path), bytes);
-    EXPECT_EQ(arrived, shopFiles);
+    EXPECT_EQ(autoBackupCopiedFiles(copied), shopRoot.files);
 
     // A folder that holds files is emptied only with a yes: no keeps it and says why.
     const QString kept = QDir(folder.path()).filePath(QStringLiteral("kept"));
@@ -674,6 +693,97 @@ TEST(AutoBackupStoreFiles, TheShopsFilesArriveBesideTheBackupFileForFile)
         << error.toStdString();
     EXPECT_FALSE(QFile::exists(kept + QStringLiteral("/mine.txt")));
     EXPECT_TRUE(QFile::exists(kept + QStringLiteral("/index.php")));
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// A task of the main connection's profile while the program shows another
+// profile: the shop's files come the task profile's way, with its FTP
+// settings and shop root; the copy reports its progress to a watcher, which may cancel
+// it; a profile without FTP settings says so.
+TEST_F(AutoBackupRunTest, StoreFilesComeWithTheTaskProfilesFtpSettings)
+{
+    const TAutoBackupFtpShopRoot taskRoot(QStringLiteral("autobackup-task"),
+        {{QStringLiteral("index.php"), "<?php echo 'task';\n"},
+            {QStringLiteral("image/catalog/a.png"), "png"},
+            {QStringLiteral("system/config.php"), "<?php\n"}});
+    const TAutoBackupFtpShopRoot shownRoot(
+        QStringLiteral("autobackup-shown"), {{QStringLiteral("other.php"), "<?php echo 'no';\n"}});
+    const TFTPClientSettings ftp = transfertest::FtpSettings(
+        TFileProtocol::fpFTP, transfertest::Env("TB_TEST_FTP_CHROOT_USER"));
+    // The profile the program shows: a cloud shop on the same FTP server.
+    TConfigItem* shown = ManagerSettings().AddConfigItem(QStringLiteral("Shown"));
+    shown->SetSettings(QStringLiteral("DatabaseConnectionType"),
+        DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctCloud));
+    shown->SetDatabaseConnectionType(TDatabaseConnectionType::dctCloud);
+    shown->SetSettings(QStringLiteral("CloudHost"), QStringLiteral("http://127.0.0.1:1/"));
+    shown->SetFTPClientSettings(ftp);
+    shown->SetSettings(QStringLiteral("FTPStoreDir"), shownRoot.remote);
+    ManagerSettings().SetCurrentConfigName(QStringLiteral("Shown"));
+
+    tb::test::ScratchDatabase shop(QStringLiteral("autoftp"));
+    shop.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    connectMain(shop.name());
+    TConfigItem* task = settings_->GetConfigItemByName(QStringLiteral("shop"));
+    ASSERT_NE(task, nullptr);
+    task->SetFTPClientSettings(ftp);
+    task->SetSettings(QStringLiteral("FTPStoreDir"), taskRoot.remote);
+    RegisterBackupStoreFiles();
+    const TScopeExit unregister([] { SetBackupStoreFiles(nullptr); });
+
+    const auto run = [this](const QString& AName, QString& ALog) {
+        TBackupConfiguration config;
+        config.FileName = file(AName + QStringLiteral(".sql"));
+        config.BackupTables = kAllTablesValue;
+        config.BackupFiles = true;
+        saveAutoBackupConfig(otBackup, AName, BackupConfigurationLines(config));
+        return ExecuteAutoBackupTask(otBackup, AName, ALog);
+    };
+    const auto copyOf = [this](const QString& AName) {
+        const QStringList copies =
+            QDir(folder.path())
+                .entryList({AName + QStringLiteral("_automated_backup_*")}, QDir::Dirs);
+        return copies.size() == 1 ? file(copies[0]) : QString();
+    };
+
+    QStringList progress;
+    QString log;
+    {
+        const TStoreFilesProgressScope watch([&progress](const TStoreFilesProgress& AProgress) {
+            progress << AProgress.Text;
+            return true;
+        });
+        ASSERT_TRUE(run(QStringLiteral("nightly"), log)) << log.toStdString();
+    }
+    EXPECT_EQ(autoBackupCopiedFiles(copyOf(QStringLiteral("nightly"))), taskRoot.files);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.first().startsWith(QStringLiteral("Retrieving file list from FTP... ")))
+        << progress.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ out of \\d+ FTP files are processed. "
+                                                  "Current file \"[^\"]*\"$"))
+                    .match(progress.last())
+                    .hasMatch())
+        << progress.last().toStdString();
+
+    // A watcher's cancel fails the run: a part of the files is no copy of the shop.
+    {
+        const TStoreFilesProgressScope watch([](const TStoreFilesProgress&) { return false; });
+        EXPECT_FALSE(run(QStringLiteral("cancelled"), log));
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("The copy of the store files was cancelled")))
+        << log.toStdString();
+
+    task->SetSettings(QStringLiteral("FTPAddress"), QString());
+    EXPECT_FALSE(run(QStringLiteral("noftp"), log));
+    EXPECT_EQ(log,
+        QStringLiteral("The store files of \"shop\" were not copied: the profile has no FTP "
+                       "settings (Preferences, FTP)"));
+    const QList<QStringList> rows =
+        logRows(QStringLiteral("config_name, operation_result, operation_result_text"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2], (QStringList{QStringLiteral("noftp"), QStringLiteral("1"), log}));
 }
 
 }  // namespace tb

@@ -8,6 +8,7 @@
 #include "automation/PlatformBackupConnection.h"
 #include "automation/ScheduledTaskExecution.h"
 #include "automation/ui/AddSchedulerTask.h"
+#include "automation/ui/StoreFilesProgress.h"
 #include "automation/ui/WindowsTaskList.h"
 #include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
@@ -120,6 +121,10 @@ QVariant TOperationRecordModel::headerData(
 TfmAutoBackupRestore::TfmAutoBackupRestore(QWidget* AOwner)
     : TfmChildBase(AOwner, QStringLiteral("Automated Backup or Script Execution"))
 {
+    // The ribbon's command is enabled with both rights; any other way in
+    // is refused the same.
+    CheckAccessGranted(kAutoBackupRight);
+    CheckAccessGranted(kBackupRight);
     setObjectName(kAutoBackupFormName);
     setWindowTitle(QStringLiteral("Automated Backup"));
     Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
@@ -365,6 +370,8 @@ void TfmAutoBackupRestore::RunTask(TOperationType AType)
     if (config.isEmpty())
         return;
     QString log;
+    // A backup with the shop's files shows their copy (the task program never does).
+    const TStoreFilesProgressDialog progress(this, OnStoreFilesProgress);
     if (const auto execution = ScheduledTaskExecution())
         execution->Execute(taskIdOf(AType), config, log);
     else

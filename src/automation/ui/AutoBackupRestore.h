@@ -7,6 +7,7 @@
 
 #include "app/ChildBase.h"
 #include "automation/AutoBackupData.h"
+#include "automation/ui/StoreFilesProgress.h"
 
 #include <QtCore/QAbstractTableModel>
 
@@ -84,6 +85,8 @@ public:
     std::function<bool(bool& ADeleteFiles)> ConfirmDeleteBackups;
     // Opens a file or folder with the desktop's handler.
     std::function<void(const QString&)> OpenWithDesktop;
+    // Told each refresh of the shop files' progress dialog of a run by hand.
+    TStoreFilesProgressObserver OnStoreFilesProgress;
 
 private:
     void BuildPage(TPage& APage);

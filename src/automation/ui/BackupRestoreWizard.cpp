@@ -9,6 +9,7 @@
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameFileCharset.h"
 #include "automation/ui/FrameSelectPath.h"
+#include "automation/ui/StoreFilesProgress.h"
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
@@ -944,6 +945,7 @@ void TfmBackupRestoreWizard::RunBackup()
                                           "copy the store files into it?")
                                .arg(AFolder));
         };
+        const TStoreFilesProgressDialog progress(this, OnStoreFilesProgress);
         if (files
             && !files->FetchStoreFiles(*FBackupRestorer, StoreFilesFolderOf(file), confirm, error))
             FBackupRestorer->AddErrorMsg(error);
@@ -982,6 +984,7 @@ void TfmBackupRestoreWizard::RunRestore()
             const QString folder = StoreFilesFolderOf(file);
             const std::shared_ptr<IBackupStoreFiles> files = BackupStoreFiles();
             QString error;
+            const TStoreFilesProgressDialog progress(this, OnStoreFilesProgress);
             if (files && QFileInfo(folder).isDir() && !files->UploadStoreFiles(folder, error))
                 FBackupRestorer->AddErrorMsg(error);
         }

@@ -8,6 +8,7 @@
 
 #include "app/UiServices.h"
 #include "automation/BackupConfigurations.h"
+#include "automation/ui/StoreFilesProgress.h"
 #include "ui/BaseWizard.h"
 
 #include <QtCore/QPointer>
@@ -97,6 +98,8 @@ public:
     std::function<void(const QString&)> Warn;
     // "File "%s" already exists. Rewrite ?": the answer (a dialog result).
     std::function<int(const QString&)> AskRewrite;
+    // Told each refresh of the shop files' progress dialog.
+    TStoreFilesProgressObserver OnStoreFilesProgress;
 
     bool BackupChecked = false;
     bool RestoreChecked = false;

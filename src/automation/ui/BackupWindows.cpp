@@ -13,6 +13,7 @@
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "automation/ui/GuardedTourStep.h"
+#include "automation/ui/StoreFilesProgress.h"
 #include "foundation/LogFacade.h"
 #include "foundation/StringListCollection.h"
 #include "importexport/SavedConfigurations.h"
@@ -24,6 +25,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
@@ -172,6 +174,24 @@ QWidget* AutoScriptPageStep(TfmMain& AMain)
     return nullptr;
 }
 
+// The copy of the shop's files of a backup run by hand, half-way.
+QWidget* StoreFilesProgressStep(TfmMain& AMain)
+{
+    TfmAutoBackupRestore* window = ShowAutoBackupRestore(AMain.Ui());
+    if (!window)
+        return nullptr;
+    window->Pages()->setCurrentIndex(0);
+    QProgressDialog* dialog = MakeStoreFilesProgressDialog(window).release();
+    const TStoreFilesProgress progress =
+        StoreFilesProgressOf(37, 112, QStringLiteral("opencart-logo.png"));
+    ShowStoreFilesProgress(*dialog, progress);
+    dialog->show();
+    dialog->move(AMain.geometry().center() - dialog->rect().center());
+    QApplication::processEvents();
+    FreeAfterScreenshot(dialog);
+    return dialog;
+}
+
 }  // namespace
 
 void RegisterBackupWindows(TUiServices& AUi)
@@ -197,6 +217,8 @@ void RegisterBackupWindows(TUiServices& AUi)
         GuardedAutomationTourStep(&AutoBackupWindowStep, "TfmAutoBackupRestore.Tour"));
     AddScreenshotStep(QStringLiteral("automated-backup-scripts"),
         GuardedAutomationTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));
+    AddScreenshotStep(QStringLiteral("automated-backup-files-progress"),
+        GuardedAutomationTourStep(&StoreFilesProgressStep, "TfmAutoBackupRestore.Tour"));
 }
 
 }  // namespace tb

@@ -5,21 +5,33 @@
 
 #include "app/AppTestSupport.h"
 #include "app/DataRelatedMethods.h"
+#include "app/MainWindow.h"
+#include "app/ReconnectHandlers.h"
 #include "automation/AutoBackupData.h"
+#include "automation/AutoBackupTasks.h"
+#include "automation/BackupConfigurations.h"
 #include "automation/ui/AutoBackupRestore.h"
+#include "automation/ui/BackupWindows.h"
 #include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"
+#include "foundation/StringListCollection.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "importexport/SavedConfigurations.h"
+#include "platform/ribbon/Ribbon.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "transfer/FtpTestEnv.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QTableView>
 
 namespace tb {
@@ -164,6 +176,132 @@ TEST_F(AutoBackupWindowTest, RecordsRestoreWithRightAndQuestionAndDeleteWithFile
     EXPECT_EQ(
         window->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("kept.sql")));
     EXPECT_EQ(AutoBackupData().Records(otRestore).size(), 1);
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// The running program's ribbon: "Automated Backup" opens the window with
+// the log's records on both pages; without right 46 (or 22) the command is
+// disabled and the window, reached another way, is refused.
+TEST_F(AutoBackupWindowTest, TheRibbonCommandOpensTheWindowWithItsRecords)
+{
+    TdmAutoBackupData& log = AutoBackupData();
+    log.PostOperationData(QStringLiteral("nightly"), file(QStringLiteral("a.sql")), true, otBackup,
+        QStringLiteral("Backup was successfully created"));
+    log.PostOperationData(QStringLiteral("prices"), file(QStringLiteral("p.sql")), true, otRestore,
+        QStringLiteral("No errors occurred during script execution"));
+    RegisterBackupWindows(Ui);
+    TfmMain mainWindow(Ui);
+    mainWindow.show();
+    QAction* command = mainWindow.Action(QStringLiteral("acAutomatedBackup"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_NE(
+        mainWindow.Ribbon()->FindItem(QStringLiteral("BarButton_acAutomatedBackup")), nullptr);
+    mainWindow.RefreshConnectionStatus();
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    TfmAutoBackupRestore* opened = Ui.OpenWindow<TfmAutoBackupRestore>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("Automated Backup"));
+    ASSERT_EQ(opened->Page(otBackup).Model->rowCount(), 1);
+    EXPECT_EQ(opened->Page(otBackup).Model->Records()[0].FileName, file(QStringLiteral("a.sql")));
+    ASSERT_EQ(opened->Page(otRestore).Model->rowCount(), 1);
+    EXPECT_EQ(opened->Page(otRestore).Model->Records()[0].ConfigName, QStringLiteral("prices"));
+    delete opened;
+
+    for (const int denied : {kAutoBackupRight, kBackupRight}) {
+        SCOPED_TRACE(denied);
+        access->Denied = denied;
+        mainWindow.RefreshConnectionStatus();
+        EXPECT_FALSE(command->isEnabled());
+        QString refusal;
+        WhenModal([&refusal](QWidget* ABox) {
+            for (QLabel* label : ABox->findChildren<QLabel*>())
+                refusal += label->text();
+            ABox->close();
+        });
+        Ui.Commands().MainCommand(QStringLiteral("acAutomatedBackup"))();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Insufficient access rights")))
+            << refusal.toStdString();
+        EXPECT_EQ(Ui.OpenWindow<TfmAutoBackupRestore>(), nullptr);
+    }
+    access->Denied = -1;
+    TReconnectHandlers::Clear();
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// A backup run by hand with the shop's files shows their copy in the
+// "Working..." dialog: its Cancel fails the run; a run left alone copies
+// the files of the profile's shop root.
+TEST_F(AutoBackupWindowTest, ARunByHandShowsTheCopyOfTheShopFilesWithCancel)
+{
+    const QString remote = QStringLiteral("/abwin-shop-%1").arg(QCoreApplication::applicationPid());
+    const QString root = transfertest::Env("TB_TEST_FTP_CHROOT_DIR") + remote;
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/image")));
+    transfertest::WriteAll(root + QStringLiteral("/index.php"), "<?php\n");
+    transfertest::WriteAll(root + QStringLiteral("/image/a.png"), "png");
+    const TScopeExit cleanUp([root] { QDir(root).removeRecursively(); });
+    TConfigItem* profile = ManagerSettings().GetConfigItemByName(QStringLiteral("shop"));
+    ASSERT_NE(profile, nullptr);
+    profile->SetFTPClientSettings(transfertest::FtpSettings(
+        TFileProtocol::fpFTP, transfertest::Env("TB_TEST_FTP_CHROOT_USER")));
+    profile->SetSettings(QStringLiteral("FTPStoreDir"), remote);
+    shop->exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    RegisterShopBackupRestorerClass();
+    RegisterBackupStoreFiles();
+    const TScopeExit unregister([] {
+        SetBackupStoreFiles(nullptr);
+        SetBackupRestorerClass({});
+    });
+    TStringListCollection configs;
+    for (const char* name : {"cancelled", "whole"}) {
+        TBackupConfiguration config;
+        config.FileName = file(QString::fromLatin1(name) + QStringLiteral(".sql"));
+        config.BackupTables = kAllTablesValue;
+        config.BackupFiles = true;
+        TStringList& lines = configs.GetListByName(QString::fromLatin1(name));
+        for (const QString& line : BackupConfigurationLines(config))
+            lines.Add(line);
+    }
+    ASSERT_TRUE(SaveConfigurationToRegistry(configs, BackupConfigListName(otBackup), nullptr));
+
+    open();
+    QStringList labels;
+    QString title;
+    bool cancel = true;
+    window->OnStoreFilesProgress = [&](QProgressDialog& ADialog) {
+        labels << ADialog.labelText();
+        title = ADialog.windowTitle();
+        EXPECT_TRUE(ADialog.isVisible());
+        if (cancel)
+            ADialog.cancel();
+    };
+    window->FillConfigList(otBackup, QStringLiteral("cancelled"));
+    window->RunTask(otBackup);
+    EXPECT_EQ(title, QStringLiteral("Working..."));
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("Retrieving file list from FTP... ")))
+        << labels[0].toStdString();
+    ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 1);
+    EXPECT_EQ(window->Page(otBackup).Model->Records()[0].Result, 1);
+    EXPECT_TRUE(window->Page(otBackup).Model->Records()[0].ResultText.contains(
+        QStringLiteral("The copy of the store files was cancelled")));
+
+    cancel = false;
+    labels.clear();
+    window->FillConfigList(otBackup, QStringLiteral("whole"));
+    window->RunTask(otBackup);
+    ASSERT_FALSE(labels.isEmpty());
+    ASSERT_EQ(window->Page(otBackup).Model->rowCount(), 2);
+    const TOperationRecord& whole = window->Page(otBackup).Model->Records()[1];
+    EXPECT_EQ(whole.Result, 0) << whole.ResultText.toStdString();
+    EXPECT_TRUE(QFile::exists(StoreFilesFolderOf(whole.FileName) + QStringLiteral("/image/a.png")));
 }
 
 }  // namespace tb

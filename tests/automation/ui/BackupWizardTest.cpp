@@ -3,6 +3,7 @@
 // the preview's size limit, charset detection, the refusals of the file
 // page and of the bridge question, and the preset name dialog.
 
+#include "app/DataRelatedMethods.h"
 #include "automation/BackupConfigurations.h"
 #include "automation/OCBackupRestorer.h"
 #include "automation/ui/BackupRestoreWizard.h"
@@ -10,11 +11,13 @@
 #include "automation/ui/FrameFileCharset.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "transfer/FtpTestEnv.h"
 #include "ui/FormStorage.h"
 
 #include <QtCore/QDir>
@@ -28,6 +31,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 
 namespace tb {
@@ -375,6 +379,58 @@ TEST(BackupWizardFolderHistory, ThirtyDistinctFoldersComeBackFromTheFormStorage)
     ASSERT_EQ(restored.History().size(), 30);
     EXPECT_EQ(restored.History().first(), QStringLiteral("/backups/Grüße"));
     EXPECT_EQ(restored.History()[1], QStringLiteral("/f/39"));
+}
+
+}  // namespace tb
+
+namespace tb {
+
+// "Backup files": the shop's files come over the FTP of the main
+// connection's profile beside the script, shown in the "Working..." dialog.
+TEST_F(BackupWizardTest, TheShopFilesOfABackupComeInTheProgressDialog)
+{
+    const QString remote =
+        QStringLiteral("/wizard-shop-%1").arg(QCoreApplication::applicationPid());
+    const QString root = transfertest::Env("TB_TEST_FTP_CHROOT_DIR") + remote;
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/admin")));
+    transfertest::WriteAll(root + QStringLiteral("/admin/index.php"), "<?php\n");
+    const TScopeExit cleanUp([root] { QDir(root).removeRecursively(); });
+    tb::test::ScratchDatabase shop(QStringLiteral("wizftp"));
+    shop.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    TConfigItem* item = profile(QStringLiteral("shop"), shop.name());
+    item->SetFTPClientSettings(transfertest::FtpSettings(
+        TFileProtocol::fpFTP, transfertest::Env("TB_TEST_FTP_CHROOT_USER")));
+    item->SetSettings(QStringLiteral("FTPStoreDir"), remote);
+    open(shop.name());
+    TMainConnectionAccess mainAccess;
+    mainAccess.Connection = [this] { return connection.get(); };
+    const auto data = std::make_shared<TDataRelatedMethodsContainer>(mainAccess);
+    SetDataRelatedMethods(data);
+    RegisterBackupStoreFiles();
+    const TScopeExit unregister([] {
+        SetBackupStoreFiles(nullptr);
+        SetDataRelatedMethods(nullptr);
+    });
+    QStringList labels;
+    wizard->OnStoreFilesProgress = [&labels](QProgressDialog& ADialog) {
+        labels << ADialog.windowTitle() + u'|' + ADialog.labelText();
+    };
+
+    wizard->btnBackupCurrent()->click();
+    wizard->FrameSelectBackupFile()->SetFileName(file(QStringLiteral("shop.sql")));
+    wizard->acNextExecute();
+    ASSERT_EQ(wizard->CurrPage(), wizard->tsBackup1());
+    wizard->acNextExecute();
+    ASSERT_EQ(wizard->CurrPage(), wizard->tsSaveConfig());
+    wizard->BackupFTPDataCB()->setChecked(true);
+    wizard->acNextExecute();
+    ASSERT_EQ(wizard->CurrPage(), wizard->tsFinish());
+    EXPECT_TRUE(engine->IsErrorLogEmpty()) << engine->ErrorList().join(u'\n').toStdString();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("Working...|Retrieving file list from FTP")))
+        << labels[0].toStdString();
+    EXPECT_EQ(transfertest::ReadAll(file(QStringLiteral("shop/admin/index.php"))), "<?php\n");
 }
 
 }  // namespace tb

@@ -313,7 +313,7 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
 
 TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
 {
-    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray noise(100 * 1024 * 1024, Qt::Uninitialized);
     quint32 seed = 12345;
     for (char& c : noise) {
         seed = seed * 1103515245u + 12345u;
@@ -331,6 +331,28 @@ TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
     EXPECT_EQ(model_->ImportResult(), irFailure);
     EXPECT_EQ(Rows(),
         QStringList({QStringLiteral("Apple|catalog/apple.png|1"), QStringLiteral("Sony||2")}));
+}
+
+// A run of a few thousand new records: each gets its one store row, and the
+// edit model's rows per record stay as many as the shop has stores.
+TEST_P(SharedModelImportTest, ThousandsOfNewRecordsEachGetTheirStoreRow)
+{
+    UseFile(Numbered(2000, QStringLiteral("Bulk")));
+    Import();
+
+    EXPECT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_THAT(model_->PostErrors(), IsEmpty());
+    EXPECT_EQ(IdsOf(model_->InsertedIds()).size(), 2000);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Bulk %'"))
+            .toInt(),
+        2000);
+    EXPECT_EQ(WithoutStore(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer_to_store s JOIN "
+                                    "oc_manufacturer m USING (manufacturer_id) WHERE m.name LIKE "
+                                    "'Bulk %' AND s.store_id = 0"))
+                  .toInt(),
+        2000);
 }
 
 TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords)
@@ -502,6 +524,27 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
         1);
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("inside quotes"));
+}
+
+// SQL that names only the record's id runs once for each written record,
+// however many rows the record spans.
+TEST_P(SharedModelImportTest, PerRecordSqlWithOnlyTheIdRunsOncePerRecord)
+{
+    Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    model_->CustomSqls() = {
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, 'touched')")};
+    UseFile({QStringLiteral("Quill;1"), QStringLiteral(";2"), QStringLiteral("Apple;3"),
+                QStringLiteral("Rejected;n/a")},
+        QByteArrayLiteral("name;sort_order"));
+    Import();
+
+    const QString notes =
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '=', note) ORDER BY "
+                              "manufacturer_id SEPARATOR ',') FROM oc_tb_import_note"))
+            .toString();
+    EXPECT_EQ(notes, QStringLiteral("5=touched,9=touched"));
+    EXPECT_EQ(Rows(QStringLiteral("name = 'Rejected'")), QStringList());
 }
 
 TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
