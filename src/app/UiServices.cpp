@@ -361,7 +361,20 @@ public:
 
     QString PickShopImage(QWidget* AParent) override
     {
-        const QString folder = TLocalImageTransfer::ImageFolder();
+        IImageTransferService* service = ImageTransferService();
+        if (service) {
+            QString chosen;
+            switch (service->SelectImage(AParent, chosen)) {
+            case IImageTransferService::TPictureChoice::pcChosen:
+                return chosen;
+            case IImageTransferService::TPictureChoice::pcCancelled:
+                return {};
+            case IImageTransferService::TPictureChoice::pcNotOffered:
+                break;
+            }
+        }
+        const QString folder =
+            service ? service->LocalImageFolder() : TLocalImageTransfer::ImageFolder();
         if (folder.isEmpty())
             return {};
         const QString file = PickOpenFile(AParent, QStringLiteral("Add from FTP"),

@@ -41,6 +41,36 @@ IImageTransferService* ImageTransferService()
     return Registered().get();
 }
 
+void IImageTransferService::LoadPicture(
+    const QString& AImageName, const QObject*, bool, TPictureFileLoaded ACompletion)
+{
+    if (ACompletion)
+        ACompletion(AImageName, GetFullImagePath(AImageName));
+}
+
+void IImageTransferService::DropPictureRequests(const QObject*) { }
+
+IImageTransferService::TPictureChoice IImageTransferService::SelectImage(QObject*, QString&)
+{
+    return TPictureChoice::pcNotOffered;
+}
+
+QString IImageTransferService::LocalImageFolder() const
+{
+    return {};
+}
+
+bool IImageTransferService::QueuesImageUploads() const
+{
+    return false;
+}
+
+bool IImageTransferService::QueueImageUpload(const QString&, const QString&, QString& AError)
+{
+    AError = QStringLiteral("The shop's pictures are not uploaded through a transfer queue.");
+    return false;
+}
+
 bool IsSupportedImageFile(const QString& AFileName)
 {
     const QString suffix = QFileInfo(AFileName).suffix().toLower();

@@ -108,7 +108,20 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
 
 QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
 {
-    const QString folder = TLocalImageTransfer::ImageFolder();
+    IImageTransferService* service = ImageTransferService();
+    if (service) {
+        QString chosen;
+        switch (service->SelectImage(AParent, chosen)) {
+        case IImageTransferService::TPictureChoice::pcChosen:
+            return SafeImageName(chosen);
+        case IImageTransferService::TPictureChoice::pcCancelled:
+            return {};
+        case IImageTransferService::TPictureChoice::pcNotOffered:
+            break;
+        }
+    }
+    const QString folder =
+        service ? service->LocalImageFolder() : TLocalImageTransfer::ImageFolder();
     if (folder.isEmpty()) {
         ShowHintWarning(AParent, QStringLiteral("Image"),
             QStringLiteral(
