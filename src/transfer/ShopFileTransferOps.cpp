@@ -1,11 +1,23 @@
 #include "transfer/ShopFileTransferOps.h"
 
+#include "app/FTPTaskManagerHook.h"
+#include "transfer/FTPClient.h"
+#include "transfer/ImageCache.h"
+
+#include "foundation/Exception.h"
+#include "foundation/Log.h"
+#include "foundation/LogFacade.h"
 #include "foundation/PathUtils.h"
+#include "settings/FileTransferSettings.h"
+#include "settings/ManagerSettings.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QStringConverter>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtGui/QColor>
 
 #include <memory>
 
@@ -59,33 +71,76 @@ bool shopOpsConfigDefinesDirSystem(IFTPClient& ftp)
 
 class TShopFileTransferOpsImpl : public IShopFileTransferOps {
 public:
-    QString GetFTPDirectoryForTest() override { return manager_.GetFTPDirectoryForTest(); }
-    bool GetForceSendBridge() override { return manager_.GetForceSendBridge(); }
+    QString GetFTPDirectoryForTest() override { return Answers().GetFTPDirectoryForTest(); }
+    bool GetForceSendBridge() override { return Answers().GetForceSendBridge(); }
     bool CheckIsStoreRootDir(IFTPClient& AFTP) override
     {
-        return manager_.CheckIsStoreRootDir(AFTP);
+        return Answers().CheckIsStoreRootDir(AFTP);
+    }
+    bool BeginExternalConnect() override
+    {
+        TFTPTaskManager* manager = GetFTPTaskManager();
+        return manager && manager->BeginExternalConnect();
+    }
+    void EndExternalConnect() override
+    {
+        if (TFTPTaskManager* manager = GetFTPTaskManager())
+            manager->EndExternalConnect();
     }
 
 private:
-    TFTPTaskManager manager_;
+    // The running manager, else one that only answers.
+    TFTPTaskManager& Answers()
+    {
+        if (TFTPTaskManager* manager = GetFTPTaskManager())
+            return *manager;
+        if (!answers_)
+            answers_ = TFTPTaskManager::CreateAnswersOnly();
+        return *answers_;
+    }
+    std::unique_ptr<TFTPTaskManager> answers_;
+};
+
+// The core's view of the one manager.
+class TFTPTaskManagerHookImpl : public IFTPTaskManagerHook {
+public:
+    void CreateTaskManager(bool ALoadTasks) override
+    {
+        if (!manager_)
+            manager_ = std::make_unique<TFTPTaskManager>(ALoadTasks);
+    }
+    void FreeTaskManager() override { manager_.reset(); }
+    bool TaskManagerExists() const override { return manager_ != nullptr; }
+    int WaitingUploadItemsCount() override
+    {
+        return manager_ ? manager_->WaitingUploadItemsCount() : 0;
+    }
+    int WaitingItemsCount(bool AInclLimit) override
+    {
+        return manager_ ? manager_->WaitingItemsCount(AInclLimit) : 0;
+    }
+    TObservable* UploadsFinishedNotification() override
+    {
+        return manager_ ? manager_->UploadsFinishedNotification() : nullptr;
+    }
+    void SetIsSampleDatabaseMode(bool AValue) override
+    {
+        if (manager_)
+            manager_->SetIsSampleDatabaseMode(AValue);
+    }
+    void CheckFTPSettings() override
+    {
+        if (manager_)
+            manager_->CheckFTPSettings();
+    }
+
+private:
+    std::unique_ptr<TFTPTaskManager> manager_;
 };
 
 }  // namespace
 
-QString TCustomFTPTaskManager::GetFTPDirectoryForTest()
-{
-    return {};
-}
-
-bool TCustomFTPTaskManager::GetForceSendBridge()
-{
-    return false;
-}
-
-QString TCustomFTPTaskManager::IncludeTrailingFTPPathDelimiter(const QString& S)
-{
-    return IncludeTrailingSlash(S);
-}
+// --- the root test (the base's, then the shop's)
 
 bool TCustomFTPTaskManager::CheckIsStoreRootDir(IFTPClient& AFTP)
 {
@@ -120,9 +175,348 @@ bool TFTPTaskManager::CheckIsStoreRootDir(IFTPClient& AFTP)
     return TCustomFTPTaskManager::CheckIsStoreRootDir(AFTP);
 }
 
+// --- the shop's task manager
+
+TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
+    : TCustomFTPTaskManager(ALoadTasksFromIniFile)
+{
+}
+
+TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
+
+TFTPTaskManager::~TFTPTaskManager() = default;
+
+std::unique_ptr<TFTPTaskManager> TFTPTaskManager::CreateAnswersOnly()
+{
+    return std::unique_ptr<TFTPTaskManager>(new TFTPTaskManager(TAnswersOnly{}));
+}
+
+TFTPTaskManager* GetFTPTaskManager()
+{
+    return dynamic_cast<TFTPTaskManager*>(TCustomFTPTaskManager::CurrentFTPTaskManager());
+}
+
+QImage TFTPTaskManager::GetDefaultImage()
+{
+    // The program's logo, as the co-branding shows it; a plain grey square
+    // where the program's pictures are not linked in.
+    QImage image(QStringLiteral(":/rcdata/manager_logo_png_128"));
+    if (image.isNull()) {
+        image = QImage(128, 128, QImage::Format_ARGB32);
+        image.fill(QColor(0xe0, 0xe0, 0xe0));
+    }
+    return image;
+}
+
+QString TFTPTaskManager::GetCurrentHostName()
+{
+    return ManagerSettings().GetSettings(QStringLiteral("FTPAddress")).trimmed();
+}
+
+TFTPSettings TFTPTaskManager::GetCurrentFTPSettings()
+{
+    TFTPSettings settings;
+    ReadFTPClientSettings(settings.ClientSettings);
+    TCustomManagerSettings& m = ManagerSettings();
+    const int threads = m.GetIntegerSettings(QStringLiteral("MaxFTPThreads"));
+    settings.MaxFTPThreads = threads > 0 ? threads : 5;
+    settings.FTPStoreDir = m.GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
+    settings.CachedFTPImages = m.GetBooleanSettings(QStringLiteral("CachedFtpImages"));
+    return settings;
+}
+
+bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
+{
+    IFTPManagerUi* ui = FTPManagerUi();
+    // Nobody to ask: the file on the server stays.
+    if (!ui)
+        return false;
+    return ui->ConfirmWithRemember(1003,
+        QStringLiteral("File \"%1\" already exists on FTP. Overwrite?").arg(AFileName),
+        QStringLiteral("Overwrite file on FTP confirmation"));
+}
+
+bool TFTPTaskManager::TryRetriveOverwriteStored(bool& ANeedOverwriteFile)
+{
+    QString text = ManagerSettings().GetSettings(QStringLiteral("DialogCheckedState"));
+    text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || line.left(eq).trimmed() != QLatin1String("1003"))
+            continue;
+        const QString value = line.mid(eq + 1).trimmed();
+        if (value.isEmpty())
+            return false;
+        const qsizetype bar = value.indexOf(u'|');
+        bool ok = false;
+        const int answer = bar < 0 ? 0 : value.left(bar).trimmed().toInt(&ok);
+        ANeedOverwriteFile = ok && answer == 6;
+        return true;
+    }
+    return false;
+}
+
+bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
+{
+    const QString name = AFileName.trimmed();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QString ext = name.mid(dot).trimmed().toLower();
+    return ext == QLatin1String(".gif") || ext == QLatin1String(".jpg")
+        || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
+}
+
+bool TFTPTaskManager::SelectImageFileValidate(const QString& AImageName)
+{
+    if (IsSupportedImageFile(AImageName))
+        return true;
+    if (IFTPManagerUi* ui = FTPManagerUi())
+        ui->ShowWarning(QStringLiteral("Incorrect file type!"));
+    else
+        WriteLog(QStringLiteral("Incorrect file type!"),
+            QStringLiteral("TFTPTaskManager.SelectImageFileValidate"));
+    return false;
+}
+
+bool TFTPTaskManager::SelectImageFromFtp(QString& AImageName)
+{
+    try {
+        TFileTransferBrowseRequest request;
+        request.Settings = GetCurrentFTPSettings().ClientSettings;
+        request.FolderMode = false;
+        const QString folder = GetFullImagePath({});
+        request.BaseFolder = folder;
+        request.InitialPath = folder;
+        QString chosen;
+        QString error;
+        if (!BrowseRemoteFile(request, chosen, error)) {
+            if (!error.isEmpty())
+                WriteLog(error, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+            return false;
+        }
+        QString name = IncludeLeadingSlash(chosen.trimmed());
+        if (name.startsWith(folder, Qt::CaseInsensitive))
+            name = name.mid(folder.size());
+        name = SafeRemoteName(ExcludeLeadingSlash(name));
+        if (name.isEmpty() || !SelectImageFileValidate(name))
+            return false;
+        AImageName = name;
+        return true;
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+        return false;
+    }
+}
+
+void TFTPTaskManager::CheckFTPSettings()
+{
+    TCustomFTPTaskManager::CheckFTPSettings();
+    try {
+        if (IsSampleDatabaseMode()) {
+            emit FtpConnectionChecked(true);
+            return;
+        }
+        const QPointer<TFTPTaskManager> self(this);
+        const qint32 id = AddThreadTestTask(
+            0, {TSynchronizeEvent::seOnTaskFinishQueued},
+            [self](TFTPTaskItem* ATask) {
+                if (!self)
+                    return;
+                const bool valid = ATask && ATask->Tag == 1;
+                self->SetIsFtpConnectionValid(valid);
+                emit self->FtpConnectionChecked(valid);
+            },
+            [](TFTPThread* AWorker) {
+                if (!AWorker)
+                    return;
+                const TFTPTaskItemPtr task = AWorker->TaskItem();
+                if (task)
+                    task->Tag = 0;
+                try {
+                    TFTPClient& ftp = AWorker->FTP();
+                    ftp.InitializeClientFromRegistry();
+                    ftp.Connect();
+                    const QString store =
+                        ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
+                    if (!store.isEmpty())
+                        ftp.ChangeDir(store, false);
+                    ftp.Disconnect();
+                    if (task)
+                        task->Tag = 1;
+                } catch (const std::exception& E) {
+                    WriteLog(ExceptionText(E), QStringLiteral("TFTPTaskManager.CheckFTPSettings"));
+                }
+            });
+        if (id < 0) {
+            SetIsFtpConnectionValid(false);
+            emit FtpConnectionChecked(false);
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.CheckFTPSettings()"));
+    }
+}
+
+QString TFTPTaskManager::BuildFTPImagePath(const QString& ARelativePath)
+{
+    const QString relative = SafeRemoteName(ARelativePath);
+    if (relative.isEmpty() && !ARelativePath.trimmed().isEmpty())
+        return {};
+    QString store = ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
+    if (!store.isEmpty()) {
+        if (store.endsWith(u'/'))
+            store.chop(1);
+        store = IncludeLeadingSlash(store);
+        if (store == QLatin1String("/"))
+            store.clear();
+    }
+    return store + IncludeLeadingSlash(relative);
+}
+
+QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
+{
+    const QString name = AImageName.trimmed();
+    if (name.isEmpty())
+        return BuildFTPImagePath(QStringLiteral("image/"));
+    if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return AImageName;
+    const QFileInfo local(name);
+    if (local.isAbsolute() && local.isFile())
+        return AImageName;
+    const QString safe = SafeRemoteName(name);
+    if (safe.isEmpty())
+        return {};
+    return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
+}
+
+QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
+{
+    // Shop pictures are cached under their database names, as the sample
+    // shop's pictures lie in its cache folder.
+    const QString name = SafeRemoteName(AFullRemoteFileName);
+    const QString folder = BuildFTPImagePath(QStringLiteral("image/"));
+    if (!IsWebAddress(name) && name.startsWith(folder))
+        return name.mid(folder.size());
+    return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
+}
+
+bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
+    const QString& DefPath, const QString& AFTPPrefix)
+{
+    try {
+        if (ATargetStr.trimmed().isEmpty())
+            return false;
+        QString source = ATargetStr.trimmed();
+        if (!DefPath.trimmed().isEmpty()) {
+            QString rest = source;
+            while (rest.startsWith(u'/') || rest.startsWith(u'\\'))
+                rest.remove(0, 1);
+            source = IncludeTrailingChar(DefPath.trimmed(), u'/') + rest;
+        }
+        const bool web = IsWebAddress(source);
+        const QFileInfo local(source);
+        const bool isLocal = !web && local.isAbsolute() && local.isFile();
+        if ((!isLocal && !web) || FUploadImitation) {
+            ADBImageName = ATargetStr;
+            return false;
+        }
+        const QString folder = AFTPPrefix.trimmed().isEmpty()
+            ? QString()
+            : IncludeTrailingFTPPathDelimiter(AFTPPrefix);
+        QString fileName = web ? ExtractUrlFileName(source) : local.fileName();
+        if (fileName.startsWith(u'/'))
+            fileName.remove(0, 1);
+        const QString dbName = SafeRemoteName(QStringLiteral("catalog/") + folder + fileName);
+        const QString remote = BuildFTPImagePath(QStringLiteral("image/") + dbName);
+        if (dbName.isEmpty() || dbName.endsWith(u'/') || remote.isEmpty() || fileName.isEmpty()) {
+            ADBImageName = ATargetStr;
+            return false;
+        }
+        auto rule = std::make_unique<TResizeRule>(true);
+        rule->DontResize = true;
+        if (IsSampleDatabaseMode()) {
+            // No server behind the sample shop: its pictures live in the cache.
+            if (web) {
+                ADBImageName = ATargetStr;
+                return false;
+            }
+            ADBImageName = dbName;
+            return ImageCache().AddImageToList(dbName, source, rule.get(), true);
+        }
+        TFTPTaskResultRec result;
+        const qint32 id = AddFileToUploadList(
+            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule), false);
+        if (id <= 0) {
+            // Nothing queued (no FTP settings): the name would point at a
+            // picture that never reaches the shop.
+            ADBImageName = ATargetStr;
+            return false;
+        }
+        ADBImageName = dbName;
+        return true;
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.UploadImageToFTP"));
+        return false;
+    }
+}
+
+qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
+    const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
+    const void* AHandlerOwner)
+{
+    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    TFTPTaskResultRec result;
+    return CommonLoadPicture(ALastFileName, name, result, false,
+        {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+        std::move(AOnFinishEvent), ATargetImage, ADefaultImage, AHandlerOwner);
+}
+
+qint32 TFTPTaskManager::ForceLoadImageFromFTPStoreRoot(
+    const QString& AFileName, TTaskItemEvent AOnFinishEvent, const void* AHandlerOwner)
+{
+    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    TFTPTaskResultRec result;
+    return CommonForceRefresh(name, TTaskPriority::ttpHigher, result, false,
+        {TSynchronizeEvent::seOnTaskFinish}, std::move(AOnFinishEvent), AHandlerOwner);
+}
+
+void TFTPTaskManager::OnFinishLoadImageFromFTPStoreRoot(
+    TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage)
+{
+    try {
+        if (!ATargetImage)
+            return;
+        const QString name = IsHttpUrl(AImageName) ? AImageName : GetFullImagePath(AImageName);
+        if (!AGetFTPImageThread) {
+            const QImage cached = ImageCache().RetImageByName(CacheImageName(name));
+            if (!cached.isNull())
+                *ATargetImage = cached;
+            return;
+        }
+        TFtpHttpUnit::CommonOnTaskFinish(ATargetImage, name, AGetFTPImageThread, false, nullptr);
+        // Kept in the cache under the name the panels ask for; a picture
+        // that cannot be read is not kept.
+        if (AGetFTPImageThread->IsSuccessComplete() && IsCacheImageEnabled()) {
+            const QImage picture =
+                TImageConverter::LoadImageWithCorrectOrientation(AGetFTPImageThread->fMemoryStream);
+            if (!picture.isNull() && ImageValidator(picture))
+                SaveStreamToCachedImage(
+                    AGetFTPImageThread->fSource, AGetFTPImageThread->fMemoryStream);
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.OnFinishLoadImageFromFTPStoreRoot"));
+    }
+}
+
 void RegisterShopFileTransferOps()
 {
     SetShopFileTransferOps(std::make_shared<TShopFileTransferOpsImpl>());
+}
+
+void RegisterFTPTaskManager()
+{
+    RegisterShopFileTransferOps();
+    RegisterFTPTaskManagerHook(std::make_shared<TFTPTaskManagerHookImpl>());
 }
 
 }  // namespace tb

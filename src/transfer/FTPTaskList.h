@@ -1,0 +1,70 @@
+#pragma once
+// The task database the FTP queues write to: every persisted task is
+// inserted when it is added and deleted when it ends or is removed, so
+// unfinished uploads survive the program. TFTPTaskList is what the queues
+// and the manager call; TMemoryFTPTaskList keeps the rows in memory (the
+// stand-in until the stored database exists, and the tests' view of what
+// was written).
+//
+// Threads: any thread; implementations lock themselves.
+
+#include "transfer/TransferTaskTypes.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <mutex>
+
+namespace tb {
+
+class TFTPTaskList {
+public:
+    virtual ~TFTPTaskList() = default;
+    // The configuration row of the profile (a new one, or the thread count
+    // and cache flag of an existing one updated).
+    virtual void InsertNewConfig(const TCustomFTPConfigItem& AConfig) = 0;
+    // The task's row under the profile; a newer row of the same id replaces it.
+    virtual void InsertNewTask(const QString& AConfigName, const TCustomFTPTaskItem& AItem) = 0;
+    virtual void DeleteTask(qint32 ATaskID) = 0;
+    // Every task of the profile, or (ADelFromID above 0) those with that id or higher.
+    virtual void DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID) = 0;
+    // Every task of every profile.
+    virtual void CleanTasks() = 0;
+};
+
+// One stored task as the database keeps it.
+struct TStoredFTPTask {
+    qint32 ItemID = 0;
+    QString ConfigName;
+    QString Target;
+    QString Source;
+    bool DeleteAfterUpload = false;
+    QString ResizeRule;  // TResizeRule's text form; empty without a rule
+    TTaskPriority Priority = TTaskPriority::ttpNormal;
+    TTaskType TaskType = TTaskType::ttCustom;
+    qint32 CountTry = 0;
+    QString LastError;
+};
+
+class TMemoryFTPTaskList : public TFTPTaskList {
+public:
+    void InsertNewConfig(const TCustomFTPConfigItem& AConfig) override;
+    void InsertNewTask(const QString& AConfigName, const TCustomFTPTaskItem& AItem) override;
+    void DeleteTask(qint32 ATaskID) override;
+    void DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID) override;
+    void CleanTasks() override;
+
+    bool Contains(qint32 ATaskID) const;
+    int TaskCount() const;
+    // In id order.
+    QList<TStoredFTPTask> Tasks() const;
+    QStringList ConfigNames() const;
+
+private:
+    mutable std::mutex mutex_;
+    QHash<qint32, TStoredFTPTask> tasks_;
+    QHash<QString, TCustomFTPConfigItem> configs_;
+};
+
+}  // namespace tb
