@@ -51,6 +51,7 @@
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameWatermark.h"
 #include "transfer/ui/ImagePreview.h"
+#include "transfer/ui/ShopImageTransfer.h"
 #include "ui/SettingControlList.h"
 #include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
@@ -100,6 +101,9 @@ int main(int argc, char* argv[])
         tb::RegisterFileTransferService();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
+        // The shop's pictures through the transfer queue: uploads, the image
+        // panels, thumbnails and the browser's preview, the FTP warning.
+        tb::RegisterShopImageTransfer();
         // The older import's relations page and spreadsheet conversion.
         tb::RegisterFrameImportSetRelations();
         tb::RegisterFrameExcelToCSV();

@@ -11,8 +11,8 @@
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QDragEnterEvent>

@@ -38,8 +38,7 @@ public:
 
     // AFile: a local file holding the picture of AImageName, or empty when
     // it could not be had (a missing, unsafe or broken picture).
-    using TPictureFileLoaded =
-        std::function<void(const QString& AImageName, const QString& AFile)>;
+    using TPictureFileLoaded = std::function<void(const QString& AImageName, const QString& AFile)>;
     // Reads the picture of AImageName (AForceRefresh: past any kept copy);
     // ACompletion runs in the main thread, before the return when the
     // picture is at hand, and never after DropPictureRequests(AOwner). The

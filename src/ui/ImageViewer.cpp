@@ -9,8 +9,8 @@
 #include "ui/ImageViewerService.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImageReader>
