@@ -20,6 +20,7 @@
 #include "products/QuickImportResults.h"
 #include "settings/ManagerSettings.h"
 
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <memory>
@@ -173,6 +175,25 @@ void RegisterProductImpExpTour()
         QStringLiteral("products-export-preview"), [](TfmMain&) { return TourExportPreview(); });
     AddScreenshotStep(QStringLiteral("products-import-options"), [](TfmMain&) -> QWidget* {
         return ShowProductTourPage(MakeProductTourRun(true)->Wizard, kWpImpOptions);
+    });
+    // The same page as a profile without working FTP settings sees it: the
+    // warning over the picture options (the sample shop itself needs none).
+    AddScreenshotStep(QStringLiteral("products-import-ftp-warning"), [](TfmMain&) -> QWidget* {
+        TfmBaseImportExportWizard* wizard = MakeProductTourRun(true)->Wizard;
+        QWidget* shown = ShowProductTourPage(wizard, kWpImpOptions);
+        auto* panel = wizard->findChild<QWidget*>(QStringLiteral("pnlFtpWarningMsg"));
+        if (panel == nullptr || panel->layout() == nullptr || panel->layout()->count() == 0) {
+            WriteLog(QStringLiteral("The FTP warning frame is not registered"),
+                QStringLiteral("RegisterProductImpExpTour"));
+            return shown;
+        }
+        panel->show();
+        for (QWidget* up = panel->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(panel, 0, 80);
+                break;
+            }
+        return shown;
     });
     AddScreenshotStep(
         QStringLiteral("products-quick-import-own-export"), [](TfmMain& AMain) -> QWidget* {
