@@ -46,6 +46,7 @@
 #include "sqltools/ui/SqlEditAids.h"
 #include "sqltools/ui/VisualQueryBuilder.h"
 #include "transfer/FTPClient.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
@@ -99,6 +100,8 @@ int main(int argc, char* argv[])
             [] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
         tb::RegisterHtmlEditorWindows();
         tb::RegisterFileTransferService();
+        // The core creates the one file-transfer task manager through it.
+        tb::RegisterFTPTaskManager();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
         // The shop's pictures through the transfer queue: uploads, the image

@@ -2,6 +2,7 @@
 
 #include "app/Constants.h"
 #include "app/DataRelatedMethods.h"
+#include "app/FTPTaskManagerHook.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/PreferencesHook.h"
 #include "app/ReconnectHandlers.h"
@@ -127,6 +128,11 @@ void TCoreCommonUtilsMethods::SetHttpProxyParams(TKqHTTP* aHTTP)
 {
     if (aHTTP)
         tb::SetHttpProxyParams(*aHTTP);
+}
+
+bool TCoreCommonUtilsMethods::IsAllFtpTasksIsDone()
+{
+    return IsAllFtpTasksDone();
 }
 
 bool TCoreCommonUtilsMethods::ChangeConnectionTo(const QString& AConnectionName)

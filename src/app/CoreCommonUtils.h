@@ -101,7 +101,7 @@ public:
     void EnableSilentMode() override { FSilentMode.Enable(); }
     void DisableSilentMode() override { FSilentMode.Disable(); }
     bool IsSilentMode() override { return FSilentMode.IsSilent(); }
-    bool IsAllFtpTasksIsDone() override { return true; }
+    bool IsAllFtpTasksIsDone() override;
     bool IsAllEmailTasksIsDone() override { return true; }
     QString GetStoreConfigEmail() override { return {}; }
 

@@ -12,6 +12,7 @@
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/ExceptionHandler.h"
+#include "app/FTPTaskManagerHook.h"
 #include "app/FormPlacement.h"
 #include "app/FrameLocalization.h"
 #include "app/HTMLMessageDialog.h"
@@ -801,7 +802,7 @@ void TfmMain::SetWaitingUploadsCounter(std::function<int()> ACounter)
 
 int TfmMain::WaitingUploads()
 {
-    return UploadCounter() ? UploadCounter()() : 0;
+    return UploadCounter() ? UploadCounter()() : WaitingUploadItemsCount();
 }
 
 // --- requests of other windows

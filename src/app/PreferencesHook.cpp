@@ -1,5 +1,7 @@
 #include "app/PreferencesHook.h"
 
+#include "app/FTPTaskManagerHook.h"
+
 #include "foundation/Log.h"
 
 namespace tb {
@@ -26,7 +28,12 @@ bool ShowPreferencesDialog(const QList<int>& APages)
             QStringLiteral("ShowPreferencesDialog"));
         return false;
     }
-    return Hooks().Show(APages);
+    if (!Hooks().Show(APages))
+        return false;
+    // Saved settings may name another FTP account: it is tested again.
+    if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
+        transfers->CheckFTPSettings();
+    return true;
 }
 
 bool PreferencesPageExists(int APage)

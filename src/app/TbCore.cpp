@@ -8,6 +8,7 @@
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/ExceptionHandler.h"
+#include "app/FTPTaskManagerHook.h"
 #include "app/FrameFeedback.h"
 #include "app/LangSelection.h"
 #include "app/LookAndFeelTour.h"
@@ -232,6 +233,7 @@ void TTbCore::ReleaseForTerminate()
 {
     try {
         FSignals.reset();
+        FreeTaskManager();
         // The workers may still use the connection that goes next.
         ShutdownThreads();
         ReleaseConnectionAndLocalServer();
@@ -409,6 +411,9 @@ bool TTbCore::Initialize()
     AnalyticTracker();
 
     PrepareLocalServer();
+    // The one file-transfer task manager of the run.
+    if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
+        transfers->CreateTaskManager(false);
     RestoreSampleDataIfNeeded(firstRun);
     RunStartupSteps();
 
@@ -439,6 +444,26 @@ void TTbCore::BeforeReconnect()
 void TTbCore::AfterReconnect()
 {
     FAfterReconnect->ExecuteAllEvents(this);
+    // The sample shop has no server: its pictures come from the cache.
+    if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
+        transfers->SetIsSampleDatabaseMode(ManagerSettings().IsSandbox());
+}
+
+void TTbCore::AfterConnected()
+{
+    if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
+        transfers->CheckFTPSettings();
+}
+
+void TTbCore::FreeTaskManager()
+{
+    try {
+        // Its workers are stopped and joined before anything they use goes.
+        if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
+            transfers->FreeTaskManager();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbCore.FreeTaskManager()"));
+    }
 }
 
 void TTbCore::Finallize()
@@ -452,6 +477,7 @@ void TTbCore::Finallize()
         SetMainMdiArea(nullptr);
         FMainForm.clear();
         FMainWindowOwner.reset();
+        FreeTaskManager();
         ReleaseConnectionAndLocalServer();
         WriteLog(QStringLiteral("Main connection closed, local server stopped"),
             QStringLiteral("TTbCore.Finallize"));

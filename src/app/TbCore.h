@@ -109,7 +109,8 @@ signals:
 protected:
     virtual void BeforeReconnect();
     virtual void AfterReconnect();
-    virtual void AfterConnected() { }
+    // Has the file-transfer task manager check the profile's FTP settings.
+    virtual void AfterConnected();
     // False: the process ends now with ExitCode() (a second instance).
     virtual bool Initialize();
     virtual void BeforeRun() { }
@@ -145,6 +146,8 @@ private:
     void ProgressStep();
     // The main connection goes first, then the local server it may use.
     void ReleaseConnectionAndLocalServer();
+    // The file-transfer task manager (through its hook), errors logged.
+    void FreeTaskManager();
     // Terminate's share of the shut-down: no window is touched, since it may
     // be called from inside a dialog.
     void ReleaseForTerminate();

@@ -482,7 +482,7 @@ TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
     });
     // A task that no worker serves is given up after this long; one that
     // runs is bounded by its client's own time-outs.
-    const qint64 bound = qMax(5000, GetFTPConnectTimeOut()) * 3LL;
+    const qint64 bound = qMax(1000, GetFTPConnectTimeOut()) * 3LL;
     QElapsedTimer idle;
     idle.start();
     for (;;) {
@@ -643,7 +643,7 @@ bool TCustomFTPTaskManager::BeginExternalConnect()
             if (waiting && ui)
                 ui->EndWait();
         });
-        const qint64 bound = qMax(5000, GetFTPConnectTimeOut()) * 3LL;
+        const qint64 bound = qMax(1000, GetFTPConnectTimeOut()) * 3LL;
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
@@ -698,11 +698,7 @@ int TCustomFTPTaskManager::WaitingItemsCount(bool AInclLimit)
     int count = 0;
     try {
         for (const auto& [key, config] : fConfigList) {
-            config->ForEachTask([&](TFTPTaskItem& ATask) {
-                if (!ATask.IsStopped())
-                    ++count;
-                return !(AInclLimit && count > 1000);
-            });
+            count += config->CountNotStopped(AInclLimit ? qMax(1, 1000 - count) : 0);
             if (AInclLimit && count > 1000)
                 return 1001;
         }
@@ -716,13 +712,8 @@ int TCustomFTPTaskManager::WaitingUploadItemsCount()
 {
     int count = 0;
     try {
-        for (const auto& [key, config] : fConfigList) {
-            config->ForEachTask([&](TFTPTaskItem& ATask) {
-                if (ATask.fTaskType == TTaskType::ttUpLoad)
-                    ++count;
-                return true;
-            });
-        }
+        for (const auto& [key, config] : fConfigList)
+            count += config->CountUploads();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.WaitingUploadItemsCount()"));
     }

@@ -217,8 +217,8 @@ private:
     friend class TFTPConfig;
     void Execute();
     void RunTask(TFTPTaskItem& ATask);
-    void HandleTaskError(TFTPTaskItem& ATask, const QString& AMessage, const QString& AContext,
-        int AReplyCode, bool AStopTask);
+    void HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
+        const QString& AContext, bool AStopTask);
     void FinishTask(const TFTPTaskItemPtr& ATask);
     bool NeedStop(TFTPTaskItem& ATask);
     void FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
@@ -241,8 +241,13 @@ private:
     std::unique_ptr<TKqHTTP> HTTP_;
     mutable std::mutex taskMutex_;
     TFTPTaskItemPtr FTaskItem;
+    QString LogExceptionStr;
+    int gracefulCloses_ = 0;
+    // Guards the clients' set-up against a cancel from another thread.
+    std::mutex clientMutex_;
+    struct TMainCall;
     std::mutex callMutex_;
-    std::condition_variable callDone_;
+    std::shared_ptr<TMainCall> currentCall_;
     std::thread thread_;
 };
 
@@ -313,6 +318,11 @@ public:
     // Under the task-list lock, every task in id order until AFn gives false.
     void ForEachTask(const std::function<bool(TFTPTaskItem&)>& AFn) const;
     std::recursive_mutex& TaskListCS() const { return FTaskListCS; }
+    // The tasks that are not stopped, under the task-list lock; with ALimit
+    // above 0 counting ends as soon as the count exceeds it.
+    int CountNotStopped(int ALimit = 0) const;
+    // The uploads in any state.
+    int CountUploads() const;
 
     // A locked configuration never dissolves.
     void Lock() { FLocked.fetch_add(1); }
@@ -353,12 +363,17 @@ public:
 private:
     friend class TFTPThread;
     void Execute();
-    void DoTick();
-    void StartNextTask();
+    // True when a worker was started.
+    bool DoTick();
+    bool StartNextTask();
+    // Posts the uploads-finished notice once when no upload is left that is
+    // not stopped.
+    void CheckUploadsFinished();
     void ReapFinishedThreads();
     int RunningThreadCount() const;
     void WakeDispatcher();
-    bool AllowedMoreWorkers(int ARunning) const;
+    int AllowedWorkers() const;
+    bool HasUploadNotStopped() const;
 
     std::atomic<IFTPQueueOwner*> FFtpTaskManager;
     qint32 fConfigID;
@@ -379,6 +394,8 @@ private:
     std::atomic<int> FLocked{0};
     std::atomic<bool> fTerminateAllTasks{false};
     std::atomic<bool> terminated_{false};
+    bool uploadsFinishedNotified_ = true;  // under the task-list lock
+    std::atomic<bool> idlePosted_{false};
 
     std::mutex cancelMutex_;
     std::condition_variable FCancelEvent;

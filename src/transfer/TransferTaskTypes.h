@@ -228,11 +228,6 @@ public:
     virtual QString OutcomeSourceFilename() const = 0;
 };
 
-// The named texts of the task vocabulary (English values).
-namespace TransferTexts {
-QString Text(const char* AName);
-}
-
 class TFtpHttpUnit {
 public:
     TFtpHttpUnit() = delete;
@@ -261,8 +256,10 @@ public:
     // no sender the cache's copy of ATestFullFileName is shown.
     static void CommonOnTaskFinish(QImage* ATargetImage, const QString& ATestFullFileName,
         const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache);
-    // The picture shown for a download that cannot be read.
+    // The picture shown for a download that cannot be read (drawn, so it
+    // always exists).
     static QImage ErrorImage();
+    static bool IsErrorImage(const QImage& AImage);
 };
 
 }  // namespace tb

@@ -1,0 +1,86 @@
+#include "transfer/FTPTaskList.h"
+
+#include <algorithm>
+
+namespace tb {
+
+void TMemoryFTPTaskList::InsertNewConfig(const TCustomFTPConfigItem& AConfig)
+{
+    std::lock_guard lock(mutex_);
+    auto it = configs_.find(AConfig.Fconfiguration_name);
+    if (it == configs_.end()) {
+        configs_.insert(AConfig.Fconfiguration_name, AConfig);
+        return;
+    }
+    it->Fmax_ftp_threads = AConfig.Fmax_ftp_threads;
+    it->Fcache_image = AConfig.Fcache_image;
+}
+
+void TMemoryFTPTaskList::InsertNewTask(const QString& AConfigName, const TCustomFTPTaskItem& AItem)
+{
+    TStoredFTPTask row;
+    row.ItemID = AItem.fItemID;
+    row.ConfigName = AConfigName;
+    row.Target = AItem.fTarget;
+    row.Source = AItem.fSource;
+    row.DeleteAfterUpload = AItem.fDeleteAfterUpload;
+    row.ResizeRule = AItem.fResizeRule ? AItem.fResizeRule->SaveToString() : QString();
+    row.Priority = AItem.fPriority;
+    row.TaskType = AItem.fTaskType;
+    row.CountTry = AItem.fCountTry;
+    row.LastError = AItem.fLastError;
+    std::lock_guard lock(mutex_);
+    tasks_.insert(row.ItemID, row);
+}
+
+void TMemoryFTPTaskList::DeleteTask(qint32 ATaskID)
+{
+    std::lock_guard lock(mutex_);
+    tasks_.remove(ATaskID);
+}
+
+void TMemoryFTPTaskList::DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID)
+{
+    std::lock_guard lock(mutex_);
+    tasks_.removeIf([&](const auto& it) {
+        return it.value().ConfigName == AConfigName
+            && (ADelFromID <= 0 || it.value().ItemID >= ADelFromID);
+    });
+}
+
+void TMemoryFTPTaskList::CleanTasks()
+{
+    std::lock_guard lock(mutex_);
+    tasks_.clear();
+}
+
+bool TMemoryFTPTaskList::Contains(qint32 ATaskID) const
+{
+    std::lock_guard lock(mutex_);
+    return tasks_.contains(ATaskID);
+}
+
+int TMemoryFTPTaskList::TaskCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(tasks_.size());
+}
+
+QList<TStoredFTPTask> TMemoryFTPTaskList::Tasks() const
+{
+    std::lock_guard lock(mutex_);
+    QList<TStoredFTPTask> rows = tasks_.values();
+    std::sort(rows.begin(), rows.end(),
+        [](const auto& a, const auto& b) { return a.ItemID < b.ItemID; });
+    return rows;
+}
+
+QStringList TMemoryFTPTaskList::ConfigNames() const
+{
+    std::lock_guard lock(mutex_);
+    QStringList names = configs_.keys();
+    names.sort();
+    return names;
+}
+
+}  // namespace tb

@@ -1,0 +1,1563 @@
+#include "transfer/FTPTaskQueue.h"
+
+#include "foundation/Log.h"
+#include "foundation/PathUtils.h"
+#include "foundation/SharedTexts.h"
+#include "platform/botan/Ciphers.h"
+#include "platform/curl/KqHTTP.h"
+#include "settings/ConnectionConversions.h"
+#include "settings/FileTransferSettings.h"
+#include "transfer/FTPClient.h"
+#include "transfer/FTPTaskList.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
+
+#include <chrono>
+
+namespace tb {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A task that must end failed at once, without further tries.
+class ETaskStop : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The overwrite questions of all workers, one at a time.
+std::mutex& overwriteQuestionMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+bool onMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+void postToMain(std::function<void()> AFn)
+{
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        AFn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(AFn), Qt::QueuedConnection);
+}
+
+QString comparable(const QString& APath)
+{
+    return APath.trimmed().toLower();
+}
+
+bool isWebAddress(const QString& APart)
+{
+    const QString p = APart.trimmed();
+    return p.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || p.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// An address as the FTP log may show it: user and password left out.
+QString withoutCredentials(const QString& AText)
+{
+    QString out = AText;
+    static const QRegularExpression userInfo(QStringLiteral("(https?://)[^/@\\s|]*@"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(userInfo, QStringLiteral("\\1"));
+    return out;
+}
+
+QString extensionOf(const QString& APath)
+{
+    const QString name = APath.section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString replaceExtension(const QString& AFile, const QString& AExt)
+{
+    const QFileInfo fi(AFile);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + AExt;
+}
+
+// The address with the letter case of its file extension turned over.
+QString toggleExtensionCase(const QString& AUrl)
+{
+    const int query = AUrl.indexOf(QLatin1Char('?'));
+    const QString path = query < 0 ? AUrl : AUrl.left(query);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')))
+        return AUrl;
+    QString ext = path.mid(dot + 1);
+    ext = ext == ext.toLower() ? ext.toUpper() : ext.toLower();
+    return path.left(dot + 1) + ext + (query < 0 ? QString() : AUrl.mid(query));
+}
+
+bool hasExtension(const QString& ARemotePath)
+{
+    return ExtractFtpFileName(ARemotePath).contains(QLatin1Char('.'));
+}
+
+void waitWhileExecuting(const std::function<bool()>& AExecuting)
+{
+    const bool main = onMainThread();
+    while (AExecuting()) {
+        if (main)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+}  // namespace
+
+std::mutex& FTPAddLogCS()
+{
+    static std::mutex m;
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// TFTPTaskItem
+
+TFTPTaskItem::TFTPTaskItem(TFTPConfig* AConfig) : FTaskConfig(AConfig) { }
+
+TFTPTaskItem::~TFTPTaskItem() = default;
+
+int TFTPTaskItem::PriorityID() const
+{
+    return TFtpHttpUnit::GetTaskPriorityID(fPriority);
+}
+
+QString TFTPTaskItem::PriorityName() const
+{
+    return TFtpHttpUnit::GetTaskPriorityName(PriorityID());
+}
+
+int TFTPTaskItem::TypeID() const
+{
+    return TFtpHttpUnit::GetTaskTypeID(fTaskType);
+}
+
+QString TFTPTaskItem::TypeName() const
+{
+    return TFtpHttpUnit::GetTaskTypeName(TypeID());
+}
+
+QString TFTPTaskItem::TaskTypeAndPriority() const
+{
+    return QStringLiteral("%1 (%2)").arg(TypeName(), PriorityName());
+}
+
+void TFTPTaskItem::Restart()
+{
+    fCountTry = 0;
+    if (IsStopped())
+        SetTaskState(TTaskState::tsWaiting);
+}
+
+bool TFTPTaskItem::IsLastTry() const
+{
+    if (IsStopped())
+        return true;
+    const int limit = fCountTryBeforeDelete > 0 ? fCountTryBeforeDelete : FTPTaskMaxTries;
+    return fCountTry >= limit - 1;
+}
+
+void TFTPTaskItem::MoveToEndList()
+{
+    IFTPQueueOwner* owner = FTaskConfig != nullptr ? FTaskConfig->Owner() : nullptr;
+    if (owner == nullptr || owner->IsDestroying())
+        return;
+    if (owner->WaitingResult()) {
+        if (fTaskType == TTaskType::ttFileExists) {
+            auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
+            r->SetValue(false);
+            FTaskConfig->StoreResult(fItemID, std::move(r));
+        } else if (fTaskType == TTaskType::ttFileList) {
+            FTaskConfig->StoreResult(
+                fItemID, std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrStringList));
+        } else if (fTaskType == TTaskType::ttDirFTPListItems) {
+            FTaskConfig->StoreResult(fItemID,
+                std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrClientListItems));
+        }
+    }
+    if (fPriority == TTaskPriority::ttpImmediate) {
+        AddImmediateResult(false, fLastError);
+        SetTaskState(TTaskState::tsStopped);
+    }
+    ++fCountTry;
+    fLastTryTime = QDateTime::currentDateTime();
+    if (!IsStopped() && fCountTry < FTPTaskMaxTries
+        && (fCountTryBeforeDelete <= 0 || fCountTry < fCountTryBeforeDelete)) {
+        SetTaskState(TTaskState::tsWaiting);
+        return;
+    }
+    SetTaskState(TTaskState::tsStopped);
+    try {
+        if (TFTPTaskList* db = owner->FtpTaskList())
+            db->DeleteTask(fItemID);
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the row goes next time
+    }
+}
+
+void TFTPTaskItem::AddImmediateResult(bool ASuccessful, const QString& AErrorMessage)
+{
+    // A result the task stored itself (a test or an existence answer) stays.
+    if (fPriority != TTaskPriority::ttpImmediate || FTaskConfig == nullptr
+        || FTaskConfig->HasResult(fItemID))
+        return;
+    auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrTaskResultObj);
+    r->SetValue(ASuccessful, AErrorMessage);
+    FTaskConfig->StoreResult(fItemID, std::move(r));
+}
+
+void TFTPTaskItem::ConvertImageIfNeed()
+{
+    if (!fResizeRule)
+        return;
+    QString temp = CreateTempFileName(QStringLiteral("img"));
+    QFile::remove(temp);
+    temp = replaceExtension(temp, extensionOf(fTarget));
+    if (TImageConverter::ConvertImageIfNeed(fSource, temp, fResizeRule.get())
+        && QFileInfo::exists(temp)) {
+        if (fDeleteAfterUpload)
+            QFile::remove(fSource);
+        fSource = temp;
+        fDeleteAfterUpload = true;
+        fResizeRule.reset();
+    }
+}
+
+void TFTPTaskItem::OnTaskFinishDefaultDownload(TFTPTaskItem* ASender)
+{
+    TFTPTaskItem* item = ASender != nullptr ? ASender : this;
+    try {
+        if (!item->fSuccessTransferFile)
+            return;
+        QDir().mkpath(QFileInfo(item->fTarget).absolutePath());
+        if (!item->fMemoryStream.isEmpty()) {
+            QSaveFile file(item->fTarget);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(item->fMemoryStream);
+                file.commit();
+            }
+            if (IFTPQueueOwner* owner = FTaskConfig ? FTaskConfig->Owner() : nullptr)
+                owner->AddToFTPLog(QStringLiteral("Save stream to file \"%1\"").arg(item->fTarget),
+                    QStringLiteral("OnTaskFinishDefaultDownload"));
+        }
+        if (item->OnTaskFinishAfterSaveFile)
+            item->OnTaskFinishAfterSaveFile(item);
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a failed save is no failed download
+    }
+}
+
+void TFTPTaskItem::OnOnTaskFinishUpload(TFTPTaskItem* ASender)
+{
+    TFTPTaskItem* item = ASender != nullptr ? ASender : this;
+    if (item->fSuccessTransferFile && item->fDeleteAfterUpload)
+        QFile::remove(item->fSource);
+}
+
+QString TFTPTaskItem::GetFullFTPPath(TTaskItemPathType APathType) const
+{
+    try {
+        QString path;
+        switch (fTaskType) {
+        case TTaskType::ttUpLoad:
+            if (APathType == TTaskItemPathType::tipTarget)
+                path = fTarget;
+            else
+                return fSource;
+            break;
+        case TTaskType::ttDownLoad:
+            if (APathType == TTaskItemPathType::tipSource)
+                path = fSource;
+            else
+                return fTarget;
+            break;
+        case TTaskType::ttDelete:
+        case TTaskType::ttFileExists:
+        case TTaskType::ttFileList:
+        case TTaskType::ttDirFTPListItems:
+        case TTaskType::ttSize:
+            path = fSource;
+            break;
+        default:
+            return {};
+        }
+        if (FTaskConfig == nullptr || isWebAddress(path))
+            return path;
+        const TFTPSettings s = FTaskConfig->FTPSettings();
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        return FileProtocolToUrlScheme(s.ClientSettings.FileProtocol) + QStringLiteral("://")
+            + s.ClientSettings.Server + path;
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPTaskItem.GetFullFTPPath"));
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TFTPThread
+
+struct TFTPThread::TMainCall {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+};
+
+TFTPThread::TFTPThread(TFTPConfig* AParentConfig, TFTPTaskItemPtr ATask)
+    : FParentConfig(AParentConfig), FTP_(std::make_unique<TFTPClient>(false)),
+      HTTP_(std::make_unique<TKqHTTP>()), FTaskItem(std::move(ATask))
+{
+}
+
+TFTPThread::~TFTPThread()
+{
+    try {
+        SetCancel();
+        Join();
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Destroy"));
+    }
+}
+
+void TFTPThread::Start()
+{
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void TFTPThread::SetCancel()
+{
+    FCancel.store(true);
+    {
+        std::lock_guard lock(clientMutex_);
+        FTP_->CloseSocket();
+        HTTP_->Abort();
+    }
+    std::shared_ptr<TMainCall> call;
+    {
+        std::lock_guard lock(callMutex_);
+        call = currentCall_;
+    }
+    if (call) {
+        std::lock_guard lock(call->m);
+        call->cv.notify_all();
+    }
+}
+
+void TFTPThread::Join()
+{
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+TFTPTaskItemPtr TFTPThread::TaskItem() const
+{
+    std::lock_guard lock(taskMutex_);
+    return FTaskItem;
+}
+
+bool TFTPThread::CallInMainThread(const std::function<void()>& AFn)
+{
+    if (onMainThread()) {
+        AFn();
+        return true;
+    }
+    auto call = std::make_shared<TMainCall>();
+    {
+        std::lock_guard lock(callMutex_);
+        currentCall_ = call;
+    }
+    postToMain([call, AFn] {
+        {
+            std::lock_guard lock(call->m);
+            if (call->abandoned)
+                return;
+        }
+        try {
+            AFn();
+        } catch (const std::exception& e) {
+            WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.CallInMainThread"));
+        }
+        std::lock_guard lock(call->m);
+        call->done = true;
+        call->cv.notify_all();
+    });
+    bool done = false;
+    {
+        std::unique_lock lock(call->m);
+        call->cv.wait(lock, [&] { return call->done || FCancel.load(); });
+        done = call->done;
+        if (!done)
+            call->abandoned = true;
+    }
+    std::lock_guard lock(callMutex_);
+    currentCall_.reset();
+    return done;
+}
+
+bool TFTPThread::NeedStop(TFTPTaskItem& ATask)
+{
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (FCancel.load() || owner == nullptr || owner->IsDestroying() || ATask.fDeleting.load()) {
+        ATask.SetTaskState(TTaskState::tsStopped);
+        return true;
+    }
+    return false;
+}
+
+void TFTPThread::FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
+    TSynchronizeEvent AOwnFlag, TSynchronizeEvent AQueuedFlag)
+{
+    if (FCancel.load() || !AEvent)
+        return;
+    if (ATask->fDeleting.load()) {
+        ATask->SetTaskState(TTaskState::tsStopped);
+        return;
+    }
+    const TSynchronizeEvents events = ATask->fSynchronizeEvents;
+    TTaskItemEvent handler = AEvent;
+    if (events.Contains(TSynchronizeEvent::seAll) || events.Contains(AOwnFlag)) {
+        CallInMainThread([ATask, handler] { handler(ATask.get()); });
+    } else if (events.Contains(TSynchronizeEvent::seAllQueued) || events.Contains(AQueuedFlag)) {
+        FParentConfig->PostToMainThread([ATask, handler] { handler(ATask.get()); });
+    } else {
+        handler(ATask.get());
+    }
+}
+
+void TFTPThread::FireWorkCustom(const TFTPTaskItemPtr& ATask)
+{
+    if (FCancel.load() || !ATask->OnTaskWorkCustom)
+        return;
+    if (ATask->fDeleting.load()) {
+        ATask->SetTaskState(TTaskState::tsStopped);
+        return;
+    }
+    const TSynchronizeEvents events = ATask->fSynchronizeEvents;
+    TTaskWorkEvent handler = ATask->OnTaskWorkCustom;
+    QString error;
+    auto run = [this, handler, &error] {
+        try {
+            handler(this);
+        } catch (const std::exception& e) {
+            error = ExceptionText(e);
+        }
+    };
+    if (events.Contains(TSynchronizeEvent::seAll)
+        || events.Contains(TSynchronizeEvent::seOnTaskWorkCustom)
+        || events.Contains(TSynchronizeEvent::seAllQueued)
+        || events.Contains(TSynchronizeEvent::seOnTaskWorkCustomQueued)) {
+        // The handler works with this worker's clients: it is waited for
+        // even when asked for queued.
+        CallInMainThread(run);
+    } else {
+        run();
+    }
+    if (!error.isEmpty())
+        throw Exception(error);
+}
+
+void TFTPThread::WriteErrorLog(const QString& AText, const QString& AContext)
+{
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (owner == nullptr)
+        return;
+    std::lock_guard lock(FTPAddLogCS());
+    owner->AddToFTPLog(withoutCredentials(AText), AContext + owner->GetFTPErrorLogStr());
+}
+
+void TFTPThread::HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
+    const QString& AContext, bool AStopTask)
+{
+    TFTPTaskItem& task = *ATask;
+    if (FCancel.load()) {
+        // Broken off by a stop: parked, not counted as a try.
+        task.SetTaskState(TTaskState::tsStopped);
+        return;
+    }
+    const QString message = withoutCredentials(AMessage);
+    const QString text = LogExceptionStr + message + QLatin1Char('\n')
+        + SharedCV(QStringLiteral("cvSourceFile")) + QLatin1Char(' ') + task.fSource
+        + QLatin1Char('\n') + SharedCV(QStringLiteral("cvTargetFile")) + QLatin1Char(' ')
+        + task.fTarget;
+    if (AStopTask)
+        task.SetTaskState(TTaskState::tsStopped);
+    if (task.IsLastTry())
+        WriteErrorLog(text, AContext);
+    task.fLastError = message;
+    FireTaskEvent(ATask, task.OnTaskError, TSynchronizeEvent::seOnTaskError,
+        TSynchronizeEvent::seOnTaskErrorQueued);
+    task.MoveToEndList();
+}
+
+void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
+{
+    if (NeedStop(*ATask))
+        return;
+    FireTaskEvent(ATask, ATask->OnTaskFinish, TSynchronizeEvent::seOnTaskFinish,
+        TSynchronizeEvent::seOnTaskFinishQueued);
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (owner != nullptr && owner->WaitingResult())
+        ATask->AddImmediateResult(true, QString());
+    ATask->SetTaskState(TTaskState::tsExecuted);
+    FParentConfig->RemoveFinishedTask(ATask);
+}
+
+void TFTPThread::Execute()
+{
+    TFTPTaskItemPtr task = TaskItem();
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    try {
+        CanWriteOrOverwriteFile = true;
+        FNeedDecreaseThreadCount = false;
+        gracefulCloses_ = 0;
+        if (!task || FCancel.load() || owner == nullptr || owner->IsDestroying()) {
+            if (task)
+                task->SetTaskState(TTaskState::tsStopped);
+            finished_.store(true);
+            FParentConfig->WakeDispatcher();
+            return;
+        }
+        const TFTPSettings settings = FParentConfig->FTPSettings();
+        {
+            std::lock_guard lock(clientMutex_);
+            FTP_->InitializeClient(settings.ClientSettings);
+            owner->SetHTTPDefaultParams(*HTTP_);
+        }
+        if (task->fTaskType == TTaskType::ttTestConnect) {
+            try {
+                FireWorkCustom(task);
+            } catch (const std::exception& e) {
+                owner->AddToFTPLog(task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
+                    QStringLiteral("TFTPThread.Execute()_TestConnect"));
+            }
+            if (owner->WaitingResult()) {
+                auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
+                r->SetValue(true);
+                FParentConfig->StoreResult(task->fItemID, std::move(r));
+            }
+            FinishTask(task);
+            FTP_->Disconnect();
+            finished_.store(true);
+            FParentConfig->WakeDispatcher();
+            return;
+        }
+        if (FCancel.load()) {
+            task->SetTaskState(TTaskState::tsStopped);
+        } else {
+            try {
+                FTP_->Connect();
+            } catch (const EFTPClientError& e) {
+                LogExceptionStr = task->TaskTypeAndPriority() + QLatin1Char('\n');
+                if (e.ReplyCode() == 530)
+                    FNeedDecreaseThreadCount = true;
+                HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()"), false);
+                task.reset();
+            }
+        }
+        while (task) {
+            if (NeedStop(*task))
+                break;
+            LogExceptionStr = task->TaskTypeAndPriority() + QLatin1Char('\n');
+            if (task->fTaskType != TTaskType::ttUpLoad)
+                FireTaskEvent(task, task->OnTaskStart, TSynchronizeEvent::seOnTaskStart,
+                    TSynchronizeEvent::seOnTaskStartQueued);
+            task->fSuccessTransferFile = false;
+            const bool isUpload = task->fTaskType == TTaskType::ttUpLoad;
+            try {
+                RunTask(*task);
+                FinishTask(task);
+            } catch (const ETaskStop& e) {
+                HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()_1"), true);
+            } catch (const EFTPClientError& e) {
+                const int code = e.ReplyCode();
+                if (code == 530 || code == 10054)
+                    FNeedDecreaseThreadCount = true;
+                bool stop = false;
+                const bool downOrDelete = task->fTaskType == TTaskType::ttDownLoad
+                    || task->fTaskType == TTaskType::ttDelete;
+                if (FTP_->IsSFTP())
+                    stop = code == 2 && downOrDelete;
+                else
+                    stop = (code == 550 || code == 552 || code == 553)
+                        && (task->fTaskType == TTaskType::ttDownLoad
+                            || task->fTaskType == TTaskType::ttSize);
+                QString context;
+                if (e.IsServerReply())
+                    context = QStringLiteral("TFTPThread.Execute()_EIdReplyRFCError");
+                else if (e.IsConnectionFailure())
+                    context = QStringLiteral("TFTPThread.Execute()_EIdSocketError");
+                else
+                    context = QStringLiteral("TFTPThread.Execute()_1");
+                if (!FTP_->Connected() && !e.IsServerReply()) {
+                    ++gracefulCloses_;
+                    context = QStringLiteral("TFTPThread.Execute()_EIdConnClosedGracefully");
+                }
+                HandleTaskError(task, e.message(), context, stop);
+            } catch (const EKqHttpError& e) {
+                HandleTaskError(
+                    task, e.message(), QStringLiteral("TFTPThread.Execute()_EIdSocketError"), false);
+            } catch (const std::exception& e) {
+                HandleTaskError(task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
+            }
+            if (isUpload)
+                FParentConfig->CheckUploadsFinished();
+            // The next task of this configuration, on the same connection.
+            TFTPTaskItemPtr next;
+            if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
+                && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
+                next = FParentConfig->TakeNextTask(false);
+                if (next)
+                    FTP_->SetRootDir();
+            }
+            {
+                std::lock_guard lock(taskMutex_);
+                FTaskItem = next;
+            }
+            task = next;
+        }
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
+        if (task && task->IsExecuting())
+            task->SetTaskState(TTaskState::tsStopped);
+    }
+    try {
+        FTP_->Disconnect();
+        FTP_->FinalizeClient();
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): closing a broken connection
+    }
+    {
+        std::lock_guard lock(taskMutex_);
+        FTaskItem.reset();
+    }
+    finished_.store(true);
+    FParentConfig->WakeDispatcher();
+}
+
+void TFTPThread::RunTask(TFTPTaskItem& ATask)
+{
+    switch (ATask.fTaskType) {
+    case TTaskType::ttCustom:
+        FireWorkCustom(FParentConfig->FindTask(ATask.fItemID));
+        break;
+    case TTaskType::ttUpLoad:
+        DoUpload(ATask);
+        break;
+    case TTaskType::ttDownLoad:
+        DoDownload(ATask);
+        break;
+    case TTaskType::ttDelete:
+        DoDelete(ATask);
+        break;
+    case TTaskType::ttFileExists: {
+        const bool exists = FTP_->FTPFileExists(ATask.fSource);
+        ATask.fSuccessTransferFile = exists;
+        IFTPQueueOwner* owner = FParentConfig->Owner();
+        if (owner != nullptr && owner->WaitingResult()) {
+            auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
+            r->SetValue(exists);
+            FParentConfig->StoreResult(ATask.fItemID, std::move(r));
+        }
+        break;
+    }
+    case TTaskType::ttFileList:
+        DoFileList(ATask);
+        break;
+    case TTaskType::ttDirFTPListItems:
+        DoDirListItems(ATask);
+        break;
+    case TTaskType::ttSize:
+        if (IsHttpUrl(ATask.fSource)) {
+            if (!isWebAddress(ATask.fSource))
+                throw ETaskStop(QStringLiteral("Not a web address \"%1\"").arg(ATask.fSource));
+            HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
+            ATask.fSize = 0;
+        } else {
+            ATask.fSize = FTP_->Size(ATask.fSource);
+        }
+        break;
+    case TTaskType::ttTestConnect:
+        break;
+    }
+}
+
+bool TFTPThread::FetchWebSources(TFTPTaskItem& ATask)
+{
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    const QStringList parts = ATask.fSource.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || owner == nullptr)
+        return false;
+    QString ext = extensionOf(parts.first().trimmed());
+    if (ext.size() >= 6)
+        ext = QStringLiteral(".tmp");
+    QString temp = owner->GetTempFileName1(QStringLiteral("pic"));
+    QFile::remove(temp);
+    temp = replaceExtension(temp, ext);
+    QString lastError;
+    for (const QString& rawPart : parts) {
+        const QString part = rawPart.trimmed();
+        // Only web addresses: a file:// or other part never becomes the upload.
+        if (!isWebAddress(part)) {
+            lastError = QStringLiteral("Not a web address \"%1\"").arg(withoutCredentials(part));
+            continue;
+        }
+        QString url = PercentEncodeUtf8(owner->NormalizeHTTPLink(part));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (FCancel.load())
+                break;
+            try {
+                QFile file(temp);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    throw Exception(QStringLiteral("Cannot write \"%1\"").arg(temp));
+                HTTP_->Get(url, &file);
+                file.close();
+                if (HTTP_->ResponseCode() >= 400)
+                    throw EKqHttpProtocolError(HTTP_->ResponseCode(),
+                        QStringLiteral("HTTP %1").arg(HTTP_->ResponseCode()), {});
+                ATask.fSource = temp;
+                ATask.fDeleteAfterUpload = true;
+                return true;
+            } catch (const std::exception& e) {
+                lastError = withoutCredentials(ExceptionText(e));
+                url = toggleExtensionCase(url);
+            }
+        }
+    }
+    QFile::remove(temp);
+    throw Exception(lastError.isEmpty() ? QStringLiteral("Download failed") : lastError);
+}
+
+void TFTPThread::DoUpload(TFTPTaskItem& ATask)
+{
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource))
+        FetchWebSources(ATask);
+    if (!QFileInfo(ATask.fSource).isFile()) {
+        const QString message = QStringLiteral("File not exists \"%1\"").arg(ATask.fSource);
+        owner->AddToFTPLog(message, QStringLiteral("TFTPThread.Execute_Upload"));
+        throw ETaskStop(message);
+    }
+    bool allowed = true;
+    if (!owner->BulkMode()) {
+        bool overwrite = true;
+        if (owner->TryRetriveOverwriteStored(overwrite)) {
+            if (!overwrite)
+                allowed = !FTP_->FTPFileExists(ATask.fTarget);
+        } else if (FTP_->FTPFileExists(ATask.fTarget)) {
+            std::lock_guard lock(overwriteQuestionMutex());
+            auto answer = std::make_shared<bool>(false);
+            const QString target = ATask.fTarget;
+            if (!CallInMainThread(
+                    [owner, answer, target] { *answer = owner->NeedOverwriteConfirmation(target); }))
+                throw Exception(QStringLiteral("Stopped"));
+            allowed = *answer;
+        }
+    }
+    CanWriteOrOverwriteFile = allowed;
+    if (!allowed)
+        return;
+    ATask.ConvertImageIfNeed();
+    FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
+        TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
+    FTP_->UploadFile(ATask.fSource, ATask.fTarget);
+    ATask.fSuccessTransferFile = true;
+}
+
+void TFTPThread::DoDownload(TFTPTaskItem& ATask)
+{
+    ATask.fMemoryStream.clear();
+    if (IsHttpUrl(ATask.fSource)) {
+        if (!isWebAddress(ATask.fSource))
+            throw ETaskStop(
+                QStringLiteral("Not a web address \"%1\"").arg(withoutCredentials(ATask.fSource)));
+        ATask.fMemoryStream = HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
+    } else {
+        if (ATask.fUnknownFileExt && !hasExtension(ATask.fSource)) {
+            const TFTPClientListItems matches = FTP_->GetFileList(ExtractFtpDir(ATask.fSource),
+                ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+            QString found;
+            for (const auto& item : matches)
+                if (!item.IsDirectory()) {
+                    found = item.FileName;
+                    break;
+                }
+            if (found.isEmpty())
+                throw ETaskStop(QStringLiteral("File not exists \"%1\"").arg(ATask.fSource));
+            const QString dir = ExtractFtpDir(ATask.fSource);
+            ATask.fSource = dir.isEmpty() ? found : BuildFtpPath({dir, found});
+        }
+        QBuffer buffer(&ATask.fMemoryStream);
+        buffer.open(QIODevice::WriteOnly);
+        FTP_->Get(ATask.fSource, &buffer, false);
+    }
+    ATask.fSuccessTransferFile = true;
+}
+
+void TFTPThread::DoDelete(TFTPTaskItem& ATask)
+{
+    if (!ATask.fUnknownFileExt || hasExtension(ATask.fSource)) {
+        FTP_->Delete(ATask.fSource, false);
+        return;
+    }
+    const QString dir = ExtractFtpDir(ATask.fSource);
+    const TFTPClientListItems matches =
+        FTP_->GetFileList(dir, ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+    for (const auto& item : matches)
+        if (!item.IsDirectory())
+            FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), false);
+}
+
+void TFTPThread::DoFileList(TFTPTaskItem& ATask)
+{
+    ATask.fStructureList.clear();
+    QStringList skip;
+    for (const QString& line : ATask.TagStr.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString s = line.trimmed();
+        while (s.startsWith(QLatin1Char('/')))
+            s.remove(0, 1);
+        while (s.endsWith(QLatin1Char('/')))
+            s.chop(1);
+        if (!s.isEmpty())
+            skip << s.toLower();
+    }
+    const QString storeDir = [&] {
+        QString d = FParentConfig->FTPSettings().FTPStoreDir;
+        while (d.startsWith(QLatin1Char('/')))
+            d.remove(0, 1);
+        return d;
+    }();
+    bool needBreak = false;
+    QStringList nextLevel;
+    auto listFolder = [&](const QString& AFolder) {
+        const TFTPClientListItems items = FTP_->GetFileList(AFolder, QStringLiteral("*"));
+        if (FTP_->LastListFailed())
+            throw Exception(FTP_->LastErrorMessage());
+        for (const auto& item : items) {
+            if (item.FileName == QLatin1String(".") || item.FileName == QLatin1String(".."))
+                continue;
+            QString path = AFolder.isEmpty() ? item.FileName
+                                             : AFolder + QLatin1Char('/') + item.FileName;
+            while (path.startsWith(QLatin1Char('/')))
+                path.remove(0, 1);
+            if (item.IsDirectory()) {
+                if (skip.contains(path.toLower()))
+                    continue;
+                nextLevel << path;
+                if (ATask.fReturnIntegerProc)
+                    ATask.fReturnIntegerProc(
+                        path, static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
+            } else {
+                QString file = path;
+                if (!storeDir.isEmpty()) {
+                    const int at = file.indexOf(storeDir, 1);
+                    if (at > 0)
+                        file = file.mid(at);
+                }
+                ATask.fStructureList << file;
+                if (ATask.fReturnIntegerProc)
+                    ATask.fReturnIntegerProc(AFolder,
+                        static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
+            }
+        }
+    };
+    try {
+        QString start = ExtractFtpDir(ATask.fSource + QStringLiteral("/"));
+        while (start.endsWith(QLatin1Char('/')))
+            start.chop(1);
+        listFolder(start);
+        while (!nextLevel.isEmpty() && !needBreak && !FCancel.load()) {
+            const QStringList level = nextLevel;
+            nextLevel.clear();
+            for (const QString& folder : level) {
+                if (needBreak || FCancel.load())
+                    break;
+                listFolder(folder);
+            }
+        }
+    } catch (const std::exception& e) {
+        // A walk an error ended is no complete list: the task fails.
+        bool ignored = false;
+        if (ATask.fReturnIntegerProc)
+            ATask.fReturnIntegerProc(
+                QString(), static_cast<int>(ATask.fStructureList.size()), ignored, ExceptionText(e));
+        if (!ExceptionText(e).contains(QLatin1String("10054")))
+            FParentConfig->Owner()->AddToFTPLog(
+                ExceptionText(e), QStringLiteral("TFTPThread.Execute_ttFileList"));
+        throw;
+    }
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (owner != nullptr && owner->WaitingResult()) {
+        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrStringList);
+        r->SetValue(ATask.fStructureList);
+        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
+    }
+}
+
+void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
+{
+    ATask.fFTPStructureListItems.clear();
+    QString folder = ATask.fSource;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    const TFTPClientListItems items = FTP_->GetFileList(folder, QStringLiteral("*"));
+    if (FTP_->LastListFailed())
+        throw Exception(FTP_->LastErrorMessage());
+    if (!items.isEmpty())
+        ATask.fFTPStructureListItems = items;
+    IFTPQueueOwner* owner = FParentConfig->Owner();
+    if (owner != nullptr && owner->WaitingResult()) {
+        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrClientListItems);
+        r->SetValue(ATask.fFTPStructureListItems);
+        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TFTPConfig
+
+TFTPConfig::TFTPConfig(IFTPQueueOwner* AOwner, qint32 AConfigID, const QString& AConfigName,
+    const TFTPSettings& ASettings)
+    : FFtpTaskManager(AOwner), fConfigID(AConfigID), fConfigName(AConfigName),
+      fFTPSettings(ASettings), alive_(std::make_shared<std::atomic<bool>>(true))
+{
+}
+
+TFTPConfig::~TFTPConfig()
+{
+    Terminate();
+    if (dispatcher_.joinable())
+        dispatcher_.join();
+    StopAllThreads();
+    {
+        std::lock_guard lock(threadListMutex_);
+        FThreadList.clear();
+    }
+    alive_->store(false);
+    {
+        std::lock_guard lock(ResultTaskCS);
+        fResultTask.clear();
+    }
+    std::lock_guard lock(FTaskListCS);
+    FTaskList.clear();
+}
+
+void TFTPConfig::Start()
+{
+    if (!dispatcher_.joinable())
+        dispatcher_ = std::thread([this] { Execute(); });
+}
+
+void TFTPConfig::Terminate()
+{
+    terminated_.store(true);
+    {
+        std::lock_guard lock(cancelMutex_);
+        cancelled_ = true;
+    }
+    FCancelEvent.notify_all();
+}
+
+bool TFTPConfig::IsCurrent() const
+{
+    IFTPQueueOwner* owner = Owner();
+    return owner != nullptr
+        && owner->CurrentHostName().compare(fConfigName, Qt::CaseInsensitive) == 0;
+}
+
+TFTPSettings TFTPConfig::FTPSettings() const
+{
+    std::lock_guard lock(settingsMutex_);
+    return fFTPSettings;
+}
+
+void TFTPConfig::SetFTPSettings(const TFTPSettings& ASettings)
+{
+    std::lock_guard lock(settingsMutex_);
+    fFTPSettings = ASettings;
+}
+
+int TFTPConfig::TaskCount() const
+{
+    std::lock_guard lock(FTaskListCS);
+    return static_cast<int>(FTaskList.size());
+}
+
+int TFTPConfig::ThreadCount() const
+{
+    return RunningThreadCount();
+}
+
+int TFTPConfig::RunningThreadCount() const
+{
+    std::lock_guard lock(threadListMutex_);
+    int n = 0;
+    for (const auto& t : FThreadList)
+        if (!t->Finished())
+            ++n;
+    return n;
+}
+
+int TFTPConfig::AllowedWorkers() const
+{
+    IFTPQueueOwner* owner = Owner();
+    if (owner != nullptr && owner->BulkMode())
+        return 1;
+    return std::max(1, FTPSettings().MaxFTPThreads) - fExternalConnectCount.load();
+}
+
+void TFTPConfig::WakeDispatcher()
+{
+    {
+        std::lock_guard lock(cancelMutex_);
+        wakeUp_ = true;
+    }
+    FCancelEvent.notify_all();
+}
+
+void TFTPConfig::PostToMainThread(std::function<void()> AFn)
+{
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    postToMain([alive, fn = std::move(AFn)] {
+        if (!alive->load())
+            return;
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            WriteLog(ExceptionText(e), QStringLiteral("TFTPConfig.PostToMainThread"));
+        }
+    });
+}
+
+qint32 TFTPConfig::AddTask(TFTPTaskItemPtr AItem, bool APersist)
+{
+    IFTPQueueOwner* owner = Owner();
+    if (!AItem || owner == nullptr || terminated_.load())
+        return 0;
+    AItem->SetTaskConfig(this);
+    AItem->fItemID = owner->AllocateTaskID(AItem->fItemID);
+    const qint32 id = AItem->fItemID;
+    const TTaskType type = AItem->fTaskType;
+    {
+        std::lock_guard lock(FTaskListCS);
+        if (type == TTaskType::ttDownLoad)
+            RaiseUploadPriority(AItem->fSource);
+        if (FTaskList.count(id) != 0) {
+            WriteLog(QStringLiteral("FTaskList ContainsKey %1").arg(id),
+                QStringLiteral("TFTPConfig.AddTask"));
+            return 0;
+        }
+        FTaskList.emplace(id, AItem);
+        if (type == TTaskType::ttUpLoad)
+            uploadsFinishedNotified_ = false;
+    }
+    idlePosted_.store(false);
+    if (type == TTaskType::ttUpLoad || type == TTaskType::ttDelete)
+        owner->SetNeedUpdateIniFile();
+    if (APersist
+        && (type == TTaskType::ttUpLoad || type == TTaskType::ttDelete
+            || (type == TTaskType::ttDownLoad && owner->BulkMode()))) {
+        if (TFTPTaskList* db = owner->FtpTaskList())
+            db->InsertNewTask(fConfigName, *AItem);
+    }
+    if (APersist)
+        owner->TasksChanged();
+    WakeDispatcher();
+    return id;
+}
+
+namespace {
+
+TFTPTaskItemPtr newItem(TFTPConfig* AConfig, TTaskType AType, const QString& ASource,
+    TTaskPriority APriority, TSynchronizeEvents AEvents)
+{
+    auto item = std::make_shared<TFTPTaskItem>(AConfig);
+    item->fTaskType = AType;
+    item->fSource = ASource;
+    item->fPriority = APriority;
+    item->fSynchronizeEvents = AEvents;
+    return item;
+}
+
+void saveDownload(TFTPTaskItem* ASender)
+{
+    ASender->OnTaskFinishDefaultDownload(ASender);
+}
+
+}  // namespace
+
+qint32 TFTPConfig::AddLoadPictureTask(const QString& ASource, TTaskPriority APriority,
+    bool AUnknownFileExt, TSynchronizeEvents AEvents, TTaskItemEvent AOnError,
+    TTaskItemEvent AOnFinish)
+{
+    auto item = newItem(this, TTaskType::ttDownLoad, ASource, APriority, AEvents);
+    item->fUnknownFileExt = AUnknownFileExt;
+    item->OnTaskError = std::move(AOnError);
+    item->OnTaskFinish = std::move(AOnFinish);
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddSaveFileTask(const QString& ASource, const QString& ATargetFile,
+    TTaskPriority APriority, TSynchronizeEvents AEvents, bool AUnknownFileExt,
+    TTaskItemEvent AOnAfterSave)
+{
+    auto item = newItem(this, TTaskType::ttDownLoad, ASource, APriority, AEvents);
+    item->fTarget = ATargetFile;
+    item->fUnknownFileExt = AUnknownFileExt;
+    item->OnTaskFinishAfterSaveFile = std::move(AOnAfterSave);
+    item->OnTaskFinish = saveDownload;
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddSavePictureTask(const QString& ASource, const QString& ATargetFile,
+    TTaskPriority APriority, TSynchronizeEvents AEvents, bool AUnknownFileExt)
+{
+    return AddSaveFileTask(ASource, ATargetFile, APriority, AEvents, AUnknownFileExt, {});
+}
+
+qint32 TFTPConfig::AddUploadTask(const QString& ALocalSource, const QString& ARemoteTarget,
+    TTaskPriority APriority, TSynchronizeEvents AEvents, TTaskItemEvent AOnStart,
+    std::unique_ptr<TResizeRule> AResizeRule, bool ADeleteAfterUpload)
+{
+    auto item = newItem(this, TTaskType::ttUpLoad, ALocalSource, APriority, AEvents);
+    item->fTarget = ARemoteTarget;
+    item->OnTaskStart = std::move(AOnStart);
+    item->fResizeRule = std::move(AResizeRule);
+    item->fDeleteAfterUpload = ADeleteAfterUpload;
+    item->OnTaskFinish = [](TFTPTaskItem* ASender) { ASender->OnOnTaskFinishUpload(ASender); };
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddDeleteTask(const QString& ARemoteFile, int ACountTryBeforeDelete,
+    TTaskPriority APriority, TSynchronizeEvents AEvents, bool AUnknownFileExt)
+{
+    auto item = newItem(this, TTaskType::ttDelete, ARemoteFile, APriority, AEvents);
+    item->fCountTryBeforeDelete = ACountTryBeforeDelete;
+    item->fUnknownFileExt = AUnknownFileExt;
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddSizeTask(
+    const QString& ARemoteFile, TTaskPriority APriority, TTaskItemEvent AOnFinish)
+{
+    auto item = newItem(this, TTaskType::ttSize, ARemoteFile, APriority, {});
+    item->OnTaskFinish = std::move(AOnFinish);
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddFileExistsTask(const QString& AFolder, const QString& AFileName,
+    TTaskPriority APriority, TSynchronizeEvents AEvents, TTaskItemEvent AOnFinish)
+{
+    const QString path = AFolder.isEmpty() ? AFileName : BuildFtpPath({AFolder, AFileName});
+    auto item = newItem(this, TTaskType::ttFileExists, path, APriority, AEvents);
+    item->fCountTryBeforeDelete = 1;
+    item->OnTaskFinish = std::move(AOnFinish);
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddFileListTask(const QString& AStartFolder, const QString& ASkipFolders,
+    TSynchronizeEvents AEvents, TReturnIntegerProc AProgress, TTaskPriority APriority)
+{
+    auto item =
+        newItem(this, TTaskType::ttFileList, NormalizeFtpDir(AStartFolder), APriority, AEvents);
+    item->TagStr = ASkipFolders;
+    item->fReturnIntegerProc = std::move(AProgress);
+    item->fCountTryBeforeDelete = 1;
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddDirListItemsTask(
+    const QString& AFolder, TTaskPriority APriority, TSynchronizeEvents AEvents)
+{
+    auto item =
+        newItem(this, TTaskType::ttDirFTPListItems, NormalizeFtpDir(AFolder), APriority, AEvents);
+    item->fCountTryBeforeDelete = 1;
+    return AddTask(item, true);
+}
+
+qint32 TFTPConfig::AddStoredTask(TCustomFTPTaskItem& AStored)
+{
+    auto item = newItem(this, AStored.fTaskType, AStored.fSource, AStored.fPriority, {});
+    item->fItemID = AStored.fItemID;
+    item->fTarget = AStored.fTarget;
+    item->fDeleteAfterUpload = AStored.fDeleteAfterUpload;
+    item->fResizeRule = std::move(AStored.fResizeRule);
+    item->fLastError = AStored.fLastError;
+    item->fCountTry = 0;
+    if (item->fTaskType == TTaskType::ttDownLoad)
+        item->OnTaskFinish = saveDownload;
+    else if (item->fTaskType == TTaskType::ttUpLoad)
+        item->OnTaskFinish = [](TFTPTaskItem* ASender) { ASender->OnOnTaskFinishUpload(ASender); };
+    return AddTask(item, false);
+}
+
+qint32 TFTPConfig::AddIniTask(TFTPTaskItemPtr AItem)
+{
+    if (!AItem)
+        return 0;
+    AItem->SetTaskConfig(this);
+    std::lock_guard lock(FTaskListCS);
+    if (FTaskList.count(AItem->fItemID) != 0)
+        return 0;
+    FTaskList.emplace(AItem->fItemID, AItem);
+    if (AItem->fTaskType == TTaskType::ttUpLoad)
+        uploadsFinishedNotified_ = false;
+    return AItem->fItemID;
+}
+
+bool TFTPConfig::DeleteTask(qint32 ATaskID, bool AFromDatabase)
+{
+    TFTPTaskItemPtr item = FindTask(ATaskID);
+    return item ? DeleteTask(item, AFromDatabase) : false;
+}
+
+bool TFTPConfig::DeleteTask(TFTPTaskItemPtr& AItem, bool AFromDatabase)
+{
+    try {
+        if (!AItem)
+            return false;
+        if (AItem->IsExecuting()) {
+            AItem->fDeleting.store(true);
+            TFTPTaskItemPtr item = AItem;
+            waitWhileExecuting([item] { return item->IsExecuting(); });
+        }
+        IFTPQueueOwner* owner = Owner();
+        if (AFromDatabase && owner != nullptr)
+            if (TFTPTaskList* db = owner->FtpTaskList())
+                db->DeleteTask(AItem->fItemID);
+        {
+            std::lock_guard lock(FTaskListCS);
+            FTaskList.erase(AItem->fItemID);
+        }
+        if (owner != nullptr)
+            owner->TasksChanged();
+        AItem.reset();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPConfig.DeleteTask"));
+        return false;
+    }
+}
+
+TFTPTaskItemPtr TFTPConfig::FindTask(qint32 ATaskID) const
+{
+    std::lock_guard lock(FTaskListCS);
+    auto it = FTaskList.find(ATaskID);
+    return it == FTaskList.end() ? nullptr : it->second;
+}
+
+void TFTPConfig::DropAllTasks()
+{
+    std::vector<TFTPTaskItemPtr> executing;
+    {
+        std::lock_guard lock(FTaskListCS);
+        for (auto& [id, item] : FTaskList)
+            if (item->IsExecuting()) {
+                item->fDeleting.store(true);
+                executing.push_back(item);
+            }
+    }
+    waitWhileExecuting([&] {
+        for (const auto& item : executing)
+            if (item->IsExecuting())
+                return true;
+        return false;
+    });
+    std::lock_guard lock(FTaskListCS);
+    FTaskList.clear();
+}
+
+void TFTPConfig::ForEachTask(const std::function<bool(TFTPTaskItem&)>& AFn) const
+{
+    std::lock_guard lock(FTaskListCS);
+    for (const auto& [id, item] : FTaskList)
+        if (!AFn(*item))
+            break;
+}
+
+int TFTPConfig::CountNotStopped(int ALimit) const
+{
+    std::lock_guard lock(FTaskListCS);
+    int n = 0;
+    for (const auto& [id, item] : FTaskList) {
+        if (item->IsStopped())
+            continue;
+        if (++n > ALimit && ALimit > 0)
+            break;
+    }
+    return n;
+}
+
+int TFTPConfig::CountUploads() const
+{
+    std::lock_guard lock(FTaskListCS);
+    int n = 0;
+    for (const auto& [id, item] : FTaskList)
+        if (item->fTaskType == TTaskType::ttUpLoad)
+            ++n;
+    return n;
+}
+
+bool TFTPConfig::CanDissolve() const
+{
+    return TaskCount() == 0 && FLocked.load() <= 0 && fAddingTaskCount.load() <= 0
+        && fExternalConnectCount.load() <= 0 && RunningThreadCount() == 0;
+}
+
+void TFTPConfig::StopAllThreads()
+{
+    QList<std::shared_ptr<TFTPThread>> workers;
+    {
+        std::lock_guard lock(threadListMutex_);
+        workers = FThreadList;
+    }
+    if (workers.isEmpty())
+        return;
+    fTerminateAllTasks.store(true);
+    for (const auto& w : workers)
+        w->SetCancel();
+    // A worker may be waiting for the main thread when this runs there: its
+    // cancel ends that wait, so every join ends.
+    for (const auto& w : workers)
+        w->Join();
+    {
+        std::lock_guard lock(threadListMutex_);
+        FThreadList.removeIf([](const auto& t) { return t->Finished(); });
+    }
+    fTerminateAllTasks.store(false);
+}
+
+TFTPTaskItemPtr TFTPConfig::TryFindRelativeUploudTask(const QString& ASource) const
+{
+    std::lock_guard lock(FTaskListCS);
+    const QString key = comparable(ASource);
+    for (const auto& [id, item] : FTaskList)
+        if (item->fTaskType == TTaskType::ttUpLoad && comparable(item->fTarget) == key)
+            return item;
+    return nullptr;
+}
+
+void TFTPConfig::RaiseUploadPriority(const QString& ASource)
+{
+    std::lock_guard lock(FTaskListCS);
+    const QString key = comparable(ASource);
+    for (const auto& [id, item] : FTaskList) {
+        if (item->fTaskType == TTaskType::ttUpLoad
+            && item->TaskState() == TTaskState::tsWaiting && comparable(item->fTarget) == key) {
+            item->fPriority = TTaskPriority::ttpHighest;
+            if (IFTPQueueOwner* owner = Owner())
+                owner->AddToFTPLog(
+                    QStringLiteral("Priority for uploading file \"%1\" set to \"Highest\"")
+                        .arg(item->fSource),
+                    QStringLiteral("TFTPConfig.RaiseUploadPriority"));
+            return;
+        }
+    }
+}
+
+bool TFTPConfig::HasActiveTaskOfType(TTaskType ATaskType) const
+{
+    std::lock_guard lock(FTaskListCS);
+    for (const auto& [id, item] : FTaskList)
+        if (item->fTaskType == ATaskType && !item->IsStopped())
+            return true;
+    return false;
+}
+
+bool TFTPConfig::HasUploadNotStopped() const
+{
+    return HasActiveTaskOfType(TTaskType::ttUpLoad);
+}
+
+TFTPTaskItemPtr TFTPConfig::TakeNextTask(bool AAllowTestTasks)
+{
+    std::lock_guard lock(FTaskListCS);
+    TFTPTaskItem* best = nullptr;
+    TFTPTaskItemPtr bestPtr;
+    for (const auto& [id, item] : FTaskList) {
+        if (item->TaskState() != TTaskState::tsWaiting)
+            continue;
+        if (best == nullptr || item->PriorityID() > best->PriorityID()
+            || (item->PriorityID() == best->PriorityID()
+                && (item->fCountTry < best->fCountTry
+                    || (item->fCountTry == best->fCountTry && item->fItemID < best->fItemID)))) {
+            best = item.get();
+            bestPtr = item;
+        }
+    }
+    if (!bestPtr)
+        return nullptr;
+    if (bestPtr->fTaskType == TTaskType::ttDownLoad) {
+        if (TFTPTaskItemPtr upload = TryFindRelativeUploudTask(bestPtr->fSource)) {
+            if (upload->TaskState() == TTaskState::tsWaiting)
+                bestPtr = upload;
+            else if (upload->IsExecuting())
+                return nullptr;
+        }
+    }
+    if (!AAllowTestTasks && bestPtr->fTaskType == TTaskType::ttTestConnect)
+        return nullptr;
+    bestPtr->SetTaskState(TTaskState::tsExecuting);
+    return bestPtr;
+}
+
+void TFTPConfig::StartThread(TFTPTaskItemPtr ATask)
+{
+    IFTPQueueOwner* owner = Owner();
+    if (owner == nullptr || owner->IsDestroying() || terminated_.load()
+        || fTerminateAllTasks.load()) {
+        ATask->SetTaskState(TTaskState::tsWaiting);
+        return;
+    }
+    auto worker = std::make_shared<TFTPThread>(this, std::move(ATask));
+    {
+        std::lock_guard lock(threadListMutex_);
+        FThreadList.append(worker);
+    }
+    worker->Start();
+}
+
+void TFTPConfig::StoreResult(qint32 ATaskID, std::unique_ptr<TFtpTaskResultClass> AResult)
+{
+    std::lock_guard lock(ResultTaskCS);
+    fResultTask[ATaskID] = std::move(AResult);
+}
+
+std::unique_ptr<TFtpTaskResultClass> TFTPConfig::TakeResult(qint32 ATaskID)
+{
+    std::lock_guard lock(ResultTaskCS);
+    auto it = fResultTask.find(ATaskID);
+    if (it == fResultTask.end())
+        return nullptr;
+    auto result = std::move(it->second);
+    fResultTask.erase(it);
+    return result;
+}
+
+bool TFTPConfig::HasResult(qint32 ATaskID) const
+{
+    std::lock_guard lock(ResultTaskCS);
+    return fResultTask.count(ATaskID) != 0;
+}
+
+void TFTPConfig::RemoveFinishedTask(const TFTPTaskItemPtr& ATask)
+{
+    {
+        std::lock_guard lock(FTaskListCS);
+        auto it = FTaskList.find(ATask->fItemID);
+        if (it != FTaskList.end() && it->second == ATask)
+            FTaskList.erase(it);
+    }
+    IFTPQueueOwner* owner = Owner();
+    if (owner == nullptr)
+        return;
+    if (TFTPTaskList* db = owner->FtpTaskList())
+        db->DeleteTask(ATask->fItemID);
+    PostToMainThread([this] {
+        if (IFTPQueueOwner* o = Owner())
+            o->TasksChanged();
+    });
+}
+
+void TFTPConfig::CheckUploadsFinished()
+{
+    {
+        std::lock_guard lock(FTaskListCS);
+        if (uploadsFinishedNotified_ || HasUploadNotStopped())
+            return;
+        uploadsFinishedNotified_ = true;
+    }
+    PostToMainThread([this] {
+        if (IFTPQueueOwner* o = Owner())
+            o->NotifyUploadsFinished(this);
+    });
+}
+
+void TFTPConfig::ReapFinishedThreads()
+{
+    QList<std::shared_ptr<TFTPThread>> finished;
+    {
+        std::lock_guard lock(threadListMutex_);
+        for (const auto& t : FThreadList)
+            if (t->Finished())
+                finished.append(t);
+        FThreadList.removeIf([](const auto& t) { return t->Finished(); });
+    }
+    for (const auto& t : finished)
+        t->Join();
+}
+
+bool TFTPConfig::StartNextTask()
+{
+    std::lock_guard lock(FTaskListCS);
+    const int running = RunningThreadCount();
+    IFTPQueueOwner* owner = Owner();
+    if (owner != nullptr && owner->BulkMode()) {
+        if (running > 0)
+            return false;
+    } else if (running >= AllowedWorkers()) {
+        return false;
+    }
+    TFTPTaskItemPtr task = TakeNextTask(true);
+    if (!task)
+        return false;
+    StartThread(task);
+    return true;
+}
+
+bool TFTPConfig::DoTick()
+{
+    IFTPQueueOwner* owner = Owner();
+    if (terminated_.load() || fTerminateAllTasks.load() || owner == nullptr
+        || owner->IsDestroying() || owner->ForceStopFTPManager())
+        return false;
+    ReapFinishedThreads();
+    if (TaskCount() > 0)
+        return StartNextTask();
+    if (CanDissolve() && !idlePosted_.exchange(true)) {
+        PostToMainThread([this] {
+            if (IFTPQueueOwner* o = Owner())
+                o->ConfigIdle(this);
+        });
+    }
+    return false;
+}
+
+void TFTPConfig::Execute()
+{
+    std::unique_lock lock(cancelMutex_);
+    auto wait = std::chrono::milliseconds(1000);
+    while (!cancelled_) {
+        FCancelEvent.wait_for(lock, wait, [this] { return cancelled_ || wakeUp_; });
+        if (cancelled_)
+            break;
+        wakeUp_ = false;
+        lock.unlock();
+        bool started = false;
+        try {
+            started = DoTick();
+        } catch (const std::exception& e) {
+            WriteLog(ExceptionText(e), QStringLiteral("TFTPConfig.DoTick"));
+        }
+        lock.lock();
+        // After a start the next one follows soon, one per tick.
+        wait = started ? std::chrono::milliseconds(10) : std::chrono::milliseconds(1000);
+    }
+}
+
+}  // namespace tb

@@ -1,0 +1,721 @@
+// The FTP task queue against the test servers: uploads run by up to the
+// configured number of workers (counted in vsftpd's session log), the order
+// in which tasks are taken, the failures that stop a task or count a try,
+// web sources, the overwrite question and its remembered answer, results
+// for waiting callers, and stopping every worker while transfers run.
+
+#include "FtpTestEnv.h"
+
+#include "platform/curl/KqHTTP.h"
+#include "support/QStringPrinter.h"
+#include "transfer/FTPTaskList.h"
+#include "transfer/ImageCache.h"
+#include "transfer/FTPTaskQueue.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace tb::transfertest {
+
+namespace {
+
+// The manager side of a queue, recording what the queue asks and tells.
+class TTestOwner : public IFTPQueueOwner {
+public:
+    bool IsDestroying() const override { return destroying.load(); }
+    bool BulkMode() const override { return bulk.load(); }
+    bool ForceStopFTPManager() const override { return false; }
+    bool WaitingResult() const override { return waiting.load(); }
+    QString CurrentHostName() const override { return QStringLiteral("test"); }
+    TFTPTaskList* FtpTaskList() override { return &db; }
+    bool AddToFTPLog(const QString& AString, const QString& AMethodName) override
+    {
+        std::lock_guard lock(mutex);
+        log << AMethodName + QStringLiteral(": ") + AString;
+        return true;
+    }
+    void SetHTTPDefaultParams(TKqHTTP& AHTTP) override
+    {
+        TKqHTTP::SetDefaultParams(AHTTP);
+        TKqHttpSetup setup;
+        setup.CaFile = Env("TB_TEST_CA_FILE");
+        AHTTP.Setup(&setup);
+    }
+    QString GetTempFileName1(const QString& AFilePrefix) override
+    {
+        return temp.filePath(AFilePrefix + QUuid::createUuid().toString(QUuid::Id128));
+    }
+    QString NormalizeHTTPLink(const QString& ASourceLink) override { return ASourceLink.trimmed(); }
+    bool TryRetriveOverwriteStored(bool& ANeedOverwriteFile) override
+    {
+        if (storedAnswer < 0)
+            return IFTPQueueOwner::TryRetriveOverwriteStored(ANeedOverwriteFile);
+        ANeedOverwriteFile = storedAnswer == 1;
+        return true;
+    }
+    bool NeedOverwriteConfirmation(const QString& AFileName) override
+    {
+        questions << AFileName;
+        questionOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return answer;
+    }
+    void NotifyUploadsFinished(TFTPConfig*) override { ++uploadsFinished; }
+    void ConfigIdle(TFTPConfig*) override { ++idle; }
+    qint32 AllocateTaskID(qint32 ARequested) override
+    {
+        if (ARequested > 0) {
+            maxId = std::max(maxId, ARequested);
+            return ARequested;
+        }
+        return ++maxId;
+    }
+
+    QStringList Log() const
+    {
+        std::lock_guard lock(mutex);
+        return log;
+    }
+    bool LogContains(const QString& AText) const
+    {
+        for (const QString& line : Log())
+            if (line.contains(AText))
+                return true;
+        return false;
+    }
+
+    std::atomic<bool> destroying{false};
+    std::atomic<bool> bulk{false};
+    std::atomic<bool> waiting{false};
+    TMemoryFTPTaskList db;
+    mutable std::mutex mutex;
+    QStringList log;
+    QTemporaryDir temp;
+    int storedAnswer = -1;  // -1: none remembered, 0: keep, 1: overwrite
+    bool answer = false;
+    QStringList questions;
+    bool questionOnMainThread = false;
+    int uploadsFinished = 0;
+    int idle = 0;
+    qint32 maxId = 0;
+};
+
+bool WaitFor(const std::function<bool()>& APredicate, int AMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!APredicate()) {
+        if (timer.elapsed() > AMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QByteArray RandomBytes(int ASize)
+{
+    QByteArray data(ASize, Qt::Uninitialized);
+    for (auto& c : data)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return data;
+}
+
+// vsftpd's sessions (by process id) that named AMarker, each as the first
+// and last line it wrote; the largest number of them open at one line.
+int MaxConcurrentSessions(const QString& ALog, const QString& AMarker)
+{
+    static const QRegularExpression pidRe(QStringLiteral("\\[pid (\\d+)\\]"));
+    std::map<QString, std::pair<int, int>> spans;
+    std::set<QString> marked;
+    const QStringList lines = ALog.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto m = pidRe.match(lines[i]);
+        if (!m.hasMatch())
+            continue;
+        const QString pid = m.captured(1);
+        auto it = spans.find(pid);
+        if (it == spans.end())
+            spans[pid] = {i, i};
+        else
+            it->second.second = i;
+        if (lines[i].contains(AMarker))
+            marked.insert(pid);
+    }
+    int best = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        int open = 0;
+        for (const QString& pid : marked)
+            if (spans[pid].first <= i && i <= spans[pid].second)
+                ++open;
+        best = std::max(best, open);
+    }
+    return best;
+}
+
+class FTPTaskQueue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSftpSessionFactory();
+        folder_ = QStringLiteral("queue-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        jail_ = Env("TB_TEST_FTP_CHROOT_DIR");
+    }
+
+    TFTPSettings VsftpdSettings(int AThreads = 3) const
+    {
+        TFTPSettings s;
+        s.ClientSettings = FtpSettings(TFileProtocol::fpFTP, Env("TB_TEST_FTP_CHROOT_USER"));
+        s.MaxFTPThreads = AThreads;
+        return s;
+    }
+
+    TFTPSettings FaultServerSettings() const
+    {
+        TFTPSettings s;
+        s.ClientSettings = FaultSettings(QStringLiteral("tbuser"));
+        s.MaxFTPThreads = 1;
+        return s;
+    }
+
+    std::unique_ptr<TFTPConfig> MakeConfig(const TFTPSettings& ASettings, bool AStart = true)
+    {
+        auto config = std::make_unique<TFTPConfig>(&owner_, 1, QStringLiteral("test"), ASettings);
+        if (AStart)
+            config->Start();
+        return config;
+    }
+
+    QString Local(const QString& AName, const QByteArray& AData)
+    {
+        const QString path = local_.filePath(AName);
+        WriteAll(path, AData);
+        return path;
+    }
+
+    QString Remote(const QString& AName) const { return folder_ + QLatin1Char('/') + AName; }
+    QString OnDisk(const QString& AName) const { return jail_ + QLatin1Char('/') + Remote(AName); }
+
+    // Waits until the queue holds no task that is not stopped.
+    static bool Drained(TFTPConfig& AConfig, int AMs = 60000)
+    {
+        return WaitFor([&] { return AConfig.CountNotStopped() == 0; }, AMs);
+    }
+
+    TTestOwner owner_;
+    QTemporaryDir local_;
+    QString folder_;
+    QString jail_;
+};
+
+TEST(TransferTaskTypes, IdsAndNamesOfKindsPrioritiesStatesAndQueues)
+{
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeID(TTaskType::ttDirFTPListItems), 7);
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeID(TTaskType::ttSize), -1);
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeName(7), QStringLiteral("File list"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeName(5), QStringLiteral("File list"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeName(-1), QStringLiteral("Unknown"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskTypeName(1), QStringLiteral("Upload"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskPriorityName(5), QStringLiteral("Immediate"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskPriorityName(6), QStringLiteral("Unknown"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskStateID(TTaskState::tsExecuted), -1);
+    EXPECT_EQ(TFtpHttpUnit::GetTaskStateName(2), QStringLiteral("Stopped"));
+    EXPECT_EQ(TFtpHttpUnit::GetTaskStateName(3), QStringLiteral("Unknown"));
+    EXPECT_EQ(TFtpHttpUnit::TaskQueueTypeToType(1), TTaskQueueTypeEnum::tqtHttp);
+    EXPECT_EQ(TFtpHttpUnit::TaskQueueTypeToType(2), TTaskQueueTypeEnum::tqtFtp);
+    EXPECT_EQ(TFtpHttpUnit::TaskQueueTypeToType(-1), TTaskQueueTypeEnum::tqtFtp);
+
+    // Each result kind owns only its own container.
+    TFtpTaskResultClass list(TFtpTaskResultEnum::ftrStringList);
+    list.SetValue(QStringList{QStringLiteral("a")}).SetValue(true, QStringLiteral("ignored"));
+    ASSERT_NE(list.GetStringListValue(), nullptr);
+    EXPECT_EQ(*list.GetStringListValue(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(list.GetFtpTaskResultObj(), nullptr);
+    TFtpTaskResultClass obj(TFtpTaskResultEnum::ftrTaskResultObj);
+    ASSERT_NE(obj.GetFtpTaskResultObj(), nullptr);
+    EXPECT_FALSE(obj.GetFtpTaskResultObj()->Successful());
+    obj.SetValue(true, QString());
+    EXPECT_TRUE(obj.GetFtpTaskResultObj()->Successful());
+}
+
+TEST(TransferTaskTypes, AFinishedPictureIsShownOnlyForTheNameWaitedForAndCorruptOnesNotCached)
+{
+    struct TOutcome : ITransferTaskOutcome {
+        bool ok = true;
+        QByteArray data;
+        QString source;
+        bool IsSuccessComplete() const override { return ok; }
+        const QByteArray* ReceivedData() const override { return &data; }
+        QString OutcomeSourceFilename() const override { return source; }
+    };
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        picture.save(&b, "PNG");
+    }
+    QTemporaryDir cacheDir;
+    TCacheImageList cache(cacheDir.path() + QLatin1Char('/'));
+
+    struct TCase {
+        const char* what;
+        QByteArray data;
+        const char* source;
+        const char* waitedFor;
+        bool shown;
+        bool errorPicture;
+        bool cached;
+    };
+    const QByteArray corruptJpeg = QByteArray("\xFF\xD8\xFF\xE0garbage", 11);
+    const std::vector<TCase> cases = {
+        {"same name, other case and blank", png, "/image/a.png", "image/A.PNG ", true, false, true},
+        {"user moved on", png, "image/b.png", "image/other.png", false, false, true},
+        {"no picture signature", QByteArray("plain text"), "image/c.png", "image/c.png", false,
+            false, false},
+        {"corrupt JPEG", corruptJpeg, "image/d.jpg", "image/d.jpg", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOutcome outcome;
+        outcome.data = c.data;
+        outcome.source = QString::fromLatin1(c.source);
+        QImage target;
+        TFtpHttpUnit::CommonOnTaskFinish(
+            &target, QString::fromLatin1(c.waitedFor), &outcome, false, &cache);
+        EXPECT_EQ(!target.isNull(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(TFtpHttpUnit::IsErrorImage(target), c.errorPicture);
+        QString name = outcome.source;
+        if (name.startsWith(QLatin1Char('/')))
+            name.remove(0, 1);
+        EXPECT_EQ(cache.IsCachedImageExists(name),
+            c.cached);
+    }
+}
+
+TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
+{
+    struct TCase {
+        bool bulk;
+        int files;
+        int maxSessions;
+    };
+    for (const TCase c : {TCase{false, 50, 3}, TCase{true, 12, 1}}) {
+        SCOPED_TRACE(c.bulk ? "bulk" : "normal");
+        owner_.bulk = c.bulk;
+        owner_.uploadsFinished = 0;
+        folder_ = QStringLiteral("queue-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const qsizetype logBefore = ReadAll(Env("TB_TEST_FTP_LOG")).size();
+        auto config = MakeConfig(VsftpdSettings(3));
+        std::map<QString, QByteArray> sent;
+        for (int i = 0; i < c.files; ++i) {
+            const QString name = QStringLiteral("p%1.jpg").arg(i);
+            sent[name] = RandomBytes(20000 + i * 997);
+            EXPECT_GT(config->AddUploadTask(Local(name, sent[name]), Remote(name),
+                          TTaskPriority::ttpNormal, {}, {}, nullptr, false),
+                0);
+        }
+        ASSERT_TRUE(Drained(*config));
+        ASSERT_TRUE(WaitFor([&] { return owner_.uploadsFinished > 0; }));
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(owner_.uploadsFinished, 1);
+        EXPECT_EQ(config->TaskCount(), 0);
+        EXPECT_EQ(owner_.db.TaskCount(), 0);
+        for (const auto& [name, data] : sent)
+            EXPECT_EQ(ReadAll(OnDisk(name)), data) << name.toStdString();
+        config.reset();
+        const QString log = QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_LOG")).mid(logBefore));
+        const int sessions = MaxConcurrentSessions(log, folder_);
+        EXPECT_LE(sessions, c.maxSessions);
+        EXPECT_GE(sessions, c.bulk ? 1 : 2) << "the workers ran one after the other";
+    }
+}
+
+TEST_F(FTPTaskQueue, TheNextTaskIsChosenByPriorityTriesAndIdAndAnUploadGoesBeforeItsDownload)
+{
+    struct TTask {
+        TTaskType type;
+        TTaskPriority priority;
+        int tries;
+        TTaskState state;
+        const char* path;  // upload target, download source
+    };
+    struct TCase {
+        const char* what;
+        std::vector<TTask> tasks;
+        int expected;  // index of the task taken; -1 none
+    };
+    const auto up = TTaskType::ttUpLoad;
+    const auto down = TTaskType::ttDownLoad;
+    const auto normal = TTaskPriority::ttpNormal;
+    const auto waitingState = TTaskState::tsWaiting;
+    const std::vector<TCase> cases = {
+        {"higher before normal",
+            {{up, normal, 0, waitingState, "a"}, {up, TTaskPriority::ttpHigher, 0, waitingState, "b"}},
+            1},
+        {"fewer tries first",
+            {{up, normal, 2, waitingState, "a"}, {up, normal, 1, waitingState, "b"}}, 1},
+        {"then the lower id", {{up, normal, 1, waitingState, "a"}, {up, normal, 1, waitingState, "b"}},
+            0},
+        {"stopped and executing tasks are passed over",
+            {{up, TTaskPriority::ttpHighest, 0, TTaskState::tsStopped, "a"},
+                {up, TTaskPriority::ttpHighest, 0, TTaskState::tsExecuting, "b"},
+                {up, TTaskPriority::ttpLowest, 5, waitingState, "c"}},
+            2},
+        {"a download's waiting upload runs first",
+            {{up, TTaskPriority::ttpLowest, 0, waitingState, "image/X.jpg"},
+                {down, TTaskPriority::ttpHigher, 0, waitingState, " image/x.JPG "}},
+            0},
+        {"nothing while that upload runs",
+            {{up, normal, 0, TTaskState::tsExecuting, "image/x.jpg"},
+                {down, TTaskPriority::ttpHigher, 0, waitingState, "image/x.jpg"}},
+            -1},
+        {"the download when that upload is stopped",
+            {{up, normal, 0, TTaskState::tsStopped, "image/x.jpg"},
+                {down, TTaskPriority::ttpHigher, 0, waitingState, "image/x.jpg"}},
+            1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto config = MakeConfig(VsftpdSettings(), false);
+        std::vector<TFTPTaskItemPtr> items;
+        for (const auto& t : c.tasks) {
+            auto item = std::make_shared<TFTPTaskItem>(config.get());
+            item->fTaskType = t.type;
+            item->fPriority = t.priority;
+            item->fCountTry = t.tries;
+            (t.type == up ? item->fTarget : item->fSource) = QString::fromLatin1(t.path);
+            config->AddTask(item, false);
+            item->SetTaskState(t.state);
+            items.push_back(item);
+        }
+        const TFTPTaskItemPtr taken = config->TakeNextTask(true);
+        if (c.expected < 0) {
+            EXPECT_EQ(taken, nullptr);
+        } else {
+            EXPECT_EQ(taken, items[static_cast<size_t>(c.expected)]);
+            EXPECT_EQ(taken->TaskState(), TTaskState::tsExecuting);
+        }
+    }
+}
+
+TEST_F(FTPTaskQueue, AddingADownloadRaisesItsWaitingUploadToHighestAndSaysSo)
+{
+    auto config = MakeConfig(VsftpdSettings(), false);
+    config->AddUploadTask(QStringLiteral("/tmp/local/Shoe.jpg"),
+        QStringLiteral("image/catalog/shoe.jpg"), TTaskPriority::ttpLower, {}, {}, nullptr, false);
+    config->AddLoadPictureTask(
+        QStringLiteral("image/catalog/shoe.jpg"), TTaskPriority::ttpHigher, false, {}, {}, {});
+    EXPECT_EQ(config->FindTask(1)->fPriority, TTaskPriority::ttpHighest);
+    EXPECT_TRUE(owner_.LogContains(
+        QStringLiteral("Priority for uploading file \"/tmp/local/Shoe.jpg\" set to \"Highest\"")));
+    // A test task is never taken as the next task of a running worker.
+    auto test = std::make_shared<TFTPTaskItem>(config.get());
+    test->fTaskType = TTaskType::ttTestConnect;
+    test->fPriority = TTaskPriority::ttpImmediate;
+    config->AddTask(test, false);
+    EXPECT_EQ(config->TakeNextTask(false), nullptr);
+}
+
+TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
+{
+    const QString missingLocal = local_.filePath(QStringLiteral("vanished.jpg"));
+    struct TCase {
+        const char* what;
+        bool faultServer;
+        std::function<qint32(TFTPConfig&)> add;
+        int tries;
+        const char* logPart;
+    };
+    const std::vector<TCase> cases = {
+        {"550 on a download", false,
+            [&](TFTPConfig& c) {
+                return c.AddLoadPictureTask(
+                    Remote(QStringLiteral("none.jpg")), TTaskPriority::ttpNormal, false, {}, {}, {});
+            },
+            1, "Execute()_EIdReplyRFCError"},
+        {"a missing local source", false,
+            [&](TFTPConfig& c) {
+                return c.AddUploadTask(missingLocal, Remote(QStringLiteral("v.jpg")),
+                    TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+            },
+            1, "File not exists \""},
+        {"an unknown extension without a match", false,
+            [&](TFTPConfig& c) {
+                return c.AddLoadPictureTask(
+                    Remote(QStringLiteral("nomatch")), TTaskPriority::ttpNormal, true, {}, {}, {});
+            },
+            1, "File not exists \""},
+        {"a file list of a folder that cannot be listed", false,
+            [&](TFTPConfig& c) {
+                return c.AddFileListTask(Remote(QStringLiteral("no-folder")), QString(), {}, {},
+                    TTaskPriority::ttpNormal);
+            },
+            1, "TFTPThread.Execute_ttFileList"},
+        {"its own limit of 1", true,
+            [&](TFTPConfig& c) {
+                return c.AddDeleteTask(QStringLiteral("no-such-file.jpg"), 1,
+                    TTaskPriority::ttpNormal, {}, false);
+            },
+            1, "no-such-file.jpg"},
+        {"a refusal every time", true,
+            [&](TFTPConfig& c) {
+                return c.AddUploadTask(Local(QStringLiteral("r.jpg"), "abc"),
+                    QStringLiteral("refuse-always-") + folder_ + QStringLiteral(".jpg"),
+                    TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+            },
+            10, "refuse-always-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1));
+        int errors = 0;
+        const qint32 id = c.add(*config);
+        ASSERT_GT(id, 0);
+        config->FindTask(id)->OnTaskError = [&errors](TFTPTaskItem*) { ++errors; };
+        ASSERT_TRUE(Drained(*config));
+        const TFTPTaskItemPtr task = config->FindTask(id);
+        ASSERT_NE(task, nullptr) << "a failed task stays in the queue";
+        EXPECT_EQ(task->TaskState(), TTaskState::tsStopped);
+        EXPECT_EQ(task->fCountTry, c.tries);
+        EXPECT_EQ(errors, c.tries);
+        EXPECT_FALSE(task->fSuccessTransferFile);
+        EXPECT_FALSE(owner_.db.Contains(id));
+        EXPECT_TRUE(owner_.LogContains(QString::fromLatin1(c.logPart))) << owner_.Log().join(
+            QLatin1Char('\n')).toStdString();
+        // A restart gives it its tries again.
+        task->Restart();
+        EXPECT_EQ(task->TaskState(), TTaskState::tsWaiting);
+        EXPECT_EQ(task->fCountTry, 0);
+        config->DeleteTask(id, true);
+    }
+    EXPECT_TRUE(owner_.LogContains(QStringLiteral("File not exists \"") + missingLocal));
+}
+
+TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebAddresses)
+{
+    const QString shops = Env("TB_SERVICES_DIR") + QStringLiteral("/shops/") + folder_;
+    ASSERT_TRUE(QDir().mkpath(shops));
+    const QByteArray b = RandomBytes(30000);
+    WriteAll(shops + QStringLiteral("/b.jpg"), b);
+    const QString base = Env("TB_TEST_SHOP_URL") + folder_;
+    const QString good = base + QStringLiteral("/b.jpg");
+    QUrl withLogin(base + QStringLiteral("/missing.jpg"));
+    withLogin.setUserName(QStringLiteral("shopuser"));
+    withLogin.setPassword(QStringLiteral("SeCrEt99"));
+    struct TCase {
+        const char* what;
+        QString source;
+    };
+    const std::vector<TCase> cases = {
+        {"a fails twice", base + QStringLiteral("/missing.jpg|") + good},
+        {"a local file is never read", QStringLiteral("file:///etc/passwd|") + good},
+        {"a login in the address", withLogin.toString() + QLatin1Char('|') + good},
+    };
+    auto config = MakeConfig(VsftpdSettings(1));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("web%1.jpg").arg(++n);
+        config->AddUploadTask(
+            c.source, Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+        ASSERT_TRUE(Drained(*config));
+        EXPECT_EQ(ReadAll(OnDisk(name)), b);
+        EXPECT_EQ(config->TaskCount(), 0);
+    }
+    // Every source failing: the task fails, and the login never reaches the log.
+    const qint32 id = config->AddUploadTask(withLogin.toString(), Remote(QStringLiteral("none.jpg")),
+        TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    config->FindTask(id)->fCountTryBeforeDelete = 1;
+    ASSERT_TRUE(Drained(*config));
+    EXPECT_TRUE(config->FindTask(id)->IsStopped());
+    EXPECT_FALSE(QFileInfo::exists(OnDisk(QStringLiteral("none.jpg"))));
+    const QString log = owner_.Log().join(QLatin1Char('\n'));
+    EXPECT_FALSE(log.contains(QStringLiteral("SeCrEt99"))) << log.toStdString();
+    // No temporary file of the fetches is left behind.
+    EXPECT_TRUE(QDir(owner_.temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(FTPTaskQueue, TheOverwriteQuestionAndItsRememberedAnswerDecideOverAnExistingFile)
+{
+    struct TCase {
+        const char* what;
+        int stored;
+        bool answer;
+        bool existing;
+        bool asked;
+        bool overwritten;
+    };
+    const std::vector<TCase> cases = {
+        {"remembered yes", 1, false, true, false, true},
+        {"remembered no, file exists", 0, true, true, false, false},
+        {"remembered no, no file", 0, true, false, false, true},
+        {"asked, no", -1, false, true, true, false},
+        {"asked, yes", -1, true, true, true, true},
+        {"no file, nothing asked", -1, false, false, false, true},
+    };
+    auto config = MakeConfig(VsftpdSettings(1));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("ow%1.jpg").arg(++n);
+        if (c.existing) {
+            QDir().mkpath(QFileInfo(OnDisk(name)).path());
+            WriteAll(OnDisk(name), "old");
+        }
+        owner_.storedAnswer = c.stored;
+        owner_.answer = c.answer;
+        owner_.questions.clear();
+        config->AddUploadTask(Local(name, "new"), Remote(name), TTaskPriority::ttpNormal, {}, {},
+            nullptr, false);
+        ASSERT_TRUE(Drained(*config));
+        EXPECT_EQ(!owner_.questions.isEmpty(), c.asked);
+        if (c.asked)
+            EXPECT_TRUE(owner_.questionOnMainThread);
+        EXPECT_EQ(ReadAll(OnDisk(name)), QByteArray(c.overwritten ? "new" : "old"));
+    }
+}
+
+TEST_F(FTPTaskQueue, WaitingCallersGetTheResultsOfImmediateAndExistenceTasks)
+{
+    owner_.waiting = true;
+    auto config = MakeConfig(VsftpdSettings());
+    // A test task: the handler works with the worker's own client.
+    bool connected = false;
+    auto test = std::make_shared<TFTPTaskItem>(config.get());
+    test->fTaskType = TTaskType::ttTestConnect;
+    test->fPriority = TTaskPriority::ttpImmediate;
+    test->fSynchronizeEvents = {TSynchronizeEvent::seOnTaskWorkCustom};
+    test->OnTaskWorkCustom = [&connected](TFTPThread* AWorker) {
+        AWorker->FTP().Connect();
+        connected = AWorker->FTP().Connected();
+    };
+    const qint32 testId = config->AddTask(test, true);
+    ASSERT_TRUE(WaitFor([&] { return config->HasResult(testId); }));
+    auto result = config->TakeResult(testId);
+    EXPECT_TRUE(result->GetBooleanValue());
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(config->HasResult(testId));
+
+    // An immediate download that fails: the caller gets the failure.
+    const qint32 downId = config->AddLoadPictureTask(
+        Remote(QStringLiteral("absent.jpg")), TTaskPriority::ttpImmediate, false, {}, {}, {});
+    ASSERT_TRUE(WaitFor([&] { return config->HasResult(downId); }));
+    result = config->TakeResult(downId);
+    ASSERT_NE(result->GetFtpTaskResultObj(), nullptr);
+    EXPECT_FALSE(result->GetFtpTaskResultObj()->Successful());
+    EXPECT_FALSE(result->GetFtpTaskResultObj()->ErrorMessage().isEmpty());
+
+    // Existence of a file that is there and of one that is not.
+    QDir().mkpath(QFileInfo(OnDisk(QStringLiteral("here.txt"))).path());
+    WriteAll(OnDisk(QStringLiteral("here.txt")), "x");
+    for (const auto& [name, exists] :
+        std::vector<std::pair<QString, bool>>{{QStringLiteral("here.txt"), true},
+            {QStringLiteral("gone.txt"), false}}) {
+        const qint32 id = config->AddFileExistsTask(
+            folder_, name, TTaskPriority::ttpImmediate, {}, {});
+        ASSERT_TRUE(WaitFor([&] { return config->HasResult(id); }));
+        EXPECT_EQ(config->TakeResult(id)->GetBooleanValue(), exists) << name.toStdString();
+    }
+}
+
+TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTask)
+{
+    auto config = MakeConfig(VsftpdSettings(1));
+    const QThread* main = QCoreApplication::instance()->thread();
+    struct TSeen {
+        std::atomic<int> started{0}, finished{0};
+        std::atomic<bool> startMain{false}, finishMain{false};
+        QString finishedSource;
+    };
+    const std::vector<std::pair<TSynchronizeEvents, bool>> cases = {
+        {{TSynchronizeEvent::seAll}, true},
+        {{TSynchronizeEvent::seAllQueued}, true},
+        {{}, false},
+    };
+    int n = 0;
+    for (const auto& [events, onMain] : cases) {
+        SCOPED_TRACE(n);
+        auto seen = std::make_shared<TSeen>();
+        const QString name = QStringLiteral("ev%1.jpg").arg(++n);
+        const qint32 id = config->AddUploadTask(Local(name, "data"), Remote(name),
+            TTaskPriority::ttpNormal, events,
+            [seen, main](TFTPTaskItem*) {
+                seen->startMain = QThread::currentThread() == main;
+                ++seen->started;
+            },
+            nullptr, false);
+        config->FindTask(id)->OnTaskFinish = [seen, main](TFTPTaskItem* ASender) {
+            seen->finishMain = QThread::currentThread() == main;
+            seen->finishedSource = ASender->fSource;
+            ++seen->finished;
+        };
+        ASSERT_TRUE(WaitFor([&] { return seen->finished.load() == 1; }));
+        EXPECT_EQ(seen->started.load(), 1);
+        EXPECT_EQ(seen->startMain.load(), onMain);
+        EXPECT_EQ(seen->finishMain.load(), onMain);
+        EXPECT_EQ(seen->finishedSource, local_.filePath(name));
+    }
+}
+
+TEST_F(FTPTaskQueue, CountsOfWaitingTasksStopAboveTheLimit)
+{
+    auto config = MakeConfig(VsftpdSettings(), false);
+    for (int i = 0; i < 5000; ++i)
+        config->AddDeleteTask(QStringLiteral("x%1").arg(i), 0, TTaskPriority::ttpNormal, {}, false);
+    config->FindTask(1)->SetTaskState(TTaskState::tsStopped);
+    EXPECT_EQ(config->CountNotStopped(1000), 1001);
+    EXPECT_EQ(config->CountNotStopped(), 4999);
+    EXPECT_EQ(config->TaskCount(), 5000);
+}
+
+TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFileAsDone)
+{
+    const QByteArray big = RandomBytes(8 << 20);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        folder_ = QStringLiteral("stop-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        auto config = MakeConfig(VsftpdSettings(3));
+        auto done = std::make_shared<std::pair<std::mutex, std::set<QString>>>();
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("s%1.bin").arg(i);
+            const qint32 id = config->AddUploadTask(Local(name, big), Remote(name),
+                TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+            config->FindTask(id)->OnTaskFinish = [done, name](TFTPTaskItem*) {
+                std::lock_guard lock(done->first);
+                done->second.insert(name);
+            };
+        }
+        // Stop once the first uploads are done and the others run.
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(done->first);
+            return done->second.size() > static_cast<size_t>(round);
+        }));
+        config->StopAllThreads();
+        EXPECT_EQ(config->ThreadCount(), 0);
+        config.reset();
+        std::lock_guard lock(done->first);
+        for (const QString& name : done->second)
+            EXPECT_EQ(ReadAll(OnDisk(name)), big) << name.toStdString();
+        EXPECT_LT(done->second.size(), 20U) << "the stop came after every upload";
+    }
+}
+
+}  // namespace
+
+}  // namespace tb::transfertest
