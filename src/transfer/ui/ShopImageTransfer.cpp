@@ -65,8 +65,11 @@ bool BrowseShopImages(QObject* AParent, QString& APath)
         AError = QStringLiteral("Incorrect file type!");
         return false;
     };
-    if (!form.Execute1(QStringLiteral("catalog")))
+    if (!form.Execute1(QStringLiteral("catalog"))) {
+        if (!form.ConnectError().isEmpty())
+            WriteLog(form.ConnectError(), QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
         return false;
+    }
     APath = form.FileName;
     return true;
 }
@@ -81,6 +84,18 @@ QString ShopImageNameOfRootPath(const QString& APath)
     if (!path.startsWith(kShopImageFolder, Qt::CaseInsensitive))
         return {};
     return SafeImageName(path.mid(kShopImageFolder.size()));
+}
+
+// The shop image name of a browser's picture: a path below the shop's root
+// (the browser on the root) or the full remote path (on the image folder).
+QString ShopImageNameOfBrowserPath(const QString& APath)
+{
+    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
+    const QString folder = manager ? manager->GetFullImagePath({}) : QString();
+    const QString path = APath.trimmed();
+    if (!folder.isEmpty() && path.startsWith(folder, Qt::CaseInsensitive))
+        return SafeImageName(path.mid(folder.size()));
+    return ShopImageNameOfRootPath(path);
 }
 
 }  // namespace
@@ -301,11 +316,9 @@ bool TShopImageTransfer::UploadImage(
     const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     QString name;
     try {
-        if (manager->IsSampleDatabaseMode()) {
-            // The sample shop has no server: its pictures live in the cache.
-            name = QStringLiteral("catalog/") + (prefix.isEmpty() ? QString() : prefix + u'/')
-                + source.fileName();
-        } else if (!manager->UploadImageToFTP(sourcePath, name, {}, prefix)
+        // The sample shop has no server: the manager keeps its pictures in
+        // the cache instead of queuing them.
+        if (!manager->UploadImageToFTP(sourcePath, name, {}, prefix)
             || SafeImageName(name).isEmpty()) {
             AError = QStringLiteral("The picture \"%1\" could not be queued for upload to the "
                                     "shop.")
@@ -313,11 +326,8 @@ bool TShopImageTransfer::UploadImage(
             return false;
         }
         // Shown from the cache at once, while the upload runs.
-        if (!manager->ImageCache().AddImageToList(name, sourcePath, true)
-            && manager->IsSampleDatabaseMode()) {
-            AError = QStringLiteral("The picture could not be copied to the image cache.");
-            return false;
-        }
+        if (!manager->IsSampleDatabaseMode())
+            manager->ImageCache().AddImageToList(name, sourcePath, true);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.UploadImage"));
         AError = ExceptionText(e);
@@ -572,7 +582,7 @@ private:
     {
         if (!ACompletion)
             return;
-        const QString name = ShopImageNameOfRootPath(AImageName);
+        const QString name = ShopImageNameOfBrowserPath(AImageName);
         if (name.isEmpty()) {
             ACompletion(AImageName, {});
             return;

@@ -15,6 +15,7 @@
 #include "transfer/ui/FrameFtpWarningMsg.h"
 
 #include "app/KqHintPanel.h"
+#include "foundation/Log.h"
 #include "importexport/products/engine/ImportImageUploader.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -23,6 +24,7 @@
 
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
+#include "support/TestShop.h"
 #include "support/WaitUntil.h"
 #include "transfer/FtpTestEnv.h"
 #include "transfer/TestPictures.h"
@@ -53,16 +55,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(settingsHome_.isValid());
-        home_ = Env("TB_TEST_FTP_HOME");
-        store_ =
-            u"shopimg-%1-%2"_s
-                .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                .arg(::getpid());
-        QDir(OnServer({})).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(OnServer(u"image/catalog"_s)));
+        RegisterFileTransferService();
+        RegisterSftpSessionFactory();
+        Shop = std::make_unique<test::TestShop>(u"tb_unused"_s);
         TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
-        profile->SetFTPClientSettings(FtpSettings(TFileProtocol::fpFTP, Env("TB_TEST_FTP_USER")));
-        profile->SetSettings(u"FTPStoreDir"_s, store_);
+        profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+        profile->SetSettings(u"FTPStoreDir"_s, Shop->ftpStoreDir());
         ManagerSettings().SetCurrentConfigName(profile->Name());
         Profile = profile;
         Manager = std::make_unique<TFTPTaskManager>(false);
@@ -77,14 +75,11 @@ protected:
         Service.reset();
         Fetcher.reset();
         Manager.reset();
-        QDir(OnServer({})).removeRecursively();
+        Shop.reset();
     }
 
     // A path below the shop's root, as it lies on the server's disk.
-    QString OnServer(const QString& APath) const
-    {
-        return home_ + u'/' + store_ + (APath.isEmpty() ? QString() : u'/' + APath);
-    }
+    QString OnServer(const QString& APath) const { return Shop->path() + u'/' + APath; }
     // A local picture file of the test.
     QString LocalPicture(const QString& AName, QRgb AColour, const char* AFormat = "JPG")
     {
@@ -101,13 +96,18 @@ protected:
     }
     bool QueueDrained() const
     {
-        return test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }, 30000);
+        return test::SpinUntil([&] { return Manager->WaitingUploadItemsCount() == 0; }, 30000);
+    }
+    // What the queue's workers logged, for a failure's message.
+    static std::string FtpLog()
+    {
+        const std::shared_ptr<TLog> log = GetFtpLog();
+        return log ? ReadAll(log->LogFileName()).toStdString() : std::string();
     }
 
     test::PrivateSettingsHome settingsHome_;
     QTemporaryDir local_;
-    QString home_;
-    QString store_;
+    std::unique_ptr<test::TestShop> Shop;
     TConfigItem* Profile = nullptr;
     std::unique_ptr<TFTPTaskManager> Manager;
     std::shared_ptr<TShopPictureFetcher> Fetcher;
@@ -125,7 +125,7 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
     EXPECT_TRUE(QFileInfo(Service->GetFullImagePath(name)).isFile());
     ASSERT_TRUE(QueueDrained());
     const QImage landed(OnServer(u"image/catalog/shoes/Photo.JPG"_s));
-    ASSERT_FALSE(landed.isNull()) << "on the server under image/catalog/";
+    ASSERT_FALSE(landed.isNull()) << "on the server under image/catalog/\n" << FtpLog();
     EXPECT_EQ(landed.size(), QSize(60, 40));
 
     // Not a local file, no picture, an unsafe folder: nothing is queued.
@@ -240,12 +240,16 @@ TEST_F(ShopImageTransfer, GetImageFromFtpPicksAServerPictureWithItsPreview)
                 test::SpinUntil([&] { return !AForm.PreviewImage()->pixmap().isNull(); }, 20000);
             AForm.OkAction();
         } else {
+            ADD_FAILURE() << "no pick.jpg in the tree; focused: "
+                          << (tree->currentItem() ? tree->currentItem()->text(0).toStdString()
+                                                  : std::string("none"))
+                          << ", top items " << tree->topLevelItemCount();
             AForm.reject();
         }
     });
     QString name;
     EXPECT_EQ(Service->SelectImage(nullptr, name), IImageTransferService::TPictureChoice::pcChosen);
-    EXPECT_EQ(name, u"catalog/pick.jpg"_s);
+    EXPECT_EQ(name, u"catalog/pick.jpg"_s) << ReadAll(GetMainLog()->LogFileName()).toStdString();
     EXPECT_TRUE(previewed) << "the preview pane shows the picture";
     EXPECT_THAT(refusal.toStdString(), ::testing::HasSubstr("Incorrect file type!"));
 }
@@ -258,7 +262,7 @@ TEST_F(ShopImageTransfer, TheSampleShopQueuesNothingAndShowsItsCachedPictures)
     QString error;
     ASSERT_TRUE(Service->UploadImage(photo, {}, name, error)) << error.toStdString();
     EXPECT_EQ(name, u"catalog/s.png"_s);
-    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
+    EXPECT_EQ(Manager->WaitingUploadItemsCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(OnServer(u"image/catalog/s.png"_s)));
     // Answered at once from the cache; an uncached picture has none.
     QStringList answers;
@@ -268,7 +272,7 @@ TEST_F(ShopImageTransfer, TheSampleShopQueuesNothingAndShowsItsCachedPictures)
     ASSERT_EQ(answers.size(), 2);
     EXPECT_TRUE(QFileInfo(answers[0]).isFile());
     EXPECT_TRUE(answers[1].isEmpty());
-    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
+    EXPECT_EQ(Fetcher->PendingCount(), 0) << "nothing is downloaded";
     QString picked;
     EXPECT_EQ(
         Service->SelectImage(nullptr, picked), IImageTransferService::TPictureChoice::pcNotOffered);
@@ -278,7 +282,7 @@ TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
 {
     SetImageTransferService(
         std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
-    TImportImageUploader uploader(Profile->FTPClientSettings(), store_, local_.path());
+    TImportImageUploader uploader(Profile->FTPClientSettings(), Shop->ftpStoreDir(), local_.path());
     uploader.BeginRow(u"Row 1"_s);
     LocalPicture(u"import.jpg"_s, qRgb(1, 2, 3));
     QString stored;
@@ -314,7 +318,7 @@ TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
     // The check against the real server hides the holding item, not only
     // the frame.
     Manager->CheckFTPSettings();
-    ASSERT_TRUE(test::SpinUntil([&] { return item->isHidden(); }, 20000));
+    ASSERT_TRUE(test::SpinUntil([&] { return item->isHidden(); }, 20000)) << FtpLog();
     EXPECT_TRUE(Manager->IsFtpConnectionValid());
 
     // Wrong settings: the next check shows it again; the sample shop never.
