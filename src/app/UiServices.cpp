@@ -361,20 +361,11 @@ public:
 
     QString PickShopImage(QWidget* AParent) override
     {
-        IImageTransferService* service = ImageTransferService();
-        if (service) {
-            QString chosen;
-            switch (service->SelectImage(AParent, chosen)) {
-            case IImageTransferService::TPictureChoice::pcChosen:
-                return chosen;
-            case IImageTransferService::TPictureChoice::pcCancelled:
-                return {};
-            case IImageTransferService::TPictureChoice::pcNotOffered:
-                break;
-            }
-        }
-        const QString folder =
-            service ? service->LocalImageFolder() : TLocalImageTransfer::ImageFolder();
+        QString chosen;
+        QString folder;
+        if (SelectShopImage(AParent, chosen, folder)
+            != IImageTransferService::TPictureChoice::pcNotOffered)
+            return chosen;
         if (folder.isEmpty())
             return {};
         const QString file = PickOpenFile(AParent, QStringLiteral("Add from FTP"),

@@ -71,6 +71,41 @@ bool IImageTransferService::QueueImageUpload(const QString&, const QString&, QSt
     return false;
 }
 
+IImageTransferService::TPictureChoice SelectShopImage(
+    QObject* AParent, QString& AImageName, QString& ALocalFolder)
+{
+    using TChoice = IImageTransferService::TPictureChoice;
+    ALocalFolder.clear();
+    IImageTransferService* service = ImageTransferService();
+    if (!service) {
+        ALocalFolder = TLocalImageTransfer::ImageFolder();
+        return TChoice::pcNotOffered;
+    }
+    QString chosen;
+    const TChoice choice = service->SelectImage(AParent, chosen);
+    if (choice == TChoice::pcChosen) {
+        AImageName = SafeImageName(chosen);
+        return AImageName.isEmpty() ? TChoice::pcCancelled : TChoice::pcChosen;
+    }
+    if (choice == TChoice::pcNotOffered)
+        ALocalFolder = service->LocalImageFolder();
+    return choice;
+}
+
+bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError)
+{
+    QString prefixText = APrefix.trimmed();
+    while (prefixText.endsWith(u'/'))
+        prefixText.chop(1);
+    AFolder = SafeImageName(prefixText);
+    if (!prefixText.isEmpty() && AFolder.isEmpty()) {
+        AError =
+            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+        return false;
+    }
+    return true;
+}
+
 bool IsSupportedImageFile(const QString& AFileName)
 {
     const QString suffix = QFileInfo(AFileName).suffix().toLower();
@@ -154,15 +189,9 @@ bool TLocalImageTransfer::UploadImage(
             "shop's file transfer is not set up.");
         return false;
     }
-    QString prefixText = APrefix.trimmed();
-    while (prefixText.endsWith(u'/'))
-        prefixText.chop(1);
-    const QString prefix = SafeImageName(prefixText);
-    if (!prefixText.isEmpty() && prefix.isEmpty()) {
-        AError =
-            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+    QString prefix;
+    if (!ImageUploadPrefix(APrefix, prefix, AError))
         return false;
-    }
     // A file already in the image folder is used where it lies.
     const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     if (sourcePath.startsWith(folder)) {

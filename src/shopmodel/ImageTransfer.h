@@ -73,6 +73,16 @@ public:
 void SetImageTransferService(std::shared_ptr<IImageTransferService> AService);
 IImageTransferService* ImageTransferService();
 
+// The registered service's pick on the shop's server: pcChosen with the shop
+// image name in AImageName; pcNotOffered (also without a service) with the
+// local folder to pick from in ALocalFolder (empty for none).
+IImageTransferService::TPictureChoice SelectShopImage(
+    QObject* AParent, QString& AImageName, QString& ALocalFolder);
+// The folder of an upload below "catalog/": APrefix trimmed, without its
+// trailing "/", kept inside the image folder (empty for none); false with
+// the reason in AError for a prefix that leaves it.
+bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError);
+
 // .gif, .jpg, .jpeg and .png (lower-cased): what the shop shows.
 bool IsSupportedImageFile(const QString& AFileName);
 // The same and .bmp: what a thumbnail can draw.

@@ -108,20 +108,11 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
 
 QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
 {
-    IImageTransferService* service = ImageTransferService();
-    if (service) {
-        QString chosen;
-        switch (service->SelectImage(AParent, chosen)) {
-        case IImageTransferService::TPictureChoice::pcChosen:
-            return SafeImageName(chosen);
-        case IImageTransferService::TPictureChoice::pcCancelled:
-            return {};
-        case IImageTransferService::TPictureChoice::pcNotOffered:
-            break;
-        }
-    }
-    const QString folder =
-        service ? service->LocalImageFolder() : TLocalImageTransfer::ImageFolder();
+    QString chosen;
+    QString folder;
+    if (SelectShopImage(AParent, chosen, folder)
+        != IImageTransferService::TPictureChoice::pcNotOffered)
+        return chosen;
     if (folder.isEmpty()) {
         ShowHintWarning(AParent, QStringLiteral("Image"),
             QStringLiteral(

@@ -303,15 +303,9 @@ bool TShopImageTransfer::UploadImage(
     AError = ImageFileRefusal(source.fileName());
     if (!AError.isEmpty())
         return false;
-    QString prefixText = APrefix.trimmed();
-    while (prefixText.endsWith(u'/'))
-        prefixText.chop(1);
-    const QString prefix = SafeImageName(prefixText);
-    if (!prefixText.isEmpty() && prefix.isEmpty()) {
-        AError =
-            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+    QString prefix;
+    if (!ImageUploadPrefix(APrefix, prefix, AError))
         return false;
-    }
     TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
     const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     QString name;
