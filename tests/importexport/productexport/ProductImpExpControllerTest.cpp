@@ -30,6 +30,7 @@
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
@@ -196,8 +197,10 @@ TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCh
 {
     RegisterFtpWarningFrame();
     const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
-    TConfigItem* profile = ManagerSettings().FindConfigItemByName(u"shop"_s);
-    ASSERT_NE(profile, nullptr);
+    // The task manager reads the program's settings: a current profile of
+    // their own, in a home of the test's.
+    const test::PrivateSettingsHome home;
+    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
     ManagerSettings().SetCurrentConfigName(profile->Name());
     TFTPTaskManager manager;
     // No FTP settings: the warning stands over the picture options.
