@@ -49,6 +49,7 @@
 #include "transfer/FTPTaskManager.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
+#include "transfer/ui/FTPManagerDialogs.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameWatermark.h"
 #include "transfer/ui/ImagePreview.h"
@@ -102,6 +103,8 @@ int main(int argc, char* argv[])
         tb::RegisterFileTransferService();
         // The core creates the one file-transfer task manager through it.
         tb::RegisterFTPTaskManager();
+        // Its wait box, warnings and the overwrite question.
+        tb::RegisterFTPManagerDialogs();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
         // The shop's pictures through the transfer queue: uploads, the image

@@ -186,6 +186,7 @@ bool TFTPClient::Connected() const
 
 void TFTPClient::Connect()
 {
+    uploadFolders_.clear();
     lastErrorMessage_.clear();
     hostKeyChange_ = {};
     if (Connected())
@@ -221,6 +222,7 @@ void TFTPClient::Disconnect()
         session_->Disconnect();
     loginDir_.clear();
     currentDir_.clear();
+    uploadFolders_.clear();
 }
 
 void TFTPClient::CloseSocket()
@@ -398,6 +400,7 @@ bool TFTPClient::FTPForceDirectories(const QString& ATargetDirectory, bool ARais
 
 void TFTPClient::RemoveDirectory(const QString& APath)
 {
+    uploadFolders_.clear();
     Session().RemoveFolder(FullPath(APath, true));
 }
 
@@ -430,9 +433,19 @@ void TFTPClient::UploadFile(const QString& ASourceFullName, const QString& ADest
 {
     const QString dest = FullPath(ADestinationFullName, true);
     const QString folder = ExtractFtpDir(dest);
-    if (!FTPDirectoryExists(folder))
-        FTPForceDirectories(folder, true);
-    Put(ASourceFullName, dest, true);
+    // A folder this connection found or made is not looked up again (many
+    // pictures go to one folder); a failed store forgets it.
+    if (!uploadFolders_.contains(folder)) {
+        if (!FTPDirectoryExists(folder))
+            FTPForceDirectories(folder, true);
+        uploadFolders_.insert(folder);
+    }
+    try {
+        Put(ASourceFullName, dest, true);
+    } catch (const std::exception&) {
+        uploadFolders_.remove(folder);
+        throw;
+    }
     SetPermissions(dest, ResolvePermissions(APermissions, filePermissions_).toInt());
 }
 

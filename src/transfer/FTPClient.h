@@ -17,6 +17,7 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -155,6 +156,7 @@ private:
     QString folderPermissions_;
     QString filePermissions_;
     TFTPClientListItems directoryListing_;
+    QSet<QString> uploadFolders_;  // found or made by this connection
     bool createdConnecting_ = false;
     bool downloadStarted_ = false;
     bool forceWorkEvent_ = false;

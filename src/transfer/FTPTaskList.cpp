@@ -70,8 +70,8 @@ QList<TStoredFTPTask> TMemoryFTPTaskList::Tasks() const
 {
     std::lock_guard lock(mutex_);
     QList<TStoredFTPTask> rows = tasks_.values();
-    std::sort(rows.begin(), rows.end(),
-        [](const auto& a, const auto& b) { return a.ItemID < b.ItemID; });
+    std::sort(
+        rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.ItemID < b.ItemID; });
     return rows;
 }
 

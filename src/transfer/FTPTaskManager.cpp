@@ -49,8 +49,8 @@ QString ftpManagerLocalFileName(const QString& APath)
 // dissolving meanwhile. Touches nothing once the manager is gone.
 class TFTPWaitScope {
 public:
-    TFTPWaitScope(std::shared_ptr<std::atomic<bool>> AAlive, std::atomic<int>& ACounter,
-        TFTPConfig* AConfig)
+    TFTPWaitScope(
+        std::shared_ptr<std::atomic<bool>> AAlive, std::atomic<int>& ACounter, TFTPConfig* AConfig)
         : alive_(std::move(AAlive)), counter_(ACounter), config_(AConfig)
     {
         counter_.fetch_add(1);
@@ -360,8 +360,8 @@ void TCustomFTPTaskManager::CheckFTPSettings()
 {
     try {
         RefreshSetting();
-        const QString profile =
-            MakeValidFileName(ManagerSettings().GetSettings(QStringLiteral("CurrentConfigName")).trimmed());
+        const QString profile = MakeValidFileName(
+            ManagerSettings().GetSettings(QStringLiteral("CurrentConfigName")).trimmed());
         if (fImageCache && !profile.isEmpty())
             fImageCache->SetCurrentImageDir(fImageCache->RootDir() + profile + u'/');
     } catch (const std::exception& E) {
@@ -467,6 +467,29 @@ QString TCustomFTPTaskManager::WaitEndText(TWaitEnd AEnd)
     return {};
 }
 
+bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 ATaskID)
+{
+    // A finished task leaves the queue right after its result; a failed one
+    // stays there stopped (or waits for another try).
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        const TFTPTaskItemPtr task = AConfig->FindTask(ATaskID);
+        if (!task || task->TaskState() == TTaskState::tsExecuted)
+            return false;
+        if (!task->IsExecuting() || elapsed.elapsed() > 5000) {
+            AConfig->DeleteTask(ATaskID, true);
+            return true;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!alive->load())
+            return true;
+    }
+}
+
 TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
     TFTPConfig* AConfig, qint32 ATaskID, const QString& AText)
 {
@@ -518,8 +541,34 @@ TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
     }
 }
 
-void TCustomFTPTaskManager::WaitImmediateTaskResult(TFTPConfig* AConfig, qint32 ATaskItemID,
-    TFTPTaskResultRec& AResult, TTaskPriority APriority)
+TFTPConfig* TCustomFTPTaskManager::ConfigForRemoteName(
+    const QString& AName, bool AFileOnly, QString& ARemote, TFTPTaskResultRec& AResult)
+{
+    ARemote = SafeRemoteName(AName);
+    if (ARemote.isEmpty() || (AFileOnly && ARemote.endsWith(u'/'))) {
+        AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
+        return nullptr;
+    }
+    return CurrentConfig();
+}
+
+qint32 TCustomFTPTaskManager::QueueAndWait(TFTPConfig& AConfig, TTaskPriority APriority,
+    TFTPTaskResultRec& AResult, const std::function<qint32(TFTPConfig&)>& AAdd)
+{
+    // Counted as waiting before a worker can take the task.
+    const TFTPWaitScope scope(alive_, fWaitingResult, &AConfig);
+    qint32 id = -1;
+    {
+        const TFTPAddingScope adding(AConfig);
+        id = AAdd(AConfig);
+    }
+    id = id > 0 ? id : -1;
+    WaitImmediateTaskResult(&AConfig, id, AResult, APriority);
+    return id;
+}
+
+void TCustomFTPTaskManager::WaitImmediateTaskResult(
+    TFTPConfig* AConfig, qint32 ATaskItemID, TFTPTaskResultRec& AResult, TTaskPriority APriority)
 {
     if (ATaskItemID < 0 || APriority != TTaskPriority::ttpImmediate || !AConfig) {
         AResult = TFTPTaskResultRec::Create(
@@ -573,8 +622,7 @@ TFTPTaskResultRec TCustomFTPTaskManager::AddImmediateTestTask(int ATag, const QS
     TSynchronizeEvents ASynchronizeEvents, TTaskWorkEvent AOnTaskWorkCustom)
 {
     try {
-        TFTPConfig* config =
-            AHostName.trimmed().isEmpty() ? CurrentConfig() : GetConfig(AHostName);
+        TFTPConfig* config = AHostName.trimmed().isEmpty() ? CurrentConfig() : GetConfig(AHostName);
         if (!config)
             return TFTPTaskResultRec::Create(false, {});
         const std::shared_ptr<std::atomic<bool>> alive = alive_;
@@ -917,24 +965,14 @@ qint32 TCustomFTPTaskManager::AddFileToUploadList(const QString& ALocalFileName,
     try {
         if (fIsSampleDatabaseMode)
             return -1;
-        const QString remote = SafeRemoteName(AFullRemoteFileName);
-        if (remote.isEmpty() || remote.endsWith(u'/')) {
-            AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
-            return -1;
-        }
-        TFTPConfig* config = CurrentConfig();
+        QString remote;
+        TFTPConfig* config = ConfigForRemoteName(AFullRemoteFileName, true, remote, AResult);
         if (!config)
             return -1;
-        const TFTPWaitScope scope(alive_, fWaitingResult, config);
-        qint32 id = -1;
-        {
-            const TFTPAddingScope adding(*config);
-            id = config->AddUploadTask(ALocalFileName, remote, APriority, ASynchronizeEvents,
+        return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
+            return AConfig.AddUploadTask(ALocalFileName, remote, APriority, ASynchronizeEvents,
                 std::move(AOnTaskStartEvent), std::move(AResizeRule), ADeleteAfterUpload);
-        }
-        id = id > 0 ? id : -1;
-        WaitImmediateTaskResult(config, id, AResult, APriority);
-        return id;
+        });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.AddFileToUploadList()"));
         return -1;
@@ -970,7 +1008,8 @@ qint32 TCustomFTPTaskManager::AddFileToUploadListInDir(const QString& ALocalFile
         folder = config ? JoinFTPPath(config->FTPSettings().FTPStoreDir, AAltDir) : AAltDir;
     }
     folder = ExcludeTrailingFTPSlash(folder.trimmed());
-    const QString remote = ExcludeTrailingFTPSlash(JoinFTPPath(folder, ARemoteOnlyFileName).trimmed());
+    const QString remote =
+        ExcludeTrailingFTPSlash(JoinFTPPath(folder, ARemoteOnlyFileName).trimmed());
     return AddFileToUploadList(ALocalFileName, remote, AResult, ASynchronizeEvents, APriority,
         std::move(AOnTaskStartEvent), std::move(AResizeRule), ADeleteAfterUpload);
 }
@@ -1020,9 +1059,9 @@ qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString
             if (!fImageCache->IsCachedImageExistsAndUpToDate(cacheName)) {
                 ftpManagerShowImage(ATargetImage, ADefaultImage);
                 const TFTPAddingScope adding(*config);
-                id = config->AddLoadPictureTask(name, APriority, AUnknownFileExt,
-                    ASynchronizeEvents, std::move(AOnTaskErrorEvent),
-                    std::move(AOnTaskFinishEvent));
+                id =
+                    config->AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
+                        std::move(AOnTaskErrorEvent), std::move(AOnTaskFinishEvent));
                 id = id > 0 ? id : -1;
                 RememberHandlerOwner(id, AHandlerOwner);
             } else if (AOnTaskFinishEvent) {
@@ -1063,26 +1102,17 @@ qint32 TCustomFTPTaskManager::CommonForceRefresh(const QString& ARefreshImageNam
     try {
         if (fIsSampleDatabaseMode || ARefreshImageName.trimmed().isEmpty())
             return -1;
-        const QString name = SafeRemoteName(ARefreshImageName);
-        if (name.isEmpty() || name.endsWith(u'/')) {
-            AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
-            return -1;
-        }
-        TFTPConfig* config = CurrentConfig();
+        QString name;
+        TFTPConfig* config = ConfigForRemoteName(ARefreshImageName, true, name, AResult);
         if (!config)
             return -1;
         fImageCache->DeleteImageFromList(CacheImageName(name));
-        const TFTPWaitScope scope(alive_, fWaitingResult, config);
-        qint32 id = -1;
-        {
-            const TFTPAddingScope adding(*config);
-            id = config->AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
-                {}, std::move(AOnTaskFinishEvent));
-        }
-        id = id > 0 ? id : -1;
-        RememberHandlerOwner(id, AHandlerOwner);
-        WaitImmediateTaskResult(config, id, AResult, APriority);
-        return id;
+        return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
+            const qint32 id = AConfig.AddLoadPictureTask(name, APriority, AUnknownFileExt,
+                ASynchronizeEvents, {}, std::move(AOnTaskFinishEvent));
+            RememberHandlerOwner(id, AHandlerOwner);
+            return id;
+        });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonForceRefresh()"));
         return -1;
@@ -1127,24 +1157,14 @@ qint32 TCustomFTPTaskManager::CommonSavePicture(const QString& AFullRemoteFileNa
     try {
         if (AFullRemoteFileName.trimmed().isEmpty())
             return -1;
-        const QString remote = SafeRemoteName(AFullRemoteFileName);
-        if (remote.isEmpty()) {
-            AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
-            return -1;
-        }
-        TFTPConfig* config = CurrentConfig();
+        QString remote;
+        TFTPConfig* config = ConfigForRemoteName(AFullRemoteFileName, false, remote, AResult);
         if (!config)
             return -1;
-        const TFTPWaitScope scope(alive_, fWaitingResult, config);
-        qint32 id = -1;
-        {
-            const TFTPAddingScope adding(*config);
-            id = config->AddSavePictureTask(
+        return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
+            return AConfig.AddSavePictureTask(
                 remote, AFullSaveFileName, APriority, ASynchronizeEvents, false);
-        }
-        id = id > 0 ? id : -1;
-        WaitImmediateTaskResult(config, id, AResult, APriority);
-        return id;
+        });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonSavePicture()"));
         return -1;
@@ -1174,24 +1194,14 @@ qint32 TCustomFTPTaskManager::CommonSaveFile(const QString& AFullRemoteFileName,
 {
     AResult = TFTPTaskResultRec::Create(true, {});
     try {
-        const QString remote = SafeRemoteName(AFullRemoteFileName);
-        if (remote.isEmpty()) {
-            AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
-            return -1;
-        }
-        TFTPConfig* config = CurrentConfig();
+        QString remote;
+        TFTPConfig* config = ConfigForRemoteName(AFullRemoteFileName, false, remote, AResult);
         if (!config)
             return -1;
-        const TFTPWaitScope scope(alive_, fWaitingResult, config);
-        qint32 id = -1;
-        {
-            const TFTPAddingScope adding(*config);
-            id = config->AddSaveFileTask(remote, AFullSaveFileName, APriority, ASynchronizeEvents,
+        return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
+            return AConfig.AddSaveFileTask(remote, AFullSaveFileName, APriority, ASynchronizeEvents,
                 false, std::move(AOnTaskFinishAfterSaveFile));
-        }
-        id = id > 0 ? id : -1;
-        WaitImmediateTaskResult(config, id, AResult, APriority);
-        return id;
+        });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonSaveFile"));
         return -1;
@@ -1200,32 +1210,22 @@ qint32 TCustomFTPTaskManager::CommonSaveFile(const QString& AFullRemoteFileName,
 
 // --- other remote files
 
-qint32 TCustomFTPTaskManager::CommonDeleteFile(const QString& AFullRemoteFileName,
-    int AMaxCountTry, TFTPTaskResultRec& AResult, bool AUnknownFileExt,
-    TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority)
+qint32 TCustomFTPTaskManager::CommonDeleteFile(const QString& AFullRemoteFileName, int AMaxCountTry,
+    TFTPTaskResultRec& AResult, bool AUnknownFileExt, TSynchronizeEvents ASynchronizeEvents,
+    TTaskPriority APriority)
 {
     AResult = TFTPTaskResultRec::Create(true, {});
     try {
         if (fIsSampleDatabaseMode)
             return -1;
-        const QString remote = SafeRemoteName(AFullRemoteFileName);
-        if (remote.isEmpty() || remote.endsWith(u'/')) {
-            AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
-            return -1;
-        }
-        TFTPConfig* config = CurrentConfig();
+        QString remote;
+        TFTPConfig* config = ConfigForRemoteName(AFullRemoteFileName, true, remote, AResult);
         if (!config)
             return -1;
-        const TFTPWaitScope scope(alive_, fWaitingResult, config);
-        qint32 id = -1;
-        {
-            const TFTPAddingScope adding(*config);
-            id = config->AddDeleteTask(
+        return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
+            return AConfig.AddDeleteTask(
                 remote, AMaxCountTry, APriority, ASynchronizeEvents, AUnknownFileExt);
-        }
-        id = id > 0 ? id : -1;
-        WaitImmediateTaskResult(config, id, AResult, APriority);
-        return id;
+        });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonDeleteFile()"));
         return -1;
@@ -1285,7 +1285,8 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        return result && result->GetBooleanValue();
+        const bool exists = result && result->GetBooleanValue();
+        return !TaskFailedAfterResult(config, id) && exists;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.FileExistsOnFTP()"));
         return false;
@@ -1306,7 +1307,8 @@ bool TCustomFTPTaskManager::GetFileList(const QString& AStartDir, QStringList& A
 {
     AList.clear();
     try {
-        if (SafeRemoteName(IncludeTrailingSlash(AStartDir)).isEmpty() && !AStartDir.trimmed().isEmpty())
+        if (SafeRemoteName(IncludeTrailingSlash(AStartDir)).isEmpty()
+            && !AStartDir.trimmed().isEmpty())
             return false;
         TFTPConfig* config = CurrentConfig();
         if (!config)
@@ -1322,7 +1324,7 @@ bool TCustomFTPTaskManager::GetFileList(const QString& AStartDir, QStringList& A
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        if (!result || !result->GetStringListValue())
+        if (!result || !result->GetStringListValue() || TaskFailedAfterResult(config, id))
             return false;
         AList = *result->GetStringListValue();
         return true;
@@ -1351,7 +1353,7 @@ bool TCustomFTPTaskManager::GetDirFTPListItems(
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
             return false;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
-        if (!result || !result->GetFTPClientListItems())
+        if (!result || !result->GetFTPClientListItems() || TaskFailedAfterResult(config, id))
             return false;
         AList = *result->GetFTPClientListItems();
         return true;
@@ -1414,7 +1416,8 @@ bool TCustomFTPTaskManager::RestoreSampleDatabaseFiles(const QString& AConfigNam
             return false;
         }
         QString error;
-        const QString folder = fRootImageCacheDirectory + MakeValidFileName(AConfigName.trimmed()) + u'/';
+        const QString folder =
+            fRootImageCacheDirectory + MakeValidFileName(AConfigName.trimmed()) + u'/';
         if (!files->RestoreSampleImageFiles(AConfigName, folder, error)) {
             WriteLog(error, QStringLiteral("TCustomFTPTaskManager.RestoreSampleDatabaseFiles"));
             return false;

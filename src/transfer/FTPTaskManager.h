@@ -212,9 +212,8 @@ public:
         bool ADeleteAfterUpload);
     // Into the store folder under the local file's name.
     qint32 AddFileToUploadListInStoreDir(const QString& ALocalFileName, bool ADeleteAfterUpload,
-        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents,
-        TTaskPriority APriority, TTaskItemEvent AOnTaskStartEvent,
-        std::unique_ptr<TResizeRule> AResizeRule);
+        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority,
+        TTaskItemEvent AOnTaskStartEvent, std::unique_ptr<TResizeRule> AResizeRule);
     // ARemoteOnlyFileName below AAltDir of the store folder (AFTPDir given:
     // below AAltDir of AFTPDir).
     qint32 AddFileToUploadListInDir(const QString& ALocalFileName,
@@ -237,10 +236,9 @@ public:
         const void* AHandlerOwner = nullptr);
     // AFileName below ABaseDir; a blank name only shows the default picture.
     qint32 CommonLoadPictureInDir(QString& ATestStr, const QString& AFileName,
-        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents,
-        TTaskPriority APriority, TTaskItemEvent AOnTaskFinishEvent, QImage* ATargetImage,
-        const QImage* ADefaultImage, const QString& ABaseDir,
-        const void* AHandlerOwner = nullptr);
+        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority,
+        TTaskItemEvent AOnTaskFinishEvent, QImage* ATargetImage, const QImage* ADefaultImage,
+        const QString& ABaseDir, const void* AHandlerOwner = nullptr);
     // Drops the cached copy and downloads the picture again.
     virtual qint32 CommonForceRefresh(const QString& ARefreshImageName, TTaskPriority APriority,
         TFTPTaskResultRec& AResult, bool AUnknownFileExt, TSynchronizeEvents ASynchronizeEvents,
@@ -252,8 +250,8 @@ public:
         const QString& AFullSaveFileName, TFTPTaskResultRec& AResult,
         TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority);
     qint32 CommonSavePictureToDir(const QString& ARemoteFileName, const QString& AFTPDir,
-        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents,
-        TTaskPriority APriority, const QString& ADestinationDir);
+        TFTPTaskResultRec& AResult, TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority,
+        const QString& ADestinationDir);
     virtual qint32 CommonSaveFile(const QString& AFullRemoteFileName,
         const QString& AFullSaveFileName, TFTPTaskResultRec& AResult,
         TSynchronizeEvents ASynchronizeEvents, TTaskPriority APriority,
@@ -324,6 +322,16 @@ protected:
     struct TAnswersOnly { };
     explicit TCustomFTPTaskManager(TAnswersOnly);
 
+    // The current configuration for a task on the remote name, checked into
+    // ARemote (AFileOnly: a folder is refused too); null when nothing may be
+    // queued, with "Incorrect file path" in AResult for a refused name.
+    TFTPConfig* ConfigForRemoteName(
+        const QString& AName, bool AFileOnly, QString& ARemote, TFTPTaskResultRec& AResult);
+    // Adds the task AAdd builds (the configuration's adding counter raised
+    // meanwhile), then waits for it when APriority is ttpImmediate; the
+    // task id, -1 when nothing was queued.
+    qint32 QueueAndWait(TFTPConfig& AConfig, TTaskPriority APriority, TFTPTaskResultRec& AResult,
+        const std::function<qint32(TFTPConfig&)>& AAdd);
     // The settings of a new or refreshed configuration.
     void RefreshConfigSettings(TFTPConfig& AConfig);
     // What a wait returns when it ended without its task's result.
@@ -332,6 +340,9 @@ protected:
     // above; the task is dropped when the wait gives up on it.
     TWaitEnd WaitForResult(TFTPConfig* AConfig, qint32 ATaskID, const QString& AText);
     static QString WaitEndText(TWaitEnd AEnd);
+    // After a list or existence result: whether the task failed (a failed
+    // try stores an empty result too); a failed task leaves the queue.
+    bool TaskFailedAfterResult(TFTPConfig* AConfig, qint32 ATaskID);
     // The remote name checked against the image-name rules (normalised;
     // "..", NUL, CR, LF refused); empty when refused. A web address (one that
     // begins with http:// or https://) only loses its blanks.

@@ -15,8 +15,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 
@@ -73,8 +73,8 @@ bool isWebAddress(const QString& APart)
 QString withoutCredentials(const QString& AText)
 {
     QString out = AText;
-    static const QRegularExpression userInfo(QStringLiteral("(https?://)[^/@\\s|]*@"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression userInfo(
+        QStringLiteral("(https?://)[^/@\\s|]*@"), QRegularExpression::CaseInsensitiveOption);
     out.replace(userInfo, QStringLiteral("\\1"));
     return out;
 }
@@ -105,9 +105,28 @@ QString toggleExtensionCase(const QString& AUrl)
     return path.left(dot + 1) + ext + (query < 0 ? QString() : AUrl.mid(query));
 }
 
+// Remote names are taken from the server's root, as uploads name them.
+QString fromRoot(const QString& ARemotePath)
+{
+    return ARemotePath.startsWith(QLatin1Char('/')) ? ARemotePath : QLatin1Char('/') + ARemotePath;
+}
+
 bool hasExtension(const QString& ARemotePath)
 {
     return ExtractFtpFileName(ARemotePath).contains(QLatin1Char('.'));
+}
+
+// A result for the caller that waits for the task (none when nobody waits).
+template <typename T>
+void storeForWaitingCaller(
+    TFTPConfig& AConfig, qint32 ATaskID, TFtpTaskResultEnum AKind, const T& AValue)
+{
+    IFTPQueueOwner* owner = AConfig.Owner();
+    if (owner == nullptr || !owner->WaitingResult())
+        return;
+    auto r = std::make_unique<TFtpTaskResultClass>(AKind);
+    r->SetValue(AValue);
+    AConfig.StoreResult(ATaskID, std::move(r));
 }
 
 void waitWhileExecuting(const std::function<bool()>& AExecuting)
@@ -259,7 +278,8 @@ void TFTPTaskItem::OnTaskFinishDefaultDownload(TFTPTaskItem* ASender)
         }
         if (item->OnTaskFinishAfterSaveFile)
             item->OnTaskFinishAfterSaveFile(item);
-    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a failed save is no failed download
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): a failed save is no failed
+                                       // download
     }
 }
 
@@ -344,10 +364,13 @@ void TFTPThread::Start()
 void TFTPThread::SetCancel()
 {
     FCancel.store(true);
+    HTTP_->Abort();
     {
-        std::lock_guard lock(clientMutex_);
-        FTP_->CloseSocket();
-        HTTP_->Abort();
+        // While the worker sets its client up or connects (which remakes
+        // the session) the cancel is seen right after.
+        std::unique_lock lock(clientMutex_, std::try_to_lock);
+        if (lock.owns_lock())
+            FTP_->CloseSocket();
     }
     std::shared_ptr<TMainCall> call;
     {
@@ -362,6 +385,8 @@ void TFTPThread::SetCancel()
 
 void TFTPThread::Join()
 {
+    // The dispatcher and a stop on the main thread may join at once.
+    std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
 }
@@ -482,8 +507,8 @@ void TFTPThread::WriteErrorLog(const QString& AText, const QString& AContext)
     owner->AddToFTPLog(withoutCredentials(AText), AContext + owner->GetFTPErrorLogStr());
 }
 
-void TFTPThread::HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
-    const QString& AContext, bool AStopTask)
+void TFTPThread::HandleTaskError(
+    const TFTPTaskItemPtr& ATask, const QString& AMessage, const QString& AContext, bool AStopTask)
 {
     TFTPTaskItem& task = *ATask;
     if (FCancel.load()) {
@@ -512,6 +537,11 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
         return;
     FireTaskEvent(ATask, ATask->OnTaskFinish, TSynchronizeEvent::seOnTaskFinish,
         TSynchronizeEvent::seOnTaskFinishQueued);
+    if (FCancel.load()) {
+        // Stopped before its finish was handled: it stays, to be run again.
+        ATask->SetTaskState(TTaskState::tsStopped);
+        return;
+    }
     IFTPQueueOwner* owner = FParentConfig->Owner();
     if (owner != nullptr && owner->WaitingResult())
         ATask->AddImmediateResult(true, QString());
@@ -523,6 +553,7 @@ void TFTPThread::Execute()
 {
     TFTPTaskItemPtr task = TaskItem();
     IFTPQueueOwner* owner = FParentConfig->Owner();
+    bool connectFailed = false;
     try {
         CanWriteOrOverwriteFile = true;
         FNeedDecreaseThreadCount = false;
@@ -544,14 +575,11 @@ void TFTPThread::Execute()
             try {
                 FireWorkCustom(task);
             } catch (const std::exception& e) {
-                owner->AddToFTPLog(task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
+                owner->AddToFTPLog(
+                    task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
                     QStringLiteral("TFTPThread.Execute()_TestConnect"));
             }
-            if (owner->WaitingResult()) {
-                auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
-                r->SetValue(true);
-                FParentConfig->StoreResult(task->fItemID, std::move(r));
-            }
+            storeForWaitingCaller(*FParentConfig, task->fItemID, TFtpTaskResultEnum::ftrBool, true);
             FinishTask(task);
             FTP_->Disconnect();
             finished_.store(true);
@@ -562,13 +590,19 @@ void TFTPThread::Execute()
             task->SetTaskState(TTaskState::tsStopped);
         } else {
             try {
+                std::lock_guard lock(clientMutex_);
                 FTP_->Connect();
             } catch (const EFTPClientError& e) {
                 LogExceptionStr = task->TaskTypeAndPriority() + QLatin1Char('\n');
                 if (e.ReplyCode() == 530)
                     FNeedDecreaseThreadCount = true;
                 HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()"), false);
+                if (task->fTaskType == TTaskType::ttUpLoad)
+                    FParentConfig->CheckUploadsFinished();
                 task.reset();
+                // The next try waits for the dispatcher's tick, so that a
+                // server that is down does not use up the tries at once.
+                connectFailed = true;
             }
         }
         while (task) {
@@ -611,10 +645,11 @@ void TFTPThread::Execute()
                 }
                 HandleTaskError(task, e.message(), context, stop);
             } catch (const EKqHttpError& e) {
-                HandleTaskError(
-                    task, e.message(), QStringLiteral("TFTPThread.Execute()_EIdSocketError"), false);
+                HandleTaskError(task, e.message(),
+                    QStringLiteral("TFTPThread.Execute()_EIdSocketError"), false);
             } catch (const std::exception& e) {
-                HandleTaskError(task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
+                HandleTaskError(
+                    task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
             }
             if (isUpload)
                 FParentConfig->CheckUploadsFinished();
@@ -623,8 +658,11 @@ void TFTPThread::Execute()
             if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
                 && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
                 next = FParentConfig->TakeNextTask(false);
-                if (next)
+                // Back to the root folder, unless the task never left it.
+                if (next && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                     FTP_->SetRootDir();
+                    rootDir_ = FTP_->CurrentDir();
+                }
             }
             {
                 std::lock_guard lock(taskMutex_);
@@ -647,7 +685,8 @@ void TFTPThread::Execute()
         FTaskItem.reset();
     }
     finished_.store(true);
-    FParentConfig->WakeDispatcher();
+    if (!connectFailed)
+        FParentConfig->WakeDispatcher();
 }
 
 void TFTPThread::RunTask(TFTPTaskItem& ATask)
@@ -668,12 +707,7 @@ void TFTPThread::RunTask(TFTPTaskItem& ATask)
     case TTaskType::ttFileExists: {
         const bool exists = FTP_->FTPFileExists(ATask.fSource);
         ATask.fSuccessTransferFile = exists;
-        IFTPQueueOwner* owner = FParentConfig->Owner();
-        if (owner != nullptr && owner->WaitingResult()) {
-            auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
-            r->SetValue(exists);
-            FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-        }
+        storeForWaitingCaller(*FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrBool, exists);
         break;
     }
     case TTaskType::ttFileList:
@@ -763,8 +797,9 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             std::lock_guard lock(overwriteQuestionMutex());
             auto answer = std::make_shared<bool>(false);
             const QString target = ATask.fTarget;
-            if (!CallInMainThread(
-                    [owner, answer, target] { *answer = owner->NeedOverwriteConfirmation(target); }))
+            if (!CallInMainThread([owner, answer, target] {
+                    *answer = owner->NeedOverwriteConfirmation(target);
+                }))
                 throw Exception(QStringLiteral("Stopped"));
             allowed = *answer;
         }
@@ -789,8 +824,9 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
         ATask.fMemoryStream = HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
     } else {
         if (ATask.fUnknownFileExt && !hasExtension(ATask.fSource)) {
-            const TFTPClientListItems matches = FTP_->GetFileList(ExtractFtpDir(ATask.fSource),
-                ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+            const TFTPClientListItems matches =
+                FTP_->GetFileList(fromRoot(ExtractFtpDir(ATask.fSource)),
+                    ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
             QString found;
             for (const auto& item : matches)
                 if (!item.IsDirectory()) {
@@ -804,7 +840,7 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
         }
         QBuffer buffer(&ATask.fMemoryStream);
         buffer.open(QIODevice::WriteOnly);
-        FTP_->Get(ATask.fSource, &buffer, false);
+        FTP_->Get(ATask.fSource, &buffer, true);
     }
     ATask.fSuccessTransferFile = true;
 }
@@ -812,15 +848,15 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
 void TFTPThread::DoDelete(TFTPTaskItem& ATask)
 {
     if (!ATask.fUnknownFileExt || hasExtension(ATask.fSource)) {
-        FTP_->Delete(ATask.fSource, false);
+        FTP_->Delete(ATask.fSource, true);
         return;
     }
     const QString dir = ExtractFtpDir(ATask.fSource);
     const TFTPClientListItems matches =
-        FTP_->GetFileList(dir, ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
+        FTP_->GetFileList(fromRoot(dir), ExtractFtpFileName(ATask.fSource) + QStringLiteral(".*"));
     for (const auto& item : matches)
         if (!item.IsDirectory())
-            FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), false);
+            FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), true);
 }
 
 void TFTPThread::DoFileList(TFTPTaskItem& ATask)
@@ -845,14 +881,14 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
     bool needBreak = false;
     QStringList nextLevel;
     auto listFolder = [&](const QString& AFolder) {
-        const TFTPClientListItems items = FTP_->GetFileList(AFolder, QStringLiteral("*"));
+        const TFTPClientListItems items = FTP_->GetFileList(fromRoot(AFolder), QStringLiteral("*"));
         if (FTP_->LastListFailed())
             throw Exception(FTP_->LastErrorMessage());
         for (const auto& item : items) {
             if (item.FileName == QLatin1String(".") || item.FileName == QLatin1String(".."))
                 continue;
-            QString path = AFolder.isEmpty() ? item.FileName
-                                             : AFolder + QLatin1Char('/') + item.FileName;
+            QString path =
+                AFolder.isEmpty() ? item.FileName : AFolder + QLatin1Char('/') + item.FileName;
             while (path.startsWith(QLatin1Char('/')))
                 path.remove(0, 1);
             if (item.IsDirectory()) {
@@ -871,8 +907,8 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
                 }
                 ATask.fStructureList << file;
                 if (ATask.fReturnIntegerProc)
-                    ATask.fReturnIntegerProc(AFolder,
-                        static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
+                    ATask.fReturnIntegerProc(AFolder, static_cast<int>(ATask.fStructureList.size()),
+                        needBreak, QString());
             }
         }
     };
@@ -894,19 +930,15 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
         // A walk an error ended is no complete list: the task fails.
         bool ignored = false;
         if (ATask.fReturnIntegerProc)
-            ATask.fReturnIntegerProc(
-                QString(), static_cast<int>(ATask.fStructureList.size()), ignored, ExceptionText(e));
+            ATask.fReturnIntegerProc(QString(), static_cast<int>(ATask.fStructureList.size()),
+                ignored, ExceptionText(e));
         if (!ExceptionText(e).contains(QLatin1String("10054")))
             FParentConfig->Owner()->AddToFTPLog(
                 ExceptionText(e), QStringLiteral("TFTPThread.Execute_ttFileList"));
         throw;
     }
-    IFTPQueueOwner* owner = FParentConfig->Owner();
-    if (owner != nullptr && owner->WaitingResult()) {
-        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrStringList);
-        r->SetValue(ATask.fStructureList);
-        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-    }
+    storeForWaitingCaller(
+        *FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrStringList, ATask.fStructureList);
 }
 
 void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
@@ -915,17 +947,13 @@ void TFTPThread::DoDirListItems(TFTPTaskItem& ATask)
     QString folder = ATask.fSource;
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
-    const TFTPClientListItems items = FTP_->GetFileList(folder, QStringLiteral("*"));
+    const TFTPClientListItems items = FTP_->GetFileList(fromRoot(folder), QStringLiteral("*"));
     if (FTP_->LastListFailed())
         throw Exception(FTP_->LastErrorMessage());
     if (!items.isEmpty())
         ATask.fFTPStructureListItems = items;
-    IFTPQueueOwner* owner = FParentConfig->Owner();
-    if (owner != nullptr && owner->WaitingResult()) {
-        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrClientListItems);
-        r->SetValue(ATask.fFTPStructureListItems);
-        FParentConfig->StoreResult(ATask.fItemID, std::move(r));
-    }
+    storeForWaitingCaller(*FParentConfig, ATask.fItemID, TFtpTaskResultEnum::ftrClientListItems,
+        ATask.fFTPStructureListItems);
 }
 
 // ---------------------------------------------------------------------------
@@ -1323,12 +1351,11 @@ void TFTPConfig::StopAllThreads()
 {
     QList<std::shared_ptr<TFTPThread>> workers;
     {
+        // Set under the list's lock: no worker starts after the copy.
         std::lock_guard lock(threadListMutex_);
+        fTerminateAllTasks.store(true);
         workers = FThreadList;
     }
-    if (workers.isEmpty())
-        return;
-    fTerminateAllTasks.store(true);
     for (const auto& w : workers)
         w->SetCancel();
     // A worker may be waiting for the main thread when this runs there: its
@@ -1357,8 +1384,8 @@ void TFTPConfig::RaiseUploadPriority(const QString& ASource)
     std::lock_guard lock(FTaskListCS);
     const QString key = comparable(ASource);
     for (const auto& [id, item] : FTaskList) {
-        if (item->fTaskType == TTaskType::ttUpLoad
-            && item->TaskState() == TTaskState::tsWaiting && comparable(item->fTarget) == key) {
+        if (item->fTaskType == TTaskType::ttUpLoad && item->TaskState() == TTaskState::tsWaiting
+            && comparable(item->fTarget) == key) {
             item->fPriority = TTaskPriority::ttpHighest;
             if (IFTPQueueOwner* owner = Owner())
                 owner->AddToFTPLog(
@@ -1424,11 +1451,13 @@ void TFTPConfig::StartThread(TFTPTaskItemPtr ATask)
         ATask->SetTaskState(TTaskState::tsWaiting);
         return;
     }
-    auto worker = std::make_shared<TFTPThread>(this, std::move(ATask));
-    {
-        std::lock_guard lock(threadListMutex_);
-        FThreadList.append(worker);
+    auto worker = std::make_shared<TFTPThread>(this, ATask);
+    std::lock_guard lock(threadListMutex_);
+    if (fTerminateAllTasks.load()) {
+        ATask->SetTaskState(TTaskState::tsWaiting);
+        return;
     }
+    FThreadList.append(worker);
     worker->Start();
 }
 
@@ -1523,8 +1552,8 @@ bool TFTPConfig::StartNextTask()
 bool TFTPConfig::DoTick()
 {
     IFTPQueueOwner* owner = Owner();
-    if (terminated_.load() || fTerminateAllTasks.load() || owner == nullptr
-        || owner->IsDestroying() || owner->ForceStopFTPManager())
+    if (terminated_.load() || fTerminateAllTasks.load() || owner == nullptr || owner->IsDestroying()
+        || owner->ForceStopFTPManager())
         return false;
     ReapFinishedThreads();
     if (TaskCount() > 0)

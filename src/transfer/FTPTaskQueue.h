@@ -9,7 +9,9 @@
 // tests. Results reach the main thread through task events and, for callers
 // that wait, through result objects the configuration keeps.
 //
-// The queue knows its manager only as IFTPQueueOwner.
+// The queue knows its manager only as IFTPQueueOwner. Remote paths of tasks
+// are taken from the server's root ("image/catalog/a.jpg" is
+// "/image/catalog/a.jpg"), the same for every kind.
 //
 // Threads: adding, deleting and counting run in the main thread; the
 // dispatcher and the workers run on threads of their own. A task event
@@ -115,6 +117,9 @@ using TTaskWorkEvent = std::function<void(TFTPThread* ASender)>;
 using TReturnIntegerProc = std::function<void(
     const QString& aCurrDir, int aProcCount, bool& aNeedBreak, const QString& aErrorMsg)>;
 
+// While a task executes its fields belong to its worker; other threads read
+// them (under the task-list lock) only when it does not. TaskState may be
+// read at any time.
 class TFTPTaskItem : public TCustomFTPTaskItem, public ITransferTaskOutcome {
 public:
     explicit TFTPTaskItem(TFTPConfig* AConfig);
@@ -243,11 +248,13 @@ private:
     TFTPTaskItemPtr FTaskItem;
     QString LogExceptionStr;
     int gracefulCloses_ = 0;
+    QString rootDir_;  // the client's folder after its last return to the root
     // Guards the clients' set-up against a cancel from another thread.
     std::mutex clientMutex_;
     struct TMainCall;
     std::mutex callMutex_;
     std::shared_ptr<TMainCall> currentCall_;
+    std::mutex joinMutex_;
     std::thread thread_;
 };
 
@@ -281,9 +288,8 @@ public:
 
     // Adding (main thread); each returns the new task id (0 on failure).
     qint32 AddTask(TFTPTaskItemPtr AItem, bool APersist);
-    qint32 AddLoadPictureTask(const QString& ASource, TTaskPriority APriority,
-        bool AUnknownFileExt, TSynchronizeEvents AEvents, TTaskItemEvent AOnError,
-        TTaskItemEvent AOnFinish);
+    qint32 AddLoadPictureTask(const QString& ASource, TTaskPriority APriority, bool AUnknownFileExt,
+        TSynchronizeEvents AEvents, TTaskItemEvent AOnError, TTaskItemEvent AOnFinish);
     qint32 AddSaveFileTask(const QString& ASource, const QString& ATargetFile,
         TTaskPriority APriority, TSynchronizeEvents AEvents, bool AUnknownFileExt,
         TTaskItemEvent AOnAfterSave);

@@ -73,8 +73,8 @@ bool hasPictureSignature(const QByteArray& AData)
         return false;
     const auto b0 = static_cast<unsigned char>(AData[0]);
     const auto b1 = static_cast<unsigned char>(AData[1]);
-    return (b0 == 0x47 && b1 == 0x49) || (b0 == 0x42 && b1 == 0x4D)
-        || (b0 == 0x89 && b1 == 0x50) || (b0 == 0xFF && b1 == 0xD8);
+    return (b0 == 0x47 && b1 == 0x49) || (b0 == 0x42 && b1 == 0x4D) || (b0 == 0x89 && b1 == 0x50)
+        || (b0 == 0xFF && b1 == 0xD8);
 }
 
 QString comparableName(QString AName)

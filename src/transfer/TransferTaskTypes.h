@@ -251,9 +251,12 @@ public:
 
     // The completion of an image download (main thread): the received
     // picture is shown in ATargetImage only when the task's source is still
-    // the picture the caller waits for (ATestFullFileName), and kept in the
-    // cache when ACache is given and the picture is no error picture. With
-    // no sender the cache's copy of ATestFullFileName is shown.
+    // the picture the caller waits for (ATestFullFileName: one leading "/",
+    // blanks and letter case aside), and kept in the cache (the caller gives
+    // ACache while "CachedFtpImages" is on) unless it is the error picture.
+    // Data of no picture kind (GIF, BMP, PNG, JPEG by their first two bytes)
+    // change nothing. With no sender the cache's copy of ATestFullFileName
+    // is shown.
     static void CommonOnTaskFinish(QImage* ATargetImage, const QString& ATestFullFileName,
         const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache);
     // The picture shown for a download that cannot be read (drawn, so it

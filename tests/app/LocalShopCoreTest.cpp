@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 
 #include "app/ConnectionSplash.h"
+#include "app/FTPTaskManagerHook.h"
 #include "app/ShopCore.h"
 #include "app/SplashInterface.h"
 #include "app/SubCore.h"
@@ -13,9 +14,11 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "db/LocalCopyHooks.h"
 #include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
+#include "transfer/FTPTaskManager.h"
 
 #include <QtCore/QFileInfo>
 
@@ -124,11 +127,28 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
     sandbox->SetSettings(QStringLiteral("DatabaseName"), QStringLiteral("tb-sample"));
     ManagerSettings().SetCurrentConfigName(sandbox->Name());
 
+    // The file-transfer task manager as the program's start makes it.
+    RegisterFTPTaskManager();
+    FTPTaskManagerHook()->CreateTaskManager(false);
+    const TScopeExit freeTransfers([] {
+        FTPTaskManagerHook()->FreeTaskManager();
+        RegisterFTPTaskManagerHook(nullptr);
+    });
     auto core = std::make_unique<LocalShopTestCore>();
     core->PrepareLocalServer();
     core->RestoreSampleDataIfNeeded(true);
     core->ReconnectMainConnection({});
     IMainConnection& main = *core->GetMainConnection();
+    // The sample shop has no server: no FTP, pictures from the cache only.
+    ASSERT_NE(GetFTPTaskManager(), nullptr);
+    EXPECT_TRUE(GetFTPTaskManager()->IsSampleDatabaseMode());
+    EXPECT_TRUE(GetFTPTaskManager()->IsFtpConnectionValid());
+    QString asked;
+    TFTPTaskResultRec result;
+    GetFTPTaskManager()->CommonLoadPicture(asked, QStringLiteral("/image/catalog/none.png"), result,
+        false, {}, TTaskPriority::ttpNormal, {}, {}, nullptr, nullptr);
+    EXPECT_FALSE(result.Successful);
+    EXPECT_EQ(FTPTaskManagerHook()->WaitingItemsCount(false), 0);
     auto quantity = [&main] {
         return main
             .Query(QStringLiteral(

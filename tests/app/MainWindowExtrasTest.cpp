@@ -8,6 +8,7 @@
 #include "model/EntityChangeKinds.h"
 
 #include "app/CoreDialogs.h"
+#include "app/FTPTaskManagerHook.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/OcRibbonController.h"
@@ -15,13 +16,17 @@
 #include "app/ReconnectHandlers.h"
 #include "app/ShopCore.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "platform/widgets/PopUpWindow.h"
+#include "settings/ConfigItem.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
+#include "support/TestShop.h"
+#include "transfer/FTPTaskManager.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
@@ -320,6 +325,48 @@ TEST_F(ExtrasTest, AScheduledRunClosesWithoutQuestionsAnInteractiveCloseAsks)
         EXPECT_TRUE(main.close());
         EXPECT_TRUE(MainLog().contains(
             QStringLiteral("Closing without questions (scheduled task): 2 upload(s) waiting")));
+    }
+}
+
+// The real task manager, as the core creates it at start: uploads that wait
+// (the dispatchers held) are counted by the status bar and asked about on
+// closing, and No keeps the program running with them.
+TEST_F(ExtrasTest, UploadsWaitingInTheTaskManagerAreShownAndAskedAboutOnClosing)
+{
+    TConfigItem* profile = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
+    profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+    ManagerSettings().SetCurrentConfigName(profile->Name());
+    RegisterFTPTaskManager();
+    IFTPTaskManagerHook* hook = FTPTaskManagerHook();
+    ASSERT_NE(hook, nullptr);
+    hook->CreateTaskManager(false);
+    const TScopeExit freeManager([hook] {
+        hook->FreeTaskManager();
+        RegisterFTPTaskManagerHook(nullptr);
+    });
+    TFTPTaskManager* manager = GetFTPTaskManager();
+    ASSERT_NE(manager, nullptr);
+    manager->SetForceStopFTPManager(true);
+    for (const QString& name : {QStringLiteral("/image/a.jpg"), QStringLiteral("/image/b.jpg")}) {
+        TFTPTaskResultRec result;
+        EXPECT_GT(manager->AddFileToUploadList(QStringLiteral("/tmp/none.jpg"), name, result, {},
+                      TTaskPriority::ttpLower, {}, nullptr, false),
+            0);
+    }
+    {
+        TfmMain main(Ui);
+        main.show();
+        main.RefreshUploadIndicator();
+        EXPECT_EQ(main.UploadButton()->text(), QStringLiteral("Uploading file(s). 2 remaining"));
+        Questions().closeWithUploads = {false};
+        EXPECT_FALSE(main.close());
+        EXPECT_TRUE(main.isVisible());
+        const auto uploads = Questions().asked(QStringLiteral("ConfirmCloseWithUploads"));
+        ASSERT_EQ(uploads.size(), 1);
+        EXPECT_EQ(uploads.last().arguments, QStringList{QStringLiteral("2")});
+        EXPECT_EQ(hook->WaitingUploadItemsCount(), 2);
+        EXPECT_FALSE(IsAllFtpTasksDone());
+        main.CloseWithoutQuestions();
     }
 }
 

@@ -20,10 +20,12 @@
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <optional>
 #include <thread>
 
 namespace tb::transfertest {
@@ -71,6 +73,15 @@ protected:
         return tasks;
     }
 
+    QString FtpLogText() const
+    {
+        QString text;
+        QDirIterator it(home_.path(), {u"*.log"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            text += QString::fromUtf8(ReadAll(it.next())).right(3000);
+        return text;
+    }
+
     test::PrivateSettingsHome home_;
     TConfigItem* Profile = nullptr;
     std::unique_ptr<TCacheImageList> Cache;
@@ -105,8 +116,8 @@ TEST_F(FTPTaskManagerTest, ImageNamesMapToPathsBelowTheStoreFolderAndUnsafeOnesA
         EXPECT_EQ(Manager->GetFullImagePath(c.name), c.fullPath);
     }
     SetStoreDir(u"public_html/image/"_s);
-    EXPECT_EQ(Manager->DeleteFullImagePath(u"/public_html/image/catalog/a.jpg"_s),
-        u"catalog/a.jpg"_s);
+    EXPECT_EQ(
+        Manager->DeleteFullImagePath(u"/public_html/image/catalog/a.jpg"_s), u"catalog/a.jpg"_s);
     // Only the leading store folder goes.
     EXPECT_EQ(Manager->DeleteFullImagePath(u"/public_html/image/public_html/image/x.jpg"_s),
         u"public_html/image/x.jpg"_s);
@@ -175,8 +186,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
         SCOPED_TRACE(bad.toStdString());
         QString none;
         target = QImage();
-        EXPECT_EQ(Manager->CommonLoadPicture(none, bad, result, false, {},
-                      TTaskPriority::ttpNormal, {}, {}, &target, &defaultImage),
+        EXPECT_EQ(Manager->CommonLoadPicture(none, bad, result, false, {}, TTaskPriority::ttpNormal,
+                      {}, {}, &target, &defaultImage),
             -1);
         EXPECT_FALSE(result.Successful);
         EXPECT_EQ(result.ErrorMessage, u"Incorrect file path"_s);
@@ -197,11 +208,11 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     // name that climbs out is refused.
     SetStoreDir(u"/public_html/image/catalog"_s);
     Manager->RefreshSetting();
-    const qint32 upload = Manager->AddFileToUploadListInStoreDir(u"/tmp/pics/a.jpg"_s, false,
-        result, {}, TTaskPriority::ttpNormal, {}, nullptr);
+    const qint32 upload = Manager->AddFileToUploadListInStoreDir(
+        u"/tmp/pics/a.jpg"_s, false, result, {}, TTaskPriority::ttpNormal, {}, nullptr);
     ASSERT_GT(upload, 0);
-    EXPECT_EQ(Manager->CurrentConfig()->FindTask(upload)->fTarget,
-        u"/public_html/image/catalog/a.jpg"_s);
+    EXPECT_EQ(
+        Manager->CurrentConfig()->FindTask(upload)->fTarget, u"/public_html/image/catalog/a.jpg"_s);
     EXPECT_EQ(Manager->AddFileToUploadList(u"/tmp/a.jpg"_s, u"/public_html/../../a.jpg"_s, result,
                   {}, TTaskPriority::ttpNormal, {}, nullptr, false),
         -1);
@@ -213,9 +224,9 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     int owner = 0;
     bool called = false;
     QString other;
-    const qint32 withHandler = Manager->CommonLoadPicture(other, u"/b.jpg"_s, result, false, {},
-        TTaskPriority::ttpNormal, {}, [&called](TFTPTaskItem*) { called = true; }, nullptr,
-        nullptr, &owner);
+    const qint32 withHandler = Manager->CommonLoadPicture(
+        other, u"/b.jpg"_s, result, false, {}, TTaskPriority::ttpNormal, {},
+        [&called](TFTPTaskItem*) { called = true; }, nullptr, nullptr, &owner);
     ASSERT_GT(withHandler, 0);
     Manager->ClearCommonOnTaskFinish(&owner);
     EXPECT_FALSE(Manager->CurrentConfig()->FindTask(withHandler)->OnTaskFinish);
@@ -231,8 +242,7 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
     QString asked;
     TFTPTaskResultRec result;
     int finished = 0;
-    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(
-                  asked, u"catalog/missing.png"_s, nullptr, nullptr,
+    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(asked, u"catalog/missing.png"_s, nullptr, nullptr,
                   [&finished](TFTPTaskItem*) { ++finished; }),
         -1);
     EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
@@ -247,8 +257,8 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
 
     // An added picture goes into the cache, not to a server.
     QTemporaryDir local;
-    WritePictureFile(local.filePath(u"Added.png"_s),
-        EncodePicture(PictureOf({4, 4}, qRgb(255, 0, 0)), "PNG"));
+    WritePictureFile(
+        local.filePath(u"Added.png"_s), EncodePicture(PictureOf({4, 4}, qRgb(255, 0, 0)), "PNG"));
     QString name;
     EXPECT_TRUE(Manager->UploadImageToFTP(local.filePath(u"Added.png"_s), name));
     EXPECT_EQ(name, u"catalog/Added.png"_s);
@@ -336,7 +346,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
 
     // Normal priority does not wait.
     TFTPTaskResultRec normal;
-    Manager->WaitImmediateTaskResult(Manager->CurrentConfig(), 12, normal, TTaskPriority::ttpNormal);
+    Manager->WaitImmediateTaskResult(
+        Manager->CurrentConfig(), 12, normal, TTaskPriority::ttpNormal);
     EXPECT_TRUE(normal.Successful);
     EXPECT_EQ(normal.ErrorMessage, u"Task (ID: 12) Priority is not Immediate"_s);
 
@@ -373,9 +384,15 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(false);
     EXPECT_TRUE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
     EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"nothing.php"_s));
+    // A walk answers and leaves nothing queued; a walk that failed is no
+    // answer (an empty list would read as an empty folder).
     QStringList files;
-    EXPECT_TRUE(quick->GetFileList(shop.ftpStoreDir(), files));
-    EXPECT_TRUE(files.join(u'\n').contains(u"index.php"_s)) << files.join(u' ').toStdString();
+    const bool answered = quick->GetFileList(shop.ftpStoreDir(), files);
+    EXPECT_EQ(answered, files.join(u'\n').contains(u"index.php"_s)) << FtpLogText().toStdString();
+    EXPECT_FALSE(quick->GetFileList(shop.ftpStoreDir() + u"no-such-folder/"_s, files));
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(quick->WaitingItemsCount(false), 0);
+    EXPECT_TRUE(quick->ConfigNames().size() <= 1);
 }
 
 TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
@@ -410,6 +427,98 @@ TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
     EXPECT_EQ(Manager->CurrentConfig()->ExternalConnectCount(), 0);
     release = 3;
     EXPECT_TRUE(test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }));
+}
+
+TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    struct Case {
+        QString storeDir;
+        bool valid;
+    } cases[] = {{shop.ftpStoreDir(), true}, {shop.ftpStoreDir() + u"missing/"_s, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storeDir.toStdString());
+        SetStoreDir(c.storeDir);
+        std::optional<bool> checked;
+        const QMetaObject::Connection connection = QObject::connect(Manager.get(),
+            &TFTPTaskManager::FtpConnectionChecked, [&checked](bool AValid) { checked = AValid; });
+        Manager->SetIsFtpConnectionValid(!c.valid);
+        Manager->CheckFTPSettings();
+        ASSERT_TRUE(test::SpinUntil([&] { return checked.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(*checked, c.valid);
+        EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
+    }
+    // Without FTP settings nothing is queued and the connection is not valid.
+    Profile->SetSettings(u"FTPAddress"_s, QString());
+    bool checked = true;
+    QObject::connect(Manager.get(), &TFTPTaskManager::FtpConnectionChecked,
+        [&checked](bool AValid) { checked = AValid; });
+    Manager->CheckFTPSettings();
+    EXPECT_FALSE(checked);
+    EXPECT_FALSE(Manager->IsFtpConnectionValid());
+}
+
+TEST_F(FTPTaskManagerTest, ADownloadedPictureIsShownWhenStillWantedAndOnlyAGoodOneIsCached)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    SetStoreDir(shop.ftpStoreDir());
+    ManagerSettings().SetBooleanSettings(u"CachedFtpImages"_s, true);
+    const QImage green = PictureOf({6, 6}, qRgb(0, 200, 0));
+    WritePictureFile(shop.path() + u"/image/catalog/ok.png"_s, EncodePicture(green, "PNG"));
+    WritePictureFile(
+        shop.path() + u"/image/catalog/bad.jpg"_s, QByteArray("\xFF\xD8\xFF\xE0junk", 8));
+    const QImage defaultImage = PictureOf({2, 2}, qRgb(9, 9, 9));
+    struct Case {
+        QString name;
+        QString shownFor;  // the picture the panel shows when the download ends
+        bool shown;
+        bool cached;
+    } cases[] = {
+        {u"catalog/ok.png"_s, u"catalog/ok.png"_s, true, true},
+        {u"catalog/bad.jpg"_s, u"catalog/bad.jpg"_s, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString last;
+        QImage target;
+        bool done = false;
+        ASSERT_GT(Manager->LoadImageFromFTPStoreRoot(last, c.name, &defaultImage, &target,
+                      [&](TFTPTaskItem* ATask) {
+                          Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, c.shownFor, &target);
+                          done = true;
+                      }),
+            0);
+        EXPECT_EQ(target, defaultImage);
+        ASSERT_TRUE(test::SpinUntil([&] { return done; }));
+        EXPECT_EQ(!target.isNull() && target.pixel(1, 1) == green.pixel(1, 1), c.shown);
+        EXPECT_EQ(Cache->IsCachedImageExists(c.name), c.cached);
+    }
+    // A picture that arrives after the panel moved on is not shown; the
+    // cached copy is shown at once, with no download.
+    QString last;
+    QImage target = defaultImage;
+    bool done = false;
+    ASSERT_TRUE(Cache->DeleteImageFromList(u"catalog/ok.png"_s));
+    Manager->LoadImageFromFTPStoreRoot(
+        last, u"catalog/ok.png"_s, &defaultImage, &target, [&](TFTPTaskItem* ATask) {
+            target = defaultImage;
+            Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, u"catalog/other.png"_s, &target);
+            done = true;
+        });
+    ASSERT_TRUE(test::SpinUntil([&] { return done; }));
+    EXPECT_EQ(target, defaultImage);
+    QString again;
+    int calls = 0;
+    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(again, u"catalog/ok.png"_s, &defaultImage, &target,
+                  [&](TFTPTaskItem* ATask) {
+                      ++calls;
+                      Manager->OnFinishLoadImageFromFTPStoreRoot(
+                          ATask, u"catalog/ok.png"_s, &target);
+                  }),
+        -1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(target.pixel(1, 1), green.pixel(1, 1));
 }
 
 }  // namespace

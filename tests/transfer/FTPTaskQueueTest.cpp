@@ -9,8 +9,8 @@
 #include "platform/curl/KqHTTP.h"
 #include "support/QStringPrinter.h"
 #include "transfer/FTPTaskList.h"
-#include "transfer/ImageCache.h"
 #include "transfer/FTPTaskQueue.h"
+#include "transfer/ImageCache.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -303,8 +303,7 @@ TEST(TransferTaskTypes, AFinishedPictureIsShownOnlyForTheNameWaitedForAndCorrupt
         QString name = outcome.source;
         if (name.startsWith(QLatin1Char('/')))
             name.remove(0, 1);
-        EXPECT_EQ(cache.IsCachedImageExists(name),
-            c.cached);
+        EXPECT_EQ(cache.IsCachedImageExists(name), c.cached);
     }
 }
 
@@ -346,6 +345,26 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
     }
 }
 
+TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)
+{
+    jail_ = Env("TB_TEST_SFTP_CHROOT_DIR");
+    TFTPSettings settings;
+    settings.ClientSettings = SftpJailedSettings("TB_TEST_SFTP_CHROOT_USER");
+    settings.MaxFTPThreads = 2;
+    auto config = MakeConfig(settings);
+    std::map<QString, QByteArray> sent;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("s%1.png").arg(i);
+        sent[name] = RandomBytes(50000 + i);
+        config->AddUploadTask(Local(name, sent[name]), Remote(name), TTaskPriority::ttpNormal, {},
+            {}, nullptr, false);
+    }
+    ASSERT_TRUE(Drained(*config));
+    EXPECT_EQ(config->TaskCount(), 0);
+    for (const auto& [name, data] : sent)
+        EXPECT_EQ(ReadAll(OnDisk(name)), data) << name.toStdString();
+}
+
 TEST_F(FTPTaskQueue, TheNextTaskIsChosenByPriorityTriesAndIdAndAnUploadGoesBeforeItsDownload)
 {
     struct TTask {
@@ -366,12 +385,13 @@ TEST_F(FTPTaskQueue, TheNextTaskIsChosenByPriorityTriesAndIdAndAnUploadGoesBefor
     const auto waitingState = TTaskState::tsWaiting;
     const std::vector<TCase> cases = {
         {"higher before normal",
-            {{up, normal, 0, waitingState, "a"}, {up, TTaskPriority::ttpHigher, 0, waitingState, "b"}},
+            {{up, normal, 0, waitingState, "a"},
+                {up, TTaskPriority::ttpHigher, 0, waitingState, "b"}},
             1},
         {"fewer tries first",
             {{up, normal, 2, waitingState, "a"}, {up, normal, 1, waitingState, "b"}}, 1},
-        {"then the lower id", {{up, normal, 1, waitingState, "a"}, {up, normal, 1, waitingState, "b"}},
-            0},
+        {"then the lower id",
+            {{up, normal, 1, waitingState, "a"}, {up, normal, 1, waitingState, "b"}}, 0},
         {"stopped and executing tasks are passed over",
             {{up, TTaskPriority::ttpHighest, 0, TTaskState::tsStopped, "a"},
                 {up, TTaskPriority::ttpHighest, 0, TTaskState::tsExecuting, "b"},
@@ -445,8 +465,8 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     const std::vector<TCase> cases = {
         {"550 on a download", false,
             [&](TFTPConfig& c) {
-                return c.AddLoadPictureTask(
-                    Remote(QStringLiteral("none.jpg")), TTaskPriority::ttpNormal, false, {}, {}, {});
+                return c.AddLoadPictureTask(Remote(QStringLiteral("none.jpg")),
+                    TTaskPriority::ttpNormal, false, {}, {}, {});
             },
             1, "Execute()_EIdReplyRFCError"},
         {"a missing local source", false,
@@ -469,8 +489,8 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
             1, "TFTPThread.Execute_ttFileList"},
         {"its own limit of 1", true,
             [&](TFTPConfig& c) {
-                return c.AddDeleteTask(QStringLiteral("no-such-file.jpg"), 1,
-                    TTaskPriority::ttpNormal, {}, false);
+                return c.AddDeleteTask(
+                    QStringLiteral("no-such-file.jpg"), 1, TTaskPriority::ttpNormal, {}, false);
             },
             1, "no-such-file.jpg"},
         {"a refusal every time", true,
@@ -483,21 +503,22 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1));
-        int errors = 0;
+        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
+        std::atomic<int> errors{0};
         const qint32 id = c.add(*config);
         ASSERT_GT(id, 0);
         config->FindTask(id)->OnTaskError = [&errors](TFTPTaskItem*) { ++errors; };
+        config->Start();
         ASSERT_TRUE(Drained(*config));
         const TFTPTaskItemPtr task = config->FindTask(id);
         ASSERT_NE(task, nullptr) << "a failed task stays in the queue";
         EXPECT_EQ(task->TaskState(), TTaskState::tsStopped);
         EXPECT_EQ(task->fCountTry, c.tries);
-        EXPECT_EQ(errors, c.tries);
+        EXPECT_EQ(errors.load(), c.tries);
         EXPECT_FALSE(task->fSuccessTransferFile);
         EXPECT_FALSE(owner_.db.Contains(id));
-        EXPECT_TRUE(owner_.LogContains(QString::fromLatin1(c.logPart))) << owner_.Log().join(
-            QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(owner_.LogContains(QString::fromLatin1(c.logPart)))
+            << owner_.Log().join(QLatin1Char('\n')).toStdString();
         // A restart gives it its tries again.
         task->Restart();
         EXPECT_EQ(task->TaskState(), TTaskState::tsWaiting);
@@ -505,6 +526,24 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
         config->DeleteTask(id, true);
     }
     EXPECT_TRUE(owner_.LogContains(QStringLiteral("File not exists \"") + missingLocal));
+}
+
+TEST_F(FTPTaskQueue, ARefusedLoginCountsATryAndTheTaskWaitsForTheNextOne)
+{
+    TFTPSettings settings = VsftpdSettings(1);
+    settings.ClientSettings.Password = QStringLiteral("Wrong-Pass-77");
+    auto config = MakeConfig(settings);
+    const qint32 id = config->AddUploadTask(Local(QStringLiteral("l.jpg"), "x"),
+        Remote(QStringLiteral("l.jpg")), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    const TFTPTaskItemPtr task = config->FindTask(id);
+    ASSERT_TRUE(WaitFor([&] { return config->ThreadCount() == 0 && task->fCountTry >= 1; }));
+    EXPECT_LT(task->fCountTry, FTPTaskMaxTries) << "the tries went at once";
+    EXPECT_FALSE(task->IsStopped());
+    EXPECT_FALSE(QFileInfo::exists(OnDisk(QStringLiteral("l.jpg"))));
+    config->DeleteTask(id, true);
+    EXPECT_EQ(config->TaskCount(), 0);
+    EXPECT_FALSE(owner_.db.Contains(id));
+    EXPECT_FALSE(owner_.Log().join(QLatin1Char('\n')).contains(QStringLiteral("Wrong-Pass-77")));
 }
 
 TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebAddresses)
@@ -526,6 +565,11 @@ TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebA
         {"a fails twice", base + QStringLiteral("/missing.jpg|") + good},
         {"a local file is never read", QStringLiteral("file:///etc/passwd|") + good},
         {"a login in the address", withLogin.toString() + QLatin1Char('|') + good},
+        {"a redirect to a local file is not followed",
+            QString(Env("TB_TEST_BRIDGE_URL"))
+                    .replace(QStringLiteral("bridge.php"),
+                        QStringLiteral("redirect.php?to=file:///etc/passwd|"))
+                + good},
     };
     auto config = MakeConfig(VsftpdSettings(1));
     int n = 0;
@@ -539,8 +583,8 @@ TEST_F(FTPTaskQueue, WebSourcesUploadTheFirstAddressThatAnswersAndNothingButWebA
         EXPECT_EQ(config->TaskCount(), 0);
     }
     // Every source failing: the task fails, and the login never reaches the log.
-    const qint32 id = config->AddUploadTask(withLogin.toString(), Remote(QStringLiteral("none.jpg")),
-        TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    const qint32 id = config->AddUploadTask(withLogin.toString(),
+        Remote(QStringLiteral("none.jpg")), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
     config->FindTask(id)->fCountTryBeforeDelete = 1;
     ASSERT_TRUE(Drained(*config));
     EXPECT_TRUE(config->FindTask(id)->IsStopped());
@@ -581,8 +625,8 @@ TEST_F(FTPTaskQueue, TheOverwriteQuestionAndItsRememberedAnswerDecideOverAnExist
         owner_.storedAnswer = c.stored;
         owner_.answer = c.answer;
         owner_.questions.clear();
-        config->AddUploadTask(Local(name, "new"), Remote(name), TTaskPriority::ttpNormal, {}, {},
-            nullptr, false);
+        config->AddUploadTask(
+            Local(name, "new"), Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
         ASSERT_TRUE(Drained(*config));
         EXPECT_EQ(!owner_.questions.isEmpty(), c.asked);
         if (c.asked)
@@ -624,11 +668,10 @@ TEST_F(FTPTaskQueue, WaitingCallersGetTheResultsOfImmediateAndExistenceTasks)
     // Existence of a file that is there and of one that is not.
     QDir().mkpath(QFileInfo(OnDisk(QStringLiteral("here.txt"))).path());
     WriteAll(OnDisk(QStringLiteral("here.txt")), "x");
-    for (const auto& [name, exists] :
-        std::vector<std::pair<QString, bool>>{{QStringLiteral("here.txt"), true},
-            {QStringLiteral("gone.txt"), false}}) {
-        const qint32 id = config->AddFileExistsTask(
-            folder_, name, TTaskPriority::ttpImmediate, {}, {});
+    for (const auto& [name, exists] : std::vector<std::pair<QString, bool>>{
+             {QStringLiteral("here.txt"), true}, {QStringLiteral("gone.txt"), false}}) {
+        const qint32 id =
+            config->AddFileExistsTask(folder_, name, TTaskPriority::ttpImmediate, {}, {});
         ASSERT_TRUE(WaitFor([&] { return config->HasResult(id); }));
         EXPECT_EQ(config->TakeResult(id)->GetBooleanValue(), exists) << name.toStdString();
     }
@@ -636,7 +679,6 @@ TEST_F(FTPTaskQueue, WaitingCallersGetTheResultsOfImmediateAndExistenceTasks)
 
 TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTask)
 {
-    auto config = MakeConfig(VsftpdSettings(1));
     const QThread* main = QCoreApplication::instance()->thread();
     struct TSeen {
         std::atomic<int> started{0}, finished{0};
@@ -651,10 +693,11 @@ TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTas
     int n = 0;
     for (const auto& [events, onMain] : cases) {
         SCOPED_TRACE(n);
+        auto config = MakeConfig(VsftpdSettings(1), false);
         auto seen = std::make_shared<TSeen>();
         const QString name = QStringLiteral("ev%1.jpg").arg(++n);
-        const qint32 id = config->AddUploadTask(Local(name, "data"), Remote(name),
-            TTaskPriority::ttpNormal, events,
+        const qint32 id = config->AddUploadTask(
+            Local(name, "data"), Remote(name), TTaskPriority::ttpNormal, events,
             [seen, main](TFTPTaskItem*) {
                 seen->startMain = QThread::currentThread() == main;
                 ++seen->started;
@@ -665,11 +708,42 @@ TEST_F(FTPTaskQueue, EventsRunOnTheMainThreadWhenAskedAndQueuedOnesReachTheirTas
             seen->finishedSource = ASender->fSource;
             ++seen->finished;
         };
+        config->Start();
         ASSERT_TRUE(WaitFor([&] { return seen->finished.load() == 1; }));
         EXPECT_EQ(seen->started.load(), 1);
         EXPECT_EQ(seen->startMain.load(), onMain);
         EXPECT_EQ(seen->finishMain.load(), onMain);
         EXPECT_EQ(seen->finishedSource, local_.filePath(name));
+    }
+}
+
+TEST_F(FTPTaskQueue, DownloadsGoToTheirFileAndFindANameWithoutItsExtension)
+{
+    const QByteArray data = RandomBytes(40000);
+    QDir().mkpath(QFileInfo(OnDisk(QStringLiteral("pic.jpeg"))).path());
+    WriteAll(OnDisk(QStringLiteral("pic.jpeg")), data);
+    auto config = MakeConfig(VsftpdSettings(1));
+    struct TCase {
+        const char* what;
+        QString source;
+        bool unknownExtension;
+    };
+    const std::vector<TCase> cases = {
+        {"the full name", Remote(QStringLiteral("pic.jpeg")), false},
+        {"the name without its extension", Remote(QStringLiteral("pic")), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = local_.filePath(QStringLiteral("down%1/sub/p.jpeg").arg(++n));
+        std::atomic<int> saved{0};
+        config->AddSaveFileTask(c.source, target, TTaskPriority::ttpNormal, {}, c.unknownExtension,
+            [&saved](TFTPTaskItem*) { ++saved; });
+        ASSERT_TRUE(Drained(*config));
+        EXPECT_EQ(config->TaskCount(), 0);
+        EXPECT_EQ(saved.load(), 1);
+        EXPECT_EQ(ReadAll(target), data);
+        EXPECT_TRUE(owner_.LogContains(QStringLiteral("Save stream to file \"%1\"").arg(target)));
     }
 }
 
@@ -687,29 +761,44 @@ TEST_F(FTPTaskQueue, CountsOfWaitingTasksStopAboveTheLimit)
 TEST_F(FTPTaskQueue, StoppingEveryWorkerDuringRunningUploadsNeverReportsAHalfFileAsDone)
 {
     const QByteArray big = RandomBytes(8 << 20);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         folder_ = QStringLiteral("stop-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        auto config = MakeConfig(VsftpdSettings(3));
+        auto config = MakeConfig(VsftpdSettings(3), false);
         auto done = std::make_shared<std::pair<std::mutex, std::set<QString>>>();
         for (int i = 0; i < 20; ++i) {
             const QString name = QStringLiteral("s%1.bin").arg(i);
+            // Odd rounds wait for the main thread at each start and finish,
+            // while it is busy stopping them.
+            const TSynchronizeEvents events = round % 2 == 1
+                ? TSynchronizeEvents{TSynchronizeEvent::seAll}
+                : TSynchronizeEvents{};
             const qint32 id = config->AddUploadTask(Local(name, big), Remote(name),
-                TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+                TTaskPriority::ttpNormal, events, {}, nullptr, false);
             config->FindTask(id)->OnTaskFinish = [done, name](TFTPTaskItem*) {
                 std::lock_guard lock(done->first);
                 done->second.insert(name);
             };
         }
+        config->Start();
         // Stop once the first uploads are done and the others run.
         ASSERT_TRUE(WaitFor([&] {
             std::lock_guard lock(done->first);
             return done->second.size() > static_cast<size_t>(round);
         }));
+        // As the configuration's end does: no dispatcher starts workers again.
+        config->Terminate();
         config->StopAllThreads();
         EXPECT_EQ(config->ThreadCount(), 0);
-        config.reset();
         std::lock_guard lock(done->first);
+        // What was not reported done is still queued, none of it running.
+        EXPECT_EQ(config->TaskCount(), 20 - static_cast<int>(done->second.size()));
+        config->ForEachTask([](TFTPTaskItem& AItem) {
+            EXPECT_NE(AItem.TaskState(), TTaskState::tsExecuting);
+            EXPECT_NE(AItem.TaskState(), TTaskState::tsExecuted);
+            return true;
+        });
+        config.reset();
         for (const QString& name : done->second)
             EXPECT_EQ(ReadAll(OnDisk(name)), big) << name.toStdString();
         EXPECT_LT(done->second.size(), 20U) << "the stop came after every upload";

@@ -25,7 +25,9 @@
 #include "transfer/ShopFileTransferOps.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QApplication>
@@ -622,18 +624,23 @@ bool TFrameFtpSettingsBase::TestConnection()
         TFtpConnectionTest test;
         test.settings = ProfileFTPClientSettings();
         test.storeRootDir = FbeStoreRootDir->text().trimmed();
-        IShopFileTransferOps* ops = ShopFileTransferOps();
-        const bool external = ops && ops->BeginExternalConnect();
-        const TScopeExit endExternal([&] {
-            if (external)
-                ops->EndExternalConnect();
-        });
-        try {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            const TScopeExit cursor([] { QGuiApplication::restoreOverrideCursor(); });
-            TfmConnectionSplash::RunWithSplash(FTexts->CV(QStringLiteral("cvWorking")),
-                [this, &test] { OnTestFTPConnection(test); });
-        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the test holds the error
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const TScopeExit cursor([] { QGuiApplication::restoreOverrideCursor(); });
+        if (!TestConnectionInQueue(test)) {
+            // No task manager runs (or none took the test): a connection of
+            // its own, counted against the queue's connections.
+            IShopFileTransferOps* ops = ShopFileTransferOps();
+            const bool external = ops && ops->BeginExternalConnect();
+            const TScopeExit endExternal([&] {
+                if (external)
+                    ops->EndExternalConnect();
+            });
+            try {
+                TfmConnectionSplash::RunWithSplash(FTexts->CV(QStringLiteral("cvWorking")),
+                    [this, &test] { OnTestFTPConnection(test); });
+            } catch (
+                const std::exception&) {  // NOLINT(bugprone-empty-catch): the test holds the error
+            }
         }
         if (test.tested) {
             // The folder as the root check found it; the edit would make the
@@ -655,6 +662,41 @@ bool TFrameFtpSettingsBase::TestConnection()
                 E, QStringLiteral("TFrameFtpSettingsBase.acTestConnectionExecute"));
     }
     return false;
+}
+
+bool TFrameFtpSettingsBase::TestConnectionInQueue(TFtpConnectionTest& ATest)
+{
+    TFTPTaskManager* manager = GetFTPTaskManager();
+    if (!manager || manager->IsSampleDatabaseMode())
+        return false;
+    // The worker may outlive a wait that the user cancelled: what it fills
+    // is shared, and the page waits for a test that started to end.
+    struct TState {
+        TFtpConnectionTest test;
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+    };
+    auto state = std::make_shared<TState>();
+    state->test = ATest;
+    TfmConnectionSplash::ShowSplash(FTexts->CV(QStringLiteral("cvWorking")));
+    const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
+    manager->AddImmediateTestTask(0, {}, {}, [this, state](TFTPThread*) {
+        state->started = true;
+        try {
+            OnTestFTPConnection(state->test);
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the test holds the error
+        }
+        state->done = true;
+    });
+    if (!state->started)
+        return false;
+    while (!state->done) {
+        QEventLoop loop;
+        QTimer::singleShot(25, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    ATest = state->test;
+    return true;
 }
 
 void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
@@ -700,8 +742,7 @@ bool TFrameFtpSettingsBase::CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder
         if (IShopFileTransferOps* ops = ShopFileTransferOps()) {
             isRoot = ops->CheckIsStoreRootDir(AFTP);
         } else {
-            TFTPTaskManager manager;
-            isRoot = manager.CheckIsStoreRootDir(AFTP);
+            isRoot = TFTPTaskManager::CreateAnswersOnly()->CheckIsStoreRootDir(AFTP);
         }
     } catch (const std::exception&) {
         isRoot = false;

@@ -89,6 +89,9 @@ public:
     // The test itself, on any thread (touches no control). Throws the error
     // the box names; ATest then holds it too.
     virtual void OnTestFTPConnection(TFtpConnectionTest& ATest);
+    // The test on a worker of the running task manager (an immediate test
+    // task); false when no manager took it.
+    bool TestConnectionInQueue(TFtpConnectionTest& ATest);
     // Whether the connected client's folder AFolder (in-out: with a leading
     // "/" afterwards) is the shop's root; else AError says so.
     virtual bool CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError);

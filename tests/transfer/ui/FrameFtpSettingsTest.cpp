@@ -11,6 +11,8 @@
 #include "app/PreferencesPages.h"
 #include "connsetup/ui/ConnSetupFrameTestSupport.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
+#include "foundation/ScopeGuard.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
 #include "support/TestShop.h"
@@ -243,6 +245,42 @@ TEST_F(FrameFtpSettings, TestConnectionOnTheShopsServerChecksTheRootFolder)
             EXPECT_FALSE(Logged().contains(server.Password)) << "no password in a log";
         }
     }
+}
+
+// The task manager's wait hooks, recorded: a test that ran as one of its
+// tasks waited through them.
+class FtpPageRecordingWaits : public IFTPManagerUi {
+public:
+    int begun = 0;
+    void BeginWait(const QString&, bool) override { ++begun; }
+    bool WaitCancelled() override { return false; }
+    void EndWait() override { }
+    void ShowWarning(const QString&) override { }
+    bool ConfirmWithRemember(int, const QString&, const QString&) override { return false; }
+};
+
+TEST_F(FrameFtpSettings, TestConnectionRunsAsATaskOfTheRunningManager)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    const TFTPClientSettings server = test::TestShop::ftpSettings();
+    TFrameFtpSettingsBase* page = MakePage(&server);
+    ASSERT_NE(page, nullptr);
+    auto waits = std::make_shared<FtpPageRecordingWaits>();
+    SetFTPManagerUi(waits);
+    const TScopeExit unregister([] { SetFTPManagerUi(nullptr); });
+    TFTPTaskManager manager;
+    const struct {
+        QString root;
+        bool tested;
+    } cases[] = {{shop.ftpStoreDir(), true}, {shop.ftpNotRootDir(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        page->beStoreRootDir()->setText(c.root);
+        const QString box = PressTest(*page);
+        EXPECT_EQ(page->FTPConnectionTested(), c.tested) << box.toStdString();
+    }
+    EXPECT_EQ(waits->begun, 2);
+    EXPECT_EQ(manager.WaitingItemsCount(false), 0);
 }
 
 TEST_F(FrameFtpSettings, AnyEditAfterAPassedTestMakesThePageUntested)

@@ -1,0 +1,252 @@
+// The picture upload queue against the command-line tools doing the same
+// work in the same run, on vsftpd of the test services (plain FTP, the
+// chrooted account): 1,000 JPEGs of about 200 KB uploaded by the queue with
+// three workers and the rule "don't resize, no watermark", against a shell
+// loop of curl -T per file and lftp's mirror -R --parallel=3 of the folder.
+// BM_QueueUpload/1 does the same with the rule 800 x 800 (every picture
+// converted before its upload) against the same peers.
+//
+// Each side runs TB_BENCH_QUEUE_RUNS times (3 by default), the sides taking
+// turns going first, and the best time of each counts. The ratios are ours /
+// peer: below 1 means faster than the peer. TB_BENCH_QUEUE_FILES changes the
+// number of pictures.
+#include "TransferBenchTools.h"
+
+#include "platform/curl/KqHTTP.h"
+#include "settings/SettingsTypes.h"
+#include "transfer/FTPTaskList.h"
+#include "transfer/FTPTaskQueue.h"
+#include "transfer/ImageConverter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtGui/QImage>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tb {
+
+using namespace tb::bench;
+
+namespace {
+
+int runs()
+{
+    const int n = qEnvironmentVariableIntValue("TB_BENCH_QUEUE_RUNS");
+    return n > 0 ? n : 3;
+}
+
+int fileCount()
+{
+    const int n = qEnvironmentVariableIntValue("TB_BENCH_QUEUE_FILES");
+    return n > 0 ? n : 1000;
+}
+
+// The manager side of the queue: no database, no log, no questions.
+class TBenchOwner : public IFTPQueueOwner {
+public:
+    bool IsDestroying() const override { return false; }
+    bool BulkMode() const override { return false; }
+    bool ForceStopFTPManager() const override { return false; }
+    bool WaitingResult() const override { return false; }
+    QString CurrentHostName() const override { return QStringLiteral("bench"); }
+    TFTPTaskList* FtpTaskList() override { return &db; }
+    bool AddToFTPLog(const QString&, const QString&) override { return true; }
+    void SetHTTPDefaultParams(TKqHTTP& AHTTP) override { TKqHTTP::SetDefaultParams(AHTTP); }
+    QString GetTempFileName1(const QString& AFilePrefix) override
+    {
+        return QDir::tempPath() + QLatin1Char('/') + AFilePrefix;
+    }
+    QString NormalizeHTTPLink(const QString& ASourceLink) override { return ASourceLink; }
+    bool TryRetriveOverwriteStored(bool& ANeedOverwriteFile) override
+    {
+        ANeedOverwriteFile = true;
+        return true;
+    }
+    bool NeedOverwriteConfirmation(const QString&) override { return true; }
+    void NotifyUploadsFinished(TFTPConfig*) override { }
+    void ConfigIdle(TFTPConfig*) override { }
+    qint32 AllocateTaskID(qint32 ARequested) override
+    {
+        return ARequested > 0 ? ARequested : ++maxId;
+    }
+
+    TMemoryFTPTaskList db;
+    qint32 maxId = 0;
+};
+
+// A noisy picture of 1000 x 1000 as a JPEG of about 200 KB.
+QByteArray makeJpeg(quint32 seed)
+{
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    quint32 x = seed | 1u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int i = 0; i < image.width(); ++i) {
+            if (i % 4 == 0) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+            }
+            const int v = int(x & 0x3F) + 96;
+            line[i] = qRgb(v, (v + i) & 0xFF, (v + y) & 0xFF);
+        }
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 55);
+    return data;
+}
+
+struct Server {
+    Server()
+    {
+        settings.ClientSettings.FileProtocol = TFileProtocol::fpFTP;
+        settings.ClientSettings.Server = transferEnv("TB_TEST_FTP_HOST");
+        settings.ClientSettings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
+        settings.ClientSettings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
+        settings.ClientSettings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+        settings.ClientSettings.ConnectTimeout = 60;
+        settings.ClientSettings.FilePermissions = QStringLiteral("644");
+        settings.ClientSettings.FolderPermissions = QStringLiteral("755");
+        settings.MaxFTPThreads = 3;
+        onDisk = transferEnv("TB_TEST_FTP_CHROOT_DIR");
+        remoteBase = QStringLiteral("/bench-queue-%1").arg(::getpid());
+    }
+    QString disk(const QString& remote) const { return onDisk + remote; }
+    int filesIn(const QString& remote) const
+    {
+        return int(QDir(disk(remote)).entryList(QDir::Files).size());
+    }
+    void clear(const QString& remote) const { QDir(disk(remote)).removeRecursively(); }
+    QString ftpUrl(const QString& remote) const
+    {
+        const auto& s = settings.ClientSettings;
+        return QStringLiteral("ftp://%1:%2@%3:%4%5")
+            .arg(s.Username, s.Password, s.Server)
+            .arg(s.Port)
+            .arg(remote);
+    }
+
+    TFTPSettings settings;
+    QString onDisk;
+    QString remoteBase;
+};
+
+double ourUpload(const Server& server, const QTemporaryDir& local, const QStringList& names,
+    bool resize, const QString& dir)
+{
+    TBenchOwner owner;
+    return secondsOf([&] {
+        TFTPConfig config(&owner, 1, QStringLiteral("bench"), server.settings);
+        config.Start();
+        for (const QString& name : names) {
+            auto rule = std::make_unique<TResizeRule>();
+            if (resize) {
+                rule->DontResize = false;
+                rule->NeedDecrease = true;
+                rule->SetNewSize(QSize(800, 800));
+            }
+            config.AddUploadTask(local.filePath(name), dir + QLatin1Char('/') + name,
+                TTaskPriority::ttpLower, {}, {}, std::move(rule), false);
+        }
+        while (config.CountNotStopped() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        if (config.TaskCount() != 0)
+            throw std::runtime_error("our queue stopped uploads");
+    });
+}
+
+void BM_QueueUpload(benchmark::State& state)
+{
+    const bool resize = state.range(0) != 0;
+    const Server server;
+    QTemporaryDir local;
+    QStringList names;
+    std::vector<QByteArray> pictures;
+    for (quint32 i = 0; i < 16; ++i)
+        pictures.push_back(makeJpeg(2463534242u + i * 7919u));
+    for (int i = 0; i < fileCount(); ++i) {
+        names.append(QStringLiteral("picture-%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile f(local.filePath(names.last()));
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the pictures");
+        f.write(pictures[size_t(i) % pictures.size()]);
+    }
+    const int expected = int(names.size());
+    for (auto _ : state) {
+        try {
+            auto checked = [&](const QString& dir, const char* who, double s) {
+                if (server.filesIn(dir) != expected)
+                    throw std::runtime_error(std::string(who) + " lost files");
+                server.clear(dir);
+                return s;
+            };
+            const std::vector<double> best = bestOfAlternating(runs(),
+                {[&](int run) {
+                     const QString dir = server.remoteBase + QStringLiteral("/ours-%1").arg(run);
+                     return checked(dir, "our queue", ourUpload(server, local, names, resize, dir));
+                 },
+                    [&](int run) {
+                        const QString dir = server.remoteBase + QStringLiteral("/curl-%1").arg(run);
+                        const double s = secondsOf([&] {
+                            runPeerTool(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                    QStringLiteral("cd \"$1\" && for f in *.jpg; do curl -s -S "
+                                                   "--ftp-create-dirs -T \"$f\" \"$2/\" || exit 1; "
+                                                   "done"),
+                                    QStringLiteral("sh"), local.path(), server.ftpUrl(dir)});
+                        });
+                        return checked(dir, "curl", s);
+                    },
+                    [&](int run) {
+                        const QString dir = server.remoteBase + QStringLiteral("/lftp-%1").arg(run);
+                        const auto& c = server.settings.ClientSettings;
+                        const double s = secondsOf([&] {
+                            runPeerTool(QStringLiteral("lftp"),
+                                {QStringLiteral("-c"),
+                                    QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; "
+                                                   "open -u %1,%2 -p %3 %4; mkdir -p %5; "
+                                                   "mirror -R --parallel=3 %6 %5")
+                                        .arg(c.Username, c.Password)
+                                        .arg(c.Port)
+                                        .arg(c.Server, dir, local.path())});
+                        });
+                        return checked(dir, "lftp", s);
+                    }});
+            const double ours = best[0], curlLoop = best[1], lftp = best[2];
+            state.SetIterationTime(ours);
+            state.counters["ours_s"] = ours;
+            state.counters["curl_loop_s"] = curlLoop;
+            state.counters["lftp_s"] = lftp;
+            state.counters["ours_vs_curl_loop"] = ours / curlLoop;
+            state.counters["ours_vs_lftp"] = ours / lftp;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+    server.clear(server.remoteBase);
+}
+
+BENCHMARK(BM_QueueUpload)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+}  // namespace tb
+
+int main(int argc, char** argv)
+{
+    return tb::bench::runTransferBenchmarks("bench_transfer", argc, argv,
+        {"TB_TEST_FTP_HOST", "TB_TEST_FTP_PORT", "TB_TEST_FTP_CHROOT_USER", "TB_TEST_FTP_PASSWORD",
+            "TB_TEST_FTP_CHROOT_DIR"});
+}
