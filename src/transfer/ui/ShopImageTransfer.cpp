@@ -20,6 +20,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -512,12 +513,16 @@ public:
                     if (file.open(QIODevice::ReadOnly))
                         data = file.readAll();
                 }
-                if (data.isEmpty()) {
-                    if (AOnError)
-                        AOnError(APath);
-                } else if (AOnLoaded) {
-                    AOnLoaded(APath, data);
-                }
+                // Always after the call returned: the thumbnails note the
+                // "loading" picture first and then take the answer.
+                QTimer::singleShot(0, [APath, AOnLoaded, AOnError, data] {
+                    if (data.isEmpty()) {
+                        if (AOnError)
+                            AOnError(APath);
+                    } else if (AOnLoaded) {
+                        AOnLoaded(APath, data);
+                    }
+                });
             });
         return true;
     }

@@ -16,10 +16,12 @@
 
 #include "app/KqHintPanel.h"
 #include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
 #include "importexport/products/engine/ImportImageUploader.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "ui/FtpWarningFrameFactory.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/ImageViewer.h"
 
 #include "support/PrivateSettingsHome.h"
@@ -189,6 +191,27 @@ TEST_F(ShopImageTransfer, ABrokenPictureShowsTheErrorPictureAndIsNotCached)
     viewer.LoadImage(u"catalog/missing.jpg"_s, {}, false, 0);
     ASSERT_TRUE(test::SpinUntil([&] { return viewer.ShowsErrorImage(); }, 20000));
     SetImageTransferService(nullptr);
+}
+
+TEST_F(ShopImageTransfer, GridThumbnailsComeDownOnceAndAreCached)
+{
+    ServerPicture(u"catalog/thumb.jpg"_s, qRgb(120, 0, 120));
+    Manager->SetIsFtpConnectionValid(true);
+    const std::unique_ptr<IThumbnailTransfer> transfer = MakeShopThumbnailTransfer(Fetcher);
+    SetThumbnailTransfer(transfer.get());
+    const TScopeExit unset([] { SetThumbnailTransfer(nullptr); });
+    TSharedHelperThumbPreviewBase helper(nullptr, 50);
+    const auto isResource = [](const QImage& AImage) {
+        return TThumbPreviewsManager::Instance().ResImagesContainsValue(AImage);
+    };
+    // "Loading" first, the picture once it came down.
+    EXPECT_TRUE(isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)));
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)); }, 20000));
+    EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(u"catalog/thumb.jpg"_s));
+    // A cell that climbs out of the image folder is never asked for.
+    EXPECT_TRUE(isResource(helper.PreviewImage(u"../thumb.jpg"_s)));
+    EXPECT_EQ(Fetcher->PendingCount(), 0);
 }
 
 // Runs the modal browser SelectImage opens and works it with ADrive.
