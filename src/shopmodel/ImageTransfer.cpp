@@ -92,6 +92,17 @@ IImageTransferService::TPictureChoice SelectShopImage(
     return choice;
 }
 
+bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError)
+{
+    AError.clear();
+    if (!IsLocalImageFile(AValue))
+        return false;
+    const QFileInfo source(AValue.trimmed());
+    AError = ImageFileRefusal(source.fileName());
+    AFile = QDir::cleanPath(source.absoluteFilePath());
+    return AError.isEmpty();
+}
+
 bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError)
 {
     QString prefixText = APrefix.trimmed();
@@ -175,13 +186,10 @@ QString TLocalImageTransfer::GetFullImagePath(const QString& AImageName) const
 bool TLocalImageTransfer::UploadImage(
     const QString& AValue, const QString& APrefix, QString& AImageName, QString& AError)
 {
-    AError.clear();
-    if (!IsLocalImageFile(AValue))
+    QString sourcePath;
+    if (!PictureToUpload(AValue, sourcePath, AError))
         return false;
-    const QFileInfo source(AValue.trimmed());
-    AError = ImageFileRefusal(source.fileName());
-    if (!AError.isEmpty())
-        return false;
+    const QFileInfo source(sourcePath);
     const QString folder = ImageFolder();
     if (folder.isEmpty()) {
         AError = QStringLiteral(
@@ -193,7 +201,6 @@ bool TLocalImageTransfer::UploadImage(
     if (!ImageUploadPrefix(APrefix, prefix, AError))
         return false;
     // A file already in the image folder is used where it lies.
-    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     if (sourcePath.startsWith(folder)) {
         AImageName = sourcePath.mid(folder.size());
         return true;

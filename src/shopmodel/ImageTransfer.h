@@ -78,6 +78,10 @@ IImageTransferService* ImageTransferService();
 // local folder to pick from in ALocalFolder (empty for none).
 IImageTransferService::TPictureChoice SelectShopImage(
     QObject* AParent, QString& AImageName, QString& ALocalFolder);
+// The local picture an upload takes, its absolute path in AFile: false with
+// AError empty for a value that is no local file, with the refusal for a
+// file the shop cannot show.
+bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError);
 // The folder of an upload below "catalog/": APrefix trimmed, without its
 // trailing "/", kept inside the image folder (empty for none); false with
 // the reason in AError for a prefix that leaves it.

@@ -297,18 +297,14 @@ bool TShopImageTransfer::UploadImage(
 {
     if (!TShopPictureFetcher::UsesTaskManager())
         return FLocal.UploadImage(AValue, APrefix, AImageName, AError);
-    AError.clear();
-    if (!IsLocalImageFile(AValue))
+    QString sourcePath;
+    if (!PictureToUpload(AValue, sourcePath, AError))
         return false;
-    const QFileInfo source(AValue.trimmed());
-    AError = ImageFileRefusal(source.fileName());
-    if (!AError.isEmpty())
-        return false;
+    const QFileInfo source(sourcePath);
     QString prefix;
     if (!ImageUploadPrefix(APrefix, prefix, AError))
         return false;
     TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     QString name;
     try {
         // The sample shop has no server: the manager keeps its pictures in
