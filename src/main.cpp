@@ -53,6 +53,7 @@
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameWatermark.h"
 #include "transfer/ui/ImagePreview.h"
+#include "transfer/ui/ShopImageTransfer.h"
 #include "ui/SettingControlList.h"
 #include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
@@ -106,6 +107,9 @@ int main(int argc, char* argv[])
         tb::RegisterFTPManagerDialogs();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
+        // The shop's pictures through the transfer queue: uploads, the image
+        // panels, thumbnails and the browser's preview, the FTP warning.
+        tb::RegisterShopImageTransfer();
         // The older import's relations page and spreadsheet conversion.
         tb::RegisterFrameImportSetRelations();
         tb::RegisterFrameExcelToCSV();

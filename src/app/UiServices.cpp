@@ -361,7 +361,11 @@ public:
 
     QString PickShopImage(QWidget* AParent) override
     {
-        const QString folder = TLocalImageTransfer::ImageFolder();
+        QString chosen;
+        QString folder;
+        if (SelectShopImage(AParent, chosen, folder)
+            != IImageTransferService::TPictureChoice::pcNotOffered)
+            return chosen;
         if (folder.isEmpty())
             return {};
         const QString file = PickOpenFile(AParent, QStringLiteral("Add from FTP"),

@@ -12,6 +12,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QDragEnterEvent>
@@ -359,21 +360,47 @@ QPixmap TFrameEditorProductImages::Thumbnail(const QString& AImage)
     const auto found = FThumbs.constFind(AImage);
     if (found != FThumbs.cend())
         return *found;
-    QString file = AImage;
-    if (!IsLocalImageFile(AImage)) {
-        IImageTransferService* service = ImageTransferService();
-        file = service ? service->GetFullImagePath(AImage) : QString();
+    if (IsLocalImageFile(AImage)) {
+        FThumbs.insert(AImage, CardThumbnail(AImage));
+        return FThumbs.value(AImage);
     }
-    QPixmap thumb;
-    QImageReader reader(file);
-    if (!file.isEmpty() && reader.canRead()) {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            thumb = QPixmap::fromImage(image.scaled(TTbGridDBCardView::kCardWidth,
-                TTbGridDBCardView::kCardWidth, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    IImageTransferService* service = ImageTransferService();
+    // Asked once: the card shows its name until the picture is here.
+    FThumbs.insert(AImage, QPixmap());
+    if (service) {
+        const QPointer<TFrameEditorProductImages> self(this);
+        service->LoadPicture(
+            AImage, this, false, [self](const QString& AName, const QString& AFile) {
+                if (!self || !self->FThumbs.contains(AName))
+                    return;
+                self->FThumbs.insert(AName, CardThumbnail(AFile));
+                if (self->FCardView)
+                    self->FCardView->viewport()->update();
+            });
     }
-    FThumbs.insert(AImage, thumb);
-    return thumb;
+    return FThumbs.value(AImage);
+}
+
+QPixmap TFrameEditorProductImages::CardThumbnail(const QString& AFile)
+{
+    QImageReader reader(AFile);
+    if (AFile.isEmpty() || !reader.canRead())
+        return {};
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return QPixmap::fromImage(image.scaled(TTbGridDBCardView::kCardWidth,
+        TTbGridDBCardView::kCardWidth, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+TFrameEditorProductImages::~TFrameEditorProductImages()
+{
+    try {
+        if (IImageTransferService* service = ImageTransferService())
+            service->DropPictureRequests(this);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameEditorProductImages.Destroy"));
+    }
 }
 
 }  // namespace tb

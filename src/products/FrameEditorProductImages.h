@@ -64,6 +64,7 @@ public:
 
     TFrameEditorProductImages(
         TModelEditDataProductImage& AModel, QWidget* AParent, TImageLoadEvent AOnImageLoad);
+    ~TFrameEditorProductImages() override;
 
     TModelEditDataProductImage& ImageModel() const;
     TTbGridDBCardView* CardView() const { return FCardView; }
@@ -86,6 +87,8 @@ protected:
 
 private:
     QPixmap Thumbnail(const QString& AImage);
+    // A card's picture of a local file; null when it is no picture.
+    static QPixmap CardThumbnail(const QString& AFile);
     void SortCards();
 
     TTbGridDBCardView* FCardView = nullptr;

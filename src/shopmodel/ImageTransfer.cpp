@@ -41,6 +41,82 @@ IImageTransferService* ImageTransferService()
     return Registered().get();
 }
 
+void IImageTransferService::LoadPicture(
+    const QString& AImageName, const QObject*, bool, TPictureFileLoaded ACompletion)
+{
+    if (ACompletion)
+        ACompletion(AImageName, GetFullImagePath(AImageName));
+}
+
+void IImageTransferService::DropPictureRequests(const QObject*) { }
+
+IImageTransferService::TPictureChoice IImageTransferService::SelectImage(QObject*, QString&)
+{
+    return TPictureChoice::pcNotOffered;
+}
+
+QString IImageTransferService::LocalImageFolder() const
+{
+    return {};
+}
+
+bool IImageTransferService::QueuesImageUploads() const
+{
+    return false;
+}
+
+bool IImageTransferService::QueueImageUpload(const QString&, const QString&, QString& AError)
+{
+    AError = QStringLiteral("The shop's pictures are not uploaded through a transfer queue.");
+    return false;
+}
+
+IImageTransferService::TPictureChoice SelectShopImage(
+    QObject* AParent, QString& AImageName, QString& ALocalFolder)
+{
+    using TChoice = IImageTransferService::TPictureChoice;
+    ALocalFolder.clear();
+    IImageTransferService* service = ImageTransferService();
+    if (!service) {
+        ALocalFolder = TLocalImageTransfer::ImageFolder();
+        return TChoice::pcNotOffered;
+    }
+    QString chosen;
+    const TChoice choice = service->SelectImage(AParent, chosen);
+    if (choice == TChoice::pcChosen) {
+        AImageName = SafeImageName(chosen);
+        return AImageName.isEmpty() ? TChoice::pcCancelled : TChoice::pcChosen;
+    }
+    if (choice == TChoice::pcNotOffered)
+        ALocalFolder = service->LocalImageFolder();
+    return choice;
+}
+
+bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError)
+{
+    AError.clear();
+    if (!IsLocalImageFile(AValue))
+        return false;
+    const QFileInfo source(AValue.trimmed());
+    AError = ImageFileRefusal(source.fileName());
+    AFile = QDir::cleanPath(source.absoluteFilePath());
+    return AError.isEmpty();
+}
+
+bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError)
+{
+    QString prefixText = APrefix.trimmed();
+    while (prefixText.endsWith(u'/'))
+        prefixText.chop(1);
+    AFolder = SafeImageName(prefixText);
+    if (!prefixText.isEmpty() && AFolder.isEmpty()) {
+        AError =
+            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+        return false;
+    }
+    return true;
+}
+
 bool IsSupportedImageFile(const QString& AFileName)
 {
     const QString suffix = QFileInfo(AFileName).suffix().toLower();
@@ -110,13 +186,10 @@ QString TLocalImageTransfer::GetFullImagePath(const QString& AImageName) const
 bool TLocalImageTransfer::UploadImage(
     const QString& AValue, const QString& APrefix, QString& AImageName, QString& AError)
 {
-    AError.clear();
-    if (!IsLocalImageFile(AValue))
+    QString sourcePath;
+    if (!PictureToUpload(AValue, sourcePath, AError))
         return false;
-    const QFileInfo source(AValue.trimmed());
-    AError = ImageFileRefusal(source.fileName());
-    if (!AError.isEmpty())
-        return false;
+    const QFileInfo source(sourcePath);
     const QString folder = ImageFolder();
     if (folder.isEmpty()) {
         AError = QStringLiteral(
@@ -124,17 +197,10 @@ bool TLocalImageTransfer::UploadImage(
             "shop's file transfer is not set up.");
         return false;
     }
-    QString prefixText = APrefix.trimmed();
-    while (prefixText.endsWith(u'/'))
-        prefixText.chop(1);
-    const QString prefix = SafeImageName(prefixText);
-    if (!prefixText.isEmpty() && prefix.isEmpty()) {
-        AError =
-            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+    QString prefix;
+    if (!ImageUploadPrefix(APrefix, prefix, AError))
         return false;
-    }
     // A file already in the image folder is used where it lies.
-    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
     if (sourcePath.startsWith(folder)) {
         AImageName = sourcePath.mid(folder.size());
         return true;

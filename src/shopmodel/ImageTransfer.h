@@ -10,11 +10,16 @@
 // Image names from the database and picked files never reach outside the
 // image folder: a name that is absolute or climbs with ".." has no location
 // and is never written.
+// A picture is read through LoadPicture: at once when the service has it on
+// this computer, else later, when its download ends.
 // Main thread.
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace tb {
 
@@ -30,11 +35,57 @@ public:
     // Where the picture of a shop image name can be read; empty when it has
     // none (a blank or unsafe name, or no image folder).
     virtual QString GetFullImagePath(const QString& AImageName) const = 0;
+
+    // AFile: a local file holding the picture of AImageName, or empty when
+    // it could not be had (a missing, unsafe or broken picture).
+    using TPictureFileLoaded = std::function<void(const QString& AImageName, const QString& AFile)>;
+    // Reads the picture of AImageName (AForceRefresh: past any kept copy);
+    // ACompletion runs in the main thread, before the return when the
+    // picture is at hand, and never after DropPictureRequests(AOwner). The
+    // base answers at once with GetFullImagePath.
+    virtual void LoadPicture(const QString& AImageName, const QObject* AOwner, bool AForceRefresh,
+        TPictureFileLoaded ACompletion);
+    // No completion of AOwner's requests runs after this.
+    virtual void DropPictureRequests(const QObject* AOwner);
+
+    enum class TPictureChoice { pcNotOffered, pcChosen, pcCancelled };
+    // Lets the user pick a picture on the shop's server (AParent: the
+    // window over which the browser opens): pcChosen with its shop image
+    // name in AImageName. A service without one answers pcNotOffered and the
+    // caller picks in ImageFolder's files.
+    virtual TPictureChoice SelectImage(QObject* AParent, QString& AImageName);
+    // The folder on this computer whose files are the shop's pictures, for
+    // a service without a server browser; empty for none.
+    virtual QString LocalImageFolder() const;
+
+    // Whether QueueImageUpload puts pictures on the shop's server (through
+    // its transfer queue); the base does not.
+    virtual bool QueuesImageUploads() const;
+    // Queues the local picture ALocalFile for the shop's image folder under
+    // the shop image name AShopName, which the caller chose (free on the
+    // server); the file must stay until its upload ran unless the service
+    // copies it. False with the reason in AError when it was not queued.
+    virtual bool QueueImageUpload(
+        const QString& ALocalFile, const QString& AShopName, QString& AError);
 };
 
 // The registered service; a later registration replaces the earlier one.
 void SetImageTransferService(std::shared_ptr<IImageTransferService> AService);
 IImageTransferService* ImageTransferService();
+
+// The registered service's pick on the shop's server: pcChosen with the shop
+// image name in AImageName; pcNotOffered (also without a service) with the
+// local folder to pick from in ALocalFolder (empty for none).
+IImageTransferService::TPictureChoice SelectShopImage(
+    QObject* AParent, QString& AImageName, QString& ALocalFolder);
+// The local picture an upload takes, its absolute path in AFile: false with
+// AError empty for a value that is no local file, with the refusal for a
+// file the shop cannot show.
+bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError);
+// The folder of an upload below "catalog/": APrefix trimmed, without its
+// trailing "/", kept inside the image folder (empty for none); false with
+// the reason in AError for a prefix that leaves it.
+bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError);
 
 // .gif, .jpg, .jpeg and .png (lower-cased): what the shop shows.
 bool IsSupportedImageFile(const QString& AFileName);
@@ -58,6 +109,7 @@ public:
     bool UploadImage(const QString& AValue, const QString& APrefix, QString& AImageName,
         QString& AError) override;
     QString GetFullImagePath(const QString& AImageName) const override;
+    QString LocalImageFolder() const override { return ImageFolder(); }
     // The current profile's image folder (ending in "/"); empty for none.
     static QString ImageFolder();
 };

@@ -108,7 +108,11 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
 
 QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
 {
-    const QString folder = TLocalImageTransfer::ImageFolder();
+    QString chosen;
+    QString folder;
+    if (SelectShopImage(AParent, chosen, folder)
+        != IImageTransferService::TPictureChoice::pcNotOffered)
+        return chosen;
     if (folder.isEmpty()) {
         ShowHintWarning(AParent, QStringLiteral("Image"),
             QStringLiteral(

@@ -5,10 +5,12 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "shopmodel/ImageTransfer.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/ImageViewerService.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImageReader>
@@ -16,6 +18,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <memory>
 
 namespace tb {
 
@@ -51,6 +55,16 @@ TSharedImageViewerBase::TSharedImageViewerBase(QWidget* AParent) : QFrame(AParen
     ShowDefault();
 }
 
+TSharedImageViewerBase::~TSharedImageViewerBase()
+{
+    try {
+        if (IImageTransferService* service = ImageTransferService())
+            service->DropPictureRequests(this);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TSharedImageViewerBase.Destroy"));
+    }
+}
+
 void TSharedImageViewerBase::Construct()
 {
     CreateControls();
@@ -79,6 +93,7 @@ void TSharedImageViewerBase::LoadImage(
 void TSharedImageViewerBase::ShowDefault()
 {
     FLastImageFileName.clear();
+    FShowsError = false;
     // The program's logo stands for a missing picture.
     const TReBrandingForm* logo = ReBrandingForm();
     FPixmap = logo ? logo->GetDefaultImage()->pixmap() : QPixmap();
@@ -106,34 +121,81 @@ void TSharedImageViewerBase::LoadNow()
 {
     FLoadImageDelay.stop();
     const QString name = FImageName.trimmed();
+    // An answer to an earlier request comes too late to be shown.
+    const quint64 request = ++FLoadRequest;
     FLocalImageLabel->hide();
+    FInscription->setVisible(!FInscription->text().trimmed().isEmpty());
     if (name.isEmpty()) {
         ShowDefault();
-    } else {
-        const bool local = IsLocalImageFile(name);
-        QString path = name;
-        if (!local) {
-            IImageTransferService* service = ImageTransferService();
-            path = service ? service->GetFullImagePath(name) : QString();
-        }
-        QImageReader reader(path);
-        const QImage image = path.isEmpty() ? QImage() : reader.read();
-        if (image.isNull()) {
-            if (!path.isEmpty() && QFileInfo::exists(path))
-                WriteLog(QStringLiteral("The picture \"%1\" could not be read: %2")
-                             .arg(path, reader.errorString()),
-                    QStringLiteral("TSharedImageViewerBase.LoadImageDelayTimer()"));
-            ShowDefault();
-        } else {
-            FPixmap = QPixmap::fromImage(image);
-            FLastImageFileName = path;
-            FPicture->setText(QString());
-            ShowPicture();
-            FFileName->setText(QFileInfo(name).fileName());
-            FLocalImageLabel->setVisible(local);
-        }
+        return;
     }
-    FInscription->setVisible(!FInscription->text().trimmed().isEmpty());
+    if (IsLocalImageFile(name)) {
+        ShowLoaded(name, name, true, false);
+        return;
+    }
+    IImageTransferService* service = ImageTransferService();
+    if (!service) {
+        ShowDefault();
+        return;
+    }
+    // The logo stands in while the picture comes from the shop.
+    struct TAnswer {
+        bool returned = false;
+        bool answered = false;
+    };
+    const auto answer = std::make_shared<TAnswer>();
+    const QPointer<TSharedImageViewerBase> self(this);
+    service->LoadPicture(name, this, FForceRefresh,
+        [self, request, answer](const QString& AName, const QString& AFile) {
+            if (!self || self->FLoadRequest != request)
+                return;
+            answer->answered = true;
+            self->ShowLoaded(AName, AFile, false, answer->returned);
+        });
+    answer->returned = true;
+    if (!answer->answered)
+        ShowDefault();
+}
+
+void TSharedImageViewerBase::ShowLoaded(
+    const QString& AName, const QString& APath, bool ALocal, bool ALater)
+{
+    QImageReader reader(APath);
+    const QImage image = APath.isEmpty() ? QImage() : reader.read();
+    if (image.isNull()) {
+        const bool broken = !APath.isEmpty() && QFileInfo::exists(APath);
+        if (broken)
+            WriteLog(QStringLiteral("The picture \"%1\" could not be read: %2")
+                         .arg(APath, reader.errorString()),
+                QStringLiteral("TSharedImageViewerBase.LoadImageDelayTimer()"));
+        // A download that failed, or a file that is no picture: the error
+        // picture; a picture the shop simply does not have: the logo.
+        if (broken || ALater)
+            ShowError();
+        else
+            ShowDefault();
+        return;
+    }
+    FShowsError = false;
+    FPixmap = QPixmap::fromImage(image);
+    FLastImageFileName = APath;
+    FPicture->setText(QString());
+    ShowPicture();
+    FFileName->setText(QFileInfo(AName).fileName());
+    FLocalImageLabel->setVisible(ALocal);
+}
+
+void TSharedImageViewerBase::ShowError()
+{
+    ShowDefault();
+    QImage broken;
+    if (TThumbPreviewsManager::Instance().ResImagesGet(
+            QStringLiteral("thumb_preview_image_broken_png"), broken)) {
+        FShowsError = true;
+        FPixmap = QPixmap::fromImage(broken);
+        ShowPicture();
+    }
+    FFileName->setText(QFileInfo(FImageName.trimmed()).fileName());
 }
 
 void TSharedImageViewerBase::resizeEvent(QResizeEvent* AEvent)

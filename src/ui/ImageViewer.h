@@ -3,7 +3,8 @@
 // loaded a moment after it is asked for (moving through records loads only
 // the last), from the local disk when the stored name is a local file
 // ("Local Image" is shown then), else from the shop's image folder through
-// the image transfer service. A double click on the picture opens it in the
+// the image transfer service (the logo while it downloads; the error
+// picture when it cannot be had). A double click on the picture opens it in the
 // program's viewer window (ui/ImageViewerService.h). TOcImageViewer adds the
 // Upload, Select and Remove buttons, whose actions the entity controller
 // sets. Files dropped on the panel go to OnFilesDropped.
@@ -25,6 +26,7 @@ class TSharedImageViewerBase : public QFrame {
 
 public:
     explicit TSharedImageViewerBase(QWidget* AParent);
+    ~TSharedImageViewerBase() override;
 
     void LoadImage(const QString& AImageName, const QString& ALabel, bool AForceRefresh = false,
         int ALoadDelay = 300);
@@ -33,6 +35,8 @@ public:
     const QString& LastImageFileName() const { return FLastImageFileName; }
     bool ShowsLocalImage() const;
     bool ShowsDefaultImage() const { return FLastImageFileName.isEmpty(); }
+    // The picture could not be had (a failed download, a broken file).
+    bool ShowsErrorImage() const { return FShowsError; }
     QLabel* PreviewImage() const { return FPicture; }
     QLabel* Inscription() const { return FInscription; }
     bool LoadPending() const { return FLoadImageDelay.isActive(); }
@@ -53,7 +57,10 @@ protected:
 private:
     void LoadNow();
     void ShowDefault();
+    void ShowError();
     void ShowPicture();
+    // APath read and shown for AName; ALater: the answer of a download.
+    void ShowLoaded(const QString& AName, const QString& APath, bool ALocal, bool ALater);
 
     QLabel* FPicture;
     QLabel* FLocalImageLabel;
@@ -64,6 +71,8 @@ private:
     QString FImageName;
     QPixmap FPixmap;
     bool FForceRefresh = false;
+    bool FShowsError = false;
+    quint64 FLoadRequest = 0;
 
 protected:
     QLayout* FMainLayout = nullptr;

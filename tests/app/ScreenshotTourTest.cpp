@@ -163,6 +163,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "products-import-menu",
              "quick-import-results",
              "products-import-options",
+             "products-import-ftp-warning",
              "products-quick-import-own-export",
              "products-import-menu-saved",
              "copy-options",

@@ -15,7 +15,10 @@
 #include "products/Products.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelGetDataFilter.h"
+#include "transfer/FTPClient.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/ui/ImagePreview.h"
+#include "transfer/ui/ShopImageTransfer.h"
 #include "ui/ConnectionInfoTbTreeList.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"
@@ -36,6 +39,7 @@
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "support/ListSelection.h"
 #include "support/MemoRowTyping.h"
+#include "support/TestShop.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QFile>
@@ -996,6 +1000,35 @@ TEST_P(ProductEditorTest, AfterAPostThatChangedTheImageThePanelShowsTheNewOne)
     ASSERT_TRUE(
         test::SpinUntil([&] { return viewer.ImageName() == stored && !viewer.LoadPending(); }));
     EXPECT_FALSE(viewer.ShowsDefaultImage());
+}
+
+// The shop's FTP account behind the profile and the real task manager: the
+// picture goes up through the queue while the panel shows it.
+TEST_P(ProductEditorTest, ALocalPictureIsUploadedIntoTheShopsImageFolderAndShown)
+{
+    const test::TestShop files(Shop.name());
+    Profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+    Profile->SetSettings(QStringLiteral("FTPStoreDir"), files.ftpStoreDir());
+    RegisterFileTransferService();
+    TFTPTaskManager manager;
+    SetImageTransferService(
+        std::make_shared<TShopImageTransfer>(std::make_shared<TShopPictureFetcher>()));
+    OpenProduct();
+    TOcImageViewer& viewer = *Controller().ImageViewer();
+    Type(Editor().DataFrame(), QStringLiteral("image"), MakePicture(QStringLiteral("ftp.jpg")));
+    Post();
+    const QString stored =
+        Scalar(QStringLiteral("SELECT image FROM oc_product WHERE product_id = 42"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("catalog/")) && stored.endsWith(u"/ftp.jpg"))
+        << stored.toStdString();
+    ASSERT_TRUE(test::SpinUntil([&] { return manager.WaitingUploadItemsCount() == 0; }, 30000));
+    EXPECT_FALSE(QImage(files.path() + QStringLiteral("/image/") + stored).isNull())
+        << "on the server under image/catalog/";
+    ASSERT_TRUE(
+        test::SpinUntil([&] { return viewer.ImageName() == stored && !viewer.LoadPending(); }));
+    EXPECT_TRUE(test::SpinUntil([&] { return !viewer.ShowsDefaultImage(); }));
+    delete Window.data();
+    SetImageTransferService(nullptr);
 }
 
 TEST_P(ProductEditorTest, AFailedImageUploadKeepsTheStoredImageAndSaysSo)

@@ -2,12 +2,22 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "foundation/LogFacade.h"
 #include "foundation/PathUtils.h"
 #include "settings/FileTransferSettings.h"
+#include "transfer/ui/BrowserPictureLoader.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTreeWidget>
+
+#include <exception>
 
 namespace tb {
 
@@ -48,6 +58,40 @@ QWidget* ShowFTPBrowserForTour(QWidget& AMain, bool AFolderMode, const QString& 
     return form;
 }
 
+// The preview of the tour's browser: the tour's server is none of the
+// sample shop's profile, so its pictures come over the browser's own
+// connection.
+class TTourPictureLoader : public IBrowserPictureLoader {
+public:
+    explicit TTourPictureLoader(TFTPFileBrowserForm* AForm) : form_(AForm) { }
+    void LoadPicture(
+        const QString& AImageName, const QObject*, TBrowserPictureLoaded ACompletion) override
+    {
+        QImage picture;
+        QTemporaryDir dir;
+        QTreeWidgetItem* node = form_ ? form_->FTPTreeView()->currentItem() : nullptr;
+        if (node && form_->FTP() && dir.isValid()) {
+            try {
+                const QString copy = dir.filePath(QStringLiteral("preview"));
+                form_->FTP()->DownloadFile(form_->GetNodeDirPath(node), copy);
+                picture.load(copy);
+            } catch (const std::exception& e) {
+                LogException(e, QStringLiteral("TTourPictureLoader.LoadPicture"));
+            }
+        }
+        ACompletion(AImageName, picture);
+    }
+    void ForceRefresh(const QString& AImageName, const QObject* AOwner,
+        TBrowserPictureLoaded ACompletion) override
+    {
+        LoadPicture(AImageName, AOwner, std::move(ACompletion));
+    }
+    void DropRequests(const QObject*) override { }
+
+private:
+    QPointer<TFTPFileBrowserForm> form_;
+};
+
 }  // namespace
 
 bool RunFTPFileBrowser(const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError)
@@ -73,12 +117,32 @@ void RegisterFTPBrowserWindows()
         return ShowFTPBrowserForTour(AMain, true, QStringLiteral("image/catalog"));
     });
     AddScreenshotStep(QStringLiteral("ftp-browser-files"), [](TfmMain& AMain) -> QWidget* {
+        // The registered loader comes back once the browser goes.
+        const std::shared_ptr<IBrowserPictureLoader> registered = BrowserPictureLoader();
+        SetBrowserPictureLoader(std::make_shared<TTourPictureLoader>(nullptr));
         QWidget* form = ShowFTPBrowserForTour(AMain, false, QStringLiteral("catalog/demo"));
-        if (auto* browser = qobject_cast<TFTPFileBrowserForm*>(form)) {
-            QTreeWidgetItem* demo = browser->FTPTreeView()->currentItem();
-            if (demo && demo->childCount() > 0)
-                browser->FTPTreeView()->setCurrentItem(demo->child(0));
+        auto* browser = qobject_cast<TFTPFileBrowserForm*>(form);
+        if (!browser) {
+            SetBrowserPictureLoader(registered);
+            return form;
         }
+        QObject::connect(
+            browser, &QObject::destroyed, [registered] { SetBrowserPictureLoader(registered); });
+        SetBrowserPictureLoader(std::make_shared<TTourPictureLoader>(browser));
+        browser->SetPreviewImageVisible(true);
+        QTreeWidgetItem* demo = browser->FTPTreeView()->currentItem();
+        if (demo && demo->childCount() > 0)
+            browser->FTPTreeView()->setCurrentItem(demo->child(0));
+        // The picture is in the preview before the tour takes it.
+        QEventLoop wait;
+        QTimer poll;
+        int tries = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!browser->PreviewImage()->pixmap().isNull() || ++tries > 100)
+                wait.quit();
+        });
+        poll.start(50);
+        wait.exec();
         return form;
     });
 }

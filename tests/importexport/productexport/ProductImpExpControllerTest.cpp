@@ -13,6 +13,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringListCollection.h"
 #include "foundation/UserAccess.h"
 #include "importexport/ImpExpOptions.h"
@@ -25,10 +26,18 @@
 #include "importexport/products/engine/ProductImportModelSlot.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
+#include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
+#include "support/TestShop.h"
+#include "support/WaitUntil.h"
+#include "transfer/FTPClient.h"
+#include "transfer/FTPTaskManager.h"
+#include "transfer/ui/FrameFtpWarningMsg.h"
+#include "ui/FtpWarningFrameFactory.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -36,6 +45,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -181,6 +191,32 @@ TEST_F(ProductImpExpControllerTest, TheFolderButtonStartsInTheEditsFolderElseThe
     EXPECT_EQ(starts, QStringList({GetUserDataDir(true), dir_.path(), GetUserDataDir(true)}));
     // Without a warning frame the FTP panel stays hidden.
     EXPECT_TRUE(frame->pnlFtpWarningMsg()->isHidden());
+}
+
+TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCheckOut)
+{
+    RegisterFtpWarningFrame();
+    const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
+    // The task manager reads the program's settings: a current profile of
+    // their own, in a home of the test's.
+    const test::PrivateSettingsHome home;
+    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
+    ManagerSettings().SetCurrentConfigName(profile->Name());
+    TFTPTaskManager manager;
+    // No FTP settings: the warning stands over the picture options.
+    std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
+    frame->show();
+    QWidget* warning = frame->pnlFtpWarningMsg();
+    EXPECT_TRUE(warning->isVisible());
+    ASSERT_NE(warning->findChild<QPushButton*>(u"bFTPSettings"_s), nullptr);
+    // Valid settings saved: the manager's check hides it.
+    const test::TestShop files(db_->name());
+    profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+    profile->SetSettings(u"FTPStoreDir"_s, files.ftpStoreDir());
+    RegisterFileTransferService();
+    manager.RefreshSetting();
+    manager.CheckFTPSettings();
+    EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
 }
 
 TEST_F(ProductImpExpControllerTest, ExportImageMethodAndTheWizardsBranches)

@@ -420,11 +420,21 @@ TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(const QStrin
             return TUpload::Kept;
         }
     }
-    try {
-        FClient->UploadFile(ALocalFile, RemoteName(AShopName), FFtp.FilePermissions);
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
-        return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));
+    // The program's transfer queue takes the picture (converted by the
+    // shop's rule) while the import goes on; without one it goes up now.
+    IImageTransferService* queue = ImageTransferService();
+    if (queue && queue->QueuesImageUploads()) {
+        QString error;
+        if (!queue->QueueImageUpload(ALocalFile, AShopName, error))
+            return refuse(QStringLiteral("the upload could not be queued (%1)").arg(error));
+        ++FQueuedCount;
+    } else {
+        try {
+            FClient->UploadFile(ALocalFile, RemoteName(AShopName), FFtp.FilePermissions);
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
+            return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));
+        }
     }
     FSourceOf.insert(AShopName, ASource);
     ++FUploadedCount;

@@ -31,6 +31,10 @@
 // reached, no picture is uploaded: the names are stored as given and the
 // log says so once.
 //
+// With an image service that queues uploads (ImageTransfer.h), a picture
+// goes to the shop through that queue, in the background; otherwise it goes
+// up over the uploader's own connection at once.
+//
 // The log lines name the row given to BeginRow; TakeLog hands them over.
 // Thread: one thread at a time (the import's).
 
@@ -88,8 +92,10 @@ public:
     // Closes the connection (also done by the destructor).
     void Finish();
 
-    // How many files went up in this run.
+    // How many files went up (or were queued) in this run.
     int UploadedCount() const { return FUploadedCount; }
+    // How many of them went to the image service's transfer queue.
+    int QueuedCount() const { return FQueuedCount; }
 
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
@@ -141,6 +147,7 @@ private:
     QHash<QString, QString> FSourceOf;  // shop name to the source put up under it, this run
     QHash<QString, bool> FMadeDirs;
     int FUploadedCount = 0;
+    int FQueuedCount = 0;
 };
 
 }  // namespace tb

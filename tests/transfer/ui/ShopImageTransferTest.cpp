@@ -1,0 +1,361 @@
+// The shop's pictures through the real task manager on vsftpd: a picture
+// added in a window is queued and lands in the shop's image folder, the
+// image panel reads shop pictures from the cache or downloads them (a late
+// answer is not shown, a broken picture shows the error picture and is not
+// kept), the remote browser picks a server picture with its preview, the
+// sample shop queues nothing, and the FTP warning frame follows the
+// manager's connection check.
+
+#include "transfer/ui/ShopImageTransfer.h"
+
+#include "transfer/FTPTaskManager.h"
+#include "transfer/ImageCache.h"
+#include "transfer/ui/BrowserPictureLoader.h"
+#include "transfer/ui/FTPBrowserForm.h"
+#include "transfer/ui/FrameFtpWarningMsg.h"
+
+#include "app/KqHintPanel.h"
+#include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
+#include "importexport/products/engine/ImportImageUploader.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+#include "ui/FtpWarningFrameFactory.h"
+#include "ui/GridThumbPreview.h"
+#include "ui/ImageViewer.h"
+
+#include "support/PrivateSettingsHome.h"
+#include "support/QStringPrinter.h"
+#include "support/TestShop.h"
+#include "support/WaitUntil.h"
+#include "transfer/FtpTestEnv.h"
+#include "transfer/TestPictures.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+namespace tb::transfertest {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class ShopImageTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsHome_.isValid());
+        RegisterFileTransferService();
+        RegisterSftpSessionFactory();
+        Shop = std::make_unique<test::TestShop>(u"tb_unused"_s);
+        TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
+        profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+        profile->SetSettings(u"FTPStoreDir"_s, Shop->ftpStoreDir());
+        ManagerSettings().SetCurrentConfigName(profile->Name());
+        Profile = profile;
+        Manager = std::make_unique<TFTPTaskManager>(false);
+        Manager->CheckFTPSettings();
+        Fetcher = std::make_shared<TShopPictureFetcher>();
+        Service = std::make_unique<TShopImageTransfer>(Fetcher);
+    }
+    void TearDown() override
+    {
+        TShopImageTransfer::SetBrowser({});
+        SetBrowserPictureLoader(nullptr);
+        Service.reset();
+        Fetcher.reset();
+        Manager.reset();
+        Shop.reset();
+    }
+
+    // A path below the shop's root, as it lies on the server's disk.
+    QString OnServer(const QString& APath) const { return Shop->path() + u'/' + APath; }
+    // A local picture file of the test.
+    QString LocalPicture(const QString& AName, QRgb AColour, const char* AFormat = "JPG")
+    {
+        const QString path = local_.filePath(AName);
+        WriteAll(path, EncodePicture(PictureOf(QSize(60, 40), AColour), AFormat));
+        return path;
+    }
+    // A picture that lies on the server only.
+    void ServerPicture(const QString& AImageName, QRgb AColour)
+    {
+        const QString path = OnServer(u"image/"_s + AImageName);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        WriteAll(path, EncodePicture(PictureOf(QSize(50, 50), AColour), "JPG"));
+    }
+    bool QueueDrained() const
+    {
+        return test::SpinUntil([&] { return Manager->WaitingUploadItemsCount() == 0; }, 30000);
+    }
+    // What the queue's workers logged, for a failure's message.
+    static std::string FtpLog()
+    {
+        const std::shared_ptr<TLog> log = GetFtpLog();
+        return log ? ReadAll(log->LogFileName()).toStdString() : std::string();
+    }
+
+    test::PrivateSettingsHome settingsHome_;
+    QTemporaryDir local_;
+    std::unique_ptr<test::TestShop> Shop;
+    TConfigItem* Profile = nullptr;
+    std::unique_ptr<TFTPTaskManager> Manager;
+    std::shared_ptr<TShopPictureFetcher> Fetcher;
+    std::unique_ptr<TShopImageTransfer> Service;
+};
+
+TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
+{
+    const QString photo = LocalPicture(u"Photo.JPG"_s, qRgb(200, 30, 30));
+    QString name;
+    QString error;
+    ASSERT_TRUE(Service->UploadImage(photo, u"shoes"_s, name, error)) << error.toStdString();
+    EXPECT_EQ(name, u"catalog/shoes/Photo.JPG"_s);
+    // Shown from the cache while the upload runs.
+    EXPECT_TRUE(QFileInfo(Service->GetFullImagePath(name)).isFile());
+    ASSERT_TRUE(QueueDrained());
+    const QImage landed(OnServer(u"image/catalog/shoes/Photo.JPG"_s));
+    ASSERT_FALSE(landed.isNull()) << "on the server under image/catalog/\n" << FtpLog();
+    EXPECT_EQ(landed.size(), QSize(60, 40));
+
+    // Not a local file, no picture, an unsafe folder: nothing is queued.
+    const struct {
+        QString value;
+        QString prefix;
+        bool refused;  // an error text (false: a plain "not a local file")
+    } refusals[] = {
+        {u"catalog/demo/a.jpg"_s, {}, false},
+        {LocalPicture(u"notes.txt"_s, qRgb(0, 0, 0)), {}, true},
+        {photo, u"../up"_s, true},
+    };
+    for (const auto& c : refusals) {
+        QString other;
+        EXPECT_FALSE(Service->UploadImage(c.value, c.prefix, other, error))
+            << c.value.toStdString();
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.value.toStdString();
+    }
+    EXPECT_EQ(Manager->WaitingUploadItemsCount(), 0);
+}
+
+TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
+{
+    ServerPicture(u"catalog/late.jpg"_s, qRgb(0, 0, 255));
+    ServerPicture(u"catalog/shown.jpg"_s, qRgb(0, 255, 0));
+    SetImageTransferService(
+        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    TOcImageViewer viewer(nullptr);
+    viewer.resize(300, 300);
+    viewer.show();
+
+    // Downloaded on demand, then kept in the cache.
+    viewer.LoadImage(u"catalog/shown.jpg"_s, {}, false, 0);
+    EXPECT_TRUE(viewer.ShowsDefaultImage()) << "the logo while it downloads";
+    ASSERT_TRUE(test::SpinUntil([&] { return !viewer.ShowsDefaultImage(); }, 20000));
+    EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(u"catalog/shown.jpg"_s));
+    EXPECT_EQ(viewer.LastImageFileName(), Service->GetFullImagePath(u"catalog/shown.jpg"_s));
+
+    // The user moves on before the first picture arrives.
+    viewer.LoadImage(u"catalog/late.jpg"_s, {}, false, 0);
+    viewer.LoadImage(u"catalog/shown.jpg"_s, {}, false, 0);
+    ASSERT_TRUE(test::SpinUntil([&] { return Fetcher->PendingCount() == 0; }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(QFileInfo(viewer.LastImageFileName()).fileName(), u"shown.jpg"_s);
+    SetImageTransferService(nullptr);
+}
+
+TEST_F(ShopImageTransfer, ABrokenPictureShowsTheErrorPictureAndIsNotCached)
+{
+    const QString broken = OnServer(u"image/catalog/broken.jpg"_s);
+    WriteAll(broken, QByteArray("\xFF\xD8\xFF\xE0 this is no picture", 24));
+    SetImageTransferService(
+        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    TOcImageViewer viewer(nullptr);
+    viewer.show();
+    viewer.LoadImage(u"catalog/broken.jpg"_s, {}, false, 0);
+    ASSERT_TRUE(test::SpinUntil([&] { return viewer.ShowsErrorImage(); }, 20000));
+    EXPECT_TRUE(viewer.ShowsDefaultImage()) << "nothing to open in the viewer";
+    EXPECT_FALSE(Manager->ImageCache().IsCachedImageExists(u"catalog/broken.jpg"_s));
+    // A missing picture on the server ends the same way.
+    viewer.LoadImage(u"catalog/missing.jpg"_s, {}, false, 0);
+    ASSERT_TRUE(test::SpinUntil([&] { return viewer.ShowsErrorImage(); }, 20000));
+    SetImageTransferService(nullptr);
+}
+
+TEST_F(ShopImageTransfer, GridThumbnailsComeDownOnceAndAreCached)
+{
+    ServerPicture(u"catalog/thumb.jpg"_s, qRgb(120, 0, 120));
+    Manager->SetIsFtpConnectionValid(true);
+    const std::unique_ptr<IThumbnailTransfer> transfer = MakeShopThumbnailTransfer(Fetcher);
+    SetThumbnailTransfer(transfer.get());
+    const TScopeExit unset([] { SetThumbnailTransfer(nullptr); });
+    TSharedHelperThumbPreviewBase helper(nullptr, 50);
+    const auto isResource = [](const QImage& AImage) {
+        return TThumbPreviewsManager::Instance().ResImagesContainsValue(AImage);
+    };
+    // "Loading" first, the picture once it came down.
+    EXPECT_TRUE(isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)));
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)); }, 20000));
+    EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(u"catalog/thumb.jpg"_s));
+    // A cell that climbs out of the image folder is never asked for.
+    EXPECT_TRUE(isResource(helper.PreviewImage(u"../thumb.jpg"_s)));
+    EXPECT_EQ(Fetcher->PendingCount(), 0);
+}
+
+// Runs the modal browser SelectImage opens and works it with ADrive.
+void DriveBrowser(const std::function<void(TFTPFileBrowserForm&)>& ADrive)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, ADrive] {
+        auto* form = qobject_cast<TFTPFileBrowserForm*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        ADrive(*form);
+    });
+    timer->start();
+}
+
+TEST_F(ShopImageTransfer, GetImageFromFtpPicksAServerPictureWithItsPreview)
+{
+    ServerPicture(u"catalog/pick.jpg"_s, qRgb(250, 200, 0));
+    WriteAll(OnServer(u"image/catalog/readme.txt"_s), "text");
+    SetBrowserPictureLoader(MakeShopBrowserPictureLoader(Fetcher));
+    bool previewed = false;
+    QString refusal;
+    DriveBrowser([&](TFTPFileBrowserForm& AForm) {
+        QTreeWidget* tree = AForm.FTPTreeView();
+        const auto select = [&](const QString& AName) {
+            const QList<QTreeWidgetItem*> found =
+                tree->findItems(AName, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!found.isEmpty())
+                tree->setCurrentItem(found.first());
+            return !found.isEmpty();
+        };
+        // A file the shop cannot show is refused and the browser stays.
+        if (select(u"readme.txt"_s)) {
+            // The warning box comes up inside OkAction.
+            QTimer::singleShot(50, [&] {
+                if (QWidget* box = QApplication::activeModalWidget(); box && box != &AForm) {
+                    for (QLabel* label : box->findChildren<QLabel*>())
+                        refusal += label->text();
+                    box->close();
+                }
+            });
+            AForm.OkAction();
+        }
+        if (select(u"pick.jpg"_s)) {
+            previewed =
+                test::SpinUntil([&] { return !AForm.PreviewImage()->pixmap().isNull(); }, 20000);
+            AForm.OkAction();
+        } else {
+            ADD_FAILURE() << "no pick.jpg in the tree; focused: "
+                          << (tree->currentItem() ? tree->currentItem()->text(0).toStdString()
+                                                  : std::string("none"))
+                          << ", top items " << tree->topLevelItemCount();
+            AForm.reject();
+        }
+    });
+    QString name;
+    EXPECT_EQ(Service->SelectImage(nullptr, name), IImageTransferService::TPictureChoice::pcChosen);
+    EXPECT_EQ(name, u"catalog/pick.jpg"_s) << ReadAll(GetMainLog()->LogFileName()).toStdString();
+    EXPECT_TRUE(previewed) << "the preview pane shows the picture";
+    EXPECT_THAT(refusal.toStdString(), ::testing::HasSubstr("Incorrect file type!"));
+}
+
+TEST_F(ShopImageTransfer, TheSampleShopQueuesNothingAndShowsItsCachedPictures)
+{
+    Manager->SetIsSampleDatabaseMode(true);
+    const QString photo = LocalPicture(u"s.png"_s, qRgb(10, 10, 10), "PNG");
+    QString name;
+    QString error;
+    ASSERT_TRUE(Service->UploadImage(photo, {}, name, error)) << error.toStdString();
+    EXPECT_EQ(name, u"catalog/s.png"_s);
+    EXPECT_EQ(Manager->WaitingUploadItemsCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(OnServer(u"image/catalog/s.png"_s)));
+    // Answered at once from the cache; an uncached picture has none.
+    QStringList answers;
+    for (const QString& image : {name, u"catalog/nowhere.jpg"_s})
+        Service->LoadPicture(image, nullptr, false,
+            [&](const QString&, const QString& AFile) { answers.append(AFile); });
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_TRUE(QFileInfo(answers[0]).isFile());
+    EXPECT_TRUE(answers[1].isEmpty());
+    EXPECT_EQ(Fetcher->PendingCount(), 0) << "nothing is downloaded";
+    QString picked;
+    EXPECT_EQ(
+        Service->SelectImage(nullptr, picked), IImageTransferService::TPictureChoice::pcNotOffered);
+}
+
+TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
+{
+    SetImageTransferService(
+        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    TImportImageUploader uploader(Profile->FTPClientSettings(), Shop->ftpStoreDir(), local_.path());
+    uploader.BeginRow(u"Row 1"_s);
+    LocalPicture(u"import.jpg"_s, qRgb(1, 2, 3));
+    QString stored;
+    ASSERT_TRUE(uploader.ShopImageName(local_.filePath(u"import.jpg"_s), stored));
+    EXPECT_EQ(stored, u"catalog/import.jpg"_s);
+    EXPECT_EQ(uploader.QueuedCount(), 1);
+    // Its source may go at once: the queue holds a copy of its own.
+    QFile::remove(local_.filePath(u"import.jpg"_s));
+    uploader.Finish();
+    ASSERT_TRUE(QueueDrained());
+    EXPECT_FALSE(QImage(OnServer(u"image/catalog/import.jpg"_s)).isNull());
+    SetImageTransferService(nullptr);
+}
+
+TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* item = new QWidget(&window);
+    auto* panel = new QWidget(item);
+    new QVBoxLayout(item);
+    item->layout()->addWidget(panel);
+    new QVBoxLayout(panel);
+    layout->addWidget(item);
+    window.show();
+    Manager->SetIsFtpConnectionValid(false);
+    TfrmFtpWarningMsg* inItem = TfrmFtpWarningMsg::CreateFrame(panel, item);
+    ASSERT_NE(inItem, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(inItem->HintPanelWarning()->HintLabel()->Links().size(), 1);
+    EXPECT_EQ(inItem->bFTPSettings()->text(), u"FTP Settings"_s);
+
+    // The check against the real server hides the holding item, not only
+    // the frame.
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return item->isHidden(); }, 20000)) << FtpLog();
+    EXPECT_TRUE(Manager->IsFtpConnectionValid());
+
+    // Wrong settings: the next check shows it again; the sample shop never.
+    Profile->SetSettings(u"FTPUserPassword"_s, u"wrong"_s);
+    Manager->RefreshSetting();
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return item->isVisible(); }, 20000));
+    Manager->SetIsSampleDatabaseMode(true);
+    TfrmFtpWarningMsg::UpdateWarnings();
+    EXPECT_TRUE(item->isHidden());
+    const int live = TfrmFtpWarningMsg::LiveFrameCount();
+    delete inItem;
+    EXPECT_EQ(TfrmFtpWarningMsg::LiveFrameCount(), live - 1);
+}
+
+}  // namespace
+}  // namespace tb::transfertest
