@@ -1,5 +1,6 @@
 #include "importexport/ModelBaseImport.h"
 
+#include "importexport/ImportStatementMerger.h"
 #include "importexport/PreImportModel.h"
 
 #include "db/DataOperator.h"
@@ -11,6 +12,8 @@
 #include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTime>
 
 #include <algorithm>
@@ -489,7 +492,122 @@ void TModelBaseImport::FlushBatch()
         return;
     std::vector<TQueuedRow> rows;
     rows.swap(FQueue);
-    RunRows(rows);
+    if (MergesRowStatements() && rows.size() > 1)
+        RunRowsMerged(rows);
+    else
+        RunRows(rows);
+}
+
+void TModelBaseImport::RunRowsMerged(std::vector<TQueuedRow>& ARows)
+{
+    const bool transactional = TablesTransactional();
+    TImportStatementMerger merger;
+    std::vector<TQueuedRow> segment;
+    QSet<qint64> ids;
+    const auto runSegment = [&] {
+        if (segment.empty())
+            return;
+        if (segment.size() == 1)
+            RunRows(segment);
+        else
+            RunMergedSegment(segment, merger.Statements());
+        segment.clear();
+        merger.Clear();
+        ids.clear();
+    };
+    for (TQueuedRow& row : ARows) {
+        // Two rows of one record keep their order: the second starts anew.
+        if (ids.contains(row.identity.ID))
+            runSegment();
+        // Without a transaction an existing record's statements may run a
+        // second time, row by row, after a failed merge: only those that
+        // give the same outcome twice are merged.
+        const bool idempotentOnly = !transactional && !row.identity.IsNew;
+        auto added = merger.Add(row.statements, idempotentOnly);
+        if (added == TImportStatementMerger::arConflict) {
+            runSegment();
+            added = merger.Add(row.statements, idempotentOnly);
+        }
+        if (added != TImportStatementMerger::arAdded) {
+            runSegment();
+            std::vector<TQueuedRow> one{std::move(row)};
+            RunRows(one);
+            continue;
+        }
+        ids.insert(row.identity.ID);
+        segment.push_back(std::move(row));
+    }
+    runSegment();
+}
+
+QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows)
+{
+    QStringList ids;
+    for (const TQueuedRow& row : ARows)
+        if (row.identity.IsNew)
+            ids.append(QString::number(row.identity.ID));
+    QList<qint64> existing;
+    if (ids.isEmpty())
+        return existing;
+    const QString id = SQLName(FMainIDField);
+    const auto result = Connection().Connection().query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+            .arg(id, TableName(GetMainTableName()), ids.join(QLatin1Char(','))));
+    for (qsizetype r = 0; r < result->rowCount(); ++r)
+        existing.append(result->text(r, 0).toLongLong());
+    return existing;
+}
+
+void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements)
+{
+    const bool transactional = TablesTransactional();
+    // Without a transaction a failed merge is undone by deleting the new
+    // records again: their ids must be free before (a taken one goes row by
+    // row, where it gets another id).
+    if (!transactional && !ExistingIDs(ARows).isEmpty()) {
+        RunRows(ARows);
+        return;
+    }
+    if (transactional) {
+        AStatements.prepend(QStringLiteral("START TRANSACTION"));
+        AStatements.append(QStringLiteral("COMMIT"));
+    }
+    try {
+        ExecuteStatements(AStatements);
+        for (const TQueuedRow& row : ARows)
+            RowDone(row);
+        return;
+    } catch (const TMySqlError& e) {
+        if (e.isConnectionLost())
+            throw;
+        if (transactional) {
+            Connection().Connection().execute(QStringLiteral("ROLLBACK"));
+        } else {
+            // What the merged statements wrote of the new records goes again.
+            // A key taken meanwhile (the shop numbering a record of its own
+            // beside us) stopped the insert at that id: the ids from it on
+            // are not ours.
+            qint64 taken = -1;
+            const int failed = e.completedStatements();
+            const bool mainInsert = failed >= 0 && failed < AStatements.size()
+                && AStatements.at(failed).startsWith(
+                    QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ');
+            if (e.code() == kModelBaseImportDuplicateKey && mainInsert) {
+                static const QRegularExpression duplicate(
+                    QStringLiteral("^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
+                const auto match = duplicate.match(e.message());
+                if (match.hasMatch())
+                    taken = match.captured(1).toLongLong();
+            }
+            QStringList statements;
+            for (qint64 id : ExistingIDs(ARows))
+                if (taken < 0 || id < taken)
+                    statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
+            ExecuteStatements(statements);
+        }
+    }
+    // Row by row, so that the bad row is named and the others land.
+    RunRows(ARows);
 }
 
 void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)

@@ -235,6 +235,12 @@ protected:
     // remembered for it outside those statements is to be undone. ARow is
     // the file's data row, else the dataset's record number.
     virtual void RowRejected(qint64 ARow) { (void)ARow; }
+    // Whether the rows of a batch may be written as multi-row statements
+    // (ImportStatementMerger.h): every row statement names only its own
+    // record, so the rows' statements of one table go together. A batch
+    // whose merged statements fail is written row by row, which names the
+    // bad row.
+    virtual bool MergesRowStatements() const { return false; }
     // Called from GetRecordSQL: the current row is not to be written (the
     // entity has logged why). It is counted skipped, RowRejected undoes what
     // was made for it and a new row's id is not kept.
@@ -269,6 +275,13 @@ private:
     // Runs the queued rows; counts and reports them.
     void FlushBatch();
     void RunRows(std::vector<TQueuedRow>& ARows);
+    // The rows gathered into multi-row statements where they can be.
+    void RunRowsMerged(std::vector<TQueuedRow>& ARows);
+    // Rows whose statements went into AStatements, run as one; row by row
+    // when they fail.
+    void RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements);
+    // Of these new records' ids, the ones that are in the main table.
+    QList<qint64> ExistingIDs(const std::vector<TQueuedRow>& ARows);
     void RowDone(const TQueuedRow& ARow);
     // The row's statement AStatement failed; what ran before it is undone
     // (rolled back, or deleted again for a new record). Retries a new row

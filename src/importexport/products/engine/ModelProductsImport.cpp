@@ -60,6 +60,14 @@ const QHash<QString, TFieldType>& ProductFieldTypes()
 // The statements of one text: split at the ";" outside quotes, blank ones left out.
 QStringList SplitStatements(const QString& AText)
 {
+    // Most texts are one statement ending in its ";": no need to walk it.
+    const qsizetype semicolon = AText.indexOf(QLatin1Char(';'));
+    if (semicolon < 0 || (semicolon == AText.size() - 1
+            || (AText.indexOf(QLatin1Char(';'), semicolon + 1) < 0
+                && QStringView(AText).mid(semicolon + 1).trimmed().isEmpty()))) {
+        const QString text = (semicolon < 0 ? AText : AText.left(semicolon)).trimmed();
+        return text.isEmpty() ? QStringList{} : QStringList{text};
+    }
     QStringList result;
     QString current;
     QChar quote;

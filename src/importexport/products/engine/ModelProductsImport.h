@@ -73,6 +73,9 @@ protected:
     // used: categories, manufacturers, attribute groups, attributes, options
     // and option values.
     void RowRejected(qint64 ARow) override;
+    // A row's statements name only its own product (the attributes, options
+    // and categories it creates are written at once, outside them).
+    bool MergesRowStatements() const override { return true; }
 
 private:
     struct TRowState {
