@@ -376,6 +376,31 @@ QString TModelBaseImport::IdentificationKey() const
     return values.join(kModelBaseImportKeySeparator);
 }
 
+void TModelBaseImport::ReadIDAssignment(const QString& ASql, QHash<QString, qint64>& AInto,
+    const QSet<QString>* AOnly, qint64* AMaxID)
+{
+    std::unique_ptr<TMySqlResult> result = Connection().Connection().query(ASql);
+    QList<int> keyColumns;
+    for (const QString& name : FArrayOfIDFields)
+        keyColumns.append(
+            result->fieldIndex(GetDBFieldName(name).isEmpty() ? name : GetDBFieldName(name)));
+    const int idColumn = result->fieldIndex(FMainIDField);
+    if (idColumn < 0 || keyColumns.contains(-1))
+        throw EProgrammingError(QStringLiteral("The id lookup lacks a column: %1").arg(ASql));
+    for (qsizetype row = 0; row < result->rowCount(); ++row) {
+        QStringList values;
+        for (int i = 0; i < keyColumns.size(); ++i)
+            values.append(
+                IdentificationValue(FArrayOfIDFields.at(i), result->text(row, keyColumns.at(i))));
+        const QString key = values.join(kModelBaseImportKeySeparator);
+        const qint64 id = result->text(row, idColumn).toLongLong();
+        if (AMaxID != nullptr)
+            *AMaxID = std::max(*AMaxID, id);
+        if ((AOnly == nullptr || AOnly->contains(key)) && !AInto.contains(key))
+            AInto.insert(key, id);
+    }
+}
+
 void TModelBaseImport::BuildIDAssignment()
 {
     FIDAssignment.clear();
@@ -383,24 +408,44 @@ void TModelBaseImport::BuildIDAssignment()
     QStringList fields = FArrayOfIDFields;
     if (!fields.contains(FMainIDField))
         fields.append(FMainIDField);
-    const QString sql = GetIDAssignmentSQL(fields.join(QLatin1Char(',')));
-    std::unique_ptr<TMySqlResult> result = Connection().Connection().query(sql);
-    QList<int> keyColumns;
-    for (const QString& name : FArrayOfIDFields)
-        keyColumns.append(
-            result->fieldIndex(GetDBFieldName(name).isEmpty() ? name : GetDBFieldName(name)));
-    const int idColumn = result->fieldIndex(FMainIDField);
-    if (idColumn < 0 || keyColumns.contains(-1))
-        throw EProgrammingError(QStringLiteral("The id lookup lacks a column: %1").arg(sql));
-    for (qsizetype row = 0; row < result->rowCount(); ++row) {
-        QStringList values;
-        for (int i = 0; i < keyColumns.size(); ++i)
-            values.append(
-                IdentificationValue(FArrayOfIDFields.at(i), result->text(row, keyColumns.at(i))));
-        const QString key = values.join(kModelBaseImportKeySeparator);
-        if (!FIDAssignment.contains(key))
-            FIDAssignment.insert(key, result->text(row, idColumn).toLongLong());
+    FAssignedUpTo = 0;
+    ReadIDAssignment(
+        GetIDAssignmentSQL(fields.join(QLatin1Char(','))), FIDAssignment, nullptr, &FAssignedUpTo);
+}
+
+bool TModelBaseImport::LookUpCreatedKeys()
+{
+    QStringList fields = FArrayOfIDFields;
+    if (!fields.contains(FMainIDField))
+        fields.append(FMainIDField);
+    if (GetCreatedIDLookupSQL(fields.join(QLatin1Char(',')), FArrayOfIDFields, {}, 0).isEmpty())
+        return false;
+    if (!FIDAssignmentBuilt || FArrayOfIDFields.isEmpty() || BaseOptions().ImportMethod == 3)
+        return true;
+    // The keys of the portion that the shop's records read at the start do not hold.
+    TImportDataSet& data = *FImportDataSet;
+    QSet<QString> keys;
+    QList<QStringList> values(FArrayOfIDFields.size());
+    QList<QSet<QString>> seen(FArrayOfIDFields.size());
+    for (data.First(); !data.Eof(); data.Next()) {
+        const QString key = IdentificationKey();
+        if (FIDAssignment.contains(key) || keys.contains(key))
+            continue;
+        keys.insert(key);
+        for (qsizetype i = 0; i < FArrayOfIDFields.size(); ++i) {
+            const QString value = data.FieldText(FArrayOfIDFields.at(i));
+            if (!seen[i].contains(value)) {
+                seen[i].insert(value);
+                values[i].append(value);
+            }
+        }
     }
+    data.First();
+    if (!keys.isEmpty())
+        ReadIDAssignment(GetCreatedIDLookupSQL(fields.join(QLatin1Char(',')), FArrayOfIDFields,
+                             values, FAssignedUpTo),
+            FImportedIDAssignment, &keys, nullptr);
+    return true;
 }
 
 TImportRecordIdentity TModelBaseImport::IdentifyRecord()
@@ -749,6 +794,7 @@ bool TModelBaseImport::MakeStatements(TQueuedRow& ARow)
 bool TModelBaseImport::ExecuteImport()
 {
     bool cancel = false;
+    bool forgetCreatedKeys = false;
     try {
         BeforeImport();
         PrepareIDFields();
@@ -761,6 +807,10 @@ bool TModelBaseImport::ExecuteImport()
         if (FImportDataSet == nullptr)
             throw EProgrammingError(QStringLiteral("The import has no dataset."));
         TImportDataSet& data = *FImportDataSet;
+        // The records this run created in earlier portions are looked up by
+        // the keys of this one: memory stays that of a portion, whatever the
+        // size of the file.
+        forgetCreatedKeys = LookUpCreatedKeys();
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();
@@ -809,6 +859,8 @@ bool TModelBaseImport::ExecuteImport()
         cancel = false;
     }
     FPreparedIDMap.clear();
+    if (forgetCreatedKeys)
+        FImportedIDAssignment.clear();
     return cancel;
 }
 

@@ -373,6 +373,45 @@ QString TModelProductsImport::GetIDAssignmentSQL(const QString& AFieldList)
         .arg(columns.join(QLatin1Char(',')), TableName(kProduct));
 }
 
+QString TModelProductsImport::GetCreatedIDLookupSQL(const QString& AFieldList,
+    const QStringList& AIDFields, const QList<QStringList>& AValues, qint64 AAboveID)
+{
+    QStringList conditions{QStringLiteral("product_id > %1").arg(AAboveID)};
+    for (qsizetype i = 0; i < AIDFields.size() && i < AValues.size(); ++i) {
+        const QString& label = AIDFields.at(i);
+        const TImportFieldInfo* info = Fields().Find(label);
+        if (label != MainIDField() && (info == nullptr || info->Table != kProduct))
+            return {};
+        const QString column = label == MainIDField() ? label : info->FieldName;
+        // The text as the file gives it and as the import stores it.
+        QSet<QString> forms;
+        for (const QString& value : AValues.at(i)) {
+            forms.insert(value);
+            forms.insert(StoredText(kProduct, column, value));
+        }
+        // IN lists of at most 1000 texts: the server turns a longer one into a
+        // joined table, which it then probes with a scan of the products each.
+        QStringList lists;
+        QStringList literals;
+        const auto addList = [&] {
+            if (!literals.isEmpty())
+                lists.append(QStringLiteral("%1 IN (%2)").arg(
+                    SQLName(column), literals.join(QLatin1Char(','))));
+            literals.clear();
+        };
+        for (const QString& form : forms) {
+            literals.append(SQLText(form));
+            if (literals.size() == 1000)
+                addList();
+        }
+        addList();
+        if (!lists.isEmpty())
+            conditions.append(u'(' + lists.join(QStringLiteral(" OR ")) + u')');
+    }
+    return GetIDAssignmentSQL(AFieldList) + QStringLiteral(" WHERE ")
+        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY product_id");
+}
+
 QString TModelProductsImport::GetFieldValuesSQL(
     const QString& ATableName, const QString& AFields, int ALangId)
 {

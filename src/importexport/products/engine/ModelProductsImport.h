@@ -62,6 +62,8 @@ protected:
     QStringList GetRecordSQL(const TImportRecordIdentity& AIdentity) override;
     QStringList GetDeleteSQL(qint64 AID) override;
     QString GetIDAssignmentSQL(const QString& AFieldList) override;
+    QString GetCreatedIDLookupSQL(const QString& AFieldList, const QStringList& AIDFields,
+        const QList<QStringList>& AValues, qint64 AAboveID) override;
     qint64 GetMaxMainID() override;
     QString GetEntityInfo() override;
     QString GetMainTableName() const override { return QStringLiteral("product"); }
