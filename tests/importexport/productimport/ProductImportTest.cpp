@@ -651,6 +651,46 @@ TEST_P(ProductImportTest, ARowRefusedInsideAMultiRowBatchIsNamedAndTheOthersLand
     }
 }
 
+// A model made in an earlier portion and named again later is that product,
+// found in the shop by its model (also one stored escaped), not made twice.
+TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
+{
+    const QStringList lines{u"model;name_(en-gb);price"_s, u"P-1;One;1"_s, u"A&B;Amp;2"_s,
+        u"P-3;Three;3"_s, u"P-1;One again;11"_s, u"P-4;Four;4"_s, u"A&B;Amp again;12"_s,
+        u"P-4;Four again;14"_s};
+    TModelProductsImport model;
+    model.ProductImportOptions().UploadImages = false;
+    model.BaseOptions().IDFields = u"model"_s;
+    const QString file = WriteFile(u"portions.csv"_s, lines.join(u"\r\n"_s).toUtf8() + "\r\n");
+    TImportRelations relations;
+    const QStringList labels = lines.first().split(u';');
+    for (int i = 0; i < labels.size(); ++i)
+        relations.insert(labels.at(i), TImportRelation{i, {}, false});
+    TPreImportModel pre;
+    PrepareOldEngine(model, pre, file, relations);
+    pre.Options().PortionSize = 3;
+    const OldEngineRun run = RunOldEngine(model, pre);
+    ASSERT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
+    EXPECT_EQ(model.ImportCounters().Added, 4);
+    EXPECT_EQ(model.ImportCounters().Modified, 3);
+    static const struct {
+        const char16_t* Model;
+        const char16_t* Name;
+        double Price;
+    } expected[] = {{u"P-1", u"One again", 11}, {u"A&amp;B", u"Amp again", 12},
+        {u"P-3", u"Three", 3}, {u"P-4", u"Four again", 14}};
+    for (const auto& [stored, name, price] : expected) {
+        const QString m = QString::fromUtf16(stored);
+        SCOPED_TRACE(m.toStdString());
+        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
+        EXPECT_EQ(Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(),
+            price);
+        EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
+                         "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
+            QString::fromUtf16(name));
+    }
+}
+
 // The lines of an export of every offered field, the product ids left out.
 QStringList ExportWithoutIds(const QString& AFile)
 {
