@@ -79,10 +79,9 @@ void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows, bool APricesO
     QByteArray out =
         (APricesOnly ? PriceLabels() : ImportLabels()).join(QLatin1Char(';')).toUtf8() + "\r\n";
     for (const ImportRow& r : ARows) {
-        out += (APricesOnly
-                ? QStringLiteral("%1;%2;%3\r\n").arg(r.model, r.price, r.quantity)
-                : QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
-                      .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity))
+        out += (APricesOnly ? QStringLiteral("%1;%2;%3\r\n").arg(r.model, r.price, r.quantity)
+                            : QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
+                                  .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity))
                    .toUtf8();
         if (out.size() > (1 << 20)) {
             file.write(out);
@@ -206,8 +205,8 @@ double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
             values.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,NOW())")
                               .arg(id, Text(c, r.model), Text(c, r.sku), r.price, r.quantity,
                                   QString::number(AManufacturer)));
-            descriptions.append(QStringLiteral("(%1,1,%2,%3)")
-                                    .arg(id, Text(c, r.name), Text(c, r.description)));
+            descriptions.append(
+                QStringLiteral("(%1,1,%2,%3)").arg(id, Text(c, r.name), Text(c, r.description)));
             categories.append(QStringLiteral("(%1,%2)").arg(id, QString::number(ACategory)));
         }
         if (!AAllColumns) {
@@ -269,8 +268,8 @@ void ImportVsBare(benchmark::State& state)
     WriteCsv(newFile, rows);
     WriteCsv(updateFile, updates);
     WriteCsv(pricesFile, prices, true);
-    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, oursPrices = 0,
-           barePrices = 0, peak = 0;
+    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, oursPrices = 0, barePrices = 0,
+           peak = 0;
     for (auto _ : state) {
         const qint64 first = MaxProductId(shop) + 1;
         // The category and manufacturer the file names, as our import made them.

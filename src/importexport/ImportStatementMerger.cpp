@@ -388,8 +388,8 @@ QString TImportStatementMerger::Merged(const TGroup& AGroup)
             + (constant.at(c) ? AGroup.Values.first().at(c)
                               : QStringLiteral("tb_v.tb_c") + QString::number(c)));
     return first.Head + QStringLiteral(" AS tb_u JOIN (") + rows
-        + QStringLiteral(") AS tb_v ON tb_u.") + first.IdColumn + QStringLiteral(" = tb_v.tb_k SET ")
-        + sets.join(u',');
+        + QStringLiteral(") AS tb_v ON tb_u.") + first.IdColumn
+        + QStringLiteral(" = tb_v.tb_k SET ") + sets.join(u',');
 }
 
 QStringList TImportStatementMerger::Statements() const

@@ -376,8 +376,8 @@ QString TModelBaseImport::IdentificationKey() const
     return values.join(kModelBaseImportKeySeparator);
 }
 
-void TModelBaseImport::ReadIDAssignment(const QString& ASql, QHash<QString, qint64>& AInto,
-    const QSet<QString>* AOnly, qint64* AMaxID)
+void TModelBaseImport::ReadIDAssignment(
+    const QString& ASql, QHash<QString, qint64>& AInto, const QSet<QString>* AOnly, qint64* AMaxID)
 {
     std::unique_ptr<TMySqlResult> result = Connection().Connection().query(ASql);
     QList<int> keyColumns;
@@ -638,8 +638,8 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
                 && AStatements.at(failed).startsWith(
                     QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ');
             if (e.code() == kModelBaseImportDuplicateKey && mainInsert) {
-                static const QRegularExpression duplicate(
-                    QStringLiteral("^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
+                static const QRegularExpression duplicate(QStringLiteral(
+                    "^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
                 const auto match = duplicate.match(e.message());
                 if (match.hasMatch())
                     taken = match.captured(1).toLongLong();

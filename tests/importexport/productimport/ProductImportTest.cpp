@@ -632,13 +632,12 @@ TEST_P(ProductImportTest, ARowRefusedInsideAMultiRowBatchIsNamedAndTheOthersLand
             u"Item %1"_s.arg(kRefused));
         // InnoDB rolls the row back; MyISAM keeps its product row, and says so.
         if (innodb)
-            EXPECT_EQ(Scalar(u"SELECT price FROM oc_product WHERE product_id = %1"_s.arg(
-                          refusedNow))
-                          .toDouble(),
+            EXPECT_EQ(
+                Scalar(u"SELECT price FROM oc_product WHERE product_id = %1"_s.arg(refusedNow))
+                    .toDouble(),
                 kRefused + 0.75);
         else
-            EXPECT_TRUE(named(kRefused).first().contains(u"partly written"_s))
-                << log.toStdString();
+            EXPECT_TRUE(named(kRefused).first().contains(u"partly written"_s)) << log.toStdString();
         for (const QStringList& row : db_->connection().rows(
                  u"SELECT p.model, p.price FROM oc_product p WHERE p.model LIKE 'M-%'"_s))
             if (row.value(0) != u"M-%1"_s.arg(kRefused))
@@ -683,8 +682,8 @@ TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
         const QString m = QString::fromUtf16(stored);
         SCOPED_TRACE(m.toStdString());
         EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
-        EXPECT_EQ(Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(),
-            price);
+        EXPECT_EQ(
+            Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(), price);
         EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
                          "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
             QString::fromUtf16(name));

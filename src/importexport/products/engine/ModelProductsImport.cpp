@@ -62,7 +62,8 @@ QStringList SplitStatements(const QString& AText)
 {
     // Most texts are one statement ending in its ";": no need to walk it.
     const qsizetype semicolon = AText.indexOf(QLatin1Char(';'));
-    if (semicolon < 0 || (semicolon == AText.size() - 1
+    if (semicolon < 0
+        || (semicolon == AText.size() - 1
             || (AText.indexOf(QLatin1Char(';'), semicolon + 1) < 0
                 && QStringView(AText).mid(semicolon + 1).trimmed().isEmpty()))) {
         const QString text = (semicolon < 0 ? AText : AText.left(semicolon)).trimmed();
@@ -395,8 +396,8 @@ QString TModelProductsImport::GetCreatedIDLookupSQL(const QString& AFieldList,
         QStringList literals;
         const auto addList = [&] {
             if (!literals.isEmpty())
-                lists.append(QStringLiteral("%1 IN (%2)").arg(
-                    SQLName(column), literals.join(QLatin1Char(','))));
+                lists.append(QStringLiteral("%1 IN (%2)")
+                                 .arg(SQLName(column), literals.join(QLatin1Char(','))));
             literals.clear();
         };
         for (const QString& form : forms) {
