@@ -2,6 +2,8 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -278,7 +280,30 @@ bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
             + QChar(0x1F) + AOut.IdColumn;
         return true;
     }
-    if (AStatement.startsWith(del) && !MergerNeedsItsPlace(text)) {
+    if (AStatement.startsWith(del, Qt::CaseInsensitive) && !MergerNeedsItsPlace(text)) {
+        AOut.Idempotent = true;
+        // "... IN (12) ...": the ids of several such statements go into one list.
+        for (qsizetype in = AStatement.indexOf(QStringLiteral(" IN (")); in >= 0;
+             in = AStatement.indexOf(QStringLiteral(" IN ("), in + 1)) {
+            const qsizetype open = in + 5;
+            const qsizetype close = AStatement.indexOf(QLatin1Char(')'), open);
+            if (close <= open)
+                break;
+            const QStringView ids = text.mid(open, close - open);
+            if (!std::all_of(ids.begin(), ids.end(),
+                    [](QChar c) { return c.isDigit() || c == u',' || c == u' '; })
+                || ids.trimmed().isEmpty())
+                continue;
+            AOut.Kind = skDeleteIds;
+            AOut.Head = AStatement.left(open);
+            AOut.Rows = ids.trimmed().toString();
+            AOut.Tail = AStatement.mid(close);
+            // Quoted texts before the list would make the split unsafe.
+            if (AOut.Head.contains(QLatin1Char('\'')) || AOut.Head.contains(QLatin1Char('"')))
+                break;
+            AOut.Key = QStringLiteral("X") + AOut.Head + QChar(0x1F) + AOut.Tail;
+            return true;
+        }
         const qsizetype where = AStatement.indexOf(QStringLiteral(" WHERE "));
         AOut.Kind = skVerbatim;
         AOut.Head = AStatement;
@@ -337,6 +362,9 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
             group.Rows.append(std::move(p.Id));
             group.Values.append(std::move(p.Values));
             break;
+        case skDeleteIds:
+            group.Rows.append(std::move(p.Rows));
+            break;
         case skVerbatim:
             group.Rows.append(std::move(p.Head));
             break;
@@ -350,6 +378,8 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
 QString TImportStatementMerger::Merged(const TGroup& AGroup)
 {
     const TParsed& first = AGroup.First;
+    if (first.Kind == skDeleteIds)
+        return first.Head + AGroup.Rows.join(u',') + first.Tail;
     if (first.Kind == skInsert)
         return first.Head + u' ' + AGroup.Rows.join(u',')
             + (first.Tail.isEmpty() ? QString() : u' ' + first.Tail);

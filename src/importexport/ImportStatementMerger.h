@@ -4,7 +4,9 @@
 // INSERTs of one table and column list into one INSERT with a VALUES tuple
 // per row (plain, IGNORE, or ON DUPLICATE KEY UPDATE of col=VALUES(col)),
 // the single-id UPDATEs of one table and column list into one UPDATE joined
-// to a derived table of the rows' values, DELETEs kept as they are. The
+// to a derived table of the rows' values, the DELETEs of one table and
+// condition naming an id list into one DELETE of all the ids (other DELETEs
+// kept as they are). The
 // statements come out in the order each record gave them; a record whose
 // statements would take another order than the records before it does not
 // go with them (Add gives Conflict), one with a statement of another form
@@ -38,7 +40,7 @@ public:
     void Clear();
 
 private:
-    enum TKind { skInsert, skUpdate, skVerbatim };
+    enum TKind { skInsert, skUpdate, skDeleteIds, skVerbatim };
     struct TParsed {
         TKind Kind = skVerbatim;
         QString Key;

@@ -14,6 +14,7 @@
 
 #include "../oldengine/OldEngineRun.h"
 #include "foundation/FakeServices.h"
+#include "importexport/ImportStatementMerger.h"
 #include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "model/ConnectionInfoBase.h"
@@ -688,6 +689,73 @@ TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
                          "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
             QString::fromUtf16(name));
     }
+}
+
+// The merged statements of several records leave a table as the records'
+// own statements one after the other do: plain, IGNORE and ON DUPLICATE KEY
+// INSERTs, UPDATEs by id with a value that differs and one that does not,
+// DELETEs of id lists; texts with quotes, commas and backslashes.
+TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
+{
+    const auto records = [](const QString& ATable) {
+        QList<QStringList> result;
+        for (int i = 1; i <= 6; ++i) {
+            const QString t = u"`%1`"_s.arg(ATable);
+            QStringList r{u"DELETE FROM %1 WHERE (`id` IN (%2))"_s.arg(t).arg(i + 100),
+                u"INSERT INTO %1 (`id`,`a`,`b`) VALUES (%2,%3,'it''s, \\'%2\\' (x)')"_s.arg(t)
+                    .arg(i)
+                    .arg(i * 10),
+                u"INSERT IGNORE INTO %1 (`id`,`a`) VALUES (%2,1)"_s.arg(t).arg(i + 100),
+                u"INSERT INTO %1 (`id`,`a`,`b`) VALUES (%2,0,'new') ON DUPLICATE KEY UPDATE "
+                "`a`=VALUES(`a`),`b`=VALUES(`b`)"_s.arg(t)
+                    .arg(i % 2 == 0 ? i : i + 200),
+                u"UPDATE %1 SET `a`='%2',`c`='2026-12-20 10:00:00',`b`=NULL WHERE (`id` = %3)"_s
+                    .arg(t)
+                    .arg(i * 7)
+                    .arg(i)};
+            result.append(r);
+        }
+        return result;
+    };
+    for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s}) {
+        db_->exec(u"CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, a INT NOT NULL DEFAULT 0, b "
+                  "VARCHAR(40) NULL, c DATETIME NULL)"_s.arg(table));
+        db_->exec(u"INSERT INTO %1 (id, a, b) VALUES (101, 5, 'old'), (103, 5, 'old'), (2, 9, "
+                  "'x'), (4, 9, 'x'), (6, 9, 'x'), (105, 1, 'keep')"_s.arg(table));
+    }
+    db_->exec(u"DELETE FROM tb_rows_one WHERE id IN (2, 4, 6)"_s);
+    db_->exec(u"DELETE FROM tb_rows_merged WHERE id IN (2, 4, 6)"_s);
+    for (const QStringList& record : records(u"tb_rows_one"_s))
+        for (const QString& statement : record)
+            db_->exec(statement);
+    TImportStatementMerger merger;
+    for (const QStringList& record : records(u"tb_rows_merged"_s))
+        ASSERT_EQ(merger.Add(record), TImportStatementMerger::arAdded);
+    const QStringList merged = merger.Statements();
+    EXPECT_EQ(merged.size(), 5) << merged.join(u'\n').toStdString();
+    for (const QString& statement : merged)
+        db_->exec(statement);
+    const QString select =
+        u"SELECT id, a, COALESCE(b, '-'), COALESCE(c, '-') FROM %1 ORDER BY id"_s;
+    EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_merged"_s)),
+        db_->connection().rows(select.arg(u"tb_rows_one"_s)));
+    EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_one"_s)).size(), 15);
+
+    // Statements that depend on the ones before stay alone; another order starts anew.
+    TImportStatementMerger other;
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (1)"_s,
+                  u"SET @tb_product_option = LAST_INSERT_ID()"_s}),
+        TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`,`a`) VALUES (1,@x)"_s}),
+        TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(
+        other.Add({u"INSERT INTO `t` (`id`) VALUES (1)"_s, u"INSERT INTO `u` (`id`) VALUES (1)"_s}),
+        TImportStatementMerger::arAdded);
+    EXPECT_EQ(
+        other.Add({u"INSERT INTO `u` (`id`) VALUES (2)"_s, u"INSERT INTO `t` (`id`) VALUES (2)"_s}),
+        TImportStatementMerger::arConflict);
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
+        TImportStatementMerger::arUnmergeable);
 }
 
 // The lines of an export of every offered field, the product ids left out.
