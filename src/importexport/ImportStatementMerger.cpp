@@ -36,9 +36,8 @@ bool MergerIsQuote(QChar AChar)
 // and the date functions, so that it gives the same wherever it stands.
 bool MergerOnlyLiterals(QStringView AText)
 {
-    static const QSet<QString> words{QStringLiteral("null"), QStringLiteral("now"),
-        QStringLiteral("curdate"), QStringLiteral("current_timestamp"), QStringLiteral("true"),
-        QStringLiteral("false")};
+    static const QStringView words[] = {
+        u"null", u"now", u"curdate", u"current_timestamp", u"true", u"false"};
     qsizetype i = 0;
     while (i < AText.size()) {
         const QChar c = AText.at(i);
@@ -57,13 +56,15 @@ bool MergerOnlyLiterals(QStringView AText)
             while (end < AText.size()
                 && (AText.at(end).isLetterOrNumber() || AText.at(end) == QLatin1Char('_')))
                 ++end;
-            const QString word = AText.mid(i, end - i).toString().toLower();
+            const QStringView word = AText.mid(i, end - i);
             // A character set introducer or X'..' / N'..' before a text.
             const bool beforeText = end < AText.size() && MergerIsQuote(AText.at(end));
-            if (!words.contains(word)
+            const bool known = std::any_of(std::begin(words), std::end(words),
+                [&](QStringView AWord) { return word.compare(AWord, Qt::CaseInsensitive) == 0; });
+            if (!known
                 && !(beforeText
-                    && (word.startsWith(QLatin1Char('_')) || word == QLatin1String("x")
-                        || word == QLatin1String("n") || word == QLatin1String("b"))))
+                    && (word.startsWith(QLatin1Char('_'))
+                        || (word.size() == 1 && QStringLiteral("xXnNbB").contains(word.at(0))))))
                 return false;
             i = end;
         } else if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.')
