@@ -648,7 +648,17 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
             for (qint64 id : ExistingIDs(ARows))
                 if (taken < 0 || id < taken)
                     statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
-            ExecuteStatements(statements);
+            try {
+                ExecuteStatements(statements);
+            } catch (const TMySqlError& undo) {
+                if (undo.isConnectionLost())
+                    throw;
+                AddImportError(
+                    QStringLiteral("%1 to %2: the new records of the failed batch could not "
+                                   "be removed again: %3")
+                        .arg(RowName(ARows.front().recNo, ARows.front().sourceRow),
+                            RowName(ARows.back().recNo, ARows.back().sourceRow), undo.message()));
+            }
         }
     }
     // Row by row, so that the bad row is named and the others land.
