@@ -46,6 +46,14 @@ const QStringList& ImportLabels()
     return labels;
 }
 
+// A supplier's price list: the model, the price and the quantity.
+const QStringList& PriceLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")};
+    return labels;
+}
+
 struct ImportRow {
     QString model, sku, name, description, price, quantity;
 };
@@ -63,15 +71,17 @@ QList<ImportRow> Rows(int ACount, int APriceShift)
     return rows;
 }
 
-void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows)
+void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows, bool APricesOnly = false)
 {
     QFile file(AFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the CSV file");
-    QByteArray out = ImportLabels().join(QLatin1Char(';')).toUtf8() + "\r\n";
+    QByteArray out =
+        (APricesOnly ? PriceLabels() : ImportLabels()).join(QLatin1Char(';')).toUtf8() + "\r\n";
     for (const ImportRow& r : ARows) {
-        out += QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
-                   .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity)
+        out += (APricesOnly ? QStringLiteral("%1;%2;%3\r\n").arg(r.model, r.price, r.quantity)
+                            : QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
+                                  .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity))
                    .toUtf8();
         if (out.size() > (1 << 20)) {
             file.write(out);
@@ -81,8 +91,9 @@ void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows)
     file.write(out);
 }
 
-double OurImport(ModelBenchShop& AShop, const QString& AFile)
+double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly = false)
 {
+    const QStringList& labels = APricesOnly ? PriceLabels() : ImportLabels();
     TModelProductsImport model;
     model.SetConnection(AShop.storeConnection.get());
     model.ProductImportOptions().UploadImages = false;
@@ -92,8 +103,8 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile)
     o.FieldsList = model.GetFieldList();
     o.IDFields = {QStringLiteral("model")};
     o.FieldsForImport = &model.Fields();
-    for (int i = 0; i < ImportLabels().size(); ++i)
-        o.FieldsRelations.insert(ImportLabels().at(i), TImportRelation{i, {}, false});
+    for (int i = 0; i < labels.size(); ++i)
+        o.FieldsRelations.insert(labels.at(i), TImportRelation{i, {}, false});
     o.OnGetFieldType = [&model](
                            const QString& ALabel) { return model.GetFieldTypeByLabel(ALabel); };
     o.OnGetFieldValuesSQL = [&model](const QString& ATable, const QString& AFields, int ALang) {
@@ -171,23 +182,53 @@ double BareInsert(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
     return Seconds(t);
 }
 
-double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId)
+// The price list's rows: one INSERT ... ON DUPLICATE KEY UPDATE of price and
+// quantity per 1000 rows. With AAllColumns, what an update from the whole
+// file writes: the product's columns of the file, its name and description,
+// its category link.
+double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId,
+    bool AAllColumns = false, int ACategory = 0, int AManufacturer = 0)
 {
     TMySqlConnection& c = AShop.Session();
     const QString p = QString::fromUtf8(AShop.shop.prefix());
     QElapsedTimer t;
     t.start();
     for (qsizetype start = 0; start < ARows.size(); start += 1000) {
-        QStringList values;
-        for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i)
-            values.append(
-                QStringLiteral("(%1,%2,%3,NOW())")
-                    .arg(QString::number(AFirstId + i), ARows.at(i).price, ARows.at(i).quantity));
-        c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
-                                 "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
-                                 "VALUES(price), quantity = VALUES(quantity), date_modified = "
-                                 "VALUES(date_modified)")
-                      .arg(p, values.join(QLatin1Char(','))));
+        QStringList values, descriptions, categories;
+        for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i) {
+            const ImportRow& r = ARows.at(i);
+            const QString id = QString::number(AFirstId + i);
+            if (!AAllColumns) {
+                values.append(QStringLiteral("(%1,%2,%3,NOW())").arg(id, r.price, r.quantity));
+                continue;
+            }
+            values.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,NOW())")
+                              .arg(id, Text(c, r.model), Text(c, r.sku), r.price, r.quantity,
+                                  QString::number(AManufacturer)));
+            descriptions.append(
+                QStringLiteral("(%1,1,%2,%3)").arg(id, Text(c, r.name), Text(c, r.description)));
+            categories.append(QStringLiteral("(%1,%2)").arg(id, QString::number(ACategory)));
+        }
+        if (!AAllColumns) {
+            c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
+                                     "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
+                                     "VALUES(price), quantity = VALUES(quantity), date_modified = "
+                                     "VALUES(date_modified)")
+                          .arg(p, values.join(QLatin1Char(','))));
+            continue;
+        }
+        c.executeScript(
+            QStringLiteral(
+                "INSERT INTO %1product (product_id, model, sku, price, quantity, "
+                "manufacturer_id, date_modified) VALUES %2 ON DUPLICATE KEY UPDATE model = "
+                "VALUES(model), sku = VALUES(sku), price = VALUES(price), quantity = "
+                "VALUES(quantity), manufacturer_id = VALUES(manufacturer_id), date_modified = "
+                "VALUES(date_modified);\nINSERT INTO %1product_description (product_id, "
+                "language_id, name, description) VALUES %3 ON DUPLICATE KEY UPDATE name = "
+                "VALUES(name), description = VALUES(description);\nINSERT IGNORE INTO "
+                "%1product_to_category (product_id, category_id) VALUES %4")
+                .arg(p, values.join(QLatin1Char(',')), descriptions.join(QLatin1Char(',')),
+                    categories.join(QLatin1Char(','))));
     }
     return Seconds(t);
 }
@@ -220,11 +261,15 @@ void ImportVsBare(benchmark::State& state)
     QTemporaryDir dir;
     const QString newFile = dir.filePath(QStringLiteral("new.csv"));
     const QString updateFile = dir.filePath(QStringLiteral("update.csv"));
+    const QString pricesFile = dir.filePath(QStringLiteral("prices.csv"));
     const QList<ImportRow> rows = Rows(count, 0);
     const QList<ImportRow> updates = Rows(count, 3);
+    const QList<ImportRow> prices = Rows(count, 5);
     WriteCsv(newFile, rows);
     WriteCsv(updateFile, updates);
-    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, peak = 0;
+    WriteCsv(pricesFile, prices, true);
+    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, oursPrices = 0, barePrices = 0,
+           peak = 0;
     for (auto _ : state) {
         const qint64 first = MaxProductId(shop) + 1;
         // The category and manufacturer the file names, as our import made them.
@@ -233,6 +278,7 @@ void ImportVsBare(benchmark::State& state)
         peak = std::max(peak, peakMemoryMB() - before);
         oursNew += seconds;
         oursUpdate += OurImport(shop, updateFile);
+        oursPrices += OurImport(shop, pricesFile, true);
         TMySqlConnection& c = shop.Session();
         const QString p = QString::fromUtf8(shop.shop.prefix());
         const int category =
@@ -248,14 +294,17 @@ void ImportVsBare(benchmark::State& state)
                 .toInt();
         RemoveImported(shop, first);
         bareNew += BareInsert(shop, rows, first, category, manufacturer);
-        bareUpdate += BareUpdate(shop, updates, first);
+        bareUpdate += BareUpdate(shop, updates, first, true, category, manufacturer);
+        barePrices += BareUpdate(shop, prices, first);
         RemoveImported(shop, first);
         state.SetIterationTime(seconds);
     }
     state.counters["new_ratio"] = bareNew > 0 ? oursNew / bareNew : 0;
     state.counters["update_ratio"] = bareUpdate > 0 ? oursUpdate / bareUpdate : 0;
+    state.counters["prices_ratio"] = barePrices > 0 ? oursPrices / barePrices : 0;
     state.counters["bare_new_s"] = bareNew / double(state.iterations());
     state.counters["bare_update_s"] = bareUpdate / double(state.iterations());
+    state.counters["bare_prices_s"] = barePrices / double(state.iterations());
     state.counters["peak_over_start_MB"] = peak;
     SetGlobalConnectionInfo(nullptr);
     TDataOperator::SetConnection(nullptr);

@@ -1,9 +1,25 @@
 #include "db/SqlText.h"
 
+#include <algorithm>
+
 namespace tb {
 
 QString QuoteMySQLIdentifier(const QString& name)
 {
+    // The common name, plain letters and digits: quoted without a copy to edit.
+    const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'_';
+    });
+    if (plain) {
+        QString quoted;
+        quoted.reserve(name.size() + 2);
+        quoted += u'`';
+        quoted += name;
+        quoted += u'`';
+        return quoted;
+    }
     if (name.contains(QChar(0)))
         throw ESqlBuilderError(QStringLiteral("An SQL name may not hold a NUL character"));
     const QChar bq(u'`');

@@ -1,5 +1,6 @@
 #include "importexport/ModelBaseImport.h"
 
+#include "importexport/ImportStatementMerger.h"
 #include "importexport/PreImportModel.h"
 
 #include "db/DataOperator.h"
@@ -11,6 +12,8 @@
 #include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTime>
 
 #include <algorithm>
@@ -373,6 +376,31 @@ QString TModelBaseImport::IdentificationKey() const
     return values.join(kModelBaseImportKeySeparator);
 }
 
+void TModelBaseImport::ReadIDAssignment(
+    const QString& ASql, QHash<QString, qint64>& AInto, const QSet<QString>* AOnly, qint64* AMaxID)
+{
+    std::unique_ptr<TMySqlResult> result = Connection().Connection().query(ASql);
+    QList<int> keyColumns;
+    for (const QString& name : FArrayOfIDFields)
+        keyColumns.append(
+            result->fieldIndex(GetDBFieldName(name).isEmpty() ? name : GetDBFieldName(name)));
+    const int idColumn = result->fieldIndex(FMainIDField);
+    if (idColumn < 0 || keyColumns.contains(-1))
+        throw EProgrammingError(QStringLiteral("The id lookup lacks a column: %1").arg(ASql));
+    for (qsizetype row = 0; row < result->rowCount(); ++row) {
+        QStringList values;
+        for (int i = 0; i < keyColumns.size(); ++i)
+            values.append(
+                IdentificationValue(FArrayOfIDFields.at(i), result->text(row, keyColumns.at(i))));
+        const QString key = values.join(kModelBaseImportKeySeparator);
+        const qint64 id = result->text(row, idColumn).toLongLong();
+        if (AMaxID != nullptr)
+            *AMaxID = std::max(*AMaxID, id);
+        if ((AOnly == nullptr || AOnly->contains(key)) && !AInto.contains(key))
+            AInto.insert(key, id);
+    }
+}
+
 void TModelBaseImport::BuildIDAssignment()
 {
     FIDAssignment.clear();
@@ -380,24 +408,44 @@ void TModelBaseImport::BuildIDAssignment()
     QStringList fields = FArrayOfIDFields;
     if (!fields.contains(FMainIDField))
         fields.append(FMainIDField);
-    const QString sql = GetIDAssignmentSQL(fields.join(QLatin1Char(',')));
-    std::unique_ptr<TMySqlResult> result = Connection().Connection().query(sql);
-    QList<int> keyColumns;
-    for (const QString& name : FArrayOfIDFields)
-        keyColumns.append(
-            result->fieldIndex(GetDBFieldName(name).isEmpty() ? name : GetDBFieldName(name)));
-    const int idColumn = result->fieldIndex(FMainIDField);
-    if (idColumn < 0 || keyColumns.contains(-1))
-        throw EProgrammingError(QStringLiteral("The id lookup lacks a column: %1").arg(sql));
-    for (qsizetype row = 0; row < result->rowCount(); ++row) {
-        QStringList values;
-        for (int i = 0; i < keyColumns.size(); ++i)
-            values.append(
-                IdentificationValue(FArrayOfIDFields.at(i), result->text(row, keyColumns.at(i))));
-        const QString key = values.join(kModelBaseImportKeySeparator);
-        if (!FIDAssignment.contains(key))
-            FIDAssignment.insert(key, result->text(row, idColumn).toLongLong());
+    FAssignedUpTo = 0;
+    ReadIDAssignment(
+        GetIDAssignmentSQL(fields.join(QLatin1Char(','))), FIDAssignment, nullptr, &FAssignedUpTo);
+}
+
+bool TModelBaseImport::LookUpCreatedKeys()
+{
+    QStringList fields = FArrayOfIDFields;
+    if (!fields.contains(FMainIDField))
+        fields.append(FMainIDField);
+    if (GetCreatedIDLookupSQL(fields.join(QLatin1Char(',')), FArrayOfIDFields, {}, 0).isEmpty())
+        return false;
+    if (!FIDAssignmentBuilt || FArrayOfIDFields.isEmpty() || BaseOptions().ImportMethod == 3)
+        return true;
+    // The keys of the portion that the shop's records read at the start do not hold.
+    TImportDataSet& data = *FImportDataSet;
+    QSet<QString> keys;
+    QList<QStringList> values(FArrayOfIDFields.size());
+    QList<QSet<QString>> seen(FArrayOfIDFields.size());
+    for (data.First(); !data.Eof(); data.Next()) {
+        const QString key = IdentificationKey();
+        if (FIDAssignment.contains(key) || keys.contains(key))
+            continue;
+        keys.insert(key);
+        for (qsizetype i = 0; i < FArrayOfIDFields.size(); ++i) {
+            const QString value = data.FieldText(FArrayOfIDFields.at(i));
+            if (!seen[i].contains(value)) {
+                seen[i].insert(value);
+                values[i].append(value);
+            }
+        }
     }
+    data.First();
+    if (!keys.isEmpty())
+        ReadIDAssignment(GetCreatedIDLookupSQL(fields.join(QLatin1Char(',')), FArrayOfIDFields,
+                             values, FAssignedUpTo),
+            FImportedIDAssignment, &keys, nullptr);
+    return true;
 }
 
 TImportRecordIdentity TModelBaseImport::IdentifyRecord()
@@ -489,7 +537,132 @@ void TModelBaseImport::FlushBatch()
         return;
     std::vector<TQueuedRow> rows;
     rows.swap(FQueue);
-    RunRows(rows);
+    if (MergesRowStatements() && rows.size() > 1)
+        RunRowsMerged(rows);
+    else
+        RunRows(rows);
+}
+
+void TModelBaseImport::RunRowsMerged(std::vector<TQueuedRow>& ARows)
+{
+    const bool transactional = TablesTransactional();
+    TImportStatementMerger merger;
+    std::vector<TQueuedRow> segment;
+    QSet<qint64> ids;
+    const auto runSegment = [&] {
+        if (segment.empty())
+            return;
+        if (segment.size() == 1)
+            RunRows(segment);
+        else
+            RunMergedSegment(segment, merger.Statements());
+        segment.clear();
+        merger.Clear();
+        ids.clear();
+    };
+    for (TQueuedRow& row : ARows) {
+        // Two rows of one record keep their order: the second starts anew.
+        if (ids.contains(row.identity.ID))
+            runSegment();
+        // Without a transaction an existing record's statements may run a
+        // second time, row by row, after a failed merge: only those that
+        // give the same outcome twice are merged.
+        const bool idempotentOnly = !transactional && !row.identity.IsNew;
+        auto added = merger.Add(row.statements, idempotentOnly);
+        if (added == TImportStatementMerger::arConflict) {
+            runSegment();
+            added = merger.Add(row.statements, idempotentOnly);
+        }
+        if (added != TImportStatementMerger::arAdded) {
+            runSegment();
+            std::vector<TQueuedRow> one{std::move(row)};
+            RunRows(one);
+            continue;
+        }
+        ids.insert(row.identity.ID);
+        segment.push_back(std::move(row));
+    }
+    runSegment();
+}
+
+QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows)
+{
+    QStringList ids;
+    for (const TQueuedRow& row : ARows)
+        if (row.identity.IsNew)
+            ids.append(QString::number(row.identity.ID));
+    QList<qint64> existing;
+    if (ids.isEmpty())
+        return existing;
+    const QString id = SQLName(FMainIDField);
+    const auto result = Connection().Connection().query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+            .arg(id, TableName(GetMainTableName()), ids.join(QLatin1Char(','))));
+    for (qsizetype r = 0; r < result->rowCount(); ++r)
+        existing.append(result->text(r, 0).toLongLong());
+    return existing;
+}
+
+void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements)
+{
+    const bool transactional = TablesTransactional();
+    // Without a transaction a failed merge is undone by deleting the new
+    // records again: their ids must be free before (a taken one goes row by
+    // row, where it gets another id).
+    if (!transactional && !ExistingIDs(ARows).isEmpty()) {
+        RunRows(ARows);
+        return;
+    }
+    if (transactional) {
+        AStatements.prepend(QStringLiteral("START TRANSACTION"));
+        AStatements.append(QStringLiteral("COMMIT"));
+    }
+    try {
+        ExecuteStatements(AStatements);
+        for (const TQueuedRow& row : ARows)
+            RowDone(row);
+        return;
+    } catch (const TMySqlError& e) {
+        if (e.isConnectionLost())
+            throw;
+        if (transactional) {
+            Connection().Connection().execute(QStringLiteral("ROLLBACK"));
+        } else {
+            // What the merged statements wrote of the new records goes again.
+            // A key taken meanwhile (the shop numbering a record of its own
+            // beside us) stopped the insert at that id: the ids from it on
+            // are not ours.
+            qint64 taken = -1;
+            const int failed = e.completedStatements();
+            const bool mainInsert = failed >= 0 && failed < AStatements.size()
+                && AStatements.at(failed).startsWith(
+                    QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ');
+            if (e.code() == kModelBaseImportDuplicateKey && mainInsert) {
+                static const QRegularExpression duplicate(QStringLiteral(
+                    "^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
+                const auto match = duplicate.match(e.message());
+                if (match.hasMatch())
+                    taken = match.captured(1).toLongLong();
+            }
+            QStringList statements;
+            for (qint64 id : ExistingIDs(ARows))
+                if (taken < 0 || id < taken)
+                    statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
+            try {
+                ExecuteStatements(statements);
+            } catch (const TMySqlError& undo) {
+                if (undo.isConnectionLost())
+                    throw;
+                AddImportError(
+                    QStringLiteral("%1 to %2: the new records of the failed batch could not "
+                                   "be removed again: %3")
+                        .arg(RowName(ARows.front().recNo, ARows.front().sourceRow),
+                            RowName(ARows.back().recNo, ARows.back().sourceRow), undo.message()));
+            }
+        }
+    }
+    // Row by row, so that the bad row is named and the others land.
+    RunRows(ARows);
 }
 
 void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)
@@ -631,6 +804,7 @@ bool TModelBaseImport::MakeStatements(TQueuedRow& ARow)
 bool TModelBaseImport::ExecuteImport()
 {
     bool cancel = false;
+    bool forgetCreatedKeys = false;
     try {
         BeforeImport();
         PrepareIDFields();
@@ -643,6 +817,10 @@ bool TModelBaseImport::ExecuteImport()
         if (FImportDataSet == nullptr)
             throw EProgrammingError(QStringLiteral("The import has no dataset."));
         TImportDataSet& data = *FImportDataSet;
+        // The records this run created in earlier portions are looked up by
+        // the keys of this one: memory stays that of a portion, whatever the
+        // size of the file.
+        forgetCreatedKeys = LookUpCreatedKeys();
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();
@@ -691,6 +869,8 @@ bool TModelBaseImport::ExecuteImport()
         cancel = false;
     }
     FPreparedIDMap.clear();
+    if (forgetCreatedKeys)
+        FImportedIDAssignment.clear();
     return cancel;
 }
 

@@ -235,6 +235,28 @@ protected:
     // remembered for it outside those statements is to be undone. ARow is
     // the file's data row, else the dataset's record number.
     virtual void RowRejected(qint64 ARow) { (void)ARow; }
+    // Whether the rows of a batch may be written as multi-row statements
+    // (ImportStatementMerger.h): every row statement names only its own
+    // record, so the rows' statements of one table go together. A batch
+    // whose merged statements fail is written row by row, which names the
+    // bad row.
+    virtual bool MergesRowStatements() const { return false; }
+    // The records created since the id assignment was read (by this run, or
+    // beside it) with one of these identification values: a SELECT of the
+    // columns GetIDAssignmentSQL(AFieldList) reads, of the records above
+    // AAboveID whose field AIDFields[i] holds one of AValues[i] (in any form
+    // the entity stores it; more rows are fine, the keys are compared after),
+    // in id order. Empty: the entity has none, and the run keeps the key of
+    // every record it created in memory instead of only the portion's.
+    virtual QString GetCreatedIDLookupSQL(const QString& AFieldList, const QStringList& AIDFields,
+        const QList<QStringList>& AValues, qint64 AAboveID)
+    {
+        (void)AFieldList;
+        (void)AIDFields;
+        (void)AValues;
+        (void)AAboveID;
+        return {};
+    }
     // Called from GetRecordSQL: the current row is not to be written (the
     // entity has logged why). It is counted skipped, RowRejected undoes what
     // was made for it and a new row's id is not kept.
@@ -266,9 +288,24 @@ private:
     TImportRecordIdentity IdentifyRecord();
     QString IdentificationKey() const;
     void BuildIDAssignment();
+    // The portion's keys of records created since BuildIDAssignment, read
+    // into FImportedIDAssignment; false when the entity has no such look-up.
+    bool LookUpCreatedKeys();
+    // The key and id columns of a result of GetIDAssignmentSQL; each row's
+    // key and id into AInto (the first of a key kept; with AOnly, only those
+    // keys), the largest id into AMaxID.
+    void ReadIDAssignment(const QString& ASql, QHash<QString, qint64>& AInto,
+        const QSet<QString>* AOnly, qint64* AMaxID);
     // Runs the queued rows; counts and reports them.
     void FlushBatch();
     void RunRows(std::vector<TQueuedRow>& ARows);
+    // The rows gathered into multi-row statements where they can be.
+    void RunRowsMerged(std::vector<TQueuedRow>& ARows);
+    // Rows whose statements went into AStatements, run as one; row by row
+    // when they fail.
+    void RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements);
+    // Of these new records' ids, the ones that are in the main table.
+    QList<qint64> ExistingIDs(const std::vector<TQueuedRow>& ARows);
     void RowDone(const TQueuedRow& ARow);
     // The row's statement AStatement failed; what ran before it is undone
     // (rolled back, or deleted again for a new record). Retries a new row
@@ -286,6 +323,7 @@ private:
     QStringList FArrayOfIDFields;
     QHash<QString, qint64> FIDAssignment;
     bool FIDAssignmentBuilt = false;
+    qint64 FAssignedUpTo = 0;  // the largest id FIDAssignment read
     QStringList FImportErrors;
     int FImportErrorCalls = 0;
     QString FCachedEntityInfo;

@@ -55,8 +55,11 @@ QString StoreImageUrl(
 
 QString LocalDecimalToDot(const QString& AText)
 {
+    // The system locale is read once: building the whole format settings
+    // (month and day names) for every number cost more than the import's
+    // own work on a row.
+    static const QChar separator = GetUserFormatSettings().DecimalSeparator;
     QString text = AText;
-    const QChar separator = GetUserFormatSettings().DecimalSeparator;
     const qsizetype at = separator.isNull() ? -1 : text.indexOf(separator);
     if (at >= 0)
         text[at] = QLatin1Char('.');

@@ -205,10 +205,17 @@ void TModelEditProduct::PrepareChanges(QList<TObjectInfo>& AChanges)
 
 void TModelEditProduct::BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != FNowSecond) {
+        FNowSecond = second;
+        // The local wall clock kept as a time without a zone: written as
+        // the same text, without a time zone conversion for every literal.
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(second);
+        FNow = QDateTime(local.date(), local.time(), Qt::UTC);
+    }
     if (AIsNew)
-        ABuilder.AddFieldAsValue(QStringLiteral("date_added"), now, {}, false);
-    ABuilder.AddFieldAsValue(QStringLiteral("date_modified"), now, {}, false);
+        ABuilder.AddFieldAsValue(QStringLiteral("date_added"), FNow, {}, false);
+    ABuilder.AddFieldAsValue(QStringLiteral("date_modified"), FNow, {}, false);
 }
 
 QStringList TModelEditProduct::GetRewardSQL(const QList<TObjectInfo>& AChanges)

@@ -12,6 +12,7 @@
 
 #include "model/ModelEditBase.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -68,6 +69,10 @@ private:
     bool TableExists(const QString& ATable);
 
     IProductImageUploader* FImageUploader = nullptr;
+    // The local time of the current second, read once a second: an import
+    // stamps thousands of products a second.
+    qint64 FNowSecond = -1;
+    QDateTime FNow;
 };
 
 }  // namespace tb

@@ -14,6 +14,7 @@
 
 #include "../oldengine/OldEngineRun.h"
 #include "foundation/FakeServices.h"
+#include "importexport/ImportStatementMerger.h"
 #include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "model/ConnectionInfoBase.h"
@@ -520,6 +521,241 @@ TEST_P(ProductImportTest, CancelAfterRow1234KeepsTheRowsBefore)
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
                   "d.product_id = p.product_id WHERE p.model LIKE 'K-%'"_s),
         1234);
+}
+
+// A batch of rows goes to the server as multi-row statements; when one row
+// of it is refused there, the batch runs again row by row: that row is named
+// and left out (a new one wholly; an existing one as far as the shop's
+// engine undoes it), every other row lands with its own linked rows. On the
+// fixture's MyISAM tables and on InnoDB, for new products and for updates.
+TEST_P(ProductImportTest, ARowRefusedInsideAMultiRowBatchIsNamedAndTheOthersLand)
+{
+    constexpr int kRows = 450;  // more than two batches of 200
+    constexpr int kRefused = 321;
+    const auto lines = [](double APriceShift, bool ARefuse) {
+        QStringList result{u"model;name_(en-gb);price;quantity;category_(en-gb)"_s};
+        for (int i = 1; i <= kRows; ++i)
+            result.append(u"M-%1;%2;%3;%4;Merged|Batch"_s.arg(i)
+                              .arg(ARefuse && i == kRefused ? u"Refused"_s : u"Item %1"_s.arg(i))
+                              .arg(i + APriceShift)
+                              .arg(i * 2));
+        return result;
+    };
+    // The server's refusals name the row without its line.
+    const auto named = [this](int ARow) {
+        QStringList lines;
+        for (const QString& error : errors_)
+            if (error.startsWith(u"Row %1:"_s.arg(ARow))
+                || error.startsWith(u"Row %1 "_s.arg(ARow)))
+                lines.append(error);
+        return lines;
+    };
+    for (const bool innodb : {false, true}) {
+        SCOPED_TRACE(innodb ? "InnoDB" : "MyISAM");
+        if (innodb) {
+            TModelProductsImport probe;
+            probe.GetFieldList();
+            for (const QStringList& row :
+                db_->connection().rows(u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'oc\\_%'"_s))
+                if (row.value(0).startsWith(u"oc_product") || row.value(0) == u"oc_url_alias"
+                    || row.value(0) == u"oc_seo_url")
+                    db_->exec(u"ALTER TABLE `%1` ENGINE=InnoDB"_s.arg(row.value(0)));
+        }
+        db_->exec(u"DROP TRIGGER IF EXISTS tb_refuse_name"_s);
+        db_->exec(u"CREATE TRIGGER tb_refuse_name BEFORE INSERT ON oc_product_description FOR "
+                  "EACH ROW BEGIN IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET "
+                  "MESSAGE_TEXT = 'name refused'; END IF; END"_s);
+        const int before = Int(u"SELECT COALESCE(MAX(product_id), 0) FROM oc_product"_s);
+
+        // New products: ids in file order after the shop's, each linked row its own.
+        Import(lines(0.5, true));
+        QString log = errors_.join(u'\n');
+        ASSERT_EQ(named(kRefused).size(), 1) << log.toStdString();
+        EXPECT_TRUE(named(kRefused).first().contains(u"name refused"_s)) << log.toStdString();
+        EXPECT_EQ(counters_.Added, kRows - 1);
+        EXPECT_EQ(ProductId(u"M-%1"_s.arg(kRefused)), 0);
+        const int refusedId = before + kRefused;
+        for (const QString& table : kProductTables)
+            EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_%1 WHERE product_id = %2"_s.arg(table).arg(
+                          refusedId)),
+                0)
+                << table.toStdString();
+        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'M-%' AND product_id <> "
+                      "%1 + CAST(SUBSTRING(model, 3) AS UNSIGNED)"_s.arg(before)),
+            0);
+        const int category =
+            Int(u"SELECT category_id FROM oc_category_description WHERE name = 'Batch'"_s);
+        ASSERT_GT(category, 0);
+        const auto checkRows = [&](double APriceShift) {
+            const auto rows = db_->connection().rows(
+                u"SELECT p.model, p.price, p.quantity, d.name, "
+                "(SELECT COUNT(*) FROM oc_product_to_store s WHERE s.product_id = p.product_id "
+                "AND s.store_id = 0), (SELECT GROUP_CONCAT(c.category_id) FROM "
+                "oc_product_to_category c WHERE c.product_id = p.product_id) FROM oc_product p "
+                "JOIN oc_product_description d ON d.product_id = p.product_id AND d.language_id = "
+                "1 WHERE p.model LIKE 'M-%' ORDER BY p.product_id"_s);
+            EXPECT_EQ(rows.size(), kRows - 1);
+            for (const QStringList& row : rows) {
+                const int i = row.value(0).mid(2).toInt();
+                if (i == kRefused)
+                    continue;
+                EXPECT_EQ(row.value(1).toDouble(), i + APriceShift) << row.value(0).toStdString();
+                EXPECT_EQ(row.value(2).toInt(), i * 2) << row.value(0).toStdString();
+                EXPECT_EQ(row.value(3), u"Item %1"_s.arg(i)) << row.value(0).toStdString();
+                EXPECT_EQ(row.value(4), u"1"_s) << row.value(0).toStdString();
+                EXPECT_EQ(row.value(5), QString::number(category)) << row.value(0).toStdString();
+            }
+        };
+        checkRows(0.5);
+
+        // The same models again as updates, the refused row among them.
+        Import(lines(0.25, true));
+        log = errors_.join(u'\n');
+        ASSERT_EQ(named(kRefused).size(), 1) << log.toStdString();
+        EXPECT_TRUE(named(kRefused).first().contains(u"name refused"_s)) << log.toStdString();
+        // The refused row was new: it is refused again as a new product.
+        EXPECT_EQ(counters_.Modified, kRows - 1);
+        checkRows(0.25);
+        // Refused as an update: the others change, the row keeps its name.
+        Import(lines(0.75, false));
+        ASSERT_TRUE(named(kRefused).isEmpty()) << errors_.join(u'\n').toStdString();
+        const int refusedNow = ProductId(u"M-%1"_s.arg(kRefused));
+        ASSERT_GT(refusedNow, 0);
+        QStringList again = lines(0.125, true);
+        Import(again);
+        log = errors_.join(u'\n');
+        ASSERT_EQ(named(kRefused).size(), 1) << log.toStdString();
+        EXPECT_TRUE(named(kRefused).first().contains(u"name refused"_s)) << log.toStdString();
+        EXPECT_EQ(counters_.Modified, kRows - 1);
+        EXPECT_EQ(Scalar(u"SELECT name FROM oc_product_description WHERE product_id = %1 AND "
+                         "language_id = 1"_s.arg(refusedNow)),
+            u"Item %1"_s.arg(kRefused));
+        // InnoDB rolls the row back; MyISAM keeps its product row, and says so.
+        if (innodb)
+            EXPECT_EQ(
+                Scalar(u"SELECT price FROM oc_product WHERE product_id = %1"_s.arg(refusedNow))
+                    .toDouble(),
+                kRefused + 0.75);
+        else
+            EXPECT_TRUE(named(kRefused).first().contains(u"partly written"_s)) << log.toStdString();
+        for (const QStringList& row : db_->connection().rows(
+                 u"SELECT p.model, p.price FROM oc_product p WHERE p.model LIKE 'M-%'"_s))
+            if (row.value(0) != u"M-%1"_s.arg(kRefused))
+                EXPECT_EQ(row.value(1).toDouble(), row.value(0).mid(2).toInt() + 0.125)
+                    << row.value(0).toStdString();
+        db_->exec(u"DELETE p, d, s, c FROM oc_product p LEFT JOIN oc_product_description d ON "
+                  "d.product_id = p.product_id LEFT JOIN oc_product_to_store s ON s.product_id = "
+                  "p.product_id LEFT JOIN oc_product_to_category c ON c.product_id = "
+                  "p.product_id WHERE p.model LIKE 'M-%'"_s);
+    }
+}
+
+// A model made in an earlier portion and named again later is that product,
+// found in the shop by its model (also one stored escaped), not made twice.
+TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
+{
+    const QStringList lines{u"model;name_(en-gb);price"_s, u"P-1;One;1"_s, u"A&B;Amp;2"_s,
+        u"P-3;Three;3"_s, u"P-1;One again;11"_s, u"P-4;Four;4"_s, u"A&B;Amp again;12"_s,
+        u"P-4;Four again;14"_s};
+    TModelProductsImport model;
+    model.ProductImportOptions().UploadImages = false;
+    model.BaseOptions().IDFields = u"model"_s;
+    const QString file = WriteFile(u"portions.csv"_s, lines.join(u"\r\n"_s).toUtf8() + "\r\n");
+    TImportRelations relations;
+    const QStringList labels = lines.first().split(u';');
+    for (int i = 0; i < labels.size(); ++i)
+        relations.insert(labels.at(i), TImportRelation{i, {}, false});
+    TPreImportModel pre;
+    PrepareOldEngine(model, pre, file, relations);
+    pre.Options().PortionSize = 3;
+    const OldEngineRun run = RunOldEngine(model, pre);
+    ASSERT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
+    EXPECT_EQ(model.ImportCounters().Added, 4);
+    EXPECT_EQ(model.ImportCounters().Modified, 3);
+    static const struct {
+        const char16_t* Model;
+        const char16_t* Name;
+        double Price;
+    } expected[] = {{u"P-1", u"One again", 11}, {u"A&amp;B", u"Amp again", 12},
+        {u"P-3", u"Three", 3}, {u"P-4", u"Four again", 14}};
+    for (const auto& [stored, name, price] : expected) {
+        const QString m = QString::fromUtf16(stored);
+        SCOPED_TRACE(m.toStdString());
+        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
+        EXPECT_EQ(
+            Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(), price);
+        EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
+                         "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
+            QString::fromUtf16(name));
+    }
+}
+
+// The merged statements of several records leave a table as the records'
+// own statements one after the other do: plain, IGNORE and ON DUPLICATE KEY
+// INSERTs, UPDATEs by id with a value that differs and one that does not,
+// DELETEs of id lists; texts with quotes, commas and backslashes.
+TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
+{
+    const auto records = [](const QString& ATable) {
+        QList<QStringList> result;
+        for (int i = 1; i <= 6; ++i) {
+            const QString t = u"`%1`"_s.arg(ATable);
+            QStringList r{u"DELETE FROM %1 WHERE (`id` IN (%2))"_s.arg(t).arg(i + 100),
+                u"INSERT INTO %1 (`id`,`a`,`b`) VALUES (%2,%3,'it''s, \\'%2\\' (x)')"_s.arg(t)
+                    .arg(i)
+                    .arg(i * 10),
+                u"INSERT IGNORE INTO %1 (`id`,`a`) VALUES (%2,1)"_s.arg(t).arg(i + 100),
+                u"INSERT INTO %1 (`id`,`a`,`b`) VALUES (%2,0,'new') ON DUPLICATE KEY UPDATE "
+                "`a`=VALUES(`a`),`b`=VALUES(`b`)"_s.arg(t)
+                    .arg(i % 2 == 0 ? i : i + 200),
+                u"UPDATE %1 SET `a`='%2',`c`='2026-12-20 10:00:00',`b`=NULL WHERE (`id` = %3)"_s
+                    .arg(t)
+                    .arg(i * 7)
+                    .arg(i)};
+            result.append(r);
+        }
+        return result;
+    };
+    for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s}) {
+        db_->exec(u"CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, a INT NOT NULL DEFAULT 0, b "
+                  "VARCHAR(40) NULL, c DATETIME NULL)"_s.arg(table));
+        db_->exec(u"INSERT INTO %1 (id, a, b) VALUES (101, 5, 'old'), (103, 5, 'old'), (2, 9, "
+                  "'x'), (4, 9, 'x'), (6, 9, 'x'), (105, 1, 'keep')"_s.arg(table));
+    }
+    db_->exec(u"DELETE FROM tb_rows_one WHERE id IN (2, 4, 6)"_s);
+    db_->exec(u"DELETE FROM tb_rows_merged WHERE id IN (2, 4, 6)"_s);
+    for (const QStringList& record : records(u"tb_rows_one"_s))
+        for (const QString& statement : record)
+            db_->exec(statement);
+    TImportStatementMerger merger;
+    for (const QStringList& record : records(u"tb_rows_merged"_s))
+        ASSERT_EQ(merger.Add(record), TImportStatementMerger::arAdded);
+    const QStringList merged = merger.Statements();
+    EXPECT_EQ(merged.size(), 5) << merged.join(u'\n').toStdString();
+    for (const QString& statement : merged)
+        db_->exec(statement);
+    const QString select =
+        u"SELECT id, a, COALESCE(b, '-'), COALESCE(c, '-') FROM %1 ORDER BY id"_s;
+    EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_merged"_s)),
+        db_->connection().rows(select.arg(u"tb_rows_one"_s)));
+    EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_one"_s)).size(), 15);
+
+    // Statements that depend on the ones before stay alone; another order starts anew.
+    TImportStatementMerger other;
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (1)"_s,
+                  u"SET @tb_product_option = LAST_INSERT_ID()"_s}),
+        TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`,`a`) VALUES (1,@x)"_s}),
+        TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(
+        other.Add({u"INSERT INTO `t` (`id`) VALUES (1)"_s, u"INSERT INTO `u` (`id`) VALUES (1)"_s}),
+        TImportStatementMerger::arAdded);
+    EXPECT_EQ(
+        other.Add({u"INSERT INTO `u` (`id`) VALUES (2)"_s, u"INSERT INTO `t` (`id`) VALUES (2)"_s}),
+        TImportStatementMerger::arConflict);
+    EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
+        TImportStatementMerger::arUnmergeable);
 }
 
 // The lines of an export of every offered field, the product ids left out.

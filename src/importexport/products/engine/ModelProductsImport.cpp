@@ -60,6 +60,15 @@ const QHash<QString, TFieldType>& ProductFieldTypes()
 // The statements of one text: split at the ";" outside quotes, blank ones left out.
 QStringList SplitStatements(const QString& AText)
 {
+    // Most texts are one statement ending in its ";": no need to walk it.
+    const qsizetype semicolon = AText.indexOf(QLatin1Char(';'));
+    if (semicolon < 0
+        || (semicolon == AText.size() - 1
+            || (AText.indexOf(QLatin1Char(';'), semicolon + 1) < 0
+                && QStringView(AText).mid(semicolon + 1).trimmed().isEmpty()))) {
+        const QString text = (semicolon < 0 ? AText : AText.left(semicolon)).trimmed();
+        return text.isEmpty() ? QStringList{} : QStringList{text};
+    }
     QStringList result;
     QString current;
     QChar quote;
@@ -363,6 +372,45 @@ QString TModelProductsImport::GetIDAssignmentSQL(const QString& AFieldList)
     }
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(columns.join(QLatin1Char(',')), TableName(kProduct));
+}
+
+QString TModelProductsImport::GetCreatedIDLookupSQL(const QString& AFieldList,
+    const QStringList& AIDFields, const QList<QStringList>& AValues, qint64 AAboveID)
+{
+    QStringList conditions{QStringLiteral("product_id > %1").arg(AAboveID)};
+    for (qsizetype i = 0; i < AIDFields.size() && i < AValues.size(); ++i) {
+        const QString& label = AIDFields.at(i);
+        const TImportFieldInfo* info = Fields().Find(label);
+        if (label != MainIDField() && (info == nullptr || info->Table != kProduct))
+            return {};
+        const QString column = label == MainIDField() ? label : info->FieldName;
+        // The text as the file gives it and as the import stores it.
+        QSet<QString> forms;
+        for (const QString& value : AValues.at(i)) {
+            forms.insert(value);
+            forms.insert(StoredText(kProduct, column, value));
+        }
+        // IN lists of at most 1000 texts: the server turns a longer one into a
+        // joined table, which it then probes with a scan of the products each.
+        QStringList lists;
+        QStringList literals;
+        const auto addList = [&] {
+            if (!literals.isEmpty())
+                lists.append(QStringLiteral("%1 IN (%2)")
+                                 .arg(SQLName(column), literals.join(QLatin1Char(','))));
+            literals.clear();
+        };
+        for (const QString& form : forms) {
+            literals.append(SQLText(form));
+            if (literals.size() == 1000)
+                addList();
+        }
+        addList();
+        if (!lists.isEmpty())
+            conditions.append(u'(' + lists.join(QStringLiteral(" OR ")) + u')');
+    }
+    return GetIDAssignmentSQL(AFieldList) + QStringLiteral(" WHERE ")
+        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY product_id");
 }
 
 QString TModelProductsImport::GetFieldValuesSQL(

@@ -62,6 +62,8 @@ protected:
     QStringList GetRecordSQL(const TImportRecordIdentity& AIdentity) override;
     QStringList GetDeleteSQL(qint64 AID) override;
     QString GetIDAssignmentSQL(const QString& AFieldList) override;
+    QString GetCreatedIDLookupSQL(const QString& AFieldList, const QStringList& AIDFields,
+        const QList<QStringList>& AValues, qint64 AAboveID) override;
     qint64 GetMaxMainID() override;
     QString GetEntityInfo() override;
     QString GetMainTableName() const override { return QStringLiteral("product"); }
@@ -73,6 +75,9 @@ protected:
     // used: categories, manufacturers, attribute groups, attributes, options
     // and option values.
     void RowRejected(qint64 ARow) override;
+    // A row's statements name only its own product (the attributes, options
+    // and categories it creates are written at once, outside them).
+    bool MergesRowStatements() const override { return true; }
 
 private:
     struct TRowState {

@@ -1,0 +1,445 @@
+#include "importexport/ImportStatementMerger.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+// The end of the quoted literal opening at AIndex (one past its closing
+// quote); -1 when it is not closed. Backslash escapes and doubled quotes.
+qsizetype MergerLiteralEnd(QStringView AText, qsizetype AIndex)
+{
+    const QChar quote = AText.at(AIndex);
+    for (qsizetype i = AIndex + 1; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == quote) {
+            if (i + 1 < AText.size() && AText.at(i + 1) == quote)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return -1;
+}
+
+bool MergerIsQuote(QChar AChar)
+{
+    return AChar == QLatin1Char('\'') || AChar == QLatin1Char('"');
+}
+
+// Whether the value text holds only literals: numbers, quoted texts, NULL
+// and the date functions, so that it gives the same wherever it stands.
+bool MergerOnlyLiterals(QStringView AText)
+{
+    static const QStringView words[] = {
+        u"null", u"now", u"curdate", u"current_timestamp", u"true", u"false"};
+    qsizetype i = 0;
+    while (i < AText.size()) {
+        const QChar c = AText.at(i);
+        if (MergerIsQuote(c)) {
+            const qsizetype end = MergerLiteralEnd(AText, i);
+            if (end < 0)
+                return false;
+            i = end;
+        } else if (c.isDigit()) {
+            // A number with its fraction and exponent.
+            while (i < AText.size()
+                && (AText.at(i).isLetterOrNumber() || AText.at(i) == QLatin1Char('.')))
+                ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype end = i;
+            while (end < AText.size()
+                && (AText.at(end).isLetterOrNumber() || AText.at(end) == QLatin1Char('_')))
+                ++end;
+            const QStringView word = AText.mid(i, end - i);
+            // A character set introducer or X'..' / N'..' before a text.
+            const bool beforeText = end < AText.size() && MergerIsQuote(AText.at(end));
+            const bool known = std::any_of(std::begin(words), std::end(words),
+                [&](QStringView AWord) { return word.compare(AWord, Qt::CaseInsensitive) == 0; });
+            if (!known
+                && !(beforeText
+                    && (word.startsWith(QLatin1Char('_'))
+                        || (word.size() == 1 && QStringLiteral("xXnNbB").contains(word.at(0))))))
+                return false;
+            i = end;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.')
+            || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('(')
+            || c == QLatin1Char(')') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == QLatin1Char('\t')) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The index one past the parenthesis closing the one at AIndex; -1 when none.
+qsizetype MergerGroupEnd(QStringView AText, qsizetype AIndex)
+{
+    int depth = 0;
+    for (qsizetype i = AIndex; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (MergerIsQuote(c)) {
+            const qsizetype end = MergerLiteralEnd(AText, i);
+            if (end < 0)
+                return -1;
+            i = end - 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+qsizetype MergerSkipSpaces(QStringView AText, qsizetype AIndex)
+{
+    while (AIndex < AText.size() && AText.at(AIndex).isSpace())
+        ++AIndex;
+    return AIndex;
+}
+
+// Outside quoted texts: a session variable or the last insert id, whose
+// value depends on the statements before.
+bool MergerNeedsItsPlace(QStringView AText)
+{
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (MergerIsQuote(c)) {
+            const qsizetype end = MergerLiteralEnd(AText, i);
+            if (end < 0)
+                return true;
+            i = end - 1;
+        } else if (c == QLatin1Char('@')
+            || AText.mid(i, 14).compare(u"last_insert_id", Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "`name`" at AIndex: its end, -1 when there is none.
+qsizetype MergerIdentifierEnd(QStringView AText, qsizetype AIndex)
+{
+    if (AIndex >= AText.size() || AText.at(AIndex) != QLatin1Char('`'))
+        return -1;
+    const qsizetype end = AText.indexOf(QLatin1Char('`'), AIndex + 1);
+    return end < 0 ? -1 : end + 1;
+}
+
+// "ON DUPLICATE KEY UPDATE a=VALUES(a),..." with every item taking its own new value.
+bool MergerOwnValuesOnDuplicate(const QString& ATail)
+{
+    static const QString head = QStringLiteral("ON DUPLICATE KEY UPDATE ");
+    if (!ATail.startsWith(head))
+        return false;
+    const QStringList items = ATail.mid(head.size()).split(QLatin1Char(','));
+    for (const QString& item : items) {
+        const QString text = item.trimmed();
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            return false;
+        const QString column = text.left(equals).trimmed();
+        if (MergerIdentifierEnd(column, 0) != column.size()
+            || text.mid(equals + 1).trimmed() != QStringLiteral("VALUES(") + column + u')')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
+{
+    const QStringView text(AStatement);
+    static const QString insert = QStringLiteral("INSERT INTO ");
+    static const QString insertIgnore = QStringLiteral("INSERT IGNORE INTO ");
+    static const QString update = QStringLiteral("UPDATE ");
+    static const QString del = QStringLiteral("DELETE FROM ");
+    if (AStatement.startsWith(insert) || AStatement.startsWith(insertIgnore)) {
+        const bool ignore = AStatement.startsWith(insertIgnore);
+        qsizetype i = ignore ? insertIgnore.size() : insert.size();
+        i = MergerIdentifierEnd(text, i);
+        if (i < 0)
+            return false;
+        i = MergerSkipSpaces(text, i);
+        if (i >= text.size() || text.at(i) != QLatin1Char('('))
+            return false;
+        const qsizetype columnsEnd = text.indexOf(QLatin1Char(')'), i);
+        // An empty column list lets the server number the row: left alone.
+        if (columnsEnd < 0 || text.mid(i + 1, columnsEnd - i - 1).trimmed().isEmpty()
+            || text.mid(i, columnsEnd - i).contains(QLatin1Char('\'')))
+            return false;
+        i = MergerSkipSpaces(text, columnsEnd + 1);
+        if (text.mid(i, 6) != u"VALUES")
+            return false;
+        const qsizetype headEnd = i + 6;
+        const qsizetype rowsStart = MergerSkipSpaces(text, headEnd);
+        qsizetype at = rowsStart;
+        qsizetype rowsEnd = -1;
+        while (true) {
+            if (at >= text.size() || text.at(at) != QLatin1Char('('))
+                return false;
+            const qsizetype end = MergerGroupEnd(text, at);
+            if (end < 0 || !MergerOnlyLiterals(text.mid(at, end - at)))
+                return false;
+            rowsEnd = end;
+            at = MergerSkipSpaces(text, end);
+            if (at < text.size() && text.at(at) == QLatin1Char(',')) {
+                at = MergerSkipSpaces(text, at + 1);
+                continue;
+            }
+            break;
+        }
+        AOut.Kind = skInsert;
+        AOut.Head = AStatement.left(headEnd);
+        AOut.Rows = AStatement.mid(rowsStart, rowsEnd - rowsStart);
+        AOut.Tail = AStatement.mid(rowsEnd).trimmed();
+        if (!AOut.Tail.isEmpty() && !MergerOwnValuesOnDuplicate(AOut.Tail))
+            return false;
+        AOut.Idempotent = ignore || !AOut.Tail.isEmpty();
+        AOut.Key = QStringLiteral("I") + AOut.Head + QChar(0x1F) + AOut.Tail;
+        return true;
+    }
+    if (AStatement.startsWith(update)) {
+        const qsizetype tableEnd = MergerIdentifierEnd(text, update.size());
+        if (tableEnd < 0 || text.mid(tableEnd, 5) != u" SET ")
+            return false;
+        qsizetype i = tableEnd + 5;
+        QStringList columns;
+        QStringList values;
+        while (true) {
+            i = MergerSkipSpaces(text, i);
+            const qsizetype columnEnd = MergerIdentifierEnd(text, i);
+            if (columnEnd < 0)
+                return false;
+            columns.append(AStatement.mid(i, columnEnd - i));
+            i = MergerSkipSpaces(text, columnEnd);
+            if (i >= text.size() || text.at(i) != QLatin1Char('='))
+                return false;
+            const qsizetype valueStart = MergerSkipSpaces(text, i + 1);
+            // The value runs to the next comma or WHERE outside quotes and parentheses.
+            qsizetype j = valueStart;
+            int depth = 0;
+            bool where = false;
+            for (; j < text.size(); ++j) {
+                const QChar c = text.at(j);
+                if (MergerIsQuote(c)) {
+                    const qsizetype end = MergerLiteralEnd(text, j);
+                    if (end < 0)
+                        return false;
+                    j = end - 1;
+                } else if (c == QLatin1Char('(')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')')) {
+                    --depth;
+                } else if (depth == 0 && c == QLatin1Char(',')) {
+                    break;
+                } else if (depth == 0 && text.mid(j, 7) == u" WHERE ") {
+                    where = true;
+                    break;
+                }
+            }
+            if (j >= text.size())
+                return false;
+            const QString value = AStatement.mid(valueStart, j - valueStart).trimmed();
+            if (value.isEmpty() || !MergerOnlyLiterals(value))
+                return false;
+            values.append(value);
+            i = j + 1;
+            if (where)
+                break;
+        }
+        // "WHERE (`id` = 12)"
+        const QStringView rest = text.mid(i).trimmed();
+        if (!rest.startsWith(u"WHERE (") || !rest.endsWith(u")"))
+            return false;
+        const QStringView condition = rest.mid(7, rest.size() - 8).trimmed();
+        const qsizetype idEnd = MergerIdentifierEnd(condition, 0);
+        if (idEnd < 0 || condition.mid(idEnd, 3) != u" = ")
+            return false;
+        const QStringView id = condition.mid(idEnd + 3);
+        bool ok = false;
+        (void)id.toLongLong(&ok);
+        if (!ok)
+            return false;
+        AOut.Kind = skUpdate;
+        AOut.Head = AStatement.left(tableEnd);
+        AOut.Columns = columns;
+        AOut.Values = values;
+        AOut.IdColumn = condition.left(idEnd).toString();
+        AOut.Id = id.toString();
+        AOut.Idempotent = true;
+        AOut.Key = QStringLiteral("U") + AOut.Head + QChar(0x1F) + columns.join(QChar(0x1F))
+            + QChar(0x1F) + AOut.IdColumn;
+        return true;
+    }
+    if (AStatement.startsWith(del, Qt::CaseInsensitive) && !MergerNeedsItsPlace(text)) {
+        AOut.Idempotent = true;
+        // "... IN (12) ...": the ids of several such statements go into one list.
+        for (qsizetype in = AStatement.indexOf(QStringLiteral(" IN (")); in >= 0;
+             in = AStatement.indexOf(QStringLiteral(" IN ("), in + 1)) {
+            const qsizetype open = in + 5;
+            const qsizetype close = AStatement.indexOf(QLatin1Char(')'), open);
+            if (close <= open)
+                break;
+            const QStringView ids = text.mid(open, close - open);
+            if (!std::all_of(ids.begin(), ids.end(),
+                    [](QChar c) { return c.isDigit() || c == u',' || c == u' '; })
+                || ids.trimmed().isEmpty())
+                continue;
+            AOut.Kind = skDeleteIds;
+            AOut.Head = AStatement.left(open);
+            AOut.Rows = ids.trimmed().toString();
+            AOut.Tail = AStatement.mid(close);
+            // Quoted texts before the list would make the split unsafe.
+            if (AOut.Head.contains(QLatin1Char('\'')) || AOut.Head.contains(QLatin1Char('"')))
+                break;
+            AOut.Key = QStringLiteral("X") + AOut.Head + QChar(0x1F) + AOut.Tail;
+            return true;
+        }
+        const qsizetype where = AStatement.indexOf(QStringLiteral(" WHERE "));
+        AOut.Kind = skVerbatim;
+        AOut.Head = AStatement;
+        AOut.Idempotent = true;
+        AOut.Key = QStringLiteral("D") + (where < 0 ? AStatement : AStatement.left(where));
+        return true;
+    }
+    return false;
+}
+
+TImportStatementMerger::TAddResult TImportStatementMerger::Add(
+    const QStringList& AStatements, bool AIdempotentOnly)
+{
+    QList<TParsed> parsed;
+    parsed.reserve(AStatements.size());
+    for (const QString& statement : AStatements) {
+        TParsed p;
+        if (!Parse(statement, p) || (AIdempotentOnly && !p.Idempotent))
+            return arUnmergeable;
+        parsed.append(std::move(p));
+    }
+    // The groups in the order the records before gave them; groups new to
+    // this record come after them, in its order.
+    QHash<QString, int> added;
+    int next = int(FGroups.size());
+    int last = -1;
+    QList<int> indexes;
+    indexes.reserve(parsed.size());
+    for (const TParsed& p : parsed) {
+        int index = FGroupOfKey.value(p.Key, -1);
+        if (index < 0) {
+            index = added.value(p.Key, -1);
+            if (index < 0) {
+                index = next++;
+                added.insert(p.Key, index);
+            }
+        }
+        if (index < last)
+            return FRecords == 0 ? arUnmergeable : arConflict;
+        last = index;
+        indexes.append(index);
+    }
+    for (qsizetype s = 0; s < parsed.size(); ++s) {
+        const int index = indexes.at(s);
+        TParsed& p = parsed[s];
+        if (index >= FGroups.size()) {
+            FGroups.append(TGroup{p, {}, {}, 0});
+            FGroupOfKey.insert(p.Key, index);
+        }
+        TGroup& group = FGroups[index];
+        switch (p.Kind) {
+        case skInsert:
+            group.Rows.append(std::move(p.Rows));
+            break;
+        case skUpdate:
+            group.Rows.append(std::move(p.Id));
+            group.Values.append(std::move(p.Values));
+            break;
+        case skDeleteIds:
+            group.Rows.append(std::move(p.Rows));
+            break;
+        case skVerbatim:
+            group.Rows.append(std::move(p.Head));
+            break;
+        }
+        ++group.Count;
+    }
+    ++FRecords;
+    return arAdded;
+}
+
+QString TImportStatementMerger::Merged(const TGroup& AGroup)
+{
+    const TParsed& first = AGroup.First;
+    if (first.Kind == skDeleteIds)
+        return first.Head + AGroup.Rows.join(u',') + first.Tail;
+    if (first.Kind == skInsert)
+        return first.Head + u' ' + AGroup.Rows.join(u',')
+            + (first.Tail.isEmpty() ? QString() : u' ' + first.Tail);
+    // The UPDATE joined to the rows' ids and values; a value that is the
+    // same in every row stays in the SET list.
+    const qsizetype columns = first.Columns.size();
+    QList<bool> constant(columns, true);
+    for (const QStringList& values : AGroup.Values)
+        for (qsizetype c = 0; c < columns; ++c)
+            if (constant.at(c) && values.at(c) != AGroup.Values.first().at(c))
+                constant[c] = false;
+    if (AGroup.Count == 1) {
+        QStringList sets;
+        for (qsizetype c = 0; c < columns; ++c)
+            sets.append(first.Columns.at(c) + u'=' + AGroup.Values.first().at(c));
+        return first.Head + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE (")
+            + first.IdColumn + QStringLiteral(" = ") + AGroup.Rows.first() + u')';
+    }
+    QString rows;
+    for (qsizetype r = 0; r < AGroup.Rows.size(); ++r) {
+        rows += r == 0 ? QStringLiteral("SELECT ") : QStringLiteral(" UNION ALL SELECT ");
+        rows += AGroup.Rows.at(r);
+        if (r == 0)
+            rows += QStringLiteral(" AS tb_k");
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (constant.at(c))
+                continue;
+            rows += u',' + AGroup.Values.at(r).at(c);
+            if (r == 0)
+                rows += QStringLiteral(" AS tb_c") + QString::number(c);
+        }
+    }
+    QStringList sets;
+    for (qsizetype c = 0; c < columns; ++c)
+        sets.append(QStringLiteral("tb_u.") + first.Columns.at(c) + u'='
+            + (constant.at(c) ? AGroup.Values.first().at(c)
+                              : QStringLiteral("tb_v.tb_c") + QString::number(c)));
+    return first.Head + QStringLiteral(" AS tb_u JOIN (") + rows
+        + QStringLiteral(") AS tb_v ON tb_u.") + first.IdColumn
+        + QStringLiteral(" = tb_v.tb_k SET ") + sets.join(u',');
+}
+
+QStringList TImportStatementMerger::Statements() const
+{
+    QStringList result;
+    for (const TGroup& group : FGroups) {
+        if (group.First.Kind == skVerbatim)
+            result += group.Rows;
+        else
+            result.append(Merged(group));
+    }
+    return result;
+}
+
+void TImportStatementMerger::Clear()
+{
+    FGroups.clear();
+    FGroupOfKey.clear();
+    FRecords = 0;
+}
+
+}  // namespace tb

@@ -1,0 +1,70 @@
+#pragma once
+// TImportStatementMerger: the statements of several import records, each
+// record naming its own entity, gathered into multi-row statements: the
+// INSERTs of one table and column list into one INSERT with a VALUES tuple
+// per row (plain, IGNORE, or ON DUPLICATE KEY UPDATE of col=VALUES(col)),
+// the single-id UPDATEs of one table and column list into one UPDATE joined
+// to a derived table of the rows' values, the DELETEs of one table and
+// condition naming an id list into one DELETE of all the ids (other DELETEs
+// kept as they are). The
+// statements come out in the order each record gave them; a record whose
+// statements would take another order than the records before it does not
+// go with them (Add gives Conflict), one with a statement of another form
+// (session variables, LAST_INSERT_ID, ...) is never merged (Unmergeable).
+//
+// Each row of a multi-row INSERT or of the joined UPDATE does what its own
+// statement did; only failure differs: one bad row fails the whole
+// statement, so the caller runs the records one by one then to find it.
+// Thread: any (no shared state).
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace tb {
+
+class TImportStatementMerger {
+public:
+    enum TAddResult { arAdded, arConflict, arUnmergeable };
+
+    // The record's statements (without their closing ";"). AIdempotentOnly:
+    // only statements that may run twice with the same outcome (UPDATE,
+    // DELETE, INSERT IGNORE, INSERT ... ON DUPLICATE KEY UPDATE) are taken,
+    // for a record that must be safe to write again after a failed merge.
+    TAddResult Add(const QStringList& AStatements, bool AIdempotentOnly = false);
+    int RecordCount() const { return FRecords; }
+    bool IsEmpty() const { return FRecords == 0; }
+    // The merged statements, in order.
+    QStringList Statements() const;
+    void Clear();
+
+private:
+    enum TKind { skInsert, skUpdate, skDeleteIds, skVerbatim };
+    struct TParsed {
+        TKind Kind = skVerbatim;
+        QString Key;
+        QString Head;  // INSERT ... VALUES / UPDATE `t`
+        QString Tail;  // an INSERT's ON DUPLICATE KEY UPDATE part
+        QString Rows;  // an INSERT's tuples
+        QStringList Columns;  // an UPDATE's columns
+        QStringList Values;  // an UPDATE's values
+        QString IdColumn;
+        QString Id;
+        bool Idempotent = false;
+    };
+    struct TGroup {
+        TParsed First;
+        QStringList Rows;  // tuples, statements or ids
+        QList<QStringList> Values;  // an UPDATE's values per row
+        int Count = 0;
+    };
+    static bool Parse(const QString& AStatement, TParsed& AOut);
+    static QString Merged(const TGroup& AGroup);
+
+    QList<TGroup> FGroups;
+    QHash<QString, int> FGroupOfKey;
+    int FRecords = 0;
+};
+
+}  // namespace tb
