@@ -35,10 +35,13 @@ QString sqlName(const QString& table)
 
 }  // namespace
 
-// One table's text, made by its reader: in memory up to the reader's
-// bound, then, while the writer is busy with an earlier table, in a spill
-// file that the writer copies when the table's turn comes.
+// The text of one table, or of one range of a large table, made by its
+// reader: in memory up to the reader's bound, then, while the writer is
+// busy with an earlier text, in a spill file that the writer copies when
+// the text's turn comes.
 struct TTableText {
+    qsizetype table = -1;
+    QString range;  // " FORCE INDEX ... WHERE ... ORDER BY ...", empty for the whole table
     std::deque<QByteArray> chunks;
     int spill = -1;  // descriptor of the spill file (already unlinked), -1 for none
     qint64 spilled = 0;  // bytes written to it
@@ -47,28 +50,40 @@ struct TTableText {
     bool done = false;
     QString error;
     qint64 rows = 0;
+};
+
+// How a table is read: known once its first reader counted its rows.
+struct TTablePlan {
+    bool planned = false;
     qint64 total = 0;
+    std::vector<size_t> texts;  // in key order
 };
 
 struct TBackupReaders::TShared {
     QList<TBackupReadTable> tables;
-    std::vector<TTableText> texts;
+    QHash<QString, TBackupSplitKey> keys;
+    std::deque<TTableText> texts;  // grows while the readers run; elements stay put
+    std::vector<TTablePlan> plans;  // per table
     QString spillFolder;
     qint64 memoryBound = 0;  // per reader
-    qsizetype writing = -1;  // the table the writer takes text of now
-    QList<qsizetype> byKind[2];  // [0] locked, [1] under the snapshot
-    qsizetype next[2] = {0, 0};
+    qint64 splitRows = 0;
+    size_t writing = size_t(-1);  // the text the writer takes now
+    std::deque<size_t> queue[2];  // texts to read: [0] locked, [1] under the snapshot
+    int readersOf[2] = {0, 0};
+    int planning[2] = {0, 0};  // readers that count a table's rows now
     std::vector<std::unique_ptr<TBackupConnection>> connections;
     std::vector<int> kindOf;  // per reader
     std::vector<qint64> pending;  // per reader
     std::vector<std::thread> threads;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable changed;
     bool stop = false;
     QString firstError;  // of the reader that failed first; the others were stopped
 
     void run(int reader);
-    void readTable(int reader, qsizetype index);
+    void readText(int reader, size_t index);
+    // Counts the table's rows and cuts it into ranges when it is large.
+    void plan(TBackupConnection* c, size_t first);
 };
 
 namespace {
@@ -77,8 +92,8 @@ namespace {
 // while its reader's text not yet written is above the bound.
 class TChunkDevice : public QIODevice {
 public:
-    TChunkDevice(TBackupReaders::TShared& shared, int reader, qsizetype index)
-        : s_(shared), reader_(reader), index_(index), text_(shared.texts[size_t(index)])
+    TChunkDevice(TBackupReaders::TShared& shared, int reader, size_t index, TTableText& text)
+        : s_(shared), reader_(reader), index_(index), text_(text)
     {
         open(QIODevice::WriteOnly);
     }
@@ -149,31 +164,145 @@ private:
 
     TBackupReaders::TShared& s_;
     int reader_;
-    qsizetype index_;
+    size_t index_;
     TTableText& text_;
 };
 
 }  // namespace
 
-void TBackupReaders::TShared::readTable(int reader, qsizetype index)
+namespace {
+
+// An integer the server gave, fit to stand in a statement as it is.
+bool isIntegerText(const QByteArray& value)
 {
-    TBackupConnection* c = connections[size_t(reader)].get();
-    TTableText& text = texts[size_t(index)];
-    const QString name = sqlName(tables[index].name);
+    const qsizetype from = value.startsWith('-') ? 1 : 0;
+    if (value.size() <= from || value.size() > 21)
+        return false;
+    for (qsizetype i = from; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
+{
+    qsizetype table = 0;
+    {
+        std::lock_guard lock(mutex);
+        table = texts[first].table;
+    }
+    const QString name = sqlName(tables[table].name);
     TSqlRows count;
     TSqlError e = c->select(QStringLiteral("SELECT COUNT(*) AS Count1 FROM ") + name, &count);
     if (!e.ok())
         throw Exception(e.message);
+    const qint64 total = count.value(0).value(0).toLongLong();
+    const auto key = keys.constFind(tables[table].name);
+    const qint64 parts = key == keys.cend() || splitRows <= 0
+        ? 1
+        : std::min<qint64>(total / splitRows, readersOf[tables[table].transactional ? 1 : 0]);
+    // The first key value of each range but the first one: the rows at even
+    // steps through the key, seen in this reader's view.
+    QList<QByteArray> bounds;
+    QString column, order, force;
+    if (parts >= 2) {
+        column = sqlName(key->columns.first());
+        QStringList ordered;
+        for (const QString& k : key->columns)
+            ordered << sqlName(k);
+        order = QStringLiteral(" ORDER BY ") + ordered.join(QStringLiteral(", "));
+        force = QStringLiteral(" FORCE INDEX (%1)").arg(sqlName(key->index));
+        for (qint64 p = 1; p < parts; ++p) {
+            TSqlRows at;
+            e = c->select(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET %4")
+                              .arg(column, name, force)
+                              .arg(total * p / parts),
+                &at);
+            if (!e.ok())
+                throw Exception(e.message);
+            const QByteArray value = at.value(0).value(0);
+            if (!isIntegerText(value)) {
+                bounds.clear();
+                break;
+            }
+            if (bounds.isEmpty() || bounds.last() != value)
+                bounds << value;
+        }
+    }
+    std::lock_guard lock(mutex);
+    TTablePlan& plan = plans[size_t(table)];
+    plan.total = total;
+    plan.texts = {first};
+    if (!bounds.isEmpty()) {
+        const QString base = force + QStringLiteral(" WHERE ");
+        const auto range = [&](qsizetype i) {
+            QStringList where;
+            if (i > 0)
+                where << column + QStringLiteral(" >= ") + QString::fromLatin1(bounds[i - 1]);
+            if (i < bounds.size())
+                where << column + QStringLiteral(" < ") + QString::fromLatin1(bounds[i]);
+            return base + where.join(QStringLiteral(" AND ")) + order;
+        };
+        texts[first].range = range(0);
+        const int kind = tables[table].transactional ? 1 : 0;
+        for (qsizetype i = 1; i <= bounds.size(); ++i) {
+            TTableText& text = texts.emplace_back();
+            text.table = table;
+            text.range = range(i);
+            plan.texts.push_back(texts.size() - 1);
+        }
+        // The other ranges come next for the other readers: the writer
+        // reaches this table before the later ones.
+        for (size_t i = plan.texts.size(); i-- > 1;)
+            queue[kind].push_front(plan.texts[i]);
+    }
+    plan.planned = true;
+    changed.notify_all();
+}
+
+void TBackupReaders::TShared::readText(int reader, size_t index)
+{
+    TBackupConnection* c = connections[size_t(reader)].get();
+    qsizetype table = 0;
+    bool planned = false;
     {
         std::lock_guard lock(mutex);
-        text.total = count.value(0).value(0).toLongLong();
+        table = texts[index].table;
+        planned = plans[size_t(table)].planned;
     }
-    std::unique_ptr<TBackupRowReader> rows = c->stream(QStringLiteral("SELECT * FROM ") + name, &e);
+    if (!planned) {
+        const int kind = tables[table].transactional ? 1 : 0;
+        {
+            std::lock_guard lock(mutex);
+            ++planning[kind];
+        }
+        TScopeExit leave([&] {
+            std::lock_guard lock(mutex);
+            --planning[kind];
+            changed.notify_all();
+        });
+        plan(c, index);
+    }
+    TTableText* textAt = nullptr;
+    QString range;
+    {
+        std::lock_guard lock(mutex);
+        textAt = &texts[index];
+        range = textAt->range;
+    }
+    TTableText& text = *textAt;
+    const QString name = sqlName(tables[table].name);
+    TSqlError e;
+    std::unique_ptr<TBackupRowReader> rows =
+        c->stream(QStringLiteral("SELECT * FROM ") + name + range, &e);
     if (!rows)
         throw Exception(e.message);
-    TChunkDevice device(*this, reader, index);
+    TChunkDevice device(*this, reader, index, text);
     TScriptOutput out(&device);
-    const QByteArray quoted = quoteIdentifier(tables[index].name);
+    const QByteArray quoted = quoteIdentifier(tables[table].name);
     TInsertWriter writer(out, QByteArrayView(quoted), rows->fields());
     qint64 n = 0;
     while (rows->next()) {
@@ -190,7 +319,7 @@ void TBackupReaders::TShared::readTable(int reader, qsizetype index)
     e = rows->error();
     if (!e.ok())
         throw Exception(
-            QStringLiteral("Reading table %1 failed: %2").arg(tables[index].name, e.message));
+            QStringLiteral("Reading table %1 failed: %2").arg(tables[table].name, e.message));
     out.flush();
     std::lock_guard lock(mutex);
     text.rows = n;
@@ -202,21 +331,30 @@ void TBackupReaders::TShared::run(int reader)
 {
     const int kind = kindOf[size_t(reader)];
     for (;;) {
-        qsizetype index = -1;
+        size_t index = 0;
         {
-            std::lock_guard lock(mutex);
-            if (stop || next[kind] >= byKind[kind].size())
+            std::unique_lock lock(mutex);
+            // A reader that cuts a table into ranges may add work yet.
+            changed.wait(lock, [&] { return stop || !queue[kind].empty() || planning[kind] == 0; });
+            if (stop || queue[kind].empty())
                 break;
-            index = byKind[kind][next[kind]++];
-            texts[size_t(index)].reader = reader;
+            index = queue[kind].front();
+            queue[kind].pop_front();
+            texts[index].reader = reader;
         }
         try {
-            readTable(reader, index);
+            readText(reader, index);
         } catch (const std::exception& e) {
             std::lock_guard lock(mutex);
-            TTableText& text = texts[size_t(index)];
+            TTableText& text = texts[index];
             text.error = ExceptionText(e);
             text.done = true;
+            // A table that could not be planned is known to have failed.
+            TTablePlan& plan = plans[size_t(text.table)];
+            if (!plan.planned) {
+                plan.planned = true;
+                plan.texts = {index};
+            }
             if (!stop && firstError.isEmpty())
                 firstError = text.error;
             stop = true;
@@ -230,15 +368,79 @@ void TBackupReaders::TShared::run(int reader)
 }
 
 TBackupReaders::TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables,
-    int readers, const QString& spillFolder, qint64 memoryBound)
+    int readers, const QString& spillFolder, qint64 memoryBound, qint64 splitRows)
     : connection_(connection), d_(std::make_unique<TShared>()), readers_(std::max(1, readers))
 {
     d_->memoryBound = memoryBound;
+    d_->splitRows = splitRows;
     d_->tables = std::move(tables);
     d_->spillFolder = spillFolder.isEmpty() ? QDir::tempPath() : spillFolder;
-    d_->texts.resize(size_t(d_->tables.size()));
-    for (qsizetype i = 0; i < d_->tables.size(); ++i)
-        d_->byKind[d_->tables[i].transactional ? 1 : 0] << i;
+    d_->plans.resize(size_t(d_->tables.size()));
+    for (qsizetype i = 0; i < d_->tables.size(); ++i) {
+        TTableText& text = d_->texts.emplace_back();
+        text.table = i;
+        d_->queue[d_->tables[i].transactional ? 1 : 0].push_back(size_t(i));
+    }
+}
+
+int TBackupReaders::rangeCount(qsizetype index) const
+{
+    std::lock_guard lock(d_->mutex);
+    return int(std::max<size_t>(1, d_->plans[size_t(index)].texts.size()));
+}
+
+QHash<QString, TBackupSplitKey> TBackupReaders::splitKeys(TBackupConnection* connection)
+{
+    // Keys in the order the table defines them, each with its columns in order.
+    TSqlRows rows;
+    const TSqlError e = connection->select(
+        QStringLiteral(
+            "SELECT s.TABLE_NAME, s.INDEX_NAME, s.NON_UNIQUE, s.SEQ_IN_INDEX, s.COLUMN_NAME,"
+            " c.DATA_TYPE, c.IS_NULLABLE FROM information_schema.STATISTICS s"
+            " JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA"
+            " AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME"
+            " WHERE s.TABLE_SCHEMA = DATABASE() AND s.NON_UNIQUE = 0"),
+        &rows);
+    QHash<QString, TBackupSplitKey> keys;
+    if (!e.ok()) {
+        backupLogWarning(QStringLiteral("Every table is read whole: ") + e.message, kTag);
+        return keys;
+    }
+    static const QList<QByteArray> integers = {
+        "tinyint", "smallint", "mediumint", "int", "bigint"};
+    struct TCandidate {
+        QString table;
+        TBackupSplitKey key;
+        bool usable = false;
+        bool primary = false;
+    };
+    QList<TCandidate> candidates;  // in the order the server listed the keys
+    QHash<QPair<QString, QString>, qsizetype> at;
+    for (const QList<QByteArray>& row : std::as_const(rows)) {
+        const QString table = QString::fromUtf8(row.value(0));
+        const QString index = QString::fromUtf8(row.value(1));
+        auto it = at.find({table, index});
+        if (it == at.end()) {
+            it = at.insert({table, index}, candidates.size());
+            candidates.append({table, {index, {}}, false, index == QLatin1String("PRIMARY")});
+        }
+        TCandidate& c = candidates[*it];
+        const int seq = row.value(3).toInt();
+        if (c.key.columns.size() < seq)
+            c.key.columns.resize(seq);
+        c.key.columns[seq - 1] = QString::fromUtf8(row.value(4));
+        if (seq == 1)
+            c.usable = integers.contains(row.value(5).toLower()) && row.value(6) == "NO";
+    }
+    for (const TCandidate& c : std::as_const(candidates)) {
+        if (!c.usable || c.key.columns.contains(QString()))
+            continue;
+        const auto known = keys.constFind(c.table);
+        // The primary key when it will do, else the first unique one.
+        if (known == keys.cend() || (c.primary && known->index != QLatin1String("PRIMARY")))
+            keys.insert(c.table, c.key);
+    }
+    return keys;
 }
 
 TBackupReaders::~TBackupReaders()
@@ -268,11 +470,25 @@ void TBackupReaders::stop()
 bool TBackupReaders::open(QString* reason)
 {
     TShared& s = *d_;
-    const qsizetype locked = s.byKind[0].size(), snapshot = s.byKind[1].size();
+    if (s.splitRows > 0)
+        s.keys = splitKeys(connection_);
+    // Where a table may be cut, every reader may work on it; else no more
+    // readers than tables.
+    qsizetype most[2];
+    for (int kind = 0; kind < 2; ++kind) {
+        most[kind] = qsizetype(s.queue[kind].size());
+        for (const size_t i : s.queue[kind]) {
+            if (s.keys.contains(s.tables[qsizetype(i)].name))
+                most[kind] = readers_;
+        }
+    }
+    const qsizetype locked = qsizetype(s.queue[0].size()), snapshot = qsizetype(s.queue[1].size());
     int lockReaders = locked == 0 ? 0 : (snapshot == 0 ? readers_ : std::max(1, readers_ / 2));
-    lockReaders = int(std::min<qsizetype>(lockReaders, locked));
+    lockReaders = int(std::min<qsizetype>(lockReaders, most[0]));
     int snapReaders = snapshot == 0 ? 0 : std::max(1, readers_ - lockReaders);
-    snapReaders = int(std::min<qsizetype>(snapReaders, snapshot));
+    snapReaders = int(std::min<qsizetype>(snapReaders, most[1]));
+    s.readersOf[0] = lockReaders;
+    s.readersOf[1] = snapReaders;
     for (int r = 0; r < lockReaders + snapReaders; ++r) {
         TSqlError e;
         std::unique_ptr<TBackupConnection> c = connection_->clone(&e);
@@ -306,8 +522,8 @@ bool TBackupReaders::open(QString* reason)
             connection_->execute(QStringLiteral("UNLOCK TABLES"));
     });
     QStringList names;
-    for (const qsizetype i : std::as_const(s.byKind[0]))
-        names << sqlName(s.tables[i].name) + QStringLiteral(" READ");
+    for (const size_t i : s.queue[0])
+        names << sqlName(s.tables[qsizetype(i)].name) + QStringLiteral(" READ");
     for (size_t r = 0; r < s.connections.size(); ++r) {
         TBackupConnection* c = s.connections[r].get();
         if (s.kindOf[r] == 0) {
@@ -337,18 +553,57 @@ bool TBackupReaders::writeRows(
     qsizetype index, TScriptOutput& out, const std::function<bool(qint64, qint64)>& tick)
 {
     TShared& s = *d_;
-    TTableText& text = s.texts[size_t(index)];
+    TTablePlan& plan = s.plans[size_t(index)];
+    std::vector<size_t> texts;
+    for (;;) {
+        {
+            std::unique_lock lock(s.mutex);
+            s.changed.wait_for(lock, std::chrono::milliseconds(100),
+                [&] { return plan.planned || !s.firstError.isEmpty(); });
+            if (plan.planned) {
+                texts = plan.texts;
+                break;
+            }
+            if (!s.firstError.isEmpty()) {
+                const QString error = s.firstError;
+                lock.unlock();
+                stop();
+                throw Exception(error);
+            }
+        }
+        if (tick && tick(0, 0)) {
+            stop();
+            return false;
+        }
+    }
+    qint64 before = 0;  // rows of the ranges already written
+    for (const size_t text : texts) {
+        if (!writeText(text, out, tick, before))
+            return false;
+    }
+    return true;
+}
+
+bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
+    const std::function<bool(qint64, qint64)>& tick, qint64& before)
+{
+    TShared& s = *d_;
+    TTableText* at = nullptr;
+    qint64 total = 0;
     {
         std::lock_guard lock(s.mutex);
         s.writing = index;
+        at = &s.texts[index];
+        total = s.plans[size_t(at->table)].total;
     }
+    TTableText& text = *at;
     s.changed.notify_all();
     QByteArray spilled;
     for (;;) {
         std::deque<QByteArray> got;
         bool done = false;
         QString error;
-        qint64 rows = 0, total = 0;
+        qint64 rows = 0;
         int spill = -1;
         qint64 from = 0, to = 0;
         {
@@ -366,9 +621,10 @@ bool TBackupReaders::writeRows(
             from = text.copied;
             to = text.spilled;
             done = text.done;
-            error = text.error.isEmpty() || s.firstError.isEmpty() ? text.error : s.firstError;
+            // Once a reader failed, texts no reader took never come.
+            if (!text.error.isEmpty() || !s.firstError.isEmpty())
+                error = s.firstError.isEmpty() ? text.error : s.firstError;
             rows = text.rows;
-            total = text.total;
             s.changed.notify_all();
         }
         for (const QByteArray& chunk : got) {
@@ -397,16 +653,18 @@ bool TBackupReaders::writeRows(
         }
         if (done && from >= to) {
             std::lock_guard lock(s.mutex);
-            // The reader is done with the table: its spill file is ours to close.
+            // The reader is done with the text: its spill file is ours to close.
             if (text.spill >= 0 && text.copied >= text.spilled) {
                 ::close(text.spill);
                 text.spill = -1;
             }
-            if (text.spill < 0)
+            if (text.spill < 0) {
+                before += rows;
                 return true;
+            }
             continue;
         }
-        if (tick && tick(rows, total)) {
+        if (tick && tick(before + rows, total)) {
             stop();
             return false;
         }

@@ -96,6 +96,9 @@ public:
     // The local server's engine memory (a connection to the local server);
     // used when the engine's connection is the local server.
     void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
+    // Tables of at least twice this many rows are read in key ranges on
+    // several connections at once; 0 reads every table whole.
+    void SetSplitRows(qint64 rows) { splitRows_ = rows; }
 
     // --- backup
     bool CreateBackup(QIODevice* stream);
@@ -208,6 +211,7 @@ private:
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
     QString spillFolder_;  // of the backup being written
+    qint64 splitRows_ = 50000;
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

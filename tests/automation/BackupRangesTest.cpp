@@ -1,0 +1,141 @@
+// The backup readers cut a large table along its primary key, or else its
+// first unique integer key that is never NULL, and read the ranges on
+// several connections; a table without such a key is read whole. Whatever
+// the cut, every row is written once: the text restores to the same table.
+#include "BackupTestSupport.h"
+
+#include "automation/BackupReaders.h"
+#include "automation/ScriptOutput.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+namespace tb {
+
+using namespace tb::backuptest;
+using tb::test::RawConnection;
+using tb::test::ScratchDatabase;
+
+namespace {
+
+struct TRangeCase {
+    const char* table;
+    const char* create;
+    const char* rows;  // SELECT over s(n), n = 1 .. 3000
+    bool cut;
+};
+
+const TRangeCase kCases[] = {
+    {"t_pk", "(`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=MyISAM", "SELECT n, CONCAT('v', n)",
+        true},
+    // Keys far apart, below zero and beyond the signed range.
+    {"t_wide", "(`id` BIGINT UNSIGNED PRIMARY KEY, `v` INT) ENGINE=InnoDB",
+        "SELECT 18446744073709551615 - n * 1000000007, n", true},
+    {"t_signed", "(`id` INT PRIMARY KEY, `v` INT) ENGINE=MyISAM", "SELECT n * 977 - 1500000, n",
+        true},
+    // Many rows share the first key column: a range takes all of them.
+    {"t_compound", "(`a` INT, `b` INT, `v` INT, PRIMARY KEY (`a`, `b`)) ENGINE=InnoDB",
+        "SELECT n DIV 7, n MOD 7, n", true},
+    // No primary key: the first unique key whose first column is a
+    // never-NULL integer; the nullable one before it will not do.
+    {"t_unique",
+        "(`code` INT NULL, `id` INT NOT NULL, `v` INT, UNIQUE KEY `by_code` (`code`), "
+        "UNIQUE KEY `by_id` (`id`)) ENGINE=MyISAM",
+        "SELECT IF(n % 3 = 0, NULL, n), n, n", true},
+    {"t_nullable", "(`id` INT NULL, `v` INT, UNIQUE KEY (`id`)) ENGINE=MyISAM",
+        "SELECT IF(n % 5 = 0, NULL, n), n", false},
+    {"t_text", "(`id` VARCHAR(20) PRIMARY KEY, `v` INT) ENGINE=InnoDB", "SELECT CONCAT('k', n), n",
+        false},
+    {"t_nokey", "(`id` INT, `v` INT) ENGINE=MyISAM", "SELECT n, n", false},
+};
+
+}  // namespace
+
+TEST(BackupRanges, LargeTablesAreCutAlongTheirIntegerKeyAndRestoreWhole)
+{
+    ScratchDatabase source(QStringLiteral("brsrc"));
+    source.exec(QStringLiteral("SET SESSION max_recursive_iterations = 100000"));
+    QList<TBackupReadTable> tables;
+    for (const TRangeCase& c : kCases) {
+        source.exec(
+            QStringLiteral("CREATE TABLE `%1` %2").arg(QLatin1String(c.table), QLatin1String(c.create)));
+        source.exec(QStringLiteral("INSERT INTO `%1` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
+                                   "SELECT n + 1 FROM s WHERE n < 3000) %2 FROM s")
+                        .arg(QLatin1String(c.table), QLatin1String(c.rows)));
+        tables << TBackupReadTable{
+            QString::fromLatin1(c.table), QByteArray(c.create).contains("InnoDB")};
+    }
+    // The text of every table, behind the statements that make it.
+    QByteArray script = "SET NAMES utf8mb4;\n";
+    for (const TRangeCase& c : kCases)
+        script += QStringLiteral("CREATE TABLE `%1` %2;\n")
+                      .arg(QLatin1String(c.table), QLatin1String(c.create))
+                      .toUtf8();
+    {
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), tables, 4, {},
+            TBackupReaders::DefaultMemoryBound, /*splitRows*/ 500);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        QBuffer buffer(&script);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly | QIODevice::Append));
+        TScriptOutput out(&buffer);
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            ASSERT_TRUE(readers.writeRows(i, out, {}));
+            out.flush();
+            // Both kinds of table have two readers: at most two ranges each.
+            const int ranges = readers.rangeCount(i);
+            if (kCases[i].cut)
+                EXPECT_EQ(ranges, 2) << kCases[i].table;
+            else
+                EXPECT_EQ(ranges, 1) << kCases[i].table;
+        }
+    }
+    const QString file = tempPath(source.name() + QStringLiteral("-ranges.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+    }
+    ScratchDatabase copy(QStringLiteral("brcopy"));
+    runClient(QStringLiteral("mariadb"), {copy.name()}, file);
+    EXPECT_EQ(tableChecksums(copy.connection()), tableChecksums(source.connection()));
+}
+
+// The cut follows the key: the rows of a cut table come in key order, even
+// where the table's own order is another (MyISAM keeps rows as they came).
+TEST(BackupRanges, RangesAreWrittenInKeyOrder)
+{
+    ScratchDatabase source(QStringLiteral("brord"));
+    source.exec(QStringLiteral("SET SESSION max_recursive_iterations = 100000"));
+    source.exec(QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY) ENGINE=MyISAM"));
+    source.exec(QStringLiteral("INSERT INTO `t` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
+                               "SELECT n + 1 FROM s WHERE n < 4000) SELECT 4001 - n FROM s"));
+    QByteArray text;
+    {
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), {TBackupReadTable{QStringLiteral("t"), false}},
+            4, {}, TBackupReaders::DefaultMemoryBound, 1000);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        QBuffer buffer(&text);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        TScriptOutput out(&buffer);
+        ASSERT_TRUE(readers.writeRows(0, out, {}));
+        out.flush();
+        EXPECT_EQ(readers.rangeCount(0), 4);
+    }
+    QList<int> ids;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype open = line.indexOf("('");
+        if (open >= 0)
+            ids << line.mid(open + 2, line.indexOf('\'', open + 2) - open - 2).toInt();
+    }
+    ASSERT_EQ(ids.size(), 4000);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids[i], int(i + 1));
+}
+
+}  // namespace tb
