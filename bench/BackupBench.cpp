@@ -85,10 +85,12 @@ double runClient(
 struct Shop {
     explicit Shop(qint64 products)
     {
-        QByteArray kept = qgetenv("TB_BENCH_BACKUP_1M_DATABASE");
+        const bool large = products == 1000000;
+        QByteArray kept =
+            qgetenv(large ? "TB_BENCH_BACKUP_1M_DATABASE" : "TB_BENCH_BACKUP_100K_DATABASE");
         if (kept.isEmpty())
-            kept = "bench_backup_1m";
-        if (products == 1000000 && databaseExists(kept)) {
+            kept = large ? "bench_backup_1m" : "bench_backup_100k";
+        if ((large || products == 100000) && databaseExists(kept)) {
             database = kept;
             return;
         }
@@ -135,6 +137,12 @@ double ourBackup(Shop& s)
     auto mysql = connectTo(s.database);
     tb::TPlatformBackupConnection connection(*mysql);
     tb::TCustomBackupRestorer engine(&connection);
+    // TB_BENCH_BACKUP_SPLIT_ROWS: rows from which a table is read in ranges
+    // (0: every table whole), to weigh the cut.
+    bool given = false;
+    const qint64 split = qEnvironmentVariableIntValue("TB_BENCH_BACKUP_SPLIT_ROWS", &given);
+    if (given)
+        engine.SetSplitRows(split);
     QElapsedTimer timer;
     timer.start();
     if (!engine.CreateBackup(s.ourScript))

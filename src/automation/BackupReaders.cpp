@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QIODevice>
+#include <QtCore/QRegularExpression>
 
 #include <chrono>
 #include <condition_variable>
@@ -41,7 +42,7 @@ QString sqlName(const QString& table)
 // the text's turn comes.
 struct TTableText {
     qsizetype table = -1;
-    QString range;  // " FORCE INDEX ... WHERE ... ORDER BY ...", empty for the whole table
+    QString range;  // " WHERE <key range>", empty for the whole table
     std::deque<QByteArray> chunks;
     int spill = -1;  // descriptor of the spill file (already unlinked), -1 for none
     qint64 spilled = 0;  // bytes written to it
@@ -61,7 +62,6 @@ struct TTablePlan {
 
 struct TBackupReaders::TShared {
     QList<TBackupReadTable> tables;
-    QHash<QString, TBackupSplitKey> keys;
     std::deque<TTableText> texts;  // grows while the readers run; elements stay put
     std::vector<TTablePlan> plans;  // per table
     QString spillFolder;
@@ -200,21 +200,23 @@ void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
     if (!e.ok())
         throw Exception(e.message);
     const qint64 total = count.value(0).value(0).toLongLong();
-    const auto key = keys.constFind(tables[table].name);
-    const qint64 parts = key == keys.cend() || splitRows <= 0
+    qint64 parts = splitRows <= 0
         ? 1
         : std::min<qint64>(total / splitRows, readersOf[tables[table].transactional ? 1 : 0]);
+    std::optional<TBackupSplitKey> key;
+    if (parts >= 2)
+        key = splitKey(c, tables[table].name);
+    if (!key)
+        parts = 1;
     // The first key value of each range but the first one: the rows at even
     // steps through the key, seen in this reader's view.
     QList<QByteArray> bounds;
-    QString column, order, force;
+    QString column;
     if (parts >= 2) {
         column = sqlName(key->columns.first());
-        QStringList ordered;
-        for (const QString& k : key->columns)
-            ordered << sqlName(k);
-        order = QStringLiteral(" ORDER BY ") + ordered.join(QStringLiteral(", "));
-        force = QStringLiteral(" FORCE INDEX (%1)").arg(sqlName(key->index));
+        // The bounds walk the key alone; the ranges are read as the server
+        // likes best (a MyISAM table's scan beats a walk through its key).
+        const QString force = QStringLiteral(" FORCE INDEX (%1)").arg(sqlName(key->index));
         for (qint64 p = 1; p < parts; ++p) {
             TSqlRows at;
             e = c->select(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET %4")
@@ -237,14 +239,13 @@ void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
     plan.total = total;
     plan.texts = {first};
     if (!bounds.isEmpty()) {
-        const QString base = force + QStringLiteral(" WHERE ");
         const auto range = [&](qsizetype i) {
             QStringList where;
             if (i > 0)
                 where << column + QStringLiteral(" >= ") + QString::fromLatin1(bounds[i - 1]);
             if (i < bounds.size())
                 where << column + QStringLiteral(" < ") + QString::fromLatin1(bounds[i]);
-            return base + where.join(QStringLiteral(" AND ")) + order;
+            return QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         };
         texts[first].range = range(0);
         const int kind = tables[table].transactional ? 1 : 0;
@@ -389,58 +390,44 @@ int TBackupReaders::rangeCount(qsizetype index) const
     return int(std::max<size_t>(1, d_->plans[size_t(index)].texts.size()));
 }
 
-QHash<QString, TBackupSplitKey> TBackupReaders::splitKeys(TBackupConnection* connection)
+std::optional<TBackupSplitKey> TBackupReaders::splitKey(
+    TBackupConnection* connection, const QString& table)
 {
-    // Keys in the order the table defines them, each with its columns in order.
-    TSqlRows rows;
-    const TSqlError e = connection->select(
-        QStringLiteral(
-            "SELECT s.TABLE_NAME, s.INDEX_NAME, s.NON_UNIQUE, s.SEQ_IN_INDEX, s.COLUMN_NAME,"
-            " c.DATA_TYPE, c.IS_NULLABLE FROM information_schema.STATISTICS s"
-            " JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA"
-            " AND c.TABLE_NAME = s.TABLE_NAME AND c.COLUMN_NAME = s.COLUMN_NAME"
-            " WHERE s.TABLE_SCHEMA = DATABASE() AND s.NON_UNIQUE = 0"),
-        &rows);
-    QHash<QString, TBackupSplitKey> keys;
-    if (!e.ok()) {
-        backupLogWarning(QStringLiteral("Every table is read whole: ") + e.message, kTag);
-        return keys;
-    }
-    static const QList<QByteArray> integers = {
-        "tinyint", "smallint", "mediumint", "int", "bigint"};
-    struct TCandidate {
-        QString table;
-        TBackupSplitKey key;
-        bool usable = false;
-        bool primary = false;
-    };
-    QList<TCandidate> candidates;  // in the order the server listed the keys
-    QHash<QPair<QString, QString>, qsizetype> at;
-    for (const QList<QByteArray>& row : std::as_const(rows)) {
-        const QString table = QString::fromUtf8(row.value(0));
-        const QString index = QString::fromUtf8(row.value(1));
-        auto it = at.find({table, index});
-        if (it == at.end()) {
-            it = at.insert({table, index}, candidates.size());
-            candidates.append({table, {index, {}}, false, index == QLatin1String("PRIMARY")});
-        }
-        TCandidate& c = candidates[*it];
-        const int seq = row.value(3).toInt();
-        if (c.key.columns.size() < seq)
-            c.key.columns.resize(seq);
-        c.key.columns[seq - 1] = QString::fromUtf8(row.value(4));
-        if (seq == 1)
-            c.usable = integers.contains(row.value(5).toLower()) && row.value(6) == "NO";
-    }
-    for (const TCandidate& c : std::as_const(candidates)) {
-        if (!c.usable || c.key.columns.contains(QString()))
+    const QString name = sqlName(table);
+    TSqlRows keys, columns;
+    TSqlError e = connection->select(QStringLiteral("SHOW KEYS FROM ") + name, &keys);
+    if (e.ok())
+        e = connection->select(QStringLiteral("SHOW COLUMNS FROM ") + name, &columns);
+    if (!e.ok())
+        throw Exception(e.message);
+    QHash<QByteArray, std::pair<QByteArray, bool>> typeOf;  // type, never NULL
+    for (const QList<QByteArray>& c : std::as_const(columns))
+        typeOf.insert(c.value(0), {c.value(1).toLower(), c.value(2) == "NO"});
+    static const QRegularExpression integer(QStringLiteral("^(tiny|small|medium|big)?int\\b"));
+    // The unique keys in the order the table defines them, each with its
+    // columns in order (Non_unique, Key_name, Column_name of SHOW KEYS).
+    QList<TBackupSplitKey> unique;
+    for (const QList<QByteArray>& k : std::as_const(keys)) {
+        if (k.value(1) != "0")
             continue;
-        const auto known = keys.constFind(c.table);
-        // The primary key when it will do, else the first unique one.
-        if (known == keys.cend() || (c.primary && known->index != QLatin1String("PRIMARY")))
-            keys.insert(c.table, c.key);
+        const QString index = QString::fromUtf8(k.value(2));
+        if (unique.isEmpty() || unique.last().index != index)
+            unique.append({index, {}});
+        unique.last().columns << QString::fromUtf8(k.value(4));
     }
-    return keys;
+    std::optional<TBackupSplitKey> chosen;
+    for (const TBackupSplitKey& key : std::as_const(unique)) {
+        const auto type = typeOf.constFind(key.columns.first().toUtf8());
+        if (type == typeOf.cend() || !type->second
+            || !integer.match(QString::fromLatin1(type->first)).hasMatch())
+            continue;
+        // The primary key when it will do, else the first unique one.
+        if (key.index == QLatin1String("PRIMARY"))
+            return key;
+        if (!chosen)
+            chosen = key;
+    }
+    return chosen;
 }
 
 TBackupReaders::~TBackupReaders()
@@ -470,18 +457,11 @@ void TBackupReaders::stop()
 bool TBackupReaders::open(QString* reason)
 {
     TShared& s = *d_;
-    if (s.splitRows > 0)
-        s.keys = splitKeys(connection_);
-    // Where a table may be cut, every reader may work on it; else no more
+    // Where tables may be cut, every reader may work on one; else no more
     // readers than tables.
     qsizetype most[2];
-    for (int kind = 0; kind < 2; ++kind) {
-        most[kind] = qsizetype(s.queue[kind].size());
-        for (const size_t i : s.queue[kind]) {
-            if (s.keys.contains(s.tables[qsizetype(i)].name))
-                most[kind] = readers_;
-        }
-    }
+    for (int kind = 0; kind < 2; ++kind)
+        most[kind] = s.splitRows > 0 ? readers_ : qsizetype(s.queue[kind].size());
     const qsizetype locked = qsizetype(s.queue[0].size()), snapshot = qsizetype(s.queue[1].size());
     int lockReaders = locked == 0 ? 0 : (snapshot == 0 ? readers_ : std::max(1, readers_ / 2));
     lockReaders = int(std::min<qsizetype>(lockReaders, most[0]));

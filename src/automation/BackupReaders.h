@@ -14,19 +14,20 @@
 // ranges of its primary key (or of its first unique integer key) and each
 // range is read on its own connection, under the same view. The ranges are
 // written one after another in key order, each as INSERT statements of its
-// own. A table without such a key is read whole.
+// own, its rows in the order the server reads them (as a table read whole).
+// A table without such a key is read whole.
 //
 // Made, opened and read on the engine's thread; the readers run threads of
 // their own, each with a connection of its own.
 
 #include "automation/BackupConnection.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -81,9 +82,10 @@ public:
     // its rows were written.
     int rangeCount(qsizetype index) const;
 
-    // The keys of the connection's database that tables can be cut along,
-    // by table name.
-    static QHash<QString, TBackupSplitKey> splitKeys(TBackupConnection* connection);
+    // The key a table can be cut along, if any; throws when the table's
+    // keys cannot be read.
+    static std::optional<TBackupSplitKey> splitKey(
+        TBackupConnection* connection, const QString& table);
 
     struct TShared;
 

@@ -447,6 +447,7 @@ bool TCustomBackupRestorer::writeRows(
             progress_->setDetail(
                 QStringLiteral("Rows %1 out of %2")
                     .arg(locale.toString(writer.rowCount()), locale.toString(total)));
+            progress_->setRows(writer.rowCount(), total);
             if (ticker.tick()) {
                 writer.finish();
                 reader.reset();
@@ -478,6 +479,7 @@ bool TCustomBackupRestorer::readRows(
         progress_->setText(progressText);
         progress_->setDetail(
             QStringLiteral("Rows %1 out of %2").arg(locale.toString(rows), locale.toString(total)));
+        progress_->setRows(rows, total);
         return ticker.tick();
     });
     if (!done)
