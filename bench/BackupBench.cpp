@@ -184,8 +184,7 @@ double loadTabFiles(Shop& s, const QByteArray& target)
 {
     QDir dir(s.tabFolder);
     for (const QString& sql : dir.entryList({QStringLiteral("*.sql")}, QDir::Files))
-        runClient(
-            QStringLiteral("mariadb"), {QString::fromUtf8(target)}, dir.filePath(sql), {});
+        runClient(QStringLiteral("mariadb"), {QString::fromUtf8(target)}, dir.filePath(sql), {});
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Size);
     std::atomic<qsizetype> next{0};
@@ -205,8 +204,9 @@ double loadTabFiles(Shop& s, const QByteArray& target)
                 link.exec("SET UNIQUE_CHECKS=0, FOREIGN_KEY_CHECKS=0");
                 for (qsizetype i = next++; i < files.size(); i = next++) {
                     const QFileInfo& f = files[i];
-                    link.exec("LOAD DATA INFILE " + link.quoted(QFile::encodeName(f.absoluteFilePath()))
-                        + " INTO TABLE " + SqlLink::quotedName(f.completeBaseName().toUtf8())
+                    link.exec("LOAD DATA INFILE "
+                        + link.quoted(QFile::encodeName(f.absoluteFilePath())) + " INTO TABLE "
+                        + SqlLink::quotedName(f.completeBaseName().toUtf8())
                         + " CHARACTER SET binary");
                 }
             } catch (const std::exception& e) {

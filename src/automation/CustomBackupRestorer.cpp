@@ -217,8 +217,8 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
-        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders,
-            spillFolder_, TBackupReaders::DefaultMemoryBound, splitRows_);
+        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_,
+            TBackupReaders::DefaultMemoryBound, splitRows_);
         QString why;
         if (!readers->open(&why)) {
             backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,

@@ -40,16 +40,12 @@ void makeLedger(ScratchDatabase& db)
     // Enough rows that the readers take a while.
     db.exec(QStringLiteral("CREATE TABLE `m_bulk` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
                            "ENGINE=MyISAM"));
-    db.exec(QStringLiteral("SET SESSION max_recursive_iterations = 1000000"));
-    db.exec(QStringLiteral(
-        "INSERT INTO `m_bulk` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
-        "WHERE n < 30000) SELECT n, REPEAT('x', 150) FROM s"));
+    insertNumberedRows(db, QStringLiteral("m_bulk"), 30000, QStringLiteral("n, REPEAT('x', 150)"));
     // A transactional table whose first and last rows change together.
     db.exec(QStringLiteral("CREATE TABLE `m_ledger` (`id` INT PRIMARY KEY, `balance` BIGINT NOT "
                            "NULL, `pad` VARCHAR(200)) ENGINE=InnoDB"));
-    db.exec(QStringLiteral(
-        "INSERT INTO `m_ledger` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
-        "WHERE n < 30000) SELECT n, 100, REPEAT('y', 150) FROM s"));
+    insertNumberedRows(
+        db, QStringLiteral("m_ledger"), 30000, QStringLiteral("n, 100, REPEAT('y', 150)"));
 }
 
 // Rows a table must have before it is read in ranges: 0 reads every table
@@ -71,16 +67,16 @@ TEST_P(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
             c.exec(QStringLiteral("START TRANSACTION"));
             c.exec(QStringLiteral("UPDATE `a_account` SET `balance` = `balance` - 7"));
             c.exec(QStringLiteral("UPDATE `zz_account` SET `balance` = `balance` + 7"));
-            c.exec(QStringLiteral("UPDATE `m_ledger` SET `balance` = `balance` - 7 WHERE `id` = 1"));
+            c.exec(
+                QStringLiteral("UPDATE `m_ledger` SET `balance` = `balance` - 7 WHERE `id` = 1"));
             c.exec(QStringLiteral(
                 "UPDATE `m_ledger` SET `balance` = `balance` + 7 WHERE `id` = 30000"));
             c.exec(QStringLiteral("COMMIT"));
-            c.exec(QStringLiteral(
-                "LOCK TABLES `a_event` WRITE, `zz_event` WRITE, `m_bulk` WRITE"));
+            c.exec(QStringLiteral("LOCK TABLES `a_event` WRITE, `zz_event` WRITE, `m_bulk` WRITE"));
             c.exec(QStringLiteral("INSERT INTO `a_event` VALUES (%1, 'out')").arg(i));
             c.exec(QStringLiteral("INSERT INTO `zz_event` VALUES (%1, 'in')").arg(i));
-            c.exec(QStringLiteral("UPDATE `m_bulk` SET `pad` = '%1' WHERE `id` IN (1, 30000)")
-                       .arg(i));
+            c.exec(
+                QStringLiteral("UPDATE `m_bulk` SET `pad` = '%1' WHERE `id` IN (1, 30000)").arg(i));
             c.exec(QStringLiteral("UNLOCK TABLES"));
             ++changes;
         }
@@ -123,8 +119,8 @@ TEST_P(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
     EXPECT_TRUE(moved / 7 == events || moved / 7 == events + 1) << moved << " " << events;
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM `m_bulk`")).toInt(), 30000);
     // The first and the last range of each bulk table show the same moment.
-    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT SUM(`balance`) FROM `m_ledger`")).toLongLong(),
-        3000000);
+    EXPECT_EQ(
+        copy.scalar(QStringLiteral("SELECT SUM(`balance`) FROM `m_ledger`")).toLongLong(), 3000000);
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(DISTINCT `pad`) FROM `m_bulk` WHERE `id` IN "
                                          "(1, 30000)"))
                   .toInt(),

@@ -82,10 +82,7 @@ TEST(BackupFile, KilledBackupLeavesOnlyItsPartialFile)
     // Large enough that its rows take a while, and are read in ranges.
     a.exec(QStringLiteral("CREATE TABLE `m_bulk` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
                           "ENGINE=MyISAM"));
-    a.exec(QStringLiteral("SET SESSION max_recursive_iterations = 1000000"));
-    a.exec(QStringLiteral(
-        "INSERT INTO `m_bulk` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
-        "WHERE n < 300000) SELECT n, REPEAT('x', 190) FROM s"));
+    insertNumberedRows(a, QStringLiteral("m_bulk"), 300000, QStringLiteral("n, REPEAT('x', 190)"));
     a.exec(QStringLiteral("CREATE TABLE `z_big` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
                           "ENGINE=MyISAM SELECT * FROM `m_bulk`"));
     for (const TPhase phase : {TPhase::Start, TPhase::Table, TPhase::Rows, TPhase::Finish}) {

@@ -25,32 +25,29 @@ namespace {
 struct TRangeCase {
     const char* table;
     const char* create;
-    const char* rows;  // SELECT over s(n), n = 1 .. 3000
+    const char* rows;  // the values of row n, n = 1 .. 3000
     bool cut;
 };
 
 const TRangeCase kCases[] = {
-    {"t_pk", "(`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=MyISAM", "SELECT n, CONCAT('v', n)",
-        true},
+    {"t_pk", "(`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=MyISAM", "n, CONCAT('v', n)", true},
     // Keys far apart, below zero and beyond the signed range.
     {"t_wide", "(`id` BIGINT UNSIGNED PRIMARY KEY, `v` INT) ENGINE=InnoDB",
-        "SELECT 18446744073709551615 - n * 1000000007, n", true},
-    {"t_signed", "(`id` INT PRIMARY KEY, `v` INT) ENGINE=MyISAM", "SELECT n * 977 - 1500000, n",
-        true},
+        "18446744073709551615 - n * 1000000007, n", true},
+    {"t_signed", "(`id` INT PRIMARY KEY, `v` INT) ENGINE=MyISAM", "n * 977 - 1500000, n", true},
     // Many rows share the first key column: a range takes all of them.
     {"t_compound", "(`a` INT, `b` INT, `v` INT, PRIMARY KEY (`a`, `b`)) ENGINE=InnoDB",
-        "SELECT n DIV 7, n MOD 7, n", true},
+        "n DIV 7, n MOD 7, n", true},
     // No primary key: the first unique key whose first column is a
     // never-NULL integer; the nullable one before it will not do.
     {"t_unique",
         "(`code` INT NULL, `id` INT NOT NULL, `v` INT, UNIQUE KEY `by_code` (`code`), "
         "UNIQUE KEY `by_id` (`id`)) ENGINE=MyISAM",
-        "SELECT IF(n % 3 = 0, NULL, n), n, n", true},
+        "IF(n % 3 = 0, NULL, n), n, n", true},
     {"t_nullable", "(`id` INT NULL, `v` INT, UNIQUE KEY (`id`)) ENGINE=MyISAM",
-        "SELECT IF(n % 5 = 0, NULL, n), n", false},
-    {"t_text", "(`id` VARCHAR(20) PRIMARY KEY, `v` INT) ENGINE=InnoDB", "SELECT CONCAT('k', n), n",
-        false},
-    {"t_nokey", "(`id` INT, `v` INT) ENGINE=MyISAM", "SELECT n, n", false},
+        "IF(n % 5 = 0, NULL, n), n", false},
+    {"t_text", "(`id` VARCHAR(20) PRIMARY KEY, `v` INT) ENGINE=InnoDB", "CONCAT('k', n), n", false},
+    {"t_nokey", "(`id` INT, `v` INT) ENGINE=MyISAM", "n, n", false},
 };
 
 }  // namespace
@@ -58,14 +55,11 @@ const TRangeCase kCases[] = {
 TEST(BackupRanges, LargeTablesAreCutAlongTheirIntegerKeyAndRestoreWhole)
 {
     ScratchDatabase source(QStringLiteral("brsrc"));
-    source.exec(QStringLiteral("SET SESSION max_recursive_iterations = 100000"));
     QList<TBackupReadTable> tables;
     for (const TRangeCase& c : kCases) {
-        source.exec(
-            QStringLiteral("CREATE TABLE `%1` %2").arg(QLatin1String(c.table), QLatin1String(c.create)));
-        source.exec(QStringLiteral("INSERT INTO `%1` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
-                                   "SELECT n + 1 FROM s WHERE n < 3000) %2 FROM s")
-                        .arg(QLatin1String(c.table), QLatin1String(c.rows)));
+        source.exec(QStringLiteral("CREATE TABLE `%1` %2")
+                        .arg(QLatin1String(c.table), QLatin1String(c.create)));
+        insertNumberedRows(source, QLatin1String(c.table), 3000, QLatin1String(c.rows));
         tables << TBackupReadTable{
             QString::fromLatin1(c.table), QByteArray(c.create).contains("InnoDB")};
     }
@@ -112,10 +106,8 @@ TEST(BackupRanges, LargeTablesAreCutAlongTheirIntegerKeyAndRestoreWhole)
 TEST(BackupRanges, RangesComeInKeyOrder)
 {
     ScratchDatabase source(QStringLiteral("brord"));
-    source.exec(QStringLiteral("SET SESSION max_recursive_iterations = 100000"));
     source.exec(QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY) ENGINE=MyISAM"));
-    source.exec(QStringLiteral("INSERT INTO `t` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
-                               "SELECT n + 1 FROM s WHERE n < 4000) SELECT 4001 - n FROM s"));
+    insertNumberedRows(source, QStringLiteral("t"), 4000, QStringLiteral("4001 - n"));
     QByteArray text;
     {
         TEngineOn on(source.name());

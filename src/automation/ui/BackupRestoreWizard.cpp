@@ -940,7 +940,7 @@ std::function<void()> TfmBackupRestoreWizard::ShowRunProgress()
     // The shown wizard shows the engine's progress; run unseen (a scheduled
     // configuration) it shows none, and a window of the caller's stays.
     if (!isVisible() || FBackupRestorer->ProgressForm())
-        return [] { };
+        return [] {};
     auto window = std::make_shared<TBackupProgressWindow>();
     FBackupRestorer->SetProgressForm(window.get());
     return [this, window] { FBackupRestorer->SetProgressForm(nullptr); };

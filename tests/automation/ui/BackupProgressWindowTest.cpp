@@ -2,10 +2,10 @@
 // counts the tables of a backup, the second the rows of the table being
 // written, each with its time left; Cancel stops the backup.
 
+#include "automation/ui/BackupProgressWindow.h"
 #include "app/ProgressDual.h"
 #include "automation/CustomBackupRestorer.h"
 #include "automation/PlatformBackupConnection.h"
-#include "automation/ui/BackupProgressWindow.h"
 #include "platform/PlatformTestSupport.h"
 #include "support/TestServer.h"
 
