@@ -44,6 +44,7 @@ struct TTableText {
     qsizetype table = -1;
     QString range;  // " WHERE <key range>", empty for the whole table
     std::deque<QByteArray> chunks;
+    qint64 inMemory = 0;  // bytes of chunks
     int spill = -1;  // descriptor of the spill file (already unlinked), -1 for none
     qint64 spilled = 0;  // bytes written to it
     qint64 copied = 0;  // bytes of it the writer took
@@ -108,15 +109,20 @@ protected:
                 return -1;
             if (text_.spill >= 0)
                 break;
-            if (s_.pending[reader_] < s_.memoryBound) {
+            // Text of a later table that this reader read before may hold
+            // its memory: the text the writer takes now always gets its own.
+            const bool taken = s_.writing == index_;
+            if (s_.pending[reader_] < s_.memoryBound
+                || (taken && text_.inMemory < s_.memoryBound)) {
                 text_.chunks.emplace_back(data, qsizetype(length));
                 s_.pending[reader_] += length;
+                text_.inMemory += length;
                 s_.changed.notify_all();
                 return length;
             }
-            // The writer takes this table's text now: keep pace with it.
-            // Else the text waits on disk, and the reader goes on reading.
-            if (s_.writing != index_) {
+            // The writer takes this text now: keep pace with it. Else the
+            // text waits on disk, and the reader goes on reading.
+            if (!taken) {
                 text_.spill = openSpill();
                 if (text_.spill < 0)
                     return -1;
@@ -596,6 +602,7 @@ bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
                 bytes += chunk.size();
             if (text.reader >= 0)
                 s.pending[size_t(text.reader)] -= bytes;
+            text.inMemory = 0;
             // Memory chunks always come before the spill file's text.
             spill = text.spill;
             from = text.copied;
