@@ -97,7 +97,9 @@ public:
     // used when the engine's connection is the local server.
     void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
     // Tables of at least twice this many rows are read in key ranges on
-    // several connections at once; 0 reads every table whole.
+    // several connections at once; 0 (the default) reads every table whole:
+    // on a MyISAM shop of 1M products the ranges made the backup slower
+    // (15.5 s against 11.5 s), the writer waiting for them.
     void SetSplitRows(qint64 rows) { splitRows_ = rows; }
 
     // --- backup
@@ -211,7 +213,7 @@ private:
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
     QString spillFolder_;  // of the backup being written
-    qint64 splitRows_ = 50000;
+    qint64 splitRows_ = 0;
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

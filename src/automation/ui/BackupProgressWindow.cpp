@@ -22,11 +22,15 @@ QString asTemplate(QString text)
 TBackupProgressWindow::TBackupProgressWindow()
     : form_(TfmProgressDual::CreateForm_2Progress(QString(), QString()))
 {
+    // A window closed by someone else is forgotten before any other
+    // listener hears of it (a widget tells of its end before its guards
+    // are cleared).
+    QObject::connect(form_, &QObject::destroyed, [this] { form_ = nullptr; });
 }
 
 TBackupProgressWindow::~TBackupProgressWindow()
 {
-    delete form_.data();
+    delete form_;
 }
 
 void TBackupProgressWindow::start(const QString& caption, qint64 maximum)

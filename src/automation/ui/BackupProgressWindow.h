@@ -7,8 +7,6 @@
 
 #include "automation/BackupProgress.h"
 
-#include <QtCore/QPointer>
-
 namespace tb {
 
 class TfmProgressDual;
@@ -28,10 +26,10 @@ public:
     bool processEvents() override;
     void finish() override;
 
-    TfmProgressDual* form() const { return form_.data(); }
+    TfmProgressDual* form() const { return form_; }
 
 private:
-    QPointer<TfmProgressDual> form_;
+    TfmProgressDual* form_;
     QString text_;
     qint64 position_ = 0;
     qint64 rowsTotal_ = -1;  // of the table on the second bar
