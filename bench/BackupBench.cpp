@@ -1,10 +1,13 @@
 // Backup and restore of generated shops, against the standard tools doing
-// the same work in the same run: our backup against mariadb-dump
-// --single-transaction --quick of the same database; our restore (with
-// "clear database first": into a scratch database, then swapped in) against
-// the mariadb client restoring our script and mariadb-dump's own script.
-// The ratios are ours / peer: below 1 means faster than the peer. Peak
-// memory is our process's peak resident set during the operation.
+// the same work in the same run, alternated: our backup against mariadb-dump
+// --single-transaction --quick and mydumper --threads 4 of the same
+// database; our restore (with "clear database first": into a scratch
+// database, then swapped in) against the mariadb client restoring our script
+// and mariadb-dump's own script, myloader --threads 4 on mydumper's folder,
+// and LOAD DATA INFILE of mariadb-dump --tab files on four connections (the
+// fastest the server takes rows in). The ratios are ours / peer: below 1
+// means faster than the peer. Peak memory is our process's peak resident
+// set during the operation.
 //
 // The 100k-product shop always; the 1M-product one (slow to generate) when
 // TB_BENCH_BACKUP_LARGE=1: the database TB_BENCH_BACKUP_1M_DATABASE
@@ -34,9 +37,13 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace tb {
 
@@ -78,10 +85,12 @@ double runClient(
 struct Shop {
     explicit Shop(qint64 products)
     {
-        QByteArray kept = qgetenv("TB_BENCH_BACKUP_1M_DATABASE");
+        const bool large = products == 1000000;
+        QByteArray kept =
+            qgetenv(large ? "TB_BENCH_BACKUP_1M_DATABASE" : "TB_BENCH_BACKUP_100K_DATABASE");
         if (kept.isEmpty())
-            kept = "bench_backup_1m";
-        if (products == 1000000 && databaseExists(kept)) {
+            kept = large ? "bench_backup_1m" : "bench_backup_100k";
+        if ((large || products == 100000) && databaseExists(kept)) {
             database = kept;
             return;
         }
@@ -107,6 +116,9 @@ struct Shop {
     QTemporaryDir dir;
     QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
     QString dumpScript = dir.filePath(QStringLiteral("dump.sql"));
+    QString mydumperFolder = dir.filePath(QStringLiteral("mydumper"));
+    // The server writes the tab files: a folder it may write to.
+    QString tabFolder = dir.filePath(QStringLiteral("tab"));
 };
 
 Shop& shop(qint64 products)
@@ -125,6 +137,12 @@ double ourBackup(Shop& s)
     auto mysql = connectTo(s.database);
     tb::TPlatformBackupConnection connection(*mysql);
     tb::TCustomBackupRestorer engine(&connection);
+    // TB_BENCH_BACKUP_SPLIT_ROWS: rows from which a table is read in ranges
+    // (0: every table whole), to weigh the cut.
+    bool given = false;
+    const qint64 split = qEnvironmentVariableIntValue("TB_BENCH_BACKUP_SPLIT_ROWS", &given);
+    if (given)
+        engine.SetSplitRows(split);
     QElapsedTimer timer;
     timer.start();
     if (!engine.CreateBackup(s.ourScript))
@@ -140,23 +158,92 @@ double dumpBackup(Shop& s)
         {}, s.dumpScript);
 }
 
+double mydumperBackup(Shop& s)
+{
+    QDir(s.mydumperFolder).removeRecursively();
+    return runClient(QStringLiteral("mydumper"),
+        {QStringLiteral("--database=") + QString::fromUtf8(s.database),
+            QStringLiteral("--outputdir=") + s.mydumperFolder, QStringLiteral("--threads=4")},
+        {}, {});
+}
+
+// mariadb-dump --tab: each table's CREATE statement and its rows as a tab file.
+void tabDump(Shop& s)
+{
+    if (QFileInfo::exists(s.tabFolder))
+        return;
+    QDir().mkpath(s.tabFolder);
+    QFile::setPermissions(s.tabFolder, QFileDevice::Permissions(0x7777));
+    runClient(QStringLiteral("mariadb-dump"),
+        {QStringLiteral("--tab=") + s.tabFolder, QString::fromUtf8(s.database)}, {}, {});
+}
+
+// The tab files' tables made, then their rows loaded with LOAD DATA INFILE on
+// four connections, the largest files first; the time of the loading.
+double loadTabFiles(Shop& s, const QByteArray& target)
+{
+    QDir dir(s.tabFolder);
+    for (const QString& sql : dir.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        runClient(QStringLiteral("mariadb"), {QString::fromUtf8(target)}, dir.filePath(sql), {});
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Size);
+    std::atomic<qsizetype> next{0};
+    std::mutex mutex;
+    std::string error;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < 4; ++lane) {
+        lanes.emplace_back([&] {
+            try {
+                SqlLink link([&] {
+                    ServerLogin login = ServerLogin::fromTestEnvironment();
+                    login.database = QString::fromUtf8(target);
+                    return login;
+                }());
+                link.exec("SET UNIQUE_CHECKS=0, FOREIGN_KEY_CHECKS=0");
+                for (qsizetype i = next++; i < files.size(); i = next++) {
+                    const QFileInfo& f = files[i];
+                    link.exec("LOAD DATA INFILE "
+                        + link.quoted(QFile::encodeName(f.absoluteFilePath())) + " INTO TABLE "
+                        + SqlLink::quotedName(f.completeBaseName().toUtf8())
+                        + " CHARACTER SET binary");
+                }
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                error = e.what();
+            }
+        });
+    }
+    for (std::thread& t : lanes)
+        t.join();
+    if (!error.empty())
+        throw std::runtime_error("LOAD DATA failed: " + error);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 void BM_Backup(benchmark::State& state)
 {
     try {
         Shop& s = shop(state.range(0));
         for (auto _ : state) {
             const double peer1 = dumpBackup(s);
+            const double my1 = mydumperBackup(s);
             const double start = resetPeakMemory();
             const double ours1 = ourBackup(s);
             const double peak = peakMemoryMB();
+            const double my2 = mydumperBackup(s);
             const double ours2 = ourBackup(s);
             const double peer2 = dumpBackup(s);
             const double ours = std::min(ours1, ours2);
             const double peer = std::min(peer1, peer2);
+            const double mydumper = std::min(my1, my2);
             state.SetIterationTime(ours);
             state.counters["ours_s"] = ours;
             state.counters["mariadb_dump_s"] = peer;
             state.counters["ours_vs_peer"] = ours / peer;
+            state.counters["mydumper_s"] = mydumper;
+            state.counters["ours_vs_mydumper"] = ours / mydumper;
             state.counters["peak_MB"] = peak;
             state.counters["peak_over_start_MB"] = peak - start;
             state.counters["script_MB"] = double(QFileInfo(s.ourScript).size()) / 1e6;
@@ -176,6 +263,9 @@ void BM_Restore(benchmark::State& state)
             ourBackup(s);
         if (!QFileInfo::exists(s.dumpScript))
             dumpBackup(s);
+        if (!QFileInfo::exists(s.mydumperFolder))
+            mydumperBackup(s);
+        tabDump(s);
         // Into a database that holds a shop already: "clear database first"
         // restores into a scratch database and swaps the tables in.
         double peak = 0, overStart = 0;
@@ -200,18 +290,40 @@ void BM_Restore(benchmark::State& state)
             return runClient(
                 QStringLiteral("mariadb"), {QString::fromUtf8(target.name())}, script, {});
         };
+        auto myloaderRestore = [&] {
+            ScratchDatabase target;
+            return runClient(QStringLiteral("myloader"),
+                {QStringLiteral("--directory=") + s.mydumperFolder,
+                    QStringLiteral("--database=") + QString::fromUtf8(target.name()),
+                    QStringLiteral("--threads=4"), QStringLiteral("--overwrite-tables")},
+                {}, {});
+        };
+        auto loadData = [&] {
+            ScratchDatabase target;
+            return loadTabFiles(s, target.name());
+        };
         // Each restore twice, in turns, and the better time of each: the
         // server's caches and the machine's load favour none.
         for (auto _ : state) {
             const double peer1 = clientRestore(s.ourScript);
             const double dump1 = clientRestore(s.dumpScript);
+            const double load1 = loadData();
+            const double my1 = myloaderRestore();
             const double ours1 = ourRestore();
             const double ours2 = ourRestore();
+            const double my2 = myloaderRestore();
+            const double load2 = loadData();
             const double dump2 = clientRestore(s.dumpScript);
             const double peer2 = clientRestore(s.ourScript);
             const double ours = std::min(ours1, ours2);
             const double peer = std::min(peer1, peer2);
             const double dump = std::min(dump1, dump2);
+            const double myloader = std::min(my1, my2);
+            const double load = std::min(load1, load2);
+            state.counters["myloader_s"] = myloader;
+            state.counters["ours_vs_myloader"] = ours / myloader;
+            state.counters["load_data_s"] = load;
+            state.counters["ours_vs_load_data"] = ours / load;
             state.SetIterationTime(ours);
             state.counters["ours_s"] = ours;
             state.counters["mariadb_client_s"] = peer;

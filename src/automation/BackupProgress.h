@@ -14,6 +14,12 @@ public:
     virtual void setPosition(qint64 position) = 0;
     virtual void setText(const QString& text) = 0;
     virtual void setDetail(const QString& text) = 0;  // second label: rows, bytes
+    // Rows of the current table written so far, of its rows in all.
+    virtual void setRows(qint64 done, qint64 total)
+    {
+        (void)done;
+        (void)total;
+    }
     // Lets the window breathe; answers whether the user pressed cancel.
     virtual bool processEvents() = 0;
     virtual void finish() = 0;

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QIODevice>
+#include <QtCore/QRegularExpression>
 
 #include <chrono>
 #include <condition_variable>
@@ -35,11 +36,15 @@ QString sqlName(const QString& table)
 
 }  // namespace
 
-// One table's text, made by its reader: in memory up to the reader's
-// bound, then, while the writer is busy with an earlier table, in a spill
-// file that the writer copies when the table's turn comes.
+// The text of one table, or of one range of a large table, made by its
+// reader: in memory up to the reader's bound, then, while the writer is
+// busy with an earlier text, in a spill file that the writer copies when
+// the text's turn comes.
 struct TTableText {
+    qsizetype table = -1;
+    QString range;  // " WHERE <key range>", empty for the whole table
     std::deque<QByteArray> chunks;
+    qint64 inMemory = 0;  // bytes of chunks
     int spill = -1;  // descriptor of the spill file (already unlinked), -1 for none
     qint64 spilled = 0;  // bytes written to it
     qint64 copied = 0;  // bytes of it the writer took
@@ -47,28 +52,39 @@ struct TTableText {
     bool done = false;
     QString error;
     qint64 rows = 0;
+};
+
+// How a table is read: known once its first reader counted its rows.
+struct TTablePlan {
+    bool planned = false;
     qint64 total = 0;
+    std::vector<size_t> texts;  // in key order
 };
 
 struct TBackupReaders::TShared {
     QList<TBackupReadTable> tables;
-    std::vector<TTableText> texts;
+    std::deque<TTableText> texts;  // grows while the readers run; elements stay put
+    std::vector<TTablePlan> plans;  // per table
     QString spillFolder;
     qint64 memoryBound = 0;  // per reader
-    qsizetype writing = -1;  // the table the writer takes text of now
-    QList<qsizetype> byKind[2];  // [0] locked, [1] under the snapshot
-    qsizetype next[2] = {0, 0};
+    qint64 splitRows = 0;
+    size_t writing = size_t(-1);  // the text the writer takes now
+    std::deque<size_t> queue[2];  // texts to read: [0] locked, [1] under the snapshot
+    int readersOf[2] = {0, 0};
+    int planning[2] = {0, 0};  // readers that count a table's rows now
     std::vector<std::unique_ptr<TBackupConnection>> connections;
     std::vector<int> kindOf;  // per reader
     std::vector<qint64> pending;  // per reader
     std::vector<std::thread> threads;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable changed;
     bool stop = false;
     QString firstError;  // of the reader that failed first; the others were stopped
 
     void run(int reader);
-    void readTable(int reader, qsizetype index);
+    void readText(int reader, size_t index);
+    // Counts the table's rows and cuts it into ranges when it is large.
+    void plan(TBackupConnection* c, size_t first);
 };
 
 namespace {
@@ -77,8 +93,8 @@ namespace {
 // while its reader's text not yet written is above the bound.
 class TChunkDevice : public QIODevice {
 public:
-    TChunkDevice(TBackupReaders::TShared& shared, int reader, qsizetype index)
-        : s_(shared), reader_(reader), index_(index), text_(shared.texts[size_t(index)])
+    TChunkDevice(TBackupReaders::TShared& shared, int reader, size_t index, TTableText& text)
+        : s_(shared), reader_(reader), index_(index), text_(text)
     {
         open(QIODevice::WriteOnly);
     }
@@ -93,15 +109,20 @@ protected:
                 return -1;
             if (text_.spill >= 0)
                 break;
-            if (s_.pending[reader_] < s_.memoryBound) {
+            // Text of a later table that this reader read before may hold
+            // its memory: the text the writer takes now always gets its own.
+            const bool taken = s_.writing == index_;
+            if (s_.pending[reader_] < s_.memoryBound
+                || (taken && text_.inMemory < s_.memoryBound)) {
                 text_.chunks.emplace_back(data, qsizetype(length));
                 s_.pending[reader_] += length;
+                text_.inMemory += length;
                 s_.changed.notify_all();
                 return length;
             }
-            // The writer takes this table's text now: keep pace with it.
-            // Else the text waits on disk, and the reader goes on reading.
-            if (s_.writing != index_) {
+            // The writer takes this text now: keep pace with it. Else the
+            // text waits on disk, and the reader goes on reading.
+            if (!taken) {
                 text_.spill = openSpill();
                 if (text_.spill < 0)
                     return -1;
@@ -149,31 +170,146 @@ private:
 
     TBackupReaders::TShared& s_;
     int reader_;
-    qsizetype index_;
+    size_t index_;
     TTableText& text_;
 };
 
 }  // namespace
 
-void TBackupReaders::TShared::readTable(int reader, qsizetype index)
+namespace {
+
+// An integer the server gave, fit to stand in a statement as it is.
+bool isIntegerText(const QByteArray& value)
 {
-    TBackupConnection* c = connections[size_t(reader)].get();
-    TTableText& text = texts[size_t(index)];
-    const QString name = sqlName(tables[index].name);
+    const qsizetype from = value.startsWith('-') ? 1 : 0;
+    if (value.size() <= from || value.size() > 21)
+        return false;
+    for (qsizetype i = from; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
+{
+    qsizetype table = 0;
+    {
+        std::lock_guard lock(mutex);
+        table = texts[first].table;
+    }
+    const QString name = sqlName(tables[table].name);
     TSqlRows count;
     TSqlError e = c->select(QStringLiteral("SELECT COUNT(*) AS Count1 FROM ") + name, &count);
     if (!e.ok())
         throw Exception(e.message);
+    const qint64 total = count.value(0).value(0).toLongLong();
+    qint64 parts = splitRows <= 0
+        ? 1
+        : std::min<qint64>(total / splitRows, readersOf[tables[table].transactional ? 1 : 0]);
+    std::optional<TBackupSplitKey> key;
+    if (parts >= 2)
+        key = splitKey(c, tables[table].name);
+    if (!key)
+        parts = 1;
+    // The first key value of each range but the first one: the rows at even
+    // steps through the key, seen in this reader's view.
+    QList<QByteArray> bounds;
+    QString column;
+    if (parts >= 2) {
+        column = sqlName(key->columns.first());
+        // The bounds walk the key alone; the ranges are read as the server
+        // likes best (a MyISAM table's scan beats a walk through its key).
+        const QString force = QStringLiteral(" FORCE INDEX (%1)").arg(sqlName(key->index));
+        for (qint64 p = 1; p < parts; ++p) {
+            TSqlRows at;
+            e = c->select(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET %4")
+                              .arg(column, name, force)
+                              .arg(total * p / parts),
+                &at);
+            if (!e.ok())
+                throw Exception(e.message);
+            const QByteArray value = at.value(0).value(0);
+            if (!isIntegerText(value)) {
+                bounds.clear();
+                break;
+            }
+            if (bounds.isEmpty() || bounds.last() != value)
+                bounds << value;
+        }
+    }
+    std::lock_guard lock(mutex);
+    TTablePlan& plan = plans[size_t(table)];
+    plan.total = total;
+    plan.texts = {first};
+    if (!bounds.isEmpty()) {
+        const auto range = [&](qsizetype i) {
+            QStringList where;
+            if (i > 0)
+                where << column + QStringLiteral(" >= ") + QString::fromLatin1(bounds[i - 1]);
+            if (i < bounds.size())
+                where << column + QStringLiteral(" < ") + QString::fromLatin1(bounds[i]);
+            return QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        };
+        texts[first].range = range(0);
+        const int kind = tables[table].transactional ? 1 : 0;
+        for (qsizetype i = 1; i <= bounds.size(); ++i) {
+            TTableText& text = texts.emplace_back();
+            text.table = table;
+            text.range = range(i);
+            plan.texts.push_back(texts.size() - 1);
+        }
+        // The other ranges come next for the other readers: the writer
+        // reaches this table before the later ones.
+        for (size_t i = plan.texts.size(); i-- > 1;)
+            queue[kind].push_front(plan.texts[i]);
+    }
+    plan.planned = true;
+    changed.notify_all();
+}
+
+void TBackupReaders::TShared::readText(int reader, size_t index)
+{
+    TBackupConnection* c = connections[size_t(reader)].get();
+    qsizetype table = 0;
+    bool planned = false;
     {
         std::lock_guard lock(mutex);
-        text.total = count.value(0).value(0).toLongLong();
+        table = texts[index].table;
+        planned = plans[size_t(table)].planned;
     }
-    std::unique_ptr<TBackupRowReader> rows = c->stream(QStringLiteral("SELECT * FROM ") + name, &e);
+    if (!planned) {
+        const int kind = tables[table].transactional ? 1 : 0;
+        {
+            std::lock_guard lock(mutex);
+            ++planning[kind];
+        }
+        TScopeExit leave([&] {
+            std::lock_guard lock(mutex);
+            --planning[kind];
+            changed.notify_all();
+        });
+        plan(c, index);
+    }
+    TTableText* textAt = nullptr;
+    QString range;
+    {
+        std::lock_guard lock(mutex);
+        textAt = &texts[index];
+        range = textAt->range;
+    }
+    TTableText& text = *textAt;
+    const QString name = sqlName(tables[table].name);
+    TSqlError e;
+    std::unique_ptr<TBackupRowReader> rows =
+        c->stream(QStringLiteral("SELECT * FROM ") + name + range, &e);
     if (!rows)
         throw Exception(e.message);
-    TChunkDevice device(*this, reader, index);
+    TChunkDevice device(*this, reader, index, text);
     TScriptOutput out(&device);
-    const QByteArray quoted = quoteIdentifier(tables[index].name);
+    const QByteArray quoted = quoteIdentifier(tables[table].name);
     TInsertWriter writer(out, QByteArrayView(quoted), rows->fields());
     qint64 n = 0;
     while (rows->next()) {
@@ -190,7 +326,7 @@ void TBackupReaders::TShared::readTable(int reader, qsizetype index)
     e = rows->error();
     if (!e.ok())
         throw Exception(
-            QStringLiteral("Reading table %1 failed: %2").arg(tables[index].name, e.message));
+            QStringLiteral("Reading table %1 failed: %2").arg(tables[table].name, e.message));
     out.flush();
     std::lock_guard lock(mutex);
     text.rows = n;
@@ -202,21 +338,30 @@ void TBackupReaders::TShared::run(int reader)
 {
     const int kind = kindOf[size_t(reader)];
     for (;;) {
-        qsizetype index = -1;
+        size_t index = 0;
         {
-            std::lock_guard lock(mutex);
-            if (stop || next[kind] >= byKind[kind].size())
+            std::unique_lock lock(mutex);
+            // A reader that cuts a table into ranges may add work yet.
+            changed.wait(lock, [&] { return stop || !queue[kind].empty() || planning[kind] == 0; });
+            if (stop || queue[kind].empty())
                 break;
-            index = byKind[kind][next[kind]++];
-            texts[size_t(index)].reader = reader;
+            index = queue[kind].front();
+            queue[kind].pop_front();
+            texts[index].reader = reader;
         }
         try {
-            readTable(reader, index);
+            readText(reader, index);
         } catch (const std::exception& e) {
             std::lock_guard lock(mutex);
-            TTableText& text = texts[size_t(index)];
+            TTableText& text = texts[index];
             text.error = ExceptionText(e);
             text.done = true;
+            // A table that could not be planned is known to have failed.
+            TTablePlan& plan = plans[size_t(text.table)];
+            if (!plan.planned) {
+                plan.planned = true;
+                plan.texts = {index};
+            }
             if (!stop && firstError.isEmpty())
                 firstError = text.error;
             stop = true;
@@ -230,15 +375,65 @@ void TBackupReaders::TShared::run(int reader)
 }
 
 TBackupReaders::TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables,
-    int readers, const QString& spillFolder, qint64 memoryBound)
+    int readers, const QString& spillFolder, qint64 memoryBound, qint64 splitRows)
     : connection_(connection), d_(std::make_unique<TShared>()), readers_(std::max(1, readers))
 {
     d_->memoryBound = memoryBound;
+    d_->splitRows = splitRows;
     d_->tables = std::move(tables);
     d_->spillFolder = spillFolder.isEmpty() ? QDir::tempPath() : spillFolder;
-    d_->texts.resize(size_t(d_->tables.size()));
-    for (qsizetype i = 0; i < d_->tables.size(); ++i)
-        d_->byKind[d_->tables[i].transactional ? 1 : 0] << i;
+    d_->plans.resize(size_t(d_->tables.size()));
+    for (qsizetype i = 0; i < d_->tables.size(); ++i) {
+        TTableText& text = d_->texts.emplace_back();
+        text.table = i;
+        d_->queue[d_->tables[i].transactional ? 1 : 0].push_back(size_t(i));
+    }
+}
+
+int TBackupReaders::rangeCount(qsizetype index) const
+{
+    std::lock_guard lock(d_->mutex);
+    return int(std::max<size_t>(1, d_->plans[size_t(index)].texts.size()));
+}
+
+std::optional<TBackupSplitKey> TBackupReaders::splitKey(
+    TBackupConnection* connection, const QString& table)
+{
+    const QString name = sqlName(table);
+    TSqlRows keys, columns;
+    TSqlError e = connection->select(QStringLiteral("SHOW KEYS FROM ") + name, &keys);
+    if (e.ok())
+        e = connection->select(QStringLiteral("SHOW COLUMNS FROM ") + name, &columns);
+    if (!e.ok())
+        throw Exception(e.message);
+    QHash<QByteArray, std::pair<QByteArray, bool>> typeOf;  // type, never NULL
+    for (const QList<QByteArray>& c : std::as_const(columns))
+        typeOf.insert(c.value(0), {c.value(1).toLower(), c.value(2) == "NO"});
+    static const QRegularExpression integer(QStringLiteral("^(tiny|small|medium|big)?int\\b"));
+    // The unique keys in the order the table defines them, each with its
+    // columns in order (Non_unique, Key_name, Column_name of SHOW KEYS).
+    QList<TBackupSplitKey> unique;
+    for (const QList<QByteArray>& k : std::as_const(keys)) {
+        if (k.value(1) != "0")
+            continue;
+        const QString index = QString::fromUtf8(k.value(2));
+        if (unique.isEmpty() || unique.last().index != index)
+            unique.append({index, {}});
+        unique.last().columns << QString::fromUtf8(k.value(4));
+    }
+    std::optional<TBackupSplitKey> chosen;
+    for (const TBackupSplitKey& key : std::as_const(unique)) {
+        const auto type = typeOf.constFind(key.columns.first().toUtf8());
+        if (type == typeOf.cend() || !type->second
+            || !integer.match(QString::fromLatin1(type->first)).hasMatch())
+            continue;
+        // The primary key when it will do, else the first unique one.
+        if (key.index == QLatin1String("PRIMARY"))
+            return key;
+        if (!chosen)
+            chosen = key;
+    }
+    return chosen;
 }
 
 TBackupReaders::~TBackupReaders()
@@ -268,11 +463,18 @@ void TBackupReaders::stop()
 bool TBackupReaders::open(QString* reason)
 {
     TShared& s = *d_;
-    const qsizetype locked = s.byKind[0].size(), snapshot = s.byKind[1].size();
+    // Where tables may be cut, every reader may work on one; else no more
+    // readers than tables.
+    qsizetype most[2];
+    for (int kind = 0; kind < 2; ++kind)
+        most[kind] = s.splitRows > 0 ? readers_ : qsizetype(s.queue[kind].size());
+    const qsizetype locked = qsizetype(s.queue[0].size()), snapshot = qsizetype(s.queue[1].size());
     int lockReaders = locked == 0 ? 0 : (snapshot == 0 ? readers_ : std::max(1, readers_ / 2));
-    lockReaders = int(std::min<qsizetype>(lockReaders, locked));
+    lockReaders = int(std::min<qsizetype>(lockReaders, most[0]));
     int snapReaders = snapshot == 0 ? 0 : std::max(1, readers_ - lockReaders);
-    snapReaders = int(std::min<qsizetype>(snapReaders, snapshot));
+    snapReaders = int(std::min<qsizetype>(snapReaders, most[1]));
+    s.readersOf[0] = lockReaders;
+    s.readersOf[1] = snapReaders;
     for (int r = 0; r < lockReaders + snapReaders; ++r) {
         TSqlError e;
         std::unique_ptr<TBackupConnection> c = connection_->clone(&e);
@@ -306,8 +508,8 @@ bool TBackupReaders::open(QString* reason)
             connection_->execute(QStringLiteral("UNLOCK TABLES"));
     });
     QStringList names;
-    for (const qsizetype i : std::as_const(s.byKind[0]))
-        names << sqlName(s.tables[i].name) + QStringLiteral(" READ");
+    for (const size_t i : s.queue[0])
+        names << sqlName(s.tables[qsizetype(i)].name) + QStringLiteral(" READ");
     for (size_t r = 0; r < s.connections.size(); ++r) {
         TBackupConnection* c = s.connections[r].get();
         if (s.kindOf[r] == 0) {
@@ -337,18 +539,57 @@ bool TBackupReaders::writeRows(
     qsizetype index, TScriptOutput& out, const std::function<bool(qint64, qint64)>& tick)
 {
     TShared& s = *d_;
-    TTableText& text = s.texts[size_t(index)];
+    TTablePlan& plan = s.plans[size_t(index)];
+    std::vector<size_t> texts;
+    for (;;) {
+        {
+            std::unique_lock lock(s.mutex);
+            s.changed.wait_for(lock, std::chrono::milliseconds(100),
+                [&] { return plan.planned || !s.firstError.isEmpty(); });
+            if (plan.planned) {
+                texts = plan.texts;
+                break;
+            }
+            if (!s.firstError.isEmpty()) {
+                const QString error = s.firstError;
+                lock.unlock();
+                stop();
+                throw Exception(error);
+            }
+        }
+        if (tick && tick(0, 0)) {
+            stop();
+            return false;
+        }
+    }
+    qint64 before = 0;  // rows of the ranges already written
+    for (const size_t text : texts) {
+        if (!writeText(text, out, tick, before))
+            return false;
+    }
+    return true;
+}
+
+bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
+    const std::function<bool(qint64, qint64)>& tick, qint64& before)
+{
+    TShared& s = *d_;
+    TTableText* at = nullptr;
+    qint64 total = 0;
     {
         std::lock_guard lock(s.mutex);
         s.writing = index;
+        at = &s.texts[index];
+        total = s.plans[size_t(at->table)].total;
     }
+    TTableText& text = *at;
     s.changed.notify_all();
     QByteArray spilled;
     for (;;) {
         std::deque<QByteArray> got;
         bool done = false;
         QString error;
-        qint64 rows = 0, total = 0;
+        qint64 rows = 0;
         int spill = -1;
         qint64 from = 0, to = 0;
         {
@@ -361,14 +602,16 @@ bool TBackupReaders::writeRows(
                 bytes += chunk.size();
             if (text.reader >= 0)
                 s.pending[size_t(text.reader)] -= bytes;
+            text.inMemory = 0;
             // Memory chunks always come before the spill file's text.
             spill = text.spill;
             from = text.copied;
             to = text.spilled;
             done = text.done;
-            error = text.error.isEmpty() || s.firstError.isEmpty() ? text.error : s.firstError;
+            // Once a reader failed, texts no reader took never come.
+            if (!text.error.isEmpty() || !s.firstError.isEmpty())
+                error = s.firstError.isEmpty() ? text.error : s.firstError;
             rows = text.rows;
-            total = text.total;
             s.changed.notify_all();
         }
         for (const QByteArray& chunk : got) {
@@ -397,16 +640,18 @@ bool TBackupReaders::writeRows(
         }
         if (done && from >= to) {
             std::lock_guard lock(s.mutex);
-            // The reader is done with the table: its spill file is ours to close.
+            // The reader is done with the text: its spill file is ours to close.
             if (text.spill >= 0 && text.copied >= text.spilled) {
                 ::close(text.spill);
                 text.spill = -1;
             }
-            if (text.spill < 0)
+            if (text.spill < 0) {
+                before += rows;
                 return true;
+            }
             continue;
         }
-        if (tick && tick(rows, total)) {
+        if (tick && tick(before + rows, total)) {
             stop();
             return false;
         }

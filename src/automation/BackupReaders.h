@@ -10,15 +10,24 @@
 // that the writer copies in turn. Memory stays bounded whatever the tables'
 // size, and no reader waits for the tables before its own.
 //
+// A large table is read by several readers at once: its rows are cut into
+// ranges of its primary key (or of its first unique integer key) and each
+// range is read on its own connection, under the same view. The ranges are
+// written one after another in key order, each as INSERT statements of its
+// own, its rows in the order the server reads them (as a table read whole).
+// A table without such a key is read whole.
+//
 // Made, opened and read on the engine's thread; the readers run threads of
 // their own, each with a connection of its own.
 
 #include "automation/BackupConnection.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -29,16 +38,27 @@ struct TBackupReadTable {
     bool transactional = false;
 };
 
+// The integer key a table's rows are cut along: the key's name and its
+// columns, the first of them an integer that is never NULL.
+struct TBackupSplitKey {
+    QString index;
+    QStringList columns;
+};
+
 class TBackupReaders {
 public:
     // Text a reader keeps in memory that the writer has not taken yet.
     static constexpr qint64 DefaultMemoryBound = 8 << 20;
+    // A table of at least twice this many rows is read in ranges, one range
+    // for each such number of rows, at most one range a reader.
+    static constexpr qint64 DefaultSplitRows = 50000;
 
     // connection: the engine's (not owned); the readers are clones of it.
     // spillFolder: where text that waits for its turn goes (the backup
     // file's folder; the temporary folder when empty).
     TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables, int readers,
-        const QString& spillFolder = {}, qint64 memoryBound = DefaultMemoryBound);
+        const QString& spillFolder = {}, qint64 memoryBound = DefaultMemoryBound,
+        qint64 splitRows = DefaultSplitRows);
     ~TBackupReaders();
     TBackupReaders(const TBackupReaders&) = delete;
     TBackupReaders& operator=(const TBackupReaders&) = delete;
@@ -58,10 +78,23 @@ public:
         qsizetype index, TScriptOutput& out, const std::function<bool(qint64, qint64)>& tick);
     // Stops the readers (cancel or error); also done by the destructor.
     void stop();
+    // How many ranges the table at index was read in (1: whole); known once
+    // its rows were written.
+    int rangeCount(qsizetype index) const;
+
+    // The key a table can be cut along, if any; throws when the table's
+    // keys cannot be read.
+    static std::optional<TBackupSplitKey> splitKey(
+        TBackupConnection* connection, const QString& table);
 
     struct TShared;
 
 private:
+    // Writes the text of one table or range; before: rows of the table
+    // written so far, grows by the text's rows.
+    bool writeText(size_t index, TScriptOutput& out,
+        const std::function<bool(qint64, qint64)>& tick, qint64& before);
+
     TBackupConnection* connection_;
     std::unique_ptr<TShared> d_;
     int readers_;

@@ -217,8 +217,8 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
-        readers =
-            std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_);
+        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_,
+            TBackupReaders::DefaultMemoryBound, splitRows_);
         QString why;
         if (!readers->open(&why)) {
             backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,
@@ -447,6 +447,7 @@ bool TCustomBackupRestorer::writeRows(
             progress_->setDetail(
                 QStringLiteral("Rows %1 out of %2")
                     .arg(locale.toString(writer.rowCount()), locale.toString(total)));
+            progress_->setRows(writer.rowCount(), total);
             if (ticker.tick()) {
                 writer.finish();
                 reader.reset();
@@ -478,6 +479,7 @@ bool TCustomBackupRestorer::readRows(
         progress_->setText(progressText);
         progress_->setDetail(
             QStringLiteral("Rows %1 out of %2").arg(locale.toString(rows), locale.toString(total)));
+        progress_->setRows(rows, total);
         return ticker.tick();
     });
     if (!done)

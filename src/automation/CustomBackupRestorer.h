@@ -96,6 +96,11 @@ public:
     // The local server's engine memory (a connection to the local server);
     // used when the engine's connection is the local server.
     void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
+    // Tables of at least twice this many rows are read in key ranges on
+    // several connections at once; 0 (the default) reads every table whole:
+    // on a MyISAM shop of 1M products the ranges made the backup slower
+    // (15.5 s against 11.5 s), the writer waiting for them.
+    void SetSplitRows(qint64 rows) { splitRows_ = rows; }
 
     // --- backup
     bool CreateBackup(QIODevice* stream);
@@ -208,6 +213,7 @@ private:
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
     QString spillFolder_;  // of the backup being written
+    qint64 splitRows_ = 0;
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

@@ -285,6 +285,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "backup-wizard-options",
              "backup-wizard-stores",
              "backup-wizard-finish",
+             "backup-progress",
              "automated-backup",
              "automated-backup-scripts",
              "automated-backup-files-progress",

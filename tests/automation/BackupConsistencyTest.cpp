@@ -2,7 +2,9 @@
 // moment: rows that a writer changes together (a transfer between two
 // InnoDB tables in one transaction, a pair of MyISAM rows under one write
 // lock) are in the backup together or not at all, across every table; and
-// the script restores to the same tables as mariadb-dump's does.
+// the script restores to the same tables as mariadb-dump's does. Both with
+// every table read whole and with the larger ones read in key ranges on
+// several connections (the ranges of one table must show the same moment).
 #include "BackupTestSupport.h"
 
 #include <QtCore/QFile>
@@ -38,15 +40,21 @@ void makeLedger(ScratchDatabase& db)
     // Enough rows that the readers take a while.
     db.exec(QStringLiteral("CREATE TABLE `m_bulk` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
                            "ENGINE=MyISAM"));
-    db.exec(QStringLiteral("SET SESSION max_recursive_iterations = 1000000"));
-    db.exec(QStringLiteral(
-        "INSERT INTO `m_bulk` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
-        "WHERE n < 30000) SELECT n, REPEAT('x', 150) FROM s"));
+    insertNumberedRows(db, QStringLiteral("m_bulk"), 30000, QStringLiteral("n, REPEAT('x', 150)"));
+    // A transactional table whose first and last rows change together.
+    db.exec(QStringLiteral("CREATE TABLE `m_ledger` (`id` INT PRIMARY KEY, `balance` BIGINT NOT "
+                           "NULL, `pad` VARCHAR(200)) ENGINE=InnoDB"));
+    insertNumberedRows(
+        db, QStringLiteral("m_ledger"), 30000, QStringLiteral("n, 100, REPEAT('y', 150)"));
 }
+
+// Rows a table must have before it is read in ranges: 0 reads every table
+// whole; 1000 cuts the bulk tables and the larger shop tables.
+class BackupConsistency : public ::testing::TestWithParam<qint64> { };
 
 }  // namespace
 
-TEST(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
+TEST_P(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
 {
     ScratchDatabase source(QStringLiteral("bcsrc"));
     source.loadOpenCart(OpenCart::V3038);
@@ -59,10 +67,16 @@ TEST(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
             c.exec(QStringLiteral("START TRANSACTION"));
             c.exec(QStringLiteral("UPDATE `a_account` SET `balance` = `balance` - 7"));
             c.exec(QStringLiteral("UPDATE `zz_account` SET `balance` = `balance` + 7"));
+            c.exec(
+                QStringLiteral("UPDATE `m_ledger` SET `balance` = `balance` - 7 WHERE `id` = 1"));
+            c.exec(QStringLiteral(
+                "UPDATE `m_ledger` SET `balance` = `balance` + 7 WHERE `id` = 30000"));
             c.exec(QStringLiteral("COMMIT"));
-            c.exec(QStringLiteral("LOCK TABLES `a_event` WRITE, `zz_event` WRITE"));
+            c.exec(QStringLiteral("LOCK TABLES `a_event` WRITE, `zz_event` WRITE, `m_bulk` WRITE"));
             c.exec(QStringLiteral("INSERT INTO `a_event` VALUES (%1, 'out')").arg(i));
             c.exec(QStringLiteral("INSERT INTO `zz_event` VALUES (%1, 'in')").arg(i));
+            c.exec(
+                QStringLiteral("UPDATE `m_bulk` SET `pad` = '%1' WHERE `id` IN (1, 30000)").arg(i));
             c.exec(QStringLiteral("UNLOCK TABLES"));
             ++changes;
         }
@@ -75,6 +89,7 @@ TEST(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
     int before = 0, after = 0;
     {
         TEngineOn on(source.name());
+        on.engine->SetSplitRows(GetParam());
         before = changes;
         backedUp = on.engine->CreateBackup(file);
         after = changes;
@@ -103,11 +118,18 @@ TEST(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
     EXPECT_EQ(moved % 7, 0);
     EXPECT_TRUE(moved / 7 == events || moved / 7 == events + 1) << moved << " " << events;
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM `m_bulk`")).toInt(), 30000);
+    // The first and the last range of each bulk table show the same moment.
+    EXPECT_EQ(
+        copy.scalar(QStringLiteral("SELECT SUM(`balance`) FROM `m_ledger`")).toLongLong(), 3000000);
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(DISTINCT `pad`) FROM `m_bulk` WHERE `id` IN "
+                                         "(1, 30000)"))
+                  .toInt(),
+        1);
 }
 
 // With the source at rest, our backup restored by us and mariadb-dump's
 // script restored by the client give the same tables.
-TEST(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
+TEST_P(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
 {
     ScratchDatabase source(QStringLiteral("bcord"));
     source.loadOpenCart(OpenCart::V2302);
@@ -116,6 +138,7 @@ TEST(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
     const QString file = tempPath(source.name() + QStringLiteral(".sql"));
     {
         TEngineOn on(source.name());
+        on.engine->SetSplitRows(GetParam());
         ASSERT_TRUE(on.engine->CreateBackup(file))
             << on.engine->ErrorList().join(u'\n').toStdString();
     }
@@ -148,5 +171,10 @@ TEST(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
     EXPECT_EQ(tableChecksums(copy.connection()), tableChecksums(source.connection()));
     EXPECT_EQ(tableChecksums(peer.connection()), tableChecksums(source.connection()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Split, BackupConsistency, ::testing::Values(qint64(0), qint64(1000)),
+    [](const ::testing::TestParamInfo<qint64>& info) {
+        return info.param == 0 ? std::string("Whole") : std::string("InRanges");
+    });
 
 }  // namespace tb

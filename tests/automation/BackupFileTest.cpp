@@ -1,11 +1,18 @@
 // Backup files: "<file>.partial" while writing, the final name only for a
-// finished backup, nothing left of a cancelled one; the engine memory of the
-// local server.
+// finished backup, nothing left of a cancelled one nor of one killed in any
+// phase but its partial file; the engine memory of the local server.
 #include "BackupTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tb {
 
@@ -26,7 +33,102 @@ public:
     void finish() override { }
 };
 
+// Where a backup is when it is killed.
+enum class TPhase { Start, Table, Rows, Finish };
+
+// Tells the watching process through fd that the backup reached the phase,
+// then waits there to be killed.
+class TStopAt : public TBackupProgress {
+public:
+    TStopAt(TPhase phase, int fd) : phase_(phase), fd_(fd) { }
+    void start(const QString&, qint64) override { reached(TPhase::Start); }
+    void setPosition(qint64) override { }
+    void setText(const QString& text) override
+    {
+        if (text.contains(QLatin1String("Table: m_bulk")))
+            reached(TPhase::Table);
+    }
+    void setDetail(const QString& text) override
+    {
+        if (text.startsWith(QLatin1String("Rows")))
+            reached(TPhase::Rows);
+    }
+    bool processEvents() override { return false; }
+    void finish() override { reached(TPhase::Finish); }
+
+private:
+    void reached(TPhase phase)
+    {
+        if (phase != phase_)
+            return;
+        (void)!::write(fd_, "!", 1);
+        for (;;)
+            ::pause();
+    }
+    TPhase phase_;
+    int fd_;
+};
+
 }  // namespace
+
+// A backup killed at any point leaves the earlier file of its name as it was
+// and nothing beside it but its own partial file: the text that waited for
+// its turn had no name on disk.
+TEST(BackupFile, KilledBackupLeavesOnlyItsPartialFile)
+{
+    ScratchDatabase a(QStringLiteral("bkill"));
+    a.exec(QStringLiteral("CREATE TABLE `a_small` (`id` INT PRIMARY KEY) ENGINE=InnoDB"));
+    a.exec(QStringLiteral("INSERT INTO `a_small` VALUES (1), (2), (3)"));
+    // Large enough that its rows take a while, and are read in ranges.
+    a.exec(QStringLiteral("CREATE TABLE `m_bulk` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
+                          "ENGINE=MyISAM"));
+    insertNumberedRows(a, QStringLiteral("m_bulk"), 300000, QStringLiteral("n, REPEAT('x', 190)"));
+    a.exec(QStringLiteral("CREATE TABLE `z_big` (`id` INT PRIMARY KEY, `pad` VARCHAR(200)) "
+                          "ENGINE=MyISAM SELECT * FROM `m_bulk`"));
+    for (const TPhase phase : {TPhase::Start, TPhase::Table, TPhase::Rows, TPhase::Finish}) {
+        SCOPED_TRACE(int(phase));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("shop.sql"));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("earlier backup");
+        }
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            try {
+                TEngineOn on(a.name());
+                on.engine->SetSplitRows(50000);
+                TStopAt stop(phase, pipe[1]);
+                on.engine->SetProgressForm(&stop);
+                on.engine->CreateBackup(file);
+            } catch (...) {
+            }
+            ::_exit(3);  // the phase never came
+        }
+        ::close(pipe[1]);
+        pollfd wait{pipe[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, 120000);
+        char got = 0;
+        const bool reached = ready == 1 && ::read(pipe[0], &got, 1) == 1;
+        ::close(pipe[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(reached) << "the backup never reached the phase";
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList({QStringLiteral("shop.sql"), QStringLiteral("shop.sql.partial")}));
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "earlier backup");
+    }
+}
 
 TEST(BackupFile, CancelledBackupLeavesNoPartialAndKeepsTheEarlierFile)
 {

@@ -92,6 +92,32 @@ TEST_P(RoundTrip, DumpRestoredByOurRestorerMatches)
     EXPECT_EQ(tableChecksums(d.connection()), tableChecksums(a.connection()));
 }
 
+// With the larger tables read in key ranges on several connections, the
+// one script still restores exactly, by the client and by us.
+TEST_P(RoundTrip, BackupReadInRangesRestoresExactly)
+{
+    ScratchDatabase a(QStringLiteral("bra"));
+    a.loadOpenCart(GetParam());
+    addEdgeTables(a);
+    const QString file = tempPath(a.name() + QStringLiteral(".sql"));
+    {
+        TEngineOn on(a.name());
+        on.engine->SetSplitRows(100);
+        ASSERT_TRUE(on.engine->CreateBackup(file))
+            << on.engine->ErrorList().join(u'\n').toStdString();
+    }
+    const QMap<QString, QString> source = tableChecksums(a.connection());
+    ScratchDatabase b(QStringLiteral("brb"));
+    runClient(QStringLiteral("mariadb"), {b.name()}, file);
+    EXPECT_EQ(tableChecksums(b.connection()), source);
+    ScratchDatabase c(QStringLiteral("brc"));
+    c.exec(QStringLiteral("CREATE TABLE `stale` (`id` INT)"));
+    TEngineOn on(c.name());
+    EXPECT_TRUE(on.engine->RestoreScript(file))
+        << on.engine->ExecuteLog().join(u'\n').left(3000).toStdString();
+    EXPECT_EQ(tableChecksums(c.connection()), source);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shops, RoundTrip, ::testing::Values(OpenCart::V2302, OpenCart::V3038), [](const auto& info) {
         return info.param == OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038");

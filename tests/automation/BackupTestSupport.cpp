@@ -98,6 +98,17 @@ void addEdgeTables(tb::test::ScratchDatabase& db)
         "CREATE VIEW `many_view` AS SELECT `id`, `name` FROM `many` WHERE `id` < 10"));
 }
 
+void insertNumberedRows(
+    tb::test::ScratchDatabase& db, const QString& table, int count, const QString& values)
+{
+    db.exec(QStringLiteral("SET SESSION max_recursive_iterations = %1").arg(std::max(count, 1000)));
+    db.exec(QStringLiteral("INSERT INTO `%1` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + "
+                           "1 FROM s WHERE n < %2) SELECT %3 FROM s")
+                .arg(table)
+                .arg(count)
+                .arg(values));
+}
+
 QString tempPath(const QString& name)
 {
     // One folder for the whole test program, removed when the program ends.

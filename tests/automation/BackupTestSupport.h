@@ -38,4 +38,9 @@ void addEdgeTables(tb::test::ScratchDatabase& db);
 
 QString tempPath(const QString& name);
 
+// Inserts rows numbered n = 1 .. count into table: values is the SELECT list
+// over n ("n, REPEAT('x', 150)").
+void insertNumberedRows(
+    tb::test::ScratchDatabase& db, const QString& table, int count, const QString& values);
+
 }  // namespace tb::backuptest

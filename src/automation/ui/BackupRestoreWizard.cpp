@@ -6,6 +6,7 @@
 #include "automation/AutoBackupTasks.h"
 #include "automation/CustomBackupRestorer.h"
 #include "automation/OCBackupRestorer.h"
+#include "automation/ui/BackupProgressWindow.h"
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameFileCharset.h"
 #include "automation/ui/FrameSelectPath.h"
@@ -591,7 +592,10 @@ void TfmBackupRestoreWizard::acNextExecute()
                     accept();
                     return;
                 }
-                RunRestore();
+                {
+                    const TScopeExit done(ShowRunProgress());
+                    RunRestore();
+                }
                 GoFinish();
             }
         } else if (BackupChecked) {
@@ -625,7 +629,10 @@ void TfmBackupRestoreWizard::acNextExecute()
                     accept();
                     return;
                 }
-                RunBackup();
+                {
+                    const TScopeExit done(ShowRunProgress());
+                    RunBackup();
+                }
                 GoFinish();
             }
         } else if (BackupMultipleStoresChecked) {
@@ -927,6 +934,17 @@ void TfmBackupRestoreWizard::LoadPreview()
         CurrentRestoreFileName.clear();
     }
     FPreviewModified = false;
+}
+
+std::function<void()> TfmBackupRestoreWizard::ShowRunProgress()
+{
+    // The shown wizard shows the engine's progress; run unseen (a scheduled
+    // configuration) it shows none, and a window of the caller's stays.
+    if (!isVisible() || FBackupRestorer->ProgressForm())
+        return [] {};
+    auto window = std::make_shared<TBackupProgressWindow>();
+    FBackupRestorer->SetProgressForm(window.get());
+    return [this, window] { FBackupRestorer->SetProgressForm(nullptr); };
 }
 
 void TfmBackupRestoreWizard::RunBackup()

@@ -161,6 +161,9 @@ private:
     bool NextOnBackupFilePage();
     void FillTablesIfEmpty();
     void LoadPreview();
+    // Shows the engine's progress window while the wizard runs a backup or
+    // restore; what it answers takes the window away again.
+    std::function<void()> ShowRunProgress();
     void RunBackup();
     void RunRestore();
     bool RestoreFile(const QString& AFile);

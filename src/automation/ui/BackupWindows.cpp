@@ -3,12 +3,14 @@
 #include "app/GuardedOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
+#include "app/ProgressDual.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "automation/AutoBackupData.h"
 #include "automation/AutoBackupTasks.h"
 #include "automation/OCBackupRestorer.h"
 #include "automation/ui/AutoBackupRestore.h"
+#include "automation/ui/BackupProgressWindow.h"
 #include "automation/ui/BackupRestoreWizard.h"
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameSelectPath.h"
@@ -95,6 +97,27 @@ QWidget* BackupPageStep(TfmMain& AMain, int AStep)
         return wizard;
     wizard->acNextExecute();  // the backup runs; the finish page
     return wizard;
+}
+
+// The progress of a large shop's backup, a third through its tables.
+QWidget* BackupProgressStep(TfmMain& AMain)
+{
+    auto* window = new TBackupProgressWindow();
+    TfmProgressDual* form = window->form();
+    QObject::connect(form, &QObject::destroyed, [window] { delete window; });
+    window->start(QStringLiteral("Generating backup script statements"), 74);
+    window->setPosition(31);
+    window->setText(
+        QStringLiteral("Generating backup script. Table: oc_product_description (32 of 74)"));
+    window->setRows(412000, 1000000);
+    form->setWindowModality(Qt::NonModal);
+    form->move(AMain.geometry().center() - form->rect().center());
+    // The window holds the others back while it lives; the tour's next step
+    // opens its window from the ribbon before this one is gone.
+    AMain.setEnabled(true);
+    QApplication::processEvents();
+    FreeAfterScreenshot(form);
+    return form;
 }
 
 QWidget* PreviewPageStep(TfmMain& AMain)
@@ -211,6 +234,8 @@ void RegisterBackupWindows(TUiServices& AUi)
             AddScreenshotStep(QStringLiteral("backup-wizard-preview"),
                 GuardedAutomationTourStep(&PreviewPageStep, "TfmBackupRestoreWizard.Tour"));
     }
+    AddScreenshotStep(QStringLiteral("backup-progress"),
+        GuardedAutomationTourStep(&BackupProgressStep, "TBackupProgressWindow.Tour"));
     // The ribbon's "Automated Backup" button opens the window.
     AddScreenshotCommandStep(QStringLiteral("automated-backup"),
         QStringLiteral("acAutomatedBackup"),

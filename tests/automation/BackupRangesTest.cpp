@@ -1,0 +1,141 @@
+// The backup readers cut a large table along its primary key, or else its
+// first unique integer key that is never NULL, and read the ranges on
+// several connections; a table without such a key is read whole. Whatever
+// the cut, every row is written once: the text restores to the same table.
+#include "BackupTestSupport.h"
+
+#include "automation/BackupReaders.h"
+#include "automation/ScriptOutput.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tb {
+
+using namespace tb::backuptest;
+using tb::test::RawConnection;
+using tb::test::ScratchDatabase;
+
+namespace {
+
+struct TRangeCase {
+    const char* table;
+    const char* create;
+    const char* rows;  // the values of row n, n = 1 .. 3000
+    bool cut;
+};
+
+const TRangeCase kCases[] = {
+    {"t_pk", "(`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=MyISAM", "n, CONCAT('v', n)", true},
+    // Keys far apart, below zero and beyond the signed range.
+    {"t_wide", "(`id` BIGINT UNSIGNED PRIMARY KEY, `v` INT) ENGINE=InnoDB",
+        "18446744073709551615 - n * 1000000007, n", true},
+    {"t_signed", "(`id` INT PRIMARY KEY, `v` INT) ENGINE=MyISAM", "n * 977 - 1500000, n", true},
+    // Many rows share the first key column: a range takes all of them.
+    {"t_compound", "(`a` INT, `b` INT, `v` INT, PRIMARY KEY (`a`, `b`)) ENGINE=InnoDB",
+        "n DIV 7, n MOD 7, n", true},
+    // No primary key: the first unique key whose first column is a
+    // never-NULL integer; the nullable one before it will not do.
+    {"t_unique",
+        "(`code` INT NULL, `id` INT NOT NULL, `v` INT, UNIQUE KEY `by_code` (`code`), "
+        "UNIQUE KEY `by_id` (`id`)) ENGINE=MyISAM",
+        "IF(n % 3 = 0, NULL, n), n, n", true},
+    {"t_nullable", "(`id` INT NULL, `v` INT, UNIQUE KEY (`id`)) ENGINE=MyISAM",
+        "IF(n % 5 = 0, NULL, n), n", false},
+    {"t_text", "(`id` VARCHAR(20) PRIMARY KEY, `v` INT) ENGINE=InnoDB", "CONCAT('k', n), n", false},
+    {"t_nokey", "(`id` INT, `v` INT) ENGINE=MyISAM", "n, n", false},
+};
+
+}  // namespace
+
+TEST(BackupRanges, LargeTablesAreCutAlongTheirIntegerKeyAndRestoreWhole)
+{
+    ScratchDatabase source(QStringLiteral("brsrc"));
+    QList<TBackupReadTable> tables;
+    for (const TRangeCase& c : kCases) {
+        source.exec(QStringLiteral("CREATE TABLE `%1` %2")
+                        .arg(QLatin1String(c.table), QLatin1String(c.create)));
+        insertNumberedRows(source, QLatin1String(c.table), 3000, QLatin1String(c.rows));
+        tables << TBackupReadTable{
+            QString::fromLatin1(c.table), QByteArray(c.create).contains("InnoDB")};
+    }
+    // The text of every table, behind the statements that make it.
+    QByteArray script = "SET NAMES utf8mb4;\n";
+    for (const TRangeCase& c : kCases)
+        script += QStringLiteral("CREATE TABLE `%1` %2;\n")
+                      .arg(QLatin1String(c.table), QLatin1String(c.create))
+                      .toUtf8();
+    {
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), tables, 4, {},
+            TBackupReaders::DefaultMemoryBound, /*splitRows*/ 500);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        QBuffer buffer(&script);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly | QIODevice::Append));
+        TScriptOutput out(&buffer);
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            ASSERT_TRUE(readers.writeRows(i, out, {}));
+            out.flush();
+            // Both kinds of table have two readers: at most two ranges each.
+            const int ranges = readers.rangeCount(i);
+            if (kCases[i].cut)
+                EXPECT_EQ(ranges, 2) << kCases[i].table;
+            else
+                EXPECT_EQ(ranges, 1) << kCases[i].table;
+        }
+    }
+    const QString file = tempPath(source.name() + QStringLiteral("-ranges.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+    }
+    ScratchDatabase copy(QStringLiteral("brcopy"));
+    runClient(QStringLiteral("mariadb"), {copy.name()}, file);
+    EXPECT_EQ(tableChecksums(copy.connection()), tableChecksums(source.connection()));
+}
+
+// The ranges follow the key: each range's rows lie between its bounds, the
+// ranges one after another in key order, though within a range the rows
+// come as the table keeps them (MyISAM: as they came, here backwards).
+TEST(BackupRanges, RangesComeInKeyOrder)
+{
+    ScratchDatabase source(QStringLiteral("brord"));
+    source.exec(QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY) ENGINE=MyISAM"));
+    insertNumberedRows(source, QStringLiteral("t"), 4000, QStringLiteral("4001 - n"));
+    QByteArray text;
+    {
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), {TBackupReadTable{QStringLiteral("t"), false}},
+            4, {}, TBackupReaders::DefaultMemoryBound, 1000);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        QBuffer buffer(&text);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        TScriptOutput out(&buffer);
+        ASSERT_TRUE(readers.writeRows(0, out, {}));
+        out.flush();
+        EXPECT_EQ(readers.rangeCount(0), 4);
+    }
+    QList<int> ids;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype open = line.indexOf("('");
+        if (open >= 0)
+            ids << line.mid(open + 2, line.indexOf('\'', open + 2) - open - 2).toInt();
+    }
+    ASSERT_EQ(ids.size(), 4000);
+    for (int range = 0; range < 4; ++range) {
+        QList<int> of = ids.mid(range * 1000, 1000);
+        std::sort(of.begin(), of.end());
+        EXPECT_EQ(of.first(), range * 1000 + 1);
+        EXPECT_EQ(of.last(), range * 1000 + 1000);
+        EXPECT_EQ(std::adjacent_find(of.begin(), of.end()), of.end());
+    }
+}
+
+}  // namespace tb
