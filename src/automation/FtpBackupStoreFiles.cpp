@@ -6,10 +6,12 @@
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPClient.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 
 namespace tb {
@@ -100,7 +102,13 @@ bool TFtpBackupStoreFiles::FetchStoreFiles(TCustomBackupRestorer& AEngine, const
         const QString ignored = AEngine.GetBackupFtpIgnoreDir();
         if (!ignored.isEmpty())
             run.SetIgnoreList({ignored});
-        return Run(run, remote, AFolder, AError);
+        if (Run(run, remote, AFolder, AError))
+            return true;
+        // Half a folder beside the backup would be uploaded whole by a
+        // later restore.
+        if (run.CancelProcess())
+            QDir(AFolder).removeRecursively();
+        return false;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmBackupRestoreWizard.ExportFtpFilesToDir()"));
         AError = ExceptionText(E);
@@ -137,6 +145,8 @@ bool TFtpBackupStoreFiles::Run(TBaseBackupRestoreFTPData& ARun, const QString& A
             if (!progress(progressOf(*ASender)))
                 ASender->SetCancelProcess(true);
         });
+    // The handler holds this frame's locals.
+    const TScopeExit forget([&ARun] { ARun.SetOnWork({}); });
     ARun.Execute(ARemoteFolder, AFolder);
     QStringList errors = ARun.ErrorLog();
     // A cancelled walk just stops: the files so far are no copy of the shop.

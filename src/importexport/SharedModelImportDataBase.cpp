@@ -434,17 +434,30 @@ void TSharedModelImportDataBase::InitSkipRuleFields()
     }
 }
 
+namespace {
+
+// The source columns a per-record SQL text names by placeholder.
+QStringList NamedSourceColumns(const QString& AText)
+{
+    QStringList columns;
+    const QStringList pieces = AText.split(TSharedModelImportDataBase::ExpressionMacroNamePrefix());
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const qsizetype end =
+            pieces[i].indexOf(TSharedModelImportDataBase::ExpressionMacroNameSufix());
+        if (end >= 0 && !columns.contains(pieces[i].left(end)))
+            columns.append(pieces[i].left(end));
+    }
+    return columns;
+}
+
+}  // namespace
+
 void TSharedModelImportDataBase::InitCustomSqlFields()
 {
     FCurrentValuesForCustomSql.Clear();
-    for (const QString& text : FCustomSqls) {
-        const QStringList pieces = text.split(ExpressionMacroNamePrefix());
-        for (qsizetype i = 1; i < pieces.size(); ++i) {
-            const qsizetype end = pieces[i].indexOf(ExpressionMacroNameSufix());
-            if (end >= 0)
-                FCurrentValuesForCustomSql.InitField(pieces[i].left(end));
-        }
-    }
+    for (const QString& text : FCustomSqls)
+        for (const QString& column : NamedSourceColumns(text))
+            FCurrentValuesForCustomSql.InitField(column);
 }
 
 bool TSharedModelImportDataBase::ProceedPortion()
@@ -1242,14 +1255,6 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
 {
     if (FCustomSqls.isEmpty())
         return;
-    // Once per row of the record with the row's source values; SQL that
-    // names no source column (only the record's id) once per record.
-    const QStringList fields = ARecord.SqlValues.GetFieldNames();
-    int rows = fields.isEmpty() ? 1 : 0;
-    for (const QString& field : fields)
-        rows = std::max(rows, int(ARecord.SqlValues.Values(field).size()));
-    if (rows <= 0)
-        return;
     if (!ARecord.Written) {
         LogStr(
             QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
@@ -1260,6 +1265,15 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
     if (store == nullptr)
         return;
     for (const QString& text : FCustomSqls) {
+        // Once per row of the record that gives a value to a column the
+        // text names; a text naming none runs once per record when it uses
+        // the record's id, else not at all (nothing in it is the record's).
+        if (text.trimmed().isEmpty())
+            continue;
+        const QStringList columns = NamedSourceColumns(text);
+        int rows = columns.isEmpty() && text.contains(CustomSqlIdParamName()) ? 1 : 0;
+        for (const QString& column : columns)
+            rows = std::max(rows, int(ARecord.SqlValues.Values(column).size()));
         for (int i = 0; i < rows; ++i) {
             QString statement;
             QString error;

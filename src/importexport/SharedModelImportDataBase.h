@@ -27,9 +27,10 @@
 // placeholder written inside quotes is refused, so no source text can end
 // a literal the SQL text opened), ":`[CURRENT_ID]`" the record's id as an
 // integer (-1 when it is none). Each SQL runs once per row of the record
-// when the SQLs name source columns, else once per record. They run after
-// the portion was posted, for the records that were written; those of the
-// others are logged as not run.
+// that gives a value to a source column it names; one naming none runs
+// once per record when it holds the id placeholder, a blank one never.
+// They run after the portion was posted, for the records that were
+// written; those of the others are logged as not run.
 //
 // Entity subclasses name their edit and read models, the caption and,
 // when they have one, the after-import SQL manager class.

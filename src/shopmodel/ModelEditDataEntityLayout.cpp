@@ -21,16 +21,22 @@ void SetUnrecordedForAllRows(
     AModel.SetValueForAllRecords(AField, AValue);
 }
 
-void InsertUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
+void SetUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
     const QList<std::pair<QString, QVariant>>& AValues)
 {
     TDataSet& data = AModel.DataSet().Data();
     AModel.cm().StopMonitoring();
     const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
-    data.first();
-    data.insert();
-    AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
-    AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
+    // In batch mode the rows stay from record to record (LoadIdle): the
+    // default store's row is there from the first one.
+    if (data.locate(ACi.fnStore_StoreId(), 0)) {
+        data.edit();
+    } else {
+        data.first();
+        data.insert();
+        AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
+        AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
+    }
     for (const auto& [field, value] : AValues)
         if (TDataField* f = AModel.GetField(field))
             f->setValue(value);
@@ -88,7 +94,7 @@ void TModelEditDataEntityLayoutBase::PrepareEditRecord()
             layout = result->value(0, 0);
         }
     }
-    InsertUnrecordedDefaultStoreRow(
+    SetUnrecordedDefaultStoreRow(
         *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists ? 1 : 0}});
     TModelEditDataBaseSecondaryOpenCart::PrepareEditRecord();
 }

@@ -18,8 +18,9 @@ void SetUnrecordedForAllRows(
     TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue);
 
 // The default store (id 0) is no row of the store table: it heads the
-// store rows of AModel, with these values, without recording them.
-void InsertUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
+// store rows of AModel (added once, then reused), with these values,
+// without recording them.
+void SetUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
     const QList<std::pair<QString, QVariant>>& AValues);
 
 // The layout of an entity per store (every store plus the default store):

@@ -306,7 +306,7 @@ void TModelEditDataProductStore::PrepareEditRecord()
         const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
         assigned = result->rowCount() > 0 ? 1 : 0;
     }
-    InsertUnrecordedDefaultStoreRow(*this, c, {{c.fnDFAssigned(), assigned}});
+    SetUnrecordedDefaultStoreRow(*this, c, {{c.fnDFAssigned(), assigned}});
     TModelEditDataProductLinkBase::PrepareEditRecord();
 }
 

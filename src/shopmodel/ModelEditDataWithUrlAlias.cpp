@@ -11,6 +11,7 @@
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelEditDataEntityLayout.h"
 #include "shopmodel/ModelGetDataSetting.h"
 
 #include <algorithm>
@@ -635,21 +636,7 @@ void TModelEditDataEntityStoreBase::PrepareEditRecord()
                 .arg(ids.first()));
         assigned = result && result->rowCount() > 0 ? 1 : 0;
     }
-    cm().StopMonitoring();
-    // In batch mode the rows stay from record to record (LoadIdle): the
-    // default store's row is there from the first one.
-    if (data.locate(ci().fnStore_StoreId(), 0, {})) {
-        data.edit();
-    } else {
-        data.first();
-        data.insert();
-        data.fieldByName(ci().fnStore_StoreId()).setValue(0);
-        data.fieldByName(ci().fnStore_Name()).setValue(QStringLiteral("Default"));
-    }
-    data.fieldByName(AssignedField()).setValue(assigned);
-    data.post();
-    data.first();
-    cm().ResumeMonitoring();
+    SetUnrecordedDefaultStoreRow(*this, ci(), {{AssignedField(), assigned}});
 }
 
 void TModelEditDataEntityStoreBase::LoadIdle()

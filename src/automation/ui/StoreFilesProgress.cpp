@@ -12,12 +12,23 @@ TStoreFilesProgressDialog::TStoreFilesProgressDialog(
 {
 }
 
-TStoreFilesProgressDialog::~TStoreFilesProgressDialog() = default;
+TStoreFilesProgressDialog::~TStoreFilesProgressDialog()
+{
+    if (FDialog) {
+        FDialog->hide();
+        FDialog->deleteLater();
+    }
+}
+
+QProgressDialog* TStoreFilesProgressDialog::Dialog() const
+{
+    return FDialog.data();
+}
 
 bool TStoreFilesProgressDialog::Refresh(const TStoreFilesProgress& AProgress)
 {
     if (!FDialog) {
-        FDialog = MakeStoreFilesProgressDialog(FParent.data());
+        FDialog = MakeStoreFilesProgressDialog(FParent.data()).release();
         FDialog->setWindowModality(Qt::WindowModal);
         FDialog->show();
     }

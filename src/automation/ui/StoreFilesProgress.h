@@ -36,7 +36,7 @@ public:
     TStoreFilesProgressDialog& operator=(const TStoreFilesProgressDialog&) = delete;
 
     // Null until a copy reported.
-    QProgressDialog* Dialog() const { return FDialog.get(); }
+    QProgressDialog* Dialog() const;
 
 private:
     // False once Cancel was pressed.
@@ -44,7 +44,8 @@ private:
 
     QPointer<QWidget> FParent;
     TStoreFilesProgressObserver FObserver;
-    std::unique_ptr<QProgressDialog> FDialog;
+    // Owned by FParent (Qt); let go with deleteLater when this object goes.
+    QPointer<QProgressDialog> FDialog;
     TStoreFilesProgressScope FScope;  // last: it goes first
 };
 

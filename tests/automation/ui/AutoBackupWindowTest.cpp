@@ -26,6 +26,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
@@ -292,6 +293,8 @@ TEST_F(AutoBackupWindowTest, ARunByHandShowsTheCopyOfTheShopFilesWithCancel)
     EXPECT_EQ(window->Page(otBackup).Model->Records()[0].Result, 1);
     EXPECT_TRUE(window->Page(otBackup).Model->Records()[0].ResultText.contains(
         QStringLiteral("The copy of the store files was cancelled")));
+    // No half folder is left for a restore to upload.
+    EXPECT_FALSE(QFileInfo::exists(StoreFilesFolderOf(file(QStringLiteral("cancelled.sql")))));
 
     cancel = false;
     labels.clear();

@@ -9,7 +9,9 @@
 
 #include "db/TbMemData.h"
 #include "importexport/ReaderFromCSV.h"
+#include "shopmodel/ModelEditDataCategory.h"
 #include "shopmodel/ModelEditDataManufacturer.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
 
@@ -62,6 +64,41 @@ protected:
     }
 };
 
+// Categories identified by their image: the category's edit model with its
+// layout and store rows per store.
+class TTestCategoryImportData : public TSharedModelImportDataBase {
+public:
+    using TSharedModelImportDataBase::TSharedModelImportDataBase;
+    static TTestCategoryImportData* Create(QObject* AOwner)
+    {
+        auto* model = CreateImportModel<TTestCategoryImportData>(AOwner);
+        for (TImportFieldInfo& info : model->Fields().Items())
+            info.SourceFieldName = info.DbFieldName;
+        model->Fields().Find(QStringLiteral("image"))->Options.Include(ifoIsId);
+        return model;
+    }
+
+protected:
+    void FillFields(TImportFields& AFields) override
+    {
+        AFields.AddField(QStringLiteral("image"), {ifoCanBeId}, ftString);
+        AFields.AddField(QStringLiteral("sort_order"), {ifoCanBeId}, ftInteger);
+    }
+    TModelEditDataClass GetModelEditDataClass() const override
+    {
+        return [](QObject* AOwner) -> TSharedModelEditDataBase* {
+            return TSharedModelEditDataBase::CreateModel<TModelEditDataCategory>(AOwner);
+        };
+    }
+    TModelGetDataClass GetModelGetDataClass() const override
+    {
+        return [](QObject* AOwner) -> TSharedModelGetDataBase* {
+            return new TModelGetDataCategory(AOwner);
+        };
+    }
+    QString GetEntityCaption() const override { return QStringLiteral("Categories"); }
+};
+
 class SharedModelImportTest : public ::testing::TestWithParam<OpenCart> {
 protected:
     void SetUp() override
@@ -96,19 +133,37 @@ protected:
     }
     void UseBytes(const QByteArray& ABytes)
     {
-        const QString path = dir_.path() + QStringLiteral("/import.csv");
-        QFile file(path);
+        QFile file(SourcePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ABytes);
+        ASSERT_EQ(file.write(ABytes), ABytes.size());
         file.close();
+        UseSourceFile();
+    }
+    QString SourcePath() const { return dir_.path() + QStringLiteral("/import.csv"); }
+    // The reader over the file at SourcePath().
+    void UseSourceFile()
+    {
         reader_ = std::make_unique<TReaderFromCSV>();
-        reader_->FileName = path;
+        reader_->FileName = SourcePath();
         reader_->FileCharset = fcsUtf8;
         reader_->DelimeterSetting =
             TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
         reader_->FieldNamesInFirstRow = true;
     }
     void Import() { model_->ExecuteImport(reader_.get()); }
+
+    // The rows of oc_tb_import_note as "manufacturer=note" (the id when no
+    // manufacturer has it), by manufacturer and note.
+    QString Notes()
+    {
+        return Scalar(
+            QStringLiteral(
+                "SELECT GROUP_CONCAT(CONCAT(IFNULL(m.name, n.manufacturer_id), '=', n.note) ORDER "
+                "BY "
+                "IFNULL(m.name, n.manufacturer_id), n.note SEPARATOR ',') FROM oc_tb_import_note n "
+                "LEFT JOIN oc_manufacturer m ON m.manufacturer_id = n.manufacturer_id"))
+            .toString();
+    }
 
     // "name|image|sort_order" of every manufacturer, by name.
     QStringList Rows(const QString& AWhere = QStringLiteral("1"))
@@ -313,13 +368,21 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
 
 TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
 {
-    QByteArray noise(100 * 1024 * 1024, Qt::Uninitialized);
-    quint32 seed = 12345;
-    for (char& c : noise) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 24);
+    {
+        // 100 MB written a megabyte at a time.
+        QFile file(SourcePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+        quint32 seed = 12345;
+        for (int n = 0; n < 100; ++n) {
+            for (char& c : chunk) {
+                seed = seed * 1103515245u + 12345u;
+                c = char(seed >> 24);
+            }
+            ASSERT_EQ(file.write(chunk), chunk.size());
+        }
     }
-    UseBytes(noise);
+    UseSourceFile();
     try {
         Import();
         ADD_FAILURE() << "the run went on";
@@ -353,6 +416,36 @@ TEST_P(SharedModelImportTest, ThousandsOfNewRecordsEachGetTheirStoreRow)
                                     "'Bulk %' AND s.store_id = 0"))
                   .toInt(),
         2000);
+}
+
+// The same for an entity with layout rows per store besides its store rows.
+TEST_P(SharedModelImportTest, ThousandsOfNewCategoriesEachGetOneDefaultStoreRow)
+{
+    const std::unique_ptr<TTestCategoryImportData> categories(
+        TTestCategoryImportData::Create(&shop_->ci));
+    QStringList rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append(QStringLiteral("catalog/bulk-%1.png;%2").arg(i).arg(i % 5));
+    UseFile(rows, QByteArrayLiteral("image;sort_order"));
+    categories->ExecuteImport(reader_.get());
+
+    EXPECT_EQ(categories->ImportResult(), irSuccess);
+    EXPECT_THAT(categories->PostErrors(), IsEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category WHERE image LIKE "
+                                    "'catalog/bulk-%'"))
+                  .toInt(),
+        2000);
+    // Each new category in the default store once, and in no other.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category_to_store s JOIN "
+                                    "oc_category c USING (category_id) WHERE c.image LIKE "
+                                    "'catalog/bulk-%' AND s.store_id = 0"))
+                  .toInt(),
+        2000);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category_to_store s JOIN "
+                                    "oc_category c USING (category_id) WHERE c.image LIKE "
+                                    "'catalog/bulk-%' AND s.store_id <> 0"))
+                  .toInt(),
+        0);
 }
 
 TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords)
@@ -531,20 +624,37 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
 TEST_P(SharedModelImportTest, PerRecordSqlWithOnlyTheIdRunsOncePerRecord)
 {
     Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    // The id-only text runs once per record even beside a text that runs
+    // once per row of the record (Quill spans two rows).
     model_->CustomSqls() = {
         QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
-                       "(:`[CURRENT_ID]`, 'touched')")};
+                       "(:`[CURRENT_ID]`, 'touched')"),
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, :`[SOURCE_FIELD(sort_order)]`)")};
     UseFile({QStringLiteral("Quill;1"), QStringLiteral(";2"), QStringLiteral("Apple;3"),
                 QStringLiteral("Rejected;n/a")},
         QByteArrayLiteral("name;sort_order"));
     Import();
 
-    const QString notes =
-        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '=', note) ORDER BY "
-                              "manufacturer_id SEPARATOR ',') FROM oc_tb_import_note"))
-            .toString();
-    EXPECT_EQ(notes, QStringLiteral("5=touched,9=touched"));
+    EXPECT_EQ(Notes(), QStringLiteral("Apple=3,Apple=touched,Quill=1,Quill=2,Quill=touched"));
     EXPECT_EQ(Rows(QStringLiteral("name = 'Rejected'")), QStringList());
+}
+
+TEST_P(SharedModelImportTest, BlankOrRecordlessPerRecordSqlIsNotRun)
+{
+    Exec(QStringLiteral("CREATE TABLE oc_tb_import_note (manufacturer_id INT, note VARCHAR(255))"));
+    model_->CustomSqls() = {QStringLiteral("  \n "),
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(:`[CURRENT_ID]`, 'touched')"),
+        QStringLiteral("INSERT INTO /*PREFIX*/tb_import_note (manufacturer_id, note) VALUES "
+                       "(0, 'constant')")};
+    UseFile({QStringLiteral("Quill;1"), QStringLiteral("Apple;3")},
+        QByteArrayLiteral("name;sort_order"));
+    Import();
+
+    EXPECT_EQ(model_->ImportResult(), irSuccess);
+    EXPECT_THAT(model_->PostErrors(), IsEmpty());
+    EXPECT_EQ(Notes(), QStringLiteral("Apple=touched,Quill=touched"));
 }
 
 TEST_P(SharedModelImportTest, AFailingPerRecordStatementFailsTheRun)
