@@ -499,10 +499,16 @@ bool TBackupReaders::open(QString* reason)
     // opened one right after another.
     const TSqlError global = connection_->execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
     globalLock_ = global.ok();
-    if (!globalLock_)
+    if (!globalLock_) {
         backupLogWarning(
             QStringLiteral("The tables are read without a global read lock: ") + global.message,
             kTag);
+        // The readers' views are then of moments one after another: the
+        // ranges of one table would not fit together (a row moving across a
+        // bound in between would be lost or written twice), so every table
+        // is read whole. (No reader runs yet.)
+        s.splitRows = 0;
+    }
     TScopeExit unlock([&] {
         if (globalLock_)
             connection_->execute(QStringLiteral("UNLOCK TABLES"));

@@ -49,9 +49,10 @@ class TBackupReaders {
 public:
     // Text a reader keeps in memory that the writer has not taken yet.
     static constexpr qint64 DefaultMemoryBound = 8 << 20;
-    // A table of at least twice this many rows is read in ranges, one range
-    // for each such number of rows, at most one range a reader.
-    static constexpr qint64 DefaultSplitRows = 50000;
+    // splitRows: a table of at least twice this many rows is read in
+    // ranges, one range for each such number of rows, at most one range a
+    // reader; 0 reads every table whole (the default, as the engine's).
+    static constexpr qint64 DefaultSplitRows = 0;
 
     // connection: the engine's (not owned); the readers are clones of it.
     // spillFolder: where text that waits for its turn goes (the backup

@@ -477,9 +477,13 @@ bool TCustomBackupRestorer::readRows(
         if (!ticker.due())
             return false;
         progress_->setText(progressText);
-        progress_->setDetail(
-            QStringLiteral("Rows %1 out of %2").arg(locale.toString(rows), locale.toString(total)));
-        progress_->setRows(rows, total);
+        // While a cut table's ranges are still being found no row is
+        // counted yet.
+        if (total > 0) {
+            progress_->setDetail(QStringLiteral("Rows %1 out of %2")
+                    .arg(locale.toString(rows), locale.toString(total)));
+            progress_->setRows(rows, total);
+        }
         return ticker.tick();
     });
     if (!done)

@@ -6,8 +6,10 @@
 
 #include "automation/BackupReaders.h"
 #include "automation/ScriptOutput.h"
+#include "platform/PlatformTestSupport.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,53 @@ TEST(BackupRanges, RangesComeInKeyOrder)
         EXPECT_EQ(of.last(), range * 1000 + 1000);
         EXPECT_EQ(std::adjacent_find(of.begin(), of.end()), of.end());
     }
+}
+
+// An account without the right to the global read lock: the readers'
+// views are of moments one after another, so a table is never cut (its
+// ranges would not fit together) and is read whole.
+TEST(BackupRanges, WithoutTheGlobalLockEveryTableIsReadWhole)
+{
+    ScratchDatabase source(QStringLiteral("brnol"));
+    source.exec(QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY) ENGINE=MyISAM"));
+    insertNumberedRows(source, QStringLiteral("t"), 4000, QStringLiteral("n"));
+    const QString user = QStringLiteral("tbr_")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(source.name().toUtf8(), QCryptographicHash::Sha1)
+                .toHex()
+                .left(16));
+    const QString password = QStringLiteral("ranges-pass-1");
+    source.exec(
+        QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'").arg(user, password));
+    struct TDropUser {
+        ScratchDatabase& db;
+        QString user;
+        ~TDropUser() { db.exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); }
+    } dropUser{source, user};
+    source.exec(QStringLiteral("GRANT SELECT, LOCK TABLES ON `%1`.* TO '%2'@'localhost'")
+                    .arg(source.name(), user));
+
+    TMySqlConnectOptions o = tb::test::mysqlOptions(false, source.name());
+    o.user = user;
+    o.password = password;
+    TMySqlConnection mysql;
+    mysql.connect(o);
+    TPlatformBackupConnection connection(mysql);
+    QByteArray text;
+    {
+        TBackupReaders readers(&connection, {TBackupReadTable{QStringLiteral("t"), false}}, 4, {},
+            TBackupReaders::DefaultMemoryBound, 1000);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        EXPECT_FALSE(readers.atOneMoment());
+        QBuffer buffer(&text);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        TScriptOutput out(&buffer);
+        ASSERT_TRUE(readers.writeRows(0, out, {}));
+        out.flush();
+        EXPECT_EQ(readers.rangeCount(0), 1);
+    }
+    EXPECT_EQ(text.count("('"), 4000);
 }
 
 }  // namespace tb
