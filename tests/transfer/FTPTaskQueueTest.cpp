@@ -992,11 +992,19 @@ TEST_F(FTPTaskQueue, ATaskReadFromTheTaskFileRaisesTheLastIdAndAnIdOfZeroIsRefus
 TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
 {
     owner_.waiting = true;
-    for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt"}) {
+    for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt", "my pics/d e.jpg"}) {
         const QString path = jail_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + QString::fromLatin1(file);
         QDir().mkpath(QFileInfo(path).path());
         WriteAll(path, "x");
     }
+    // Links: to a folder (walked), to a file, outside the account and to
+    // nowhere (files of the list), and back up (ends at the depth limit).
+    const QString root = jail_ + QLatin1Char('/') + folder_;
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/deep"), root + QStringLiteral("/to-deep")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), root + QStringLiteral("/to-a")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), root + QStringLiteral("/to-usr")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone"), root + QStringLiteral("/to-gone")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), root + QStringLiteral("/sub/deep/up")));
     auto config = MakeConfig(VsftpdSettings());
     for (const QString& start : {QLatin1Char('/') + folder_ + QLatin1Char('/'), folder_}) {
         SCOPED_TRACE(start.toStdString());
@@ -1007,9 +1015,14 @@ TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
         ASSERT_NE(result->GetStringListValue(), nullptr) << owner_.Log().join(QLatin1Char('\n')).toStdString();
         QStringList files = *result->GetStringListValue();
         files.sort();
-        EXPECT_EQ(files,
-            (QStringList{folder_ + QStringLiteral("/a.txt"), folder_ + QStringLiteral("/sub/b.txt"),
-                folder_ + QStringLiteral("/sub/deep/c.txt")}));
+        QStringList expected;
+        for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt", "my pics/d e.jpg",
+                 "to-deep/c.txt", "to-a", "to-usr", "to-gone"})
+            expected << folder_ + QLatin1Char('/') + QString::fromLatin1(file);
+        expected.sort();
+        // What the link back up adds, level by level, is left out here.
+        files.removeIf([](const QString& AFile) { return AFile.contains(QLatin1String("/up/")); });
+        EXPECT_EQ(files, expected);
     }
 }
 
