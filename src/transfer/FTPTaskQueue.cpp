@@ -198,8 +198,8 @@ void waitWhileExecuting(const IFTPQueueOwner* AOwner, const std::function<bool()
 // (a connection test: false).
 void stopWithResult(TFTPConfig& AConfig, TFTPTaskItem& ATask)
 {
-    if (ATask.fTaskType == TTaskType::ttTestConnect && ATask.fPriority == TTaskPriority::ttpImmediate
-        && !AConfig.HasResult(ATask.fItemID)) {
+    if (ATask.fTaskType == TTaskType::ttTestConnect
+        && ATask.fPriority == TTaskPriority::ttpImmediate && !AConfig.HasResult(ATask.fItemID)) {
         auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
         r->SetValue(false);
         AConfig.StoreResult(ATask.fItemID, std::move(r));

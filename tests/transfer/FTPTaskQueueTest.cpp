@@ -912,7 +912,8 @@ TEST_F(FTPTaskQueue, FreeingAConfigurationNeverWaitsForTheOverwriteQuestionOfAno
 TEST_F(FTPTaskQueue, AFailureWhileTheOwnerIsDestroyedParksTheTaskAndDeletingItReturns)
 {
     auto config = MakeConfig(FaultServerSettings(), false);
-    const qint32 id = config->AddUploadTask(Local(QStringLiteral("d.jpg"), "abc"),
+    const qint32 id = config->AddUploadTask(
+        Local(QStringLiteral("d.jpg"), "abc"),
         QStringLiteral("refuse-always-") + folder_ + QStringLiteral(".jpg"),
         TTaskPriority::ttpNormal, {}, [this](TFTPTaskItem*) { owner_.destroying = true; }, nullptr,
         false);
@@ -993,7 +994,8 @@ TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
 {
     owner_.waiting = true;
     for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt", "my pics/d e.jpg"}) {
-        const QString path = jail_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + QString::fromLatin1(file);
+        const QString path =
+            jail_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + QString::fromLatin1(file);
         QDir().mkpath(QFileInfo(path).path());
         WriteAll(path, "x");
     }
@@ -1012,7 +1014,8 @@ TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
             config->AddFileListTask(start, QString(), {}, {}, TTaskPriority::ttpImmediate);
         ASSERT_TRUE(WaitFor([&] { return config->HasResult(id); }));
         const auto result = config->TakeResult(id);
-        ASSERT_NE(result->GetStringListValue(), nullptr) << owner_.Log().join(QLatin1Char('\n')).toStdString();
+        ASSERT_NE(result->GetStringListValue(), nullptr)
+            << owner_.Log().join(QLatin1Char('\n')).toStdString();
         QStringList files = *result->GetStringListValue();
         files.sort();
         QStringList expected;
