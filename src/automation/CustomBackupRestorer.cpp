@@ -481,7 +481,7 @@ bool TCustomBackupRestorer::readRows(
         // counted yet.
         if (total > 0) {
             progress_->setDetail(QStringLiteral("Rows %1 out of %2")
-                    .arg(locale.toString(rows), locale.toString(total)));
+                                     .arg(locale.toString(rows), locale.toString(total)));
             progress_->setRows(rows, total);
         }
         return ticker.tick();
