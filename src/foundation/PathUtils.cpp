@@ -124,6 +124,20 @@ bool IsHttpUrl(const QString& text)
     return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
 }
 
+bool SplitPathPartsNoParent(const QString& path, QStringList& parts)
+{
+    parts.clear();
+    QString text = path;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return false;
+        if (part != QLatin1String("."))
+            parts << part;
+    }
+    return true;
+}
+
 qint64 GetFileSizeByName(const QString& path)
 {
     const QFileInfo info(path);

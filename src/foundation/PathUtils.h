@@ -38,6 +38,9 @@ TUrlParts SplitUrl(const QString& url);
 QString JoinUrlParts(const QString& base, const QStringList& parts);
 // The text holds "http://" or "https://".
 bool IsHttpUrl(const QString& text);
+// The parts of a path between slashes or backslashes (empty and "." parts left out);
+// false when a part is "..", the path then climbing out of its folder.
+bool SplitPathPartsNoParent(const QString& path, QStringList& parts);
 
 // The file's size; -1 when it does not exist.
 qint64 GetFileSizeByName(const QString& path);

@@ -131,7 +131,10 @@ void TFTPClient::InitializeClient(const TFTPClientSettings& ASettings)
     settings_.ConnectTimeout = qBound(5, settings_.ConnectTimeout, 60);
     folderPermissions_ = settings_.FolderPermissions;
     filePermissions_ = settings_.FilePermissions;
-    session_.reset();
+    {
+        std::lock_guard lock(sessionMutex_);
+        session_.reset();
+    }
     if (!IsSFTP()) {
         switch (settings_.FSslVersion) {
         case TSSLVersion::SSLv2:
@@ -151,14 +154,17 @@ void TFTPClient::InitializeClient(const TFTPClientSettings& ASettings)
 
 void TFTPClient::MakeSession()
 {
+    std::unique_ptr<TRemoteFileSession> made;
     if (!IsSFTP()) {
-        session_ = std::make_unique<TFtpSession>(settings_, caFile_, log_);
-        return;
-    }
-    session_.reset();
-    if (const TSftpSessionFactory factory = SftpSessionFactory())
-        session_ = factory(settings_,
+        made = std::make_unique<TFtpSession>(settings_, caFile_, log_);
+    } else if (const TSftpSessionFactory factory = SftpSessionFactory()) {
+        made = factory(settings_,
             knownHostsFolder_.isEmpty() ? GetUserDataDir(true) : knownHostsFolder_, log_);
+    }
+    std::unique_ptr<TRemoteFileSession> old;
+    std::lock_guard lock(sessionMutex_);
+    old = std::move(session_);
+    session_ = std::move(made);
 }
 
 void TFTPClient::InitializeClientFromRegistry()
@@ -227,6 +233,7 @@ void TFTPClient::Disconnect()
 
 void TFTPClient::CloseSocket()
 {
+    std::lock_guard lock(sessionMutex_);
     if (session_)
         session_->Abort();
 }

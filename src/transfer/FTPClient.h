@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QIODevice;
 
@@ -145,6 +146,8 @@ private:
 
     TFTPClientSettings settings_;
     std::unique_ptr<TRemoteFileSession> session_;
+    // Guards replacing the session against CloseSocket from another thread.
+    mutable std::mutex sessionMutex_;
     QString caFile_;
     QString knownHostsFolder_;
     TFTPHostKeyChange hostKeyChange_;

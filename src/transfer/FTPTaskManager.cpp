@@ -887,12 +887,8 @@ QString TCustomFTPTaskManager::SafeRemoteName(const QString& AName)
     const bool leading = path.startsWith(u'/');
     const bool trailing = path.endsWith(u'/');
     QStringList parts;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-            return {};
-        if (part != QLatin1String("."))
-            parts << part;
-    }
+    if (!SplitPathPartsNoParent(path, parts))
+        return {};
     QString result = parts.join(u'/');
     if (leading)
         result.prepend(u'/');

@@ -34,11 +34,60 @@ public:
     using Exception::Exception;
 };
 
-// The overwrite questions of all workers, one at a time.
-std::mutex& overwriteQuestionMutex()
+// The overwrite questions of all workers, one at a time. Waiting for the
+// slot ends with a cancel of the waiting worker, so that freeing one
+// configuration never waits for a question another one asks.
+struct TQuestionSlot {
+    std::mutex m;
+    std::condition_variable cv;
+    bool busy = false;
+};
+
+TQuestionSlot& questionSlot()
 {
-    static std::mutex m;
-    return m;
+    static TQuestionSlot slot;
+    return slot;
+}
+
+// Holds the question slot; Acquired() is false when the cancel came first.
+class TQuestionTurn {
+public:
+    explicit TQuestionTurn(const std::atomic<bool>& ACancel)
+    {
+        TQuestionSlot& slot = questionSlot();
+        std::unique_lock lock(slot.m);
+        slot.cv.wait(lock, [&] { return !slot.busy || ACancel.load(); });
+        if (ACancel.load())
+            return;
+        slot.busy = true;
+        acquired_ = true;
+    }
+    ~TQuestionTurn()
+    {
+        if (!acquired_)
+            return;
+        TQuestionSlot& slot = questionSlot();
+        {
+            std::lock_guard lock(slot.m);
+            slot.busy = false;
+        }
+        slot.cv.notify_all();
+    }
+    TQuestionTurn(const TQuestionTurn&) = delete;
+    TQuestionTurn& operator=(const TQuestionTurn&) = delete;
+    bool Acquired() const { return acquired_; }
+
+private:
+    bool acquired_ = false;
+};
+
+void wakeQuestionWaiters()
+{
+    TQuestionSlot& slot = questionSlot();
+    {
+        std::lock_guard lock(slot.m);
+    }
+    slot.cv.notify_all();
 }
 
 bool onMainThread()
@@ -129,14 +178,34 @@ void storeForWaitingCaller(
     AConfig.StoreResult(ATaskID, std::move(r));
 }
 
-void waitWhileExecuting(const std::function<bool()>& AExecuting)
+// Waits while a task executes: at most a minute, and no longer once the
+// owner is being destroyed (its worker is stopping then).
+void waitWhileExecuting(const IFTPQueueOwner* AOwner, const std::function<bool()>& AExecuting)
 {
     const bool main = onMainThread();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (AExecuting()) {
+        if ((AOwner != nullptr && AOwner->IsDestroying())
+            || std::chrono::steady_clock::now() > deadline)
+            return;
         if (main)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
         std::this_thread::sleep_for(5ms);
     }
+}
+
+// Parks the task; a caller waiting for an immediate task gets "Stopped"
+// (a connection test: false).
+void stopWithResult(TFTPConfig& AConfig, TFTPTaskItem& ATask)
+{
+    if (ATask.fTaskType == TTaskType::ttTestConnect && ATask.fPriority == TTaskPriority::ttpImmediate
+        && !AConfig.HasResult(ATask.fItemID)) {
+        auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
+        r->SetValue(false);
+        AConfig.StoreResult(ATask.fItemID, std::move(r));
+    }
+    ATask.AddImmediateResult(false, QStringLiteral("Stopped"));
+    ATask.SetTaskState(TTaskState::tsStopped);
 }
 
 }  // namespace
@@ -197,8 +266,11 @@ bool TFTPTaskItem::IsLastTry() const
 void TFTPTaskItem::MoveToEndList()
 {
     IFTPQueueOwner* owner = FTaskConfig != nullptr ? FTaskConfig->Owner() : nullptr;
-    if (owner == nullptr || owner->IsDestroying())
+    if (owner == nullptr || owner->IsDestroying()) {
+        AddImmediateResult(false, fLastError);
+        SetTaskState(TTaskState::tsStopped);
         return;
+    }
     if (owner->WaitingResult()) {
         if (fTaskType == TTaskType::ttFileExists) {
             auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
@@ -212,18 +284,21 @@ void TFTPTaskItem::MoveToEndList()
                 std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrClientListItems));
         }
     }
-    if (fPriority == TTaskPriority::ttpImmediate) {
+    const bool immediate = fPriority == TTaskPriority::ttpImmediate;
+    if (immediate)
         AddImmediateResult(false, fLastError);
+    {
+        // The try is counted before the new state is seen.
+        std::lock_guard lock(FTaskConfig->TaskListCS());
+        ++fCountTry;
+        fLastTryTime = QDateTime::currentDateTime();
+        if (!immediate && !IsStopped() && fCountTry < FTPTaskMaxTries
+            && (fCountTryBeforeDelete <= 0 || fCountTry < fCountTryBeforeDelete)) {
+            SetTaskState(TTaskState::tsWaiting);
+            return;
+        }
         SetTaskState(TTaskState::tsStopped);
     }
-    ++fCountTry;
-    fLastTryTime = QDateTime::currentDateTime();
-    if (!IsStopped() && fCountTry < FTPTaskMaxTries
-        && (fCountTryBeforeDelete <= 0 || fCountTry < fCountTryBeforeDelete)) {
-        SetTaskState(TTaskState::tsWaiting);
-        return;
-    }
-    SetTaskState(TTaskState::tsStopped);
     try {
         if (TFTPTaskList* db = owner->FtpTaskList())
             db->DeleteTask(fItemID);
@@ -336,6 +411,7 @@ QString TFTPTaskItem::GetFullFTPPath(TTaskItemPathType APathType) const
 struct TFTPThread::TMainCall {
     std::mutex m;
     std::condition_variable cv;
+    bool started = false;
     bool done = false;
     bool abandoned = false;
 };
@@ -365,13 +441,9 @@ void TFTPThread::SetCancel()
 {
     FCancel.store(true);
     HTTP_->Abort();
-    {
-        // While the worker sets its client up or connects (which remakes
-        // the session) the cancel is seen right after.
-        std::unique_lock lock(clientMutex_, std::try_to_lock);
-        if (lock.owns_lock())
-            FTP_->CloseSocket();
-    }
+    // The client guards its session against being remade meanwhile.
+    FTP_->CloseSocket();
+    wakeQuestionWaiters();
     std::shared_ptr<TMainCall> call;
     {
         std::lock_guard lock(callMutex_);
@@ -408,11 +480,13 @@ bool TFTPThread::CallInMainThread(const std::function<void()>& AFn)
         std::lock_guard lock(callMutex_);
         currentCall_ = call;
     }
-    postToMain([call, AFn] {
+    // The worker may be gone when a call it gave up ends: the call keeps it.
+    postToMain([call, AFn, self = weak_from_this().lock()] {
         {
             std::lock_guard lock(call->m);
             if (call->abandoned)
                 return;
+            call->started = true;
         }
         try {
             AFn();
@@ -428,8 +502,11 @@ bool TFTPThread::CallInMainThread(const std::function<void()>& AFn)
         std::unique_lock lock(call->m);
         call->cv.wait(lock, [&] { return call->done || FCancel.load(); });
         done = call->done;
-        if (!done)
+        if (!done) {
             call->abandoned = true;
+            if (call->started)
+                clientsLent_.store(true);
+        }
     }
     std::lock_guard lock(callMutex_);
     currentCall_.reset();
@@ -440,30 +517,37 @@ bool TFTPThread::NeedStop(TFTPTaskItem& ATask)
 {
     IFTPQueueOwner* owner = FParentConfig->Owner();
     if (FCancel.load() || owner == nullptr || owner->IsDestroying() || ATask.fDeleting.load()) {
-        ATask.SetTaskState(TTaskState::tsStopped);
+        StopTask(ATask);
         return true;
     }
     return false;
 }
 
-void TFTPThread::FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
+void TFTPThread::StopTask(TFTPTaskItem& ATask)
+{
+    stopWithResult(*FParentConfig, ATask);
+}
+
+bool TFTPThread::FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
     TSynchronizeEvent AOwnFlag, TSynchronizeEvent AQueuedFlag)
 {
-    if (FCancel.load() || !AEvent)
-        return;
+    if (!AEvent)
+        return true;
+    if (FCancel.load())
+        return false;
     if (ATask->fDeleting.load()) {
         ATask->SetTaskState(TTaskState::tsStopped);
-        return;
+        return false;
     }
     const TSynchronizeEvents events = ATask->fSynchronizeEvents;
     TTaskItemEvent handler = AEvent;
-    if (events.Contains(TSynchronizeEvent::seAll) || events.Contains(AOwnFlag)) {
-        CallInMainThread([ATask, handler] { handler(ATask.get()); });
-    } else if (events.Contains(TSynchronizeEvent::seAllQueued) || events.Contains(AQueuedFlag)) {
+    if (events.Contains(TSynchronizeEvent::seAll) || events.Contains(AOwnFlag))
+        return CallInMainThread([ATask, handler] { handler(ATask.get()); });
+    if (events.Contains(TSynchronizeEvent::seAllQueued) || events.Contains(AQueuedFlag))
         FParentConfig->PostToMainThread([ATask, handler] { handler(ATask.get()); });
-    } else {
+    else
         handler(ATask.get());
-    }
+    return true;
 }
 
 void TFTPThread::FireWorkCustom(const TFTPTaskItemPtr& ATask)
@@ -476,12 +560,16 @@ void TFTPThread::FireWorkCustom(const TFTPTaskItemPtr& ATask)
     }
     const TSynchronizeEvents events = ATask->fSynchronizeEvents;
     TTaskWorkEvent handler = ATask->OnTaskWorkCustom;
-    QString error;
-    auto run = [this, handler, &error] {
+    // A call to the main thread that a stop gave up may still run: what it
+    // touches is shared with it, never on this stack.
+    auto error = std::make_shared<QString>();
+    std::shared_ptr<TFTPThread> self = weak_from_this().lock();
+    TFTPThread* worker = this;
+    auto run = [self, worker, handler, error] {
         try {
-            handler(this);
+            handler(worker);
         } catch (const std::exception& e) {
-            error = ExceptionText(e);
+            *error = ExceptionText(e);
         }
     };
     if (events.Contains(TSynchronizeEvent::seAll)
@@ -494,8 +582,8 @@ void TFTPThread::FireWorkCustom(const TFTPTaskItemPtr& ATask)
     } else {
         run();
     }
-    if (!error.isEmpty())
-        throw Exception(error);
+    if (!error->isEmpty() && !clientsLent_.load())
+        throw Exception(*error);
 }
 
 void TFTPThread::WriteErrorLog(const QString& AText, const QString& AContext)
@@ -513,7 +601,7 @@ void TFTPThread::HandleTaskError(
     TFTPTaskItem& task = *ATask;
     if (FCancel.load()) {
         // Broken off by a stop: parked, not counted as a try.
-        task.SetTaskState(TTaskState::tsStopped);
+        StopTask(task);
         return;
     }
     const QString message = withoutCredentials(AMessage);
@@ -535,11 +623,10 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
 {
     if (NeedStop(*ATask))
         return;
-    FireTaskEvent(ATask, ATask->OnTaskFinish, TSynchronizeEvent::seOnTaskFinish,
-        TSynchronizeEvent::seOnTaskFinishQueued);
-    if (FCancel.load()) {
+    if (!FireTaskEvent(ATask, ATask->OnTaskFinish, TSynchronizeEvent::seOnTaskFinish,
+            TSynchronizeEvent::seOnTaskFinishQueued)) {
         // Stopped before its finish was handled: it stays, to be run again.
-        ATask->SetTaskState(TTaskState::tsStopped);
+        StopTask(*ATask);
         return;
     }
     IFTPQueueOwner* owner = FParentConfig->Owner();
@@ -560,17 +647,14 @@ void TFTPThread::Execute()
         gracefulCloses_ = 0;
         if (!task || FCancel.load() || owner == nullptr || owner->IsDestroying()) {
             if (task)
-                task->SetTaskState(TTaskState::tsStopped);
+                StopTask(*task);
             finished_.store(true);
             FParentConfig->WakeDispatcher();
             return;
         }
         const TFTPSettings settings = FParentConfig->FTPSettings();
-        {
-            std::lock_guard lock(clientMutex_);
-            FTP_->InitializeClient(settings.ClientSettings);
-            owner->SetHTTPDefaultParams(*HTTP_);
-        }
+        FTP_->InitializeClient(settings.ClientSettings);
+        owner->SetHTTPDefaultParams(*HTTP_);
         if (task->fTaskType == TTaskType::ttTestConnect) {
             try {
                 FireWorkCustom(task);
@@ -579,18 +663,20 @@ void TFTPThread::Execute()
                     task->TaskTypeAndPriority() + QLatin1Char('\n') + ExceptionText(e),
                     QStringLiteral("TFTPThread.Execute()_TestConnect"));
             }
-            storeForWaitingCaller(*FParentConfig, task->fItemID, TFtpTaskResultEnum::ftrBool, true);
+            if (!FCancel.load())
+                storeForWaitingCaller(
+                    *FParentConfig, task->fItemID, TFtpTaskResultEnum::ftrBool, true);
             FinishTask(task);
-            FTP_->Disconnect();
+            if (!clientsLent_.load())
+                FTP_->Disconnect();
             finished_.store(true);
             FParentConfig->WakeDispatcher();
             return;
         }
         if (FCancel.load()) {
-            task->SetTaskState(TTaskState::tsStopped);
+            StopTask(*task);
         } else {
             try {
-                std::lock_guard lock(clientMutex_);
                 FTP_->Connect();
             } catch (const EFTPClientError& e) {
                 LogExceptionStr = task->TaskTypeAndPriority() + QLatin1Char('\n');
@@ -658,26 +744,29 @@ void TFTPThread::Execute()
             if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
                 && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
                 next = FParentConfig->TakeNextTask(false);
-                // Back to the root folder, unless the task never left it.
-                if (next && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
-                    FTP_->SetRootDir();
-                    rootDir_ = FTP_->CurrentDir();
-                }
             }
             {
                 std::lock_guard lock(taskMutex_);
                 FTaskItem = next;
             }
+            // Held at once: a failure below parks the task marked executing.
             task = next;
+            // Back to the root folder, unless the task never left it.
+            if (task && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
+                FTP_->SetRootDir();
+                rootDir_ = FTP_->CurrentDir();
+            }
         }
     } catch (const std::exception& e) {
         WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
         if (task && task->IsExecuting())
-            task->SetTaskState(TTaskState::tsStopped);
+            StopTask(*task);
     }
     try {
-        FTP_->Disconnect();
-        FTP_->FinalizeClient();
+        if (!clientsLent_.load()) {
+            FTP_->Disconnect();
+            FTP_->FinalizeClient();
+        }
     } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): closing a broken connection
     }
     {
@@ -794,7 +883,9 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             if (!overwrite)
                 allowed = !FTP_->FTPFileExists(ATask.fTarget);
         } else if (FTP_->FTPFileExists(ATask.fTarget)) {
-            std::lock_guard lock(overwriteQuestionMutex());
+            const TQuestionTurn turn(FCancel);
+            if (!turn.Acquired())
+                throw Exception(QStringLiteral("Stopped"));
             auto answer = std::make_shared<bool>(false);
             const QString target = ATask.fTarget;
             if (!CallInMainThread([owner, answer, target] {
@@ -1236,9 +1327,12 @@ qint32 TFTPConfig::AddStoredTask(TCustomFTPTaskItem& AStored)
 
 qint32 TFTPConfig::AddIniTask(TFTPTaskItemPtr AItem)
 {
-    if (!AItem)
+    IFTPQueueOwner* owner = Owner();
+    if (!AItem || AItem->fItemID <= 0 || owner == nullptr)
         return 0;
     AItem->SetTaskConfig(this);
+    // Later tasks get ids above it.
+    owner->AllocateTaskID(AItem->fItemID);
     std::lock_guard lock(FTaskListCS);
     if (FTaskList.count(AItem->fItemID) != 0)
         return 0;
@@ -1262,7 +1356,7 @@ bool TFTPConfig::DeleteTask(TFTPTaskItemPtr& AItem, bool AFromDatabase)
         if (AItem->IsExecuting()) {
             AItem->fDeleting.store(true);
             TFTPTaskItemPtr item = AItem;
-            waitWhileExecuting([item] { return item->IsExecuting(); });
+            waitWhileExecuting(Owner(), [item] { return item->IsExecuting(); });
         }
         IFTPQueueOwner* owner = Owner();
         if (AFromDatabase && owner != nullptr)
@@ -1300,7 +1394,7 @@ void TFTPConfig::DropAllTasks()
                 executing.push_back(item);
             }
     }
-    waitWhileExecuting([&] {
+    waitWhileExecuting(Owner(), [&] {
         for (const auto& item : executing)
             if (item->IsExecuting())
                 return true;
@@ -1390,7 +1484,7 @@ void TFTPConfig::RaiseUploadPriority(const QString& ASource)
             if (IFTPQueueOwner* owner = Owner())
                 owner->AddToFTPLog(
                     QStringLiteral("Priority for uploading file \"%1\" set to \"Highest\"")
-                        .arg(item->fSource),
+                        .arg(withoutCredentials(item->fSource)),
                     QStringLiteral("TFTPConfig.RaiseUploadPriority"));
             return;
         }
@@ -1446,8 +1540,12 @@ TFTPTaskItemPtr TFTPConfig::TakeNextTask(bool AAllowTestTasks)
 void TFTPConfig::StartThread(TFTPTaskItemPtr ATask)
 {
     IFTPQueueOwner* owner = Owner();
-    if (owner == nullptr || owner->IsDestroying() || terminated_.load()
-        || fTerminateAllTasks.load()) {
+    if (owner == nullptr || owner->IsDestroying() || terminated_.load()) {
+        // Nothing runs any more here: a waiting caller learns it at once.
+        stopWithResult(*this, *ATask);
+        return;
+    }
+    if (fTerminateAllTasks.load()) {
         ATask->SetTaskState(TTaskState::tsWaiting);
         return;
     }

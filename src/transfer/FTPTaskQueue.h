@@ -9,7 +9,11 @@
 // tests. Results reach the main thread through task events and, for callers
 // that wait, through result objects the configuration keeps.
 //
-// The queue knows its manager only as IFTPQueueOwner. Remote paths of tasks
+// The queue knows its manager only as IFTPQueueOwner. The owner must
+// outlive its configurations: it frees every TFTPConfig in its destructor
+// body, on the main thread, before anything it answers the queue with is
+// gone (a configuration's end stops and joins its workers, which may still
+// ask the owner until then). Remote paths of tasks
 // are taken from the server's root ("image/catalog/a.jpg" is
 // "/image/catalog/a.jpg"), the same for every kind.
 //
@@ -190,7 +194,7 @@ using TFTPTaskItemPtr = std::shared_ptr<TFTPTaskItem>;
 
 // One worker: its own client, connected once, and the tasks of its
 // configuration until none is left for it or it must stop.
-class TFTPThread {
+class TFTPThread : public std::enable_shared_from_this<TFTPThread> {
 public:
     TFTPThread(TFTPConfig* AParentConfig, TFTPTaskItemPtr ATask);
     ~TFTPThread();
@@ -226,7 +230,12 @@ private:
         const QString& AContext, bool AStopTask);
     void FinishTask(const TFTPTaskItemPtr& ATask);
     bool NeedStop(TFTPTaskItem& ATask);
-    void FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
+    // Parks the task; a caller waiting for an immediate task gets "Stopped".
+    void StopTask(TFTPTaskItem& ATask);
+    // False when the handler was not delivered: the worker was cancelled
+    // first, the task is being deleted, or a call to the main thread was
+    // given up.
+    bool FireTaskEvent(const TFTPTaskItemPtr& ATask, const TTaskItemEvent& AEvent,
         TSynchronizeEvent AOwnFlag, TSynchronizeEvent AQueuedFlag);
     void FireWorkCustom(const TFTPTaskItemPtr& ATask);
     void DoUpload(TFTPTaskItem& ATask);
@@ -249,8 +258,9 @@ private:
     QString LogExceptionStr;
     int gracefulCloses_ = 0;
     QString rootDir_;  // the client's folder after its last return to the root
-    // Guards the clients' set-up against a cancel from another thread.
-    std::mutex clientMutex_;
+    // A main-thread call given up while it ran may still use the clients:
+    // they are then left to the destructor.
+    std::atomic<bool> clientsLent_{false};
     struct TMainCall;
     std::mutex callMutex_;
     std::shared_ptr<TMainCall> currentCall_;
@@ -271,8 +281,8 @@ public:
 
     // Starts the dispatcher.
     void Start();
-    // Ends the dispatcher and detaches from the manager (nothing more is
-    // asked of it); the workers are stopped by the destructor.
+    // Ends the dispatcher; the workers are stopped by StopAllThreads or the
+    // destructor. The owner stays attached until the configuration is freed.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
 

@@ -4,6 +4,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtils.h"
 #include "foundation/ReplaceFile.h"
 
 #include <QtCore/QCryptographicHash>
@@ -48,12 +49,8 @@ QString cacheSafeRelativeName(const QString& name)
     if (path.startsWith(u'/') || (path.size() > 1 && path[1] == u':'))
         return {};
     QStringList parts;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-            return {};
-        if (part != QLatin1String("."))
-            parts << part;
-    }
+    if (!SplitPathPartsNoParent(path, parts))
+        return {};
     return parts.join(u'/');
 }
 

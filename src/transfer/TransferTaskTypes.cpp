@@ -166,14 +166,16 @@ bool TFtpHttpUnit::IsErrorImage(const QImage& AImage)
 }
 
 void TFtpHttpUnit::CommonOnTaskFinish(QImage* ATargetImage, const QString& ATestFullFileName,
-    const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache)
+    const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache,
+    const QString& ACacheName)
 {
     if (ATargetImage == nullptr)
         return;
     try {
         if (ASender == nullptr) {
             if (!AOnlySaveToCache && ACache != nullptr) {
-                const QImage cached = ACache->RetImageByName(ATestFullFileName);
+                const QImage cached = ACache->RetImageByName(
+                    ACacheName.isEmpty() ? ATestFullFileName : ACacheName);
                 if (!cached.isNull())
                     *ATargetImage = cached;
             }
@@ -199,7 +201,7 @@ void TFtpHttpUnit::CommonOnTaskFinish(QImage* ATargetImage, const QString& ATest
         if (!AOnlySaveToCache && comparableName(source) == comparableName(ATestFullFileName))
             *ATargetImage = picture;
         if (!isError && ACache != nullptr) {
-            QString name = source.trimmed();
+            QString name = ACacheName.isEmpty() ? source.trimmed() : ACacheName;
             while (name.startsWith(QLatin1Char('/')))
                 name.remove(0, 1);
             ACache->AddImageToList(name, *data, true);

@@ -255,10 +255,13 @@ public:
     // blanks and letter case aside), and kept in the cache (the caller gives
     // ACache while "CachedFtpImages" is on) unless it is the error picture.
     // Data of no picture kind (GIF, BMP, PNG, JPEG by their first two bytes)
-    // change nothing. With no sender the cache's copy of ATestFullFileName
-    // is shown.
+    // change nothing. With no sender the cache's copy is shown. The cache
+    // keeps the picture under ACacheName, the shop's image name (a source
+    // under the store folder is no name the cache takes); without it under
+    // the source less its leading "/".
     static void CommonOnTaskFinish(QImage* ATargetImage, const QString& ATestFullFileName,
-        const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache);
+        const ITransferTaskOutcome* ASender, bool AOnlySaveToCache, TCacheImageList* ACache,
+        const QString& ACacheName = QString());
     // The picture shown for a download that cannot be read (drawn, so it
     // always exists).
     static QImage ErrorImage();

@@ -521,6 +521,27 @@ TEST_F(FTPTaskManagerTest, ADownloadedPictureIsShownWhenStillWantedAndOnlyAGoodO
     EXPECT_EQ(target.pixel(1, 1), green.pixel(1, 1));
 }
 
+TEST_F(FTPTaskManagerTest, CountsStopAtTheLimitAndAConfigurationsTasksGoTogether)
+{
+    Manager->SetForceStopFTPManager(true);
+    QList<qint32> ids;
+    for (int i = 0; i < 5000; ++i)
+        ids << Manager->GetFileSize(u"/f%1.jpg"_s.arg(i), TTaskPriority::ttpNormal, {});
+    EXPECT_EQ(ids.last(), ids.first() + 4999);
+    EXPECT_EQ(Manager->WaitingItemsCount(true), 1001);
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 5000);
+    EXPECT_TRUE(Manager->IsTaskItemsInCurrentConfig({TTaskType::ttSize}));
+    EXPECT_FALSE(Manager->IsTaskItemsInCurrentConfig({TTaskType::ttUpLoad}));
+
+    Manager->DeleteTaskWithID(ids.first());
+    Manager->DeleteTaskWithID(Manager->ActiveConfigId(), {ids[1], ids[2]});
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 4997);
+    EXPECT_FALSE(Manager->CurrentConfig()->FindTask(ids[1]));
+    Manager->DeleteTaskFromConfig(Manager->ActiveConfigId());
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
+    EXPECT_FALSE(Manager->IsTaskItemsInCurrentConfig({TTaskType::ttSize}));
+}
+
 }  // namespace
 
 }  // namespace tb::transfertest
