@@ -74,12 +74,20 @@ protected:
     {
         TShopImageTransfer::SetBrowser({});
         SetBrowserPictureLoader(nullptr);
+        // Never left pointing at this fixture's service, also after a failure.
+        SetImageTransferService(nullptr);
         Service.reset();
         Fetcher.reset();
         Manager.reset();
         Shop.reset();
     }
 
+    // The fixture's service as the windows' one until TearDown.
+    void RegisterService()
+    {
+        SetImageTransferService(
+            std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    }
     // A path below the shop's root, as it lies on the server's disk.
     QString OnServer(const QString& APath) const { return Shop->path() + u'/' + APath; }
     // A local picture file of the test.
@@ -130,6 +138,9 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
     ASSERT_FALSE(landed.isNull()) << "on the server under image/catalog/\n" << FtpLog();
     EXPECT_EQ(landed.size(), QSize(60, 40));
 
+    // A file named as a picture that holds none.
+    const QString fake = local_.filePath(u"fake.jpg"_s);
+    WriteAll(fake, "this is no picture at all");
     // Not a local file, no picture, an unsafe folder: nothing is queued.
     const struct {
         QString value;
@@ -138,6 +149,7 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
     } refusals[] = {
         {u"catalog/demo/a.jpg"_s, {}, false},
         {LocalPicture(u"notes.txt"_s, qRgb(0, 0, 0)), {}, true},
+        {fake, {}, true},
         {photo, u"../up"_s, true},
     };
     for (const auto& c : refusals) {
@@ -153,8 +165,7 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
 {
     ServerPicture(u"catalog/late.jpg"_s, qRgb(0, 0, 255));
     ServerPicture(u"catalog/shown.jpg"_s, qRgb(0, 255, 0));
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TOcImageViewer viewer(nullptr);
     viewer.resize(300, 300);
     viewer.show();
@@ -179,8 +190,7 @@ TEST_F(ShopImageTransfer, ABrokenPictureShowsTheErrorPictureAndIsNotCached)
 {
     const QString broken = OnServer(u"image/catalog/broken.jpg"_s);
     WriteAll(broken, QByteArray("\xFF\xD8\xFF\xE0 this is no picture", 24));
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TOcImageViewer viewer(nullptr);
     viewer.show();
     viewer.LoadImage(u"catalog/broken.jpg"_s, {}, false, 0);
@@ -303,8 +313,7 @@ TEST_F(ShopImageTransfer, TheSampleShopQueuesNothingAndShowsItsCachedPictures)
 
 TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
 {
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TImportImageUploader uploader(Profile->FTPClientSettings(), Shop->ftpStoreDir(), local_.path());
     uploader.BeginRow(u"Row 1"_s);
     LocalPicture(u"import.jpg"_s, qRgb(1, 2, 3));
