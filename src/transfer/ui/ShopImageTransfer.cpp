@@ -375,8 +375,9 @@ bool TShopImageTransfer::UploadImage(
                          .arg(source.fileName());
             return false;
         }
-        // Shown from the cache at once, while the upload runs.
-        if (!manager->IsSampleDatabaseMode())
+        // Shown from the cache at once, while the upload runs (a profile
+        // that keeps no cache downloads it once it is there).
+        if (!manager->IsSampleDatabaseMode() && manager->IsCacheImageEnabled())
             manager->ImageCache().AddImageToList(name, sourcePath, true);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.UploadImage"));
@@ -472,29 +473,21 @@ bool TShopImageTransfer::QueueImageUpload(
         const QString copy = QueuedCopy(ALocalFile, name, AError);
         if (copy.isEmpty())
             return false;
-        const QString catalog = QStringLiteral("catalog/");
-        const QString folder = QFileInfo(name).path();
-        if (name.startsWith(catalog)) {
-            // "catalog/" + prefix + the copy's own file name.
-            const QString prefix = folder == u"catalog" ? QString() : folder.mid(catalog.size());
-            QString stored;
-            if (!manager->UploadImageToFTP(copy, stored, {}, prefix) || stored != name) {
-                AError = QStringLiteral("the transfer queue refused it");
-                return false;
-            }
-        } else {
-            TFTPTaskResultRec result;
-            const qint32 task = manager->AddFileToUploadList(copy,
-                manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
-                TTaskPriority::ttpLower, {}, nullptr, true);
-            if (task < 0) {
-                AError = result.ErrorMessage.isEmpty()
-                    ? QStringLiteral("the transfer queue refused it")
-                    : result.ErrorMessage;
-                return false;
-            }
+        // Every name under the shop's rule (its watermark) as a window's
+        // upload has; the copy goes once it is uploaded.
+        auto rule = std::make_unique<TResizeRule>(true);
+        rule->DontResize = true;
+        TFTPTaskResultRec result;
+        const qint32 task = manager->AddFileToUploadList(copy,
+            manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
+            TTaskPriority::ttpLower, {}, std::move(rule), true);
+        if (task <= 0) {
+            QFile::remove(copy);
+            QDir().rmdir(QFileInfo(copy).path());
+            AError = result.ErrorMessage.isEmpty() ? QStringLiteral("the transfer queue refused it")
+                                                   : result.ErrorMessage;
+            return false;
         }
-        manager->ImageCache().AddImageToList(name, copy, true);
         return true;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.QueueImageUpload"));
@@ -503,22 +496,40 @@ bool TShopImageTransfer::QueueImageUpload(
     }
 }
 
-QString TShopImageTransfer::QueuedCopy(
-    const QString& ALocalFile, const QString& AShopName, QString& AError)
+namespace {
+
+// Copies of earlier runs whose uploads ended long ago, and the folders their
+// uploads emptied: once per run.
+void SweepUploadQueue(const QString& ARoot)
 {
-    const QString root = GetUserDataDir(true) + QStringLiteral("UploadQueue/");
-    // Copies of earlier runs whose uploads ended long ago.
+    static bool swept = false;
+    if (swept)
+        return;
+    swept = true;
     const QDateTime old = QDateTime::currentDateTime().addDays(-14);
-    QDirIterator walk(root, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator walk(ARoot, QDir::Files, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString file = walk.next();
         if (walk.fileInfo().lastModified() < old)
             QFile::remove(file);
     }
+    const QStringList folders = QDir(ARoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders)
+        QDir(ARoot).rmdir(folder);  // only an empty one goes
+}
+
+}  // namespace
+
+QString TShopImageTransfer::QueuedCopy(
+    const QString& ALocalFile, const QString& AShopName, QString& AError)
+{
+    const QString root = GetUserDataDir(true) + QStringLiteral("UploadQueue/");
+    SweepUploadQueue(root);
     // A folder of its own per copy keeps the shop's file name.
     const QString folder = root + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
     const QString copy = folder + QFileInfo(AShopName).fileName();
     if (!QDir().mkpath(folder) || !QFile::copy(ALocalFile, copy)) {
+        QDir().rmdir(folder);
         AError = QStringLiteral("the picture could not be kept for its upload");
         return {};
     }

@@ -15,6 +15,7 @@
 #include "transfer/ui/FrameFtpWarningMsg.h"
 
 #include "app/KqHintPanel.h"
+#include "foundation/DataFolder.h"
 #include "foundation/Log.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/engine/ImportImageUploader.h"
@@ -32,6 +33,7 @@
 #include "transfer/TestPictures.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -324,9 +326,69 @@ TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
     // Its source may go at once: the queue holds a copy of its own.
     QFile::remove(local_.filePath(u"import.jpg"_s));
     uploader.Finish();
+
+    // A name outside "catalog/" gets the shop's rule too: its watermark.
+    const QString mark = local_.filePath(u"mark.png"_s);
+    WriteAll(mark, EncodePicture(PictureOf(QSize(60, 40), qRgb(255, 255, 255)), "PNG"));
+    Profile->SetBooleanSettings(u"AddImageWatermark"_s, true);
+    Profile->SetSettings(u"WatermarkFile"_s, mark);
+    const QString plain = LocalPicture(u"plain.png"_s, qRgb(0, 0, 0), "PNG");
+    QString error;
+    ASSERT_TRUE(Service->QueueImageUpload(plain, u"data/plain.png"_s, error))
+        << error.toStdString();
+
     ASSERT_TRUE(QueueDrained());
     EXPECT_FALSE(QImage(OnServer(u"image/catalog/import.jpg"_s)).isNull());
-    SetImageTransferService(nullptr);
+    const QImage marked(OnServer(u"image/data/plain.png"_s));
+    ASSERT_FALSE(marked.isNull()) << FtpLog();
+    EXPECT_NE(marked.convertToFormat(QImage::Format_RGB32),
+        QImage(plain).convertToFormat(QImage::Format_RGB32))
+        << "the watermark is on the shop's copy";
+    // The queue's copies went with their uploads.
+    QStringList left;
+    QDirIterator walk(GetUserDataDir(false) + u"UploadQueue"_s, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        left.append(walk.next());
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+TEST_F(ShopImageTransfer, ARequestWhoseTaskLostItsHandlersStillEnds)
+{
+    ServerPicture(u"catalog/orphan.jpg"_s, qRgb(9, 90, 9));
+    QStringList answers;
+    const auto ask = [&] {
+        Service->LoadPicture(u"catalog/orphan.jpg"_s, nullptr, false,
+            [&](const QString&, const QString& AFile) { answers.append(AFile); });
+    };
+    ask();
+    // A window that goes away takes the handlers of its tasks with it.
+    Manager->ClearCommonOnTaskFinish(Fetcher.get());
+    ASSERT_TRUE(test::SpinUntil([&] { return answers.size() == 1; }, 20000));
+    EXPECT_EQ(Fetcher->PendingCount(), 0);
+    // The same picture asked for again is answered.
+    ask();
+    ASSERT_TRUE(test::SpinUntil([&] { return answers.size() == 2; }, 20000));
+    EXPECT_TRUE(QFileInfo(answers[1]).isFile());
+}
+
+TEST_F(ShopImageTransfer, APictureThatLandsAfterAProfileSwitchIsNotTheNewShops)
+{
+    ServerPicture(u"catalog/first.jpg"_s, qRgb(200, 0, 0));
+    TConfigItem* other = ManagerSettings().AddConfigItem(u"other"_s);
+    other->SetFTPClientSettings(test::TestShop::ftpSettings());
+    other->SetSettings(u"FTPStoreDir"_s, Shop->ftpStoreDir());
+    RegisterService();
+    TOcImageViewer viewer(nullptr);
+    viewer.show();
+    viewer.LoadImage(u"catalog/first.jpg"_s, {}, false, 0);
+    // The switch comes before the download's answer.
+    ManagerSettings().SetCurrentConfigName(other->Name());
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return Fetcher->PendingCount() == 0; }, 20000));
+    QApplication::processEvents();
+    EXPECT_FALSE(Manager->ImageCache().IsCachedImageExists(u"catalog/first.jpg"_s));
+    EXPECT_TRUE(viewer.ShowsDefaultImage()) << viewer.LastImageFileName().toStdString();
 }
 
 TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
