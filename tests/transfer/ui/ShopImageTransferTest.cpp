@@ -188,6 +188,32 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
     SetImageTransferService(nullptr);
 }
 
+TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
+{
+    // A server that cuts the first download of a "cut-once-" file.
+    Profile->SetFTPClientSettings(FaultSettings(u"tbuser"_s));
+    const QString folder = u"fetch-"_s + Shop->tag();
+    Profile->SetSettings(u"FTPStoreDir"_s, u'/' + folder + u'/');
+    Manager->CheckFTPSettings();
+    const QString image = u"catalog/cut-once-"_s + Shop->tag() + u".jpg"_s;
+    const QString onServer = Env("TB_TEST_FTP_FAULT_ROOT") + u"/tbuser/"_s + folder
+        + u"/image/"_s + image;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(onServer).path()));
+    WriteAll(onServer, EncodePicture(PictureOf(QSize(50, 50), qRgb(0, 128, 255)), "JPG"));
+    const TScopeExit removed([&] { QDir(QFileInfo(onServer).path()).removeRecursively(); });
+    RegisterService();
+    TOcImageViewer viewer(nullptr);
+    viewer.show();
+    viewer.LoadImage(image, {}, false, 0);
+    // The first try's failure does not end the request: the second brings it.
+    ASSERT_TRUE(test::SpinUntil([&] { return Fetcher->PendingCount() == 0; }, 60000));
+    QApplication::processEvents();
+    EXPECT_FALSE(viewer.ShowsErrorImage());
+    EXPECT_FALSE(viewer.ShowsDefaultImage());
+    EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(image));
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0) << "one task, ended";
+}
+
 TEST_F(ShopImageTransfer, ABrokenPictureShowsTheErrorPictureAndIsNotCached)
 {
     const QString broken = OnServer(u"image/catalog/broken.jpg"_s);
