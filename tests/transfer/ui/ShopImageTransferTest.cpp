@@ -16,6 +16,7 @@
 
 #include "app/KqHintPanel.h"
 #include "foundation/DataFolder.h"
+#include "foundation/FakeServices.h"
 #include "foundation/Log.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/engine/ImportImageUploader.h"
@@ -247,6 +248,16 @@ TEST_F(ShopImageTransfer, GridThumbnailsComeDownOnceAndAreCached)
     ASSERT_TRUE(test::SpinUntil(
         [&] { return !isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)); }, 20000));
     EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(u"catalog/thumb.jpg"_s));
+    // Asked for again by another grid, with the server's copy gone: the
+    // cached one answers, nothing is downloaded.
+    ASSERT_TRUE(QFile::remove(OnServer(u"image/catalog/thumb.jpg"_s)));
+    const int tasksBefore = Manager->WaitingItemsCount(false);
+    TSharedHelperThumbPreviewBase again(nullptr, 50);
+    again.PreviewImage(u"catalog/thumb.jpg"_s);
+    EXPECT_EQ(Fetcher->PendingCount(), 0) << "no download for a cached thumbnail";
+    EXPECT_EQ(Manager->WaitingItemsCount(false), tasksBefore);
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !isResource(again.PreviewImage(u"catalog/thumb.jpg"_s)); }, 5000));
     // A cell that climbs out of the image folder is never asked for.
     EXPECT_TRUE(isResource(helper.PreviewImage(u"../thumb.jpg"_s)));
     EXPECT_EQ(Fetcher->PendingCount(), 0);
@@ -286,15 +297,21 @@ TEST_F(ShopImageTransfer, GetImageFromFtpPicksAServerPictureWithItsPreview)
         };
         // A file the shop cannot show is refused and the browser stays.
         if (select(u"readme.txt"_s)) {
-            // The warning box comes up inside OkAction.
-            QTimer::singleShot(50, [&] {
-                if (QWidget* box = QApplication::activeModalWidget(); box && box != &AForm) {
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        refusal += label->text();
-                    box->close();
-                }
+            // The warning box comes up inside OkAction: looked for until it shows.
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || box == &AForm || !box->isVisible())
+                    return;
+                poll.stop();
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    refusal += label->text();
+                box->close();
             });
+            poll.start();
             AForm.OkAction();
+            poll.stop();
         }
         if (select(u"pick.jpg"_s)) {
             previewed =
@@ -452,6 +469,35 @@ TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
     const int live = TfrmFtpWarningMsg::LiveFrameCount();
     delete inItem;
     EXPECT_EQ(TfrmFtpWarningMsg::LiveFrameCount(), live - 1);
+}
+
+TEST_F(ShopImageTransfer, TheWarningFramesButtonAndLinkOpenTheFtpSettings)
+{
+    Manager->SetIsFtpConnectionValid(false);
+    QWidget panel;
+    new QVBoxLayout(&panel);
+    TfrmFtpWarningMsg* inItem = TfrmFtpWarningMsg::CreateFrame(&panel, nullptr);
+    ASSERT_NE(inItem, nullptr);
+    panel.show();
+    // The button and the link both open the FTP settings.
+    struct TCounting : FakeCommonUtils {
+        using FakeCommonUtils::FakeCommonUtils;
+        bool ShowFtpSettingsTab() override
+        {
+            ++opened;
+            return true;
+        }
+        int opened = 0;
+    };
+    const std::shared_ptr<ICommonUtilsMethodsContainer> before = CommonUtilsMethods();
+    const auto counting = std::make_shared<TCounting>(GetUserDataDir(false));
+    SetCommonUtilsMethods(counting);
+    const TScopeExit restore([&] { SetCommonUtilsMethods(before); });
+    QTest::mouseClick(inItem->bFTPSettings(), Qt::LeftButton);
+    TKqLinkLabel* link = inItem->HintPanelWarning()->HintLabel();
+    ASSERT_TRUE(link->OnLinkClick);
+    link->OnLinkClick(0, link->Links().first().Text, link->Links().first().Param);
+    EXPECT_EQ(counting->opened, 2);
 }
 
 }  // namespace
