@@ -63,6 +63,15 @@ public:
     virtual void ShowWarning(const QString& AText) = 0;
     // Yes/No with a "Don't ask me again" box remembered under AId; true = Yes.
     virtual bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) = 0;
+    // Lets the user pick a picture below AImageFolder (a remote path) on the
+    // server of ASettings; the chosen remote path (or a shop image name
+    // below the folder), empty when none was picked.
+    virtual QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder)
+    {
+        (void)ASettings;
+        (void)AImageFolder;
+        return {};
+    }
 };
 void SetFTPManagerUi(std::shared_ptr<IFTPManagerUi> AUi);
 IFTPManagerUi* FTPManagerUi();  // may be null
@@ -405,7 +414,8 @@ public:
     bool GetForceSendBridge() override { return true; }
     // ".gif", ".jpg", ".jpeg" or ".png", letter case and blanks ignored.
     bool IsSupportedImageFile(const QString& AFileName) override;
-    // The FTP browser on the shop's image folder.
+    // IFTPManagerUi::SelectImage on the shop's image folder; the choice is
+    // checked as a shop image name. False without a registered UI.
     bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked.
@@ -423,10 +433,14 @@ public:
     QString BuildFTPImagePath(const QString& ARelativePath);
     // Queues the upload of a picture (a local file or web addresses) into
     // the shop's image folder; ADBImageName gets the name to store in the
-    // database ("catalog/" + prefix + file name). False (the name unchanged
-    // for a blank target, else the target) when nothing was queued.
+    // database ("catalog/" + prefix + file name). A local source must be a
+    // picture the shop accepts whose content reads as one. With
+    // ADeleteAfterUpload the local file is removed once uploaded. False (the
+    // name unchanged for a blank target, else the target) when nothing was
+    // queued.
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
-        const QString& DefPath = {}, const QString& AFTPPrefix = {});
+        const QString& DefPath = {}, const QString& AFTPPrefix = {},
+        bool ADeleteAfterUpload = false);
     // A shop picture into ATargetImage through the cache or a download.
     qint32 LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
         const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
@@ -444,6 +458,9 @@ public:
     // Shows a finished download (or the cached copy without a task).
     void OnFinishLoadImageFromFTPStoreRoot(
         TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage);
+    // A local file with a supported picture name whose content reads as a
+    // picture the shop accepts (gif, jpeg, png, webp).
+    bool IsLocalShopPicture(const QString& ALocalFileName);
     // False, with "Incorrect file type!" shown, for a file that is no picture.
     bool SelectImageFileValidate(const QString& AImageName);
 

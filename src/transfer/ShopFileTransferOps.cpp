@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtGui/QColor>
+#include <QtGui/QImageReader>
 
 #include <memory>
 
@@ -282,20 +283,14 @@ bool TFTPTaskManager::SelectImageFileValidate(const QString& AImageName)
 bool TFTPTaskManager::SelectImageFromFtp(QString& AImageName)
 {
     try {
-        TFileTransferBrowseRequest request;
-        request.Settings = GetCurrentFTPSettings().ClientSettings;
-        request.FolderMode = false;
-        const QString folder = GetFullImagePath({});
-        request.BaseFolder = folder;
-        request.InitialPath = folder;
-        QString chosen;
-        QString error;
-        if (!BrowseRemoteFile(request, chosen, error)) {
-            if (!error.isEmpty())
-                WriteLog(error, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+        IFTPManagerUi* ui = FTPManagerUi();
+        if (!ui)
             return false;
-        }
-        QString name = IncludeLeadingSlash(chosen.trimmed());
+        const QString folder = GetFullImagePath({});
+        QString name = ui->SelectImage(GetCurrentFTPSettings().ClientSettings, folder).trimmed();
+        if (name.isEmpty())
+            return false;
+        name = IncludeLeadingSlash(name);
         if (name.startsWith(folder, Qt::CaseInsensitive))
             name = name.mid(folder.size());
         name = SafeRemoteName(ExcludeLeadingSlash(name));
@@ -400,8 +395,18 @@ QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
     return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
 }
 
+bool TFTPTaskManager::IsLocalShopPicture(const QString& ALocalFileName)
+{
+    if (!IsSupportedImageFile(QFileInfo(ALocalFileName).fileName()))
+        return false;
+    QImageReader reader(ALocalFileName);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> kAccepted{"gif", "jpg", "jpeg", "png", "webp"};
+    return reader.canRead() && kAccepted.contains(format);
+}
+
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
-    const QString& DefPath, const QString& AFTPPrefix)
+    const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload)
 {
     try {
         if (ATargetStr.trimmed().isEmpty())
@@ -416,7 +421,7 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
         const bool web = IsWebAddress(source);
         const QFileInfo local(source);
         const bool isLocal = !web && local.isAbsolute() && local.isFile();
-        if ((!isLocal && !web) || FUploadImitation) {
+        if ((!isLocal && !web) || FUploadImitation || (isLocal && !IsLocalShopPicture(source))) {
             ADBImageName = ATargetStr;
             return false;
         }
@@ -440,12 +445,19 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
                 ADBImageName = ATargetStr;
                 return false;
             }
+            if (!ImageCache().AddImageToList(dbName, source, rule.get(), true)) {
+                ADBImageName = ATargetStr;
+                return false;
+            }
+            if (ADeleteAfterUpload)
+                QFile::remove(source);
             ADBImageName = dbName;
-            return ImageCache().AddImageToList(dbName, source, rule.get(), true);
+            return true;
         }
         TFTPTaskResultRec result;
         const qint32 id = AddFileToUploadList(
-            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule), false);
+            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule),
+            ADeleteAfterUpload && isLocal);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.
