@@ -441,7 +441,6 @@ void TCustomFTPTaskManager::ConfigIdle(TFTPConfig* AConfig)
                 return;
             std::unique_ptr<TFTPConfig> config = std::move(it->second);
             fConfigList.erase(it);
-            handlerOwners_.clear();
             if (fConfigList.empty())
                 fMaxConfigID = 0;
             config->Terminate();
@@ -1012,10 +1011,24 @@ qint32 TCustomFTPTaskManager::AddFileToUploadListInDir(const QString& ALocalFile
 
 // --- pictures
 
-void TCustomFTPTaskManager::RememberHandlerOwner(qint32 ATaskID, const void* AOwner)
+TTaskItemEvent TCustomFTPTaskManager::GuardedHandler(const void* AOwner, TTaskItemEvent AHandler)
 {
-    if (ATaskID > 0 && AOwner)
-        handlerOwners_[ATaskID] = AOwner;
+    if (!AOwner || !AHandler)
+        return AHandler;
+    // Tokens no handler holds any more belong to owners that never cleared.
+    for (auto it = ownerTokens_.begin(); it != ownerTokens_.end();) {
+        if (it->second.use_count() == 1)
+            it = ownerTokens_.erase(it);
+        else
+            ++it;
+    }
+    std::shared_ptr<std::atomic<bool>>& token = ownerTokens_[AOwner];
+    if (!token)
+        token = std::make_shared<std::atomic<bool>>(true);
+    return [token = token, handler = std::move(AHandler)](TFTPTaskItem* ATask) {
+        if (token->load())
+            handler(ATask);
+    };
 }
 
 qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString& AFileName,
@@ -1055,11 +1068,10 @@ qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString
             if (!fImageCache->IsCachedImageExistsAndUpToDate(cacheName)) {
                 ftpManagerShowImage(ATargetImage, ADefaultImage);
                 const TFTPAddingScope adding(*config);
-                id =
-                    config->AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
-                        std::move(AOnTaskErrorEvent), std::move(AOnTaskFinishEvent));
+                id = config->AddLoadPictureTask(name, APriority, AUnknownFileExt,
+                    ASynchronizeEvents, GuardedHandler(AHandlerOwner, std::move(AOnTaskErrorEvent)),
+                    GuardedHandler(AHandlerOwner, std::move(AOnTaskFinishEvent)));
                 id = id > 0 ? id : -1;
-                RememberHandlerOwner(id, AHandlerOwner);
             } else if (AOnTaskFinishEvent) {
                 AOnTaskFinishEvent(nullptr);
             } else {
@@ -1104,10 +1116,8 @@ qint32 TCustomFTPTaskManager::CommonForceRefresh(const QString& ARefreshImageNam
             return -1;
         fImageCache->DeleteImageFromList(CacheImageName(name));
         return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
-            const qint32 id = AConfig.AddLoadPictureTask(name, APriority, AUnknownFileExt,
-                ASynchronizeEvents, {}, std::move(AOnTaskFinishEvent));
-            RememberHandlerOwner(id, AHandlerOwner);
-            return id;
+            return AConfig.AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
+                {}, GuardedHandler(AHandlerOwner, std::move(AOnTaskFinishEvent)));
         });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonForceRefresh()"));
@@ -1118,28 +1128,14 @@ qint32 TCustomFTPTaskManager::CommonForceRefresh(const QString& ARefreshImageNam
 void TCustomFTPTaskManager::ClearCommonOnTaskFinish(const void* AHandlerOwner)
 {
     try {
-        if (!AHandlerOwner)
+        // The tasks keep their handlers (a worker may be copying them); the
+        // token makes every one of them, also one already posted to the
+        // event loop, return without calling the owner.
+        const auto it = ownerTokens_.find(AHandlerOwner);
+        if (it == ownerTokens_.end())
             return;
-        QList<qint32> ids;
-        for (auto it = handlerOwners_.begin(); it != handlerOwners_.end();) {
-            if (it->second == AHandlerOwner) {
-                ids << it->first;
-                it = handlerOwners_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (ids.isEmpty())
-            return;
-        for (const auto& [key, config] : fConfigList) {
-            const std::lock_guard lock(config->TaskListCS());
-            for (const qint32 id : ids) {
-                if (const TFTPTaskItemPtr task = config->FindTask(id)) {
-                    task->OnTaskFinish = {};
-                    task->OnTaskError = {};
-                }
-            }
-        }
+        it->second->store(false);
+        ownerTokens_.erase(it);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.ClearCommonOnTaskFinish()"));
     }

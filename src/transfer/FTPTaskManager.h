@@ -252,8 +252,8 @@ public:
     virtual qint32 CommonForceRefresh(const QString& ARefreshImageName, TTaskPriority APriority,
         TFTPTaskResultRec& AResult, bool AUnknownFileExt, TSynchronizeEvents ASynchronizeEvents,
         TTaskItemEvent AOnTaskFinishEvent, const void* AHandlerOwner = nullptr);
-    // Every task of the current configuration registered under AHandlerOwner
-    // loses its finish and error handlers (a window that goes away).
+    // The finish and error handlers registered under AHandlerOwner never run
+    // from now on, also ones already on their way (a window that goes away).
     virtual void ClearCommonOnTaskFinish(const void* AHandlerOwner);
     virtual qint32 CommonSavePicture(const QString& AFullRemoteFileName,
         const QString& AFullSaveFileName, TFTPTaskResultRec& AResult,
@@ -360,7 +360,10 @@ protected:
 
 private:
     void Construct(bool ALoadTasks);
-    void RememberHandlerOwner(qint32 ATaskID, const void* AOwner);
+    // AHandler wrapped so that it does nothing once ClearCommonOnTaskFinish
+    // dropped AOwner's handlers; unwrapped without an owner. The handlers of
+    // an owner run on the main thread (synchronised finish and error).
+    TTaskItemEvent GuardedHandler(const void* AOwner, TTaskItemEvent AHandler);
     void OnTimerTick();
 
     std::map<QString, std::unique_ptr<TFTPConfig>> fConfigList;
@@ -381,7 +384,8 @@ private:
     TCacheImageList* fImageCache = nullptr;
     mutable std::mutex hostMutex_;
     QString currentHost_;
-    std::map<qint32, const void*> handlerOwners_;
+    // One token per handler owner, shared by its wrapped handlers.
+    std::map<const void*, std::shared_ptr<std::atomic<bool>>> ownerTokens_;
     // The configurations of open BeginExternalConnect brackets, innermost last.
     QList<TFTPConfig*> externalConfigs_;
     // Shared with running waits: false once the manager is gone.
