@@ -47,23 +47,41 @@ QString ftpManagerLocalFileName(const QString& APath)
 
 // Counts the ongoing waits of the manager and keeps the configuration from
 // dissolving meanwhile. Touches nothing once the manager is gone.
+// Keeps a configuration from being freed while the scope lives (an event
+// loop may run meanwhile); the manager's end frees it regardless.
+class TFTPConfigHold {
+public:
+    TFTPConfigHold(std::shared_ptr<std::atomic<bool>> AAlive, TFTPConfig* AConfig)
+        : alive_(std::move(AAlive)), config_(AConfig)
+    {
+        if (config_)
+            config_->Lock();
+    }
+    ~TFTPConfigHold()
+    {
+        if (config_ && alive_->load())
+            config_->Unlock();
+    }
+    TFTPConfigHold(const TFTPConfigHold&) = delete;
+    TFTPConfigHold& operator=(const TFTPConfigHold&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive_;
+    TFTPConfig* config_;
+};
+
 class TFTPWaitScope {
 public:
     TFTPWaitScope(
         std::shared_ptr<std::atomic<bool>> AAlive, std::atomic<int>& ACounter, TFTPConfig* AConfig)
-        : alive_(std::move(AAlive)), counter_(ACounter), config_(AConfig)
+        : alive_(AAlive), counter_(ACounter), hold_(std::move(AAlive), AConfig)
     {
         counter_.fetch_add(1);
-        if (config_)
-            config_->Lock();
     }
     ~TFTPWaitScope()
     {
-        if (!alive_->load())
-            return;
-        counter_.fetch_sub(1);
-        if (config_)
-            config_->Unlock();
+        if (alive_->load())
+            counter_.fetch_sub(1);
     }
     TFTPWaitScope(const TFTPWaitScope&) = delete;
     TFTPWaitScope& operator=(const TFTPWaitScope&) = delete;
@@ -71,7 +89,7 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<int>& counter_;
-    TFTPConfig* config_;
+    TFTPConfigHold hold_;
 };
 
 // The adding counter of a configuration around building and adding a task.
@@ -152,6 +170,14 @@ void TCustomFTPTaskManager::Construct(bool ALoadTasks)
 
 TCustomFTPTaskManager::~TCustomFTPTaskManager()
 {
+    ShutDownQueues();
+}
+
+void TCustomFTPTaskManager::ShutDownQueues()
+{
+    if (queuesShutDown_)
+        return;
+    queuesShutDown_ = true;
     if (fFTPManagerTimer)
         fFTPManagerTimer->stop();
     fDestroyed.store(true);
@@ -478,6 +504,7 @@ bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 AT
         if (!task || task->TaskState() == TTaskState::tsExecuted)
             return false;
         if (!task->IsExecuting() || elapsed.elapsed() > 5000) {
+            const TFTPConfigHold hold(alive, AConfig);
             AConfig->DeleteTask(ATaskID, true);
             return true;
         }
@@ -793,14 +820,25 @@ void TCustomFTPTaskManager::DeleteTaskFromConfig(qint32 AConfigID)
         TFTPConfig* config = FindConfigByID(AConfigID);
         if (!config)
             return;
+        const std::shared_ptr<std::atomic<bool>> alive = alive_;
+        const TFTPConfigHold hold(alive, config);
+        // No task starts again before all are dropped.
+        const bool wasStopped = fForceStopFTPManager.exchange(true);
+        const TScopeExit restore([this, alive, wasStopped] {
+            if (alive->load())
+                fForceStopFTPManager.store(wasStopped);
+        });
         config->StopAllThreads();
         QList<qint32> ids;
         config->ForEachTask([&](TFTPTaskItem& ATask) {
             ids << ATask.fItemID;
             return true;
         });
-        for (const qint32 id : ids)
+        for (const qint32 id : ids) {
             config->DeleteTask(id, false);
+            if (!alive->load())
+                return;
+        }
         if (TFTPTaskList* list = FtpTaskList())
             list->DeleteTaskForConfig(config->ConfigName(), FTaskIDNotDel);
     } catch (const std::exception& E) {
@@ -812,8 +850,13 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 AConfigID, const QList<qint3
 {
     try {
         if (TFTPConfig* config = FindConfigByID(AConfigID)) {
-            for (const qint32 id : ATaskIDs)
+            const std::shared_ptr<std::atomic<bool>> alive = alive_;
+            const TFTPConfigHold hold(alive, config);
+            for (const qint32 id : ATaskIDs) {
                 config->DeleteTask(id, true);
+                if (!alive->load())
+                    return;
+            }
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskWithID()"));
@@ -824,8 +867,12 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 ATaskID)
 {
     try {
         for (const auto& [key, config] : fConfigList) {
-            if (config->FindTask(ATaskID) && config->DeleteTask(ATaskID, true))
+            if (config->FindTask(ATaskID)) {
+                // The list may change beneath the delete: it ends the loop.
+                const TFTPConfigHold hold(alive_, config.get());
+                config->DeleteTask(ATaskID, true);
                 return;
+            }
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskWithID()"));

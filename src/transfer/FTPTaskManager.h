@@ -83,8 +83,8 @@ public:
     // Registers as CurrentFTPTaskManager(); with ALoadTasksFromIniFile the
     // unfinished tasks of the last run are offered.
     explicit TCustomFTPTaskManager(bool ALoadTasksFromIniFile = false);
-    // Workers stopped and joined before their queues go; a caller that waits
-    // gets "FTP Manager is destroying".
+    // ShutDownQueues (when no subclass did): a caller that waits gets "FTP
+    // Manager is destroying".
     ~TCustomFTPTaskManager() override;
 
     // The manager created last; null when none lives.
@@ -325,6 +325,12 @@ signals:
     void NoConfigurationForTest();
 
 protected:
+    // Stops the timer, marks the manager destroyed, saves the unfinished
+    // tasks, stops and joins every worker and frees the configurations;
+    // again does nothing. Workers call the virtual answers, so every
+    // subclass calls this first in its destructor, while it is whole.
+    void ShutDownQueues();
+
     // A manager that only answers the shop's questions: not registered as
     // the current one, no timer, no queues (the connection wizard's answers
     // before any manager runs).
@@ -391,6 +397,7 @@ private:
     // Shared with running waits: false once the manager is gone.
     std::shared_ptr<std::atomic<bool>> alive_;
     bool answersOnly_ = false;
+    bool queuesShutDown_ = false;
 };
 
 class TFTPTaskManager : public TCustomFTPTaskManager {

@@ -185,7 +185,11 @@ TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
 
 TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
 
-TFTPTaskManager::~TFTPTaskManager() = default;
+TFTPTaskManager::~TFTPTaskManager()
+{
+    // The workers call this class's answers: they end while it is whole.
+    ShutDownQueues();
+}
 
 std::unique_ptr<TFTPTaskManager> TFTPTaskManager::CreateAnswersOnly()
 {

@@ -444,6 +444,81 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     EXPECT_TRUE(quick->ConfigNames().size() <= 1);
 }
 
+// Counts the calls of its answers that come once its destructor has shut
+// the queues down (when its own part is about to go).
+class CountingManager : public TFTPTaskManager {
+public:
+    explicit CountingManager(std::atomic<int>& ALate)
+        : late_(ALate)
+    {
+    }
+    ~CountingManager() override
+    {
+        ShutDownQueues();
+        gone_ = true;
+    }
+    bool IsDestroying() const override { return Note(TFTPTaskManager::IsDestroying()); }
+    QString GetTempFileName1(const QString& APrefix) override
+    {
+        return Note(TFTPTaskManager::GetTempFileName1(APrefix));
+    }
+    void SetHTTPDefaultParams(TKqHTTP& AHTTP) override
+    {
+        Note(0);
+        TFTPTaskManager::SetHTTPDefaultParams(AHTTP);
+    }
+    bool TryRetriveOverwriteStored(bool& ANeed) override
+    {
+        return Note(TFTPTaskManager::TryRetriveOverwriteStored(ANeed));
+    }
+    bool NeedOverwriteConfirmation(const QString& AFileName) override
+    {
+        return Note(TFTPTaskManager::NeedOverwriteConfirmation(AFileName));
+    }
+    int GetFTPConnectTimeOut() override { return Note(TFTPTaskManager::GetFTPConnectTimeOut()); }
+    bool AddToFTPLog(const QString& AText, const QString& AMethod) override
+    {
+        return Note(TFTPTaskManager::AddToFTPLog(AText, AMethod));
+    }
+
+private:
+    template <typename T>
+    T Note(T AValue) const
+    {
+        if (gone_.load())
+            ++late_;
+        return AValue;
+    }
+    std::atomic<int>& late_;
+    std::atomic<bool> gone_{false};
+};
+
+TEST_F(FTPTaskManagerTest, DestroyedDuringUploadsNoWorkerCallsItsAnswersAfterwards)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    SetStoreDir(shop.ftpStoreDir());
+    Manager.reset();
+    QTemporaryDir local;
+    const QByteArray bytes = EncodePicture(PictureOf({64, 64}, qRgb(10, 20, 30)), "PNG");
+    std::atomic<int> late{0};
+    auto counting = std::make_unique<CountingManager>(late);
+    counting->SetImageCache(Cache.get());
+    for (int i = 0; i < 20; ++i) {
+        const QString file = local.filePath(u"up%1.png"_s.arg(i));
+        WritePictureFile(file, bytes);
+        TFTPTaskResultRec result;
+        ASSERT_GT(counting->AddFileToUploadList(file,
+                      shop.ftpStoreDir() + u"image/catalog/up%1.png"_s.arg(i), result, {},
+                      TTaskPriority::ttpNormal, {}, nullptr, false),
+            0);
+    }
+    ASSERT_TRUE(test::SpinUntil([&] { return counting->CurrentConfig()->ThreadCount() > 0; }));
+    counting.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(TCustomFTPTaskManager::CurrentFTPTaskManager(), nullptr);
+}
+
 TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
 {
     const test::TestShop shop(u"tb_unused"_s);
