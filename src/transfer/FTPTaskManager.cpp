@@ -1085,9 +1085,9 @@ qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString
 {
     AResult = TFTPTaskResultRec::Create(true, {});
     try {
-        const QString name = AFileName.trimmed().isEmpty() || AFileName.endsWith(u'/')
-            ? QString()
-            : SafeRemoteName(AFileName);
+        QString name = SafeRemoteName(AFileName);
+        if (name.endsWith(u'/'))
+            name.clear();
         if (name.isEmpty()) {
             ftpManagerShowImage(ATargetImage, ADefaultImage);
             AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);

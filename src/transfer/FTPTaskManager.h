@@ -431,9 +431,14 @@ public:
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked.
     void CheckFTPSettings() override;
-    // An absolute local file or a file:// URL unchanged; else the name
-    // below the shop's image folder.
+    // For showing a picture: an absolute local file or a file:// URL
+    // unchanged; else the name below the shop's image folder. Remote
+    // operations take RemoteImagePath.
     QString GetFullImagePath(const QString& AImageName) override;
+    // The remote path of a shop image name, always below the shop's image
+    // folder ("/etc/hosts" is image/etc/hosts there), or a web address;
+    // empty for a blank, refused or folder name and for a local file URL.
+    QString RemoteImagePath(const QString& AImageName);
     QString CacheImageName(const QString& AFullRemoteFileName) override;
     // A config.php in the current folder that defines DIR_SYSTEM, else the
     // marker folders. Throws what the client throws on the marker folders.

@@ -388,6 +388,22 @@ QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
     return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
 }
 
+QString TFTPTaskManager::RemoteImagePath(const QString& AImageName)
+{
+    const QString name = AImageName.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (IsWebAddress(name))
+        return SafeRemoteName(name);
+    // A local file is no shop picture; a leading "/" stays below the image folder.
+    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return {};
+    const QString safe = SafeRemoteName(name);
+    if (safe.isEmpty() || safe.endsWith(u'/'))
+        return {};
+    return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
+}
+
 QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
 {
     // Shop pictures are cached under their database names, as the sample
@@ -480,7 +496,7 @@ qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const 
     const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
     const void* AHandlerOwner)
 {
-    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    const QString name = RemoteImagePath(AFileName);
     TFTPTaskResultRec result;
     return CommonLoadPicture(ALastFileName, name, result, false,
         {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
@@ -490,7 +506,7 @@ qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const 
 qint32 TFTPTaskManager::ForceLoadImageFromFTPStoreRoot(
     const QString& AFileName, TTaskItemEvent AOnFinishEvent, const void* AHandlerOwner)
 {
-    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    const QString name = RemoteImagePath(AFileName);
     TFTPTaskResultRec result;
     return CommonForceRefresh(name, TTaskPriority::ttpHigher, result, false,
         {TSynchronizeEvent::seOnTaskFinish}, std::move(AOnFinishEvent), AHandlerOwner);
@@ -502,7 +518,7 @@ void TFTPTaskManager::OnFinishLoadImageFromFTPStoreRoot(
     try {
         if (!ATargetImage)
             return;
-        const QString name = IsHttpUrl(AImageName) ? AImageName : GetFullImagePath(AImageName);
+        const QString name = RemoteImagePath(AImageName);
         if (!AGetFTPImageThread) {
             const QImage cached = ImageCache().RetImageByName(CacheImageName(name));
             if (!cached.isNull())

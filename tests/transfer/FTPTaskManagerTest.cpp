@@ -184,7 +184,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Tasks().first()->fSource, picture);
 
     // A folder, a blank name and a name that climbs out: no task, the default picture.
-    for (const QString& bad : {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s}) {
+    for (const QString& bad : {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s,
+             u"catalog\\"_s, u"a/ "_s}) {
         SCOPED_TRACE(bad.toStdString());
         QString none;
         target = QImage();
@@ -195,6 +196,23 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
         EXPECT_EQ(result.ErrorMessage, u"Incorrect file path"_s);
         EXPECT_EQ(target, defaultImage);
     }
+    EXPECT_EQ(Tasks().size(), 1);
+
+    // A shop image name that is an existing local file is shown as that
+    // file, but the server is only asked below the store's image folder.
+    const QString inside = shop.ftpStoreDir() + u"image/etc/hosts"_s;
+    EXPECT_EQ(Manager->GetFullImagePath(u"/etc/hosts"_s), u"/etc/hosts"_s);
+    EXPECT_EQ(Manager->RemoteImagePath(u"/etc/hosts"_s), inside);
+    EXPECT_EQ(Manager->RemoteImagePath(u"file:///etc/hosts"_s), QString());
+    QString hostsAsked;
+    const qint32 hosts = Manager->LoadImageFromFTPStoreRoot(
+        hostsAsked, u"/etc/hosts"_s, nullptr, nullptr, {});
+    const qint32 hostsAgain = Manager->ForceLoadImageFromFTPStoreRoot(u"/etc/hosts"_s, {});
+    ASSERT_GT(hosts, 0);
+    ASSERT_GT(hostsAgain, 0);
+    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hosts)->fSource, inside);
+    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hostsAgain)->fSource, inside);
+    Manager->DeleteTaskWithID(Manager->ActiveConfigId(), {hosts, hostsAgain});
     EXPECT_EQ(Tasks().size(), 1);
 
     // Sizes: one task per name, the last id; none gives -1.
