@@ -336,7 +336,8 @@ void TShopPictureFetcher::Deliver(
 void TShopPictureFetcher::Drop(const void* AOwner)
 {
     for (auto it = FPending.begin(); it != FPending.end(); ++it)
-        std::erase_if(it->requests, [AOwner](const TRequest& ARequest) { return ARequest.owner == AOwner; });
+        std::erase_if(
+            it->requests, [AOwner](const TRequest& ARequest) { return ARequest.owner == AOwner; });
 }
 
 // ---- image service

@@ -73,8 +73,8 @@ private:
     // The requests for one picture of one profile, and the download that
     // answers them.
     struct TWaiting {
-        QString name;       // the picture's cache name
-        QString cacheDir;   // the profile's image cache when it was asked for
+        QString name;  // the picture's cache name
+        QString cacheDir;  // the profile's image cache when it was asked for
         qint32 configID = 0;
         qint32 taskID = -1;  // -1 until queued
         std::vector<TRequest> requests;

@@ -197,8 +197,8 @@ TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
     Profile->SetSettings(u"FTPStoreDir"_s, u'/' + folder + u'/');
     Manager->CheckFTPSettings();
     const QString image = u"catalog/cut-once-"_s + Shop->tag() + u".jpg"_s;
-    const QString onServer = Env("TB_TEST_FTP_FAULT_ROOT") + u"/tbuser/"_s + folder
-        + u"/image/"_s + image;
+    const QString onServer =
+        Env("TB_TEST_FTP_FAULT_ROOT") + u"/tbuser/"_s + folder + u"/image/"_s + image;
     ASSERT_TRUE(QDir().mkpath(QFileInfo(onServer).path()));
     WriteAll(onServer, EncodePicture(PictureOf(QSize(50, 50), qRgb(0, 128, 255)), "JPG"));
     const TScopeExit removed([&] { QDir(QFileInfo(onServer).path()).removeRecursively(); });
@@ -389,8 +389,8 @@ TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
         << "the watermark is on the shop's copy";
     // The queue's copies went with their uploads.
     QStringList left;
-    QDirIterator walk(GetUserDataDir(false) + u"UploadQueue"_s, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator walk(
+        GetUserDataDir(false) + u"UploadQueue"_s, QDir::Files, QDirIterator::Subdirectories);
     while (walk.hasNext())
         left.append(walk.next());
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
