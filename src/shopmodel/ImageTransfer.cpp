@@ -100,7 +100,20 @@ bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError)
     const QFileInfo source(AValue.trimmed());
     AError = ImageFileRefusal(source.fileName());
     AFile = QDir::cleanPath(source.absoluteFilePath());
-    return AError.isEmpty();
+    if (!AError.isEmpty())
+        return false;
+    // The name alone proves nothing: the content must begin as one of the
+    // kinds the shop shows (GIF, JPEG, PNG).
+    QFile file(AFile);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    const bool picture = head.startsWith("GIF87a") || head.startsWith("GIF89a")
+        || head.startsWith("\xFF\xD8\xFF") || head.startsWith("\x89PNG\r\n\x1A\n");
+    if (!picture) {
+        AError = QStringLiteral("The file \"%1\" is no picture the shop can show.")
+                     .arg(source.fileName());
+        return false;
+    }
+    return true;
 }
 
 bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError)

@@ -47,23 +47,41 @@ QString ftpManagerLocalFileName(const QString& APath)
 
 // Counts the ongoing waits of the manager and keeps the configuration from
 // dissolving meanwhile. Touches nothing once the manager is gone.
+// Keeps a configuration from being freed while the scope lives (an event
+// loop may run meanwhile); the manager's end frees it regardless.
+class TFTPConfigHold {
+public:
+    TFTPConfigHold(std::shared_ptr<std::atomic<bool>> AAlive, TFTPConfig* AConfig)
+        : alive_(std::move(AAlive)), config_(AConfig)
+    {
+        if (config_)
+            config_->Lock();
+    }
+    ~TFTPConfigHold()
+    {
+        if (config_ && alive_->load())
+            config_->Unlock();
+    }
+    TFTPConfigHold(const TFTPConfigHold&) = delete;
+    TFTPConfigHold& operator=(const TFTPConfigHold&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive_;
+    TFTPConfig* config_;
+};
+
 class TFTPWaitScope {
 public:
     TFTPWaitScope(
         std::shared_ptr<std::atomic<bool>> AAlive, std::atomic<int>& ACounter, TFTPConfig* AConfig)
-        : alive_(std::move(AAlive)), counter_(ACounter), config_(AConfig)
+        : alive_(AAlive), counter_(ACounter), hold_(std::move(AAlive), AConfig)
     {
         counter_.fetch_add(1);
-        if (config_)
-            config_->Lock();
     }
     ~TFTPWaitScope()
     {
-        if (!alive_->load())
-            return;
-        counter_.fetch_sub(1);
-        if (config_)
-            config_->Unlock();
+        if (alive_->load())
+            counter_.fetch_sub(1);
     }
     TFTPWaitScope(const TFTPWaitScope&) = delete;
     TFTPWaitScope& operator=(const TFTPWaitScope&) = delete;
@@ -71,7 +89,7 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<int>& counter_;
-    TFTPConfig* config_;
+    TFTPConfigHold hold_;
 };
 
 // The adding counter of a configuration around building and adding a task.
@@ -152,6 +170,14 @@ void TCustomFTPTaskManager::Construct(bool ALoadTasks)
 
 TCustomFTPTaskManager::~TCustomFTPTaskManager()
 {
+    ShutDownQueues();
+}
+
+void TCustomFTPTaskManager::ShutDownQueues()
+{
+    if (queuesShutDown_)
+        return;
+    queuesShutDown_ = true;
     if (fFTPManagerTimer)
         fFTPManagerTimer->stop();
     fDestroyed.store(true);
@@ -441,7 +467,6 @@ void TCustomFTPTaskManager::ConfigIdle(TFTPConfig* AConfig)
                 return;
             std::unique_ptr<TFTPConfig> config = std::move(it->second);
             fConfigList.erase(it);
-            handlerOwners_.clear();
             if (fConfigList.empty())
                 fMaxConfigID = 0;
             config->Terminate();
@@ -479,6 +504,7 @@ bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 AT
         if (!task || task->TaskState() == TTaskState::tsExecuted)
             return false;
         if (!task->IsExecuting() || elapsed.elapsed() > 5000) {
+            const TFTPConfigHold hold(alive, AConfig);
             AConfig->DeleteTask(ATaskID, true);
             return true;
         }
@@ -794,14 +820,25 @@ void TCustomFTPTaskManager::DeleteTaskFromConfig(qint32 AConfigID)
         TFTPConfig* config = FindConfigByID(AConfigID);
         if (!config)
             return;
+        const std::shared_ptr<std::atomic<bool>> alive = alive_;
+        const TFTPConfigHold hold(alive, config);
+        // No task starts again before all are dropped.
+        const bool wasStopped = fForceStopFTPManager.exchange(true);
+        const TScopeExit restore([this, alive, wasStopped] {
+            if (alive->load())
+                fForceStopFTPManager.store(wasStopped);
+        });
         config->StopAllThreads();
         QList<qint32> ids;
         config->ForEachTask([&](TFTPTaskItem& ATask) {
             ids << ATask.fItemID;
             return true;
         });
-        for (const qint32 id : ids)
+        for (const qint32 id : ids) {
             config->DeleteTask(id, false);
+            if (!alive->load())
+                return;
+        }
         if (TFTPTaskList* list = FtpTaskList())
             list->DeleteTaskForConfig(config->ConfigName(), FTaskIDNotDel);
     } catch (const std::exception& E) {
@@ -813,8 +850,13 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 AConfigID, const QList<qint3
 {
     try {
         if (TFTPConfig* config = FindConfigByID(AConfigID)) {
-            for (const qint32 id : ATaskIDs)
+            const std::shared_ptr<std::atomic<bool>> alive = alive_;
+            const TFTPConfigHold hold(alive, config);
+            for (const qint32 id : ATaskIDs) {
                 config->DeleteTask(id, true);
+                if (!alive->load())
+                    return;
+            }
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskWithID()"));
@@ -825,8 +867,12 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 ATaskID)
 {
     try {
         for (const auto& [key, config] : fConfigList) {
-            if (config->FindTask(ATaskID) && config->DeleteTask(ATaskID, true))
+            if (config->FindTask(ATaskID)) {
+                // The list may change beneath the delete: it ends the loop.
+                const TFTPConfigHold hold(alive_, config.get());
+                config->DeleteTask(ATaskID, true);
                 return;
+            }
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskWithID()"));
@@ -1012,10 +1058,24 @@ qint32 TCustomFTPTaskManager::AddFileToUploadListInDir(const QString& ALocalFile
 
 // --- pictures
 
-void TCustomFTPTaskManager::RememberHandlerOwner(qint32 ATaskID, const void* AOwner)
+TTaskItemEvent TCustomFTPTaskManager::GuardedHandler(const void* AOwner, TTaskItemEvent AHandler)
 {
-    if (ATaskID > 0 && AOwner)
-        handlerOwners_[ATaskID] = AOwner;
+    if (!AOwner || !AHandler)
+        return AHandler;
+    // Tokens no handler holds any more belong to owners that never cleared.
+    for (auto it = ownerTokens_.begin(); it != ownerTokens_.end();) {
+        if (it->second.use_count() == 1)
+            it = ownerTokens_.erase(it);
+        else
+            ++it;
+    }
+    std::shared_ptr<std::atomic<bool>>& token = ownerTokens_[AOwner];
+    if (!token)
+        token = std::make_shared<std::atomic<bool>>(true);
+    return [token = token, handler = std::move(AHandler)](TFTPTaskItem* ATask) {
+        if (token->load())
+            handler(ATask);
+    };
 }
 
 qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString& AFileName,
@@ -1025,9 +1085,9 @@ qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString
 {
     AResult = TFTPTaskResultRec::Create(true, {});
     try {
-        const QString name = AFileName.trimmed().isEmpty() || AFileName.endsWith(u'/')
-            ? QString()
-            : SafeRemoteName(AFileName);
+        QString name = SafeRemoteName(AFileName);
+        if (name.endsWith(u'/'))
+            name.clear();
         if (name.isEmpty()) {
             ftpManagerShowImage(ATargetImage, ADefaultImage);
             AResult = TFTPTaskResultRec::Create(false, kIncorrectFilePath);
@@ -1055,11 +1115,10 @@ qint32 TCustomFTPTaskManager::CommonLoadPicture(QString& ATestStr, const QString
             if (!fImageCache->IsCachedImageExistsAndUpToDate(cacheName)) {
                 ftpManagerShowImage(ATargetImage, ADefaultImage);
                 const TFTPAddingScope adding(*config);
-                id =
-                    config->AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
-                        std::move(AOnTaskErrorEvent), std::move(AOnTaskFinishEvent));
+                id = config->AddLoadPictureTask(name, APriority, AUnknownFileExt,
+                    ASynchronizeEvents, GuardedHandler(AHandlerOwner, std::move(AOnTaskErrorEvent)),
+                    GuardedHandler(AHandlerOwner, std::move(AOnTaskFinishEvent)));
                 id = id > 0 ? id : -1;
-                RememberHandlerOwner(id, AHandlerOwner);
             } else if (AOnTaskFinishEvent) {
                 AOnTaskFinishEvent(nullptr);
             } else {
@@ -1104,10 +1163,8 @@ qint32 TCustomFTPTaskManager::CommonForceRefresh(const QString& ARefreshImageNam
             return -1;
         fImageCache->DeleteImageFromList(CacheImageName(name));
         return QueueAndWait(*config, APriority, AResult, [&](TFTPConfig& AConfig) {
-            const qint32 id = AConfig.AddLoadPictureTask(name, APriority, AUnknownFileExt,
-                ASynchronizeEvents, {}, std::move(AOnTaskFinishEvent));
-            RememberHandlerOwner(id, AHandlerOwner);
-            return id;
+            return AConfig.AddLoadPictureTask(name, APriority, AUnknownFileExt, ASynchronizeEvents,
+                {}, GuardedHandler(AHandlerOwner, std::move(AOnTaskFinishEvent)));
         });
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.CommonForceRefresh()"));
@@ -1118,28 +1175,14 @@ qint32 TCustomFTPTaskManager::CommonForceRefresh(const QString& ARefreshImageNam
 void TCustomFTPTaskManager::ClearCommonOnTaskFinish(const void* AHandlerOwner)
 {
     try {
-        if (!AHandlerOwner)
+        // The tasks keep their handlers (a worker may be copying them); the
+        // token makes every one of them, also one already posted to the
+        // event loop, return without calling the owner.
+        const auto it = ownerTokens_.find(AHandlerOwner);
+        if (it == ownerTokens_.end())
             return;
-        QList<qint32> ids;
-        for (auto it = handlerOwners_.begin(); it != handlerOwners_.end();) {
-            if (it->second == AHandlerOwner) {
-                ids << it->first;
-                it = handlerOwners_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (ids.isEmpty())
-            return;
-        for (const auto& [key, config] : fConfigList) {
-            const std::lock_guard lock(config->TaskListCS());
-            for (const qint32 id : ids) {
-                if (const TFTPTaskItemPtr task = config->FindTask(id)) {
-                    task->OnTaskFinish = {};
-                    task->OnTaskError = {};
-                }
-            }
-        }
+        it->second->store(false);
+        ownerTokens_.erase(it);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.ClearCommonOnTaskFinish()"));
     }

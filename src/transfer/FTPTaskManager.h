@@ -63,6 +63,15 @@ public:
     virtual void ShowWarning(const QString& AText) = 0;
     // Yes/No with a "Don't ask me again" box remembered under AId; true = Yes.
     virtual bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) = 0;
+    // Lets the user pick a picture below AImageFolder (a remote path) on the
+    // server of ASettings; the chosen remote path (or a shop image name
+    // below the folder), empty when none was picked.
+    virtual QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder)
+    {
+        (void)ASettings;
+        (void)AImageFolder;
+        return {};
+    }
 };
 void SetFTPManagerUi(std::shared_ptr<IFTPManagerUi> AUi);
 IFTPManagerUi* FTPManagerUi();  // may be null
@@ -74,8 +83,8 @@ public:
     // Registers as CurrentFTPTaskManager(); with ALoadTasksFromIniFile the
     // unfinished tasks of the last run are offered.
     explicit TCustomFTPTaskManager(bool ALoadTasksFromIniFile = false);
-    // Workers stopped and joined before their queues go; a caller that waits
-    // gets "FTP Manager is destroying".
+    // ShutDownQueues (when no subclass did): a caller that waits gets "FTP
+    // Manager is destroying".
     ~TCustomFTPTaskManager() override;
 
     // The manager created last; null when none lives.
@@ -243,8 +252,8 @@ public:
     virtual qint32 CommonForceRefresh(const QString& ARefreshImageName, TTaskPriority APriority,
         TFTPTaskResultRec& AResult, bool AUnknownFileExt, TSynchronizeEvents ASynchronizeEvents,
         TTaskItemEvent AOnTaskFinishEvent, const void* AHandlerOwner = nullptr);
-    // Every task of the current configuration registered under AHandlerOwner
-    // loses its finish and error handlers (a window that goes away).
+    // The finish and error handlers registered under AHandlerOwner never run
+    // from now on, also ones already on their way (a window that goes away).
     virtual void ClearCommonOnTaskFinish(const void* AHandlerOwner);
     virtual qint32 CommonSavePicture(const QString& AFullRemoteFileName,
         const QString& AFullSaveFileName, TFTPTaskResultRec& AResult,
@@ -316,6 +325,12 @@ signals:
     void NoConfigurationForTest();
 
 protected:
+    // Stops the timer, marks the manager destroyed, saves the unfinished
+    // tasks, stops and joins every worker and frees the configurations;
+    // again does nothing. Workers call the virtual answers, so every
+    // subclass calls this first in its destructor, while it is whole.
+    void ShutDownQueues();
+
     // A manager that only answers the shop's questions: not registered as
     // the current one, no timer, no queues (the connection wizard's answers
     // before any manager runs).
@@ -351,7 +366,10 @@ protected:
 
 private:
     void Construct(bool ALoadTasks);
-    void RememberHandlerOwner(qint32 ATaskID, const void* AOwner);
+    // AHandler wrapped so that it does nothing once ClearCommonOnTaskFinish
+    // dropped AOwner's handlers; unwrapped without an owner. The handlers of
+    // an owner run on the main thread (synchronised finish and error).
+    TTaskItemEvent GuardedHandler(const void* AOwner, TTaskItemEvent AHandler);
     void OnTimerTick();
 
     std::map<QString, std::unique_ptr<TFTPConfig>> fConfigList;
@@ -372,12 +390,14 @@ private:
     TCacheImageList* fImageCache = nullptr;
     mutable std::mutex hostMutex_;
     QString currentHost_;
-    std::map<qint32, const void*> handlerOwners_;
+    // One token per handler owner, shared by its wrapped handlers.
+    std::map<const void*, std::shared_ptr<std::atomic<bool>>> ownerTokens_;
     // The configurations of open BeginExternalConnect brackets, innermost last.
     QList<TFTPConfig*> externalConfigs_;
     // Shared with running waits: false once the manager is gone.
     std::shared_ptr<std::atomic<bool>> alive_;
     bool answersOnly_ = false;
+    bool queuesShutDown_ = false;
 };
 
 class TFTPTaskManager : public TCustomFTPTaskManager {
@@ -405,14 +425,20 @@ public:
     bool GetForceSendBridge() override { return true; }
     // ".gif", ".jpg", ".jpeg" or ".png", letter case and blanks ignored.
     bool IsSupportedImageFile(const QString& AFileName) override;
-    // The FTP browser on the shop's image folder.
+    // IFTPManagerUi::SelectImage on the shop's image folder; the choice is
+    // checked as a shop image name. False without a registered UI.
     bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked.
     void CheckFTPSettings() override;
-    // An absolute local file or a file:// URL unchanged; else the name
-    // below the shop's image folder.
+    // For showing a picture: an absolute local file or a file:// URL
+    // unchanged; else the name below the shop's image folder. Remote
+    // operations take RemoteImagePath.
     QString GetFullImagePath(const QString& AImageName) override;
+    // The remote path of a shop image name, always below the shop's image
+    // folder ("/etc/hosts" is image/etc/hosts there), or a web address;
+    // empty for a blank, refused or folder name and for a local file URL.
+    QString RemoteImagePath(const QString& AImageName);
     QString CacheImageName(const QString& AFullRemoteFileName) override;
     // A config.php in the current folder that defines DIR_SYSTEM, else the
     // marker folders. Throws what the client throws on the marker folders.
@@ -423,10 +449,14 @@ public:
     QString BuildFTPImagePath(const QString& ARelativePath);
     // Queues the upload of a picture (a local file or web addresses) into
     // the shop's image folder; ADBImageName gets the name to store in the
-    // database ("catalog/" + prefix + file name). False (the name unchanged
-    // for a blank target, else the target) when nothing was queued.
+    // database ("catalog/" + prefix + file name). A local source must be a
+    // picture the shop accepts whose content reads as one. With
+    // ADeleteAfterUpload the local file is removed once uploaded. False (the
+    // name unchanged for a blank target, else the target) when nothing was
+    // queued.
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
-        const QString& DefPath = {}, const QString& AFTPPrefix = {});
+        const QString& DefPath = {}, const QString& AFTPPrefix = {},
+        bool ADeleteAfterUpload = false);
     // A shop picture into ATargetImage through the cache or a download.
     qint32 LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
         const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
@@ -444,6 +474,9 @@ public:
     // Shows a finished download (or the cached copy without a task).
     void OnFinishLoadImageFromFTPStoreRoot(
         TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage);
+    // A local file with a supported picture name whose content reads as a
+    // picture the shop accepts (gif, jpeg, png, webp).
+    bool IsLocalShopPicture(const QString& ALocalFileName);
     // False, with "Incorrect file type!" shown, for a file that is no picture.
     bool SelectImageFileValidate(const QString& AImageName);
 

@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtGui/QColor>
+#include <QtGui/QImageReader>
 
 #include <memory>
 
@@ -184,7 +185,11 @@ TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
 
 TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
 
-TFTPTaskManager::~TFTPTaskManager() = default;
+TFTPTaskManager::~TFTPTaskManager()
+{
+    // The workers call this class's answers: they end while it is whole.
+    ShutDownQueues();
+}
 
 std::unique_ptr<TFTPTaskManager> TFTPTaskManager::CreateAnswersOnly()
 {
@@ -282,20 +287,14 @@ bool TFTPTaskManager::SelectImageFileValidate(const QString& AImageName)
 bool TFTPTaskManager::SelectImageFromFtp(QString& AImageName)
 {
     try {
-        TFileTransferBrowseRequest request;
-        request.Settings = GetCurrentFTPSettings().ClientSettings;
-        request.FolderMode = false;
-        const QString folder = GetFullImagePath({});
-        request.BaseFolder = folder;
-        request.InitialPath = folder;
-        QString chosen;
-        QString error;
-        if (!BrowseRemoteFile(request, chosen, error)) {
-            if (!error.isEmpty())
-                WriteLog(error, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+        IFTPManagerUi* ui = FTPManagerUi();
+        if (!ui)
             return false;
-        }
-        QString name = IncludeLeadingSlash(chosen.trimmed());
+        const QString folder = GetFullImagePath({});
+        QString name = ui->SelectImage(GetCurrentFTPSettings().ClientSettings, folder).trimmed();
+        if (name.isEmpty())
+            return false;
+        name = IncludeLeadingSlash(name);
         if (name.startsWith(folder, Qt::CaseInsensitive))
             name = name.mid(folder.size());
         name = SafeRemoteName(ExcludeLeadingSlash(name));
@@ -389,6 +388,22 @@ QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
     return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
 }
 
+QString TFTPTaskManager::RemoteImagePath(const QString& AImageName)
+{
+    const QString name = AImageName.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (IsWebAddress(name))
+        return SafeRemoteName(name);
+    // A local file is no shop picture; a leading "/" stays below the image folder.
+    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return {};
+    const QString safe = SafeRemoteName(name);
+    if (safe.isEmpty() || safe.endsWith(u'/'))
+        return {};
+    return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
+}
+
 QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
 {
     // Shop pictures are cached under their database names, as the sample
@@ -400,8 +415,18 @@ QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
     return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
 }
 
+bool TFTPTaskManager::IsLocalShopPicture(const QString& ALocalFileName)
+{
+    if (!IsSupportedImageFile(QFileInfo(ALocalFileName).fileName()))
+        return false;
+    QImageReader reader(ALocalFileName);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> kAccepted{"gif", "jpg", "jpeg", "png", "webp"};
+    return reader.canRead() && kAccepted.contains(format);
+}
+
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
-    const QString& DefPath, const QString& AFTPPrefix)
+    const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload)
 {
     try {
         if (ATargetStr.trimmed().isEmpty())
@@ -416,7 +441,7 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
         const bool web = IsWebAddress(source);
         const QFileInfo local(source);
         const bool isLocal = !web && local.isAbsolute() && local.isFile();
-        if ((!isLocal && !web) || FUploadImitation) {
+        if ((!isLocal && !web) || FUploadImitation || (isLocal && !IsLocalShopPicture(source))) {
             ADBImageName = ATargetStr;
             return false;
         }
@@ -440,12 +465,19 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
                 ADBImageName = ATargetStr;
                 return false;
             }
+            if (!ImageCache().AddImageToList(dbName, source, rule.get(), true)) {
+                ADBImageName = ATargetStr;
+                return false;
+            }
+            if (ADeleteAfterUpload)
+                QFile::remove(source);
             ADBImageName = dbName;
-            return ImageCache().AddImageToList(dbName, source, rule.get(), true);
+            return true;
         }
         TFTPTaskResultRec result;
         const qint32 id = AddFileToUploadList(
-            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule), false);
+            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule),
+            ADeleteAfterUpload && isLocal);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.
@@ -464,7 +496,7 @@ qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const 
     const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
     const void* AHandlerOwner)
 {
-    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    const QString name = RemoteImagePath(AFileName);
     TFTPTaskResultRec result;
     return CommonLoadPicture(ALastFileName, name, result, false,
         {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
@@ -474,7 +506,7 @@ qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const 
 qint32 TFTPTaskManager::ForceLoadImageFromFTPStoreRoot(
     const QString& AFileName, TTaskItemEvent AOnFinishEvent, const void* AHandlerOwner)
 {
-    const QString name = IsHttpUrl(AFileName) ? AFileName : GetFullImagePath(AFileName);
+    const QString name = RemoteImagePath(AFileName);
     TFTPTaskResultRec result;
     return CommonForceRefresh(name, TTaskPriority::ttpHigher, result, false,
         {TSynchronizeEvent::seOnTaskFinish}, std::move(AOnFinishEvent), AHandlerOwner);
@@ -486,7 +518,7 @@ void TFTPTaskManager::OnFinishLoadImageFromFTPStoreRoot(
     try {
         if (!ATargetImage)
             return;
-        const QString name = IsHttpUrl(AImageName) ? AImageName : GetFullImagePath(AImageName);
+        const QString name = RemoteImagePath(AImageName);
         if (!AGetFTPImageThread) {
             const QImage cached = ImageCache().RetImageByName(CacheImageName(name));
             if (!cached.isNull())

@@ -19,9 +19,11 @@
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
@@ -182,7 +184,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Tasks().first()->fSource, picture);
 
     // A folder, a blank name and a name that climbs out: no task, the default picture.
-    for (const QString& bad : {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s}) {
+    for (const QString& bad : {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s,
+             u"catalog\\"_s, u"a/ "_s}) {
         SCOPED_TRACE(bad.toStdString());
         QString none;
         target = QImage();
@@ -193,6 +196,23 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
         EXPECT_EQ(result.ErrorMessage, u"Incorrect file path"_s);
         EXPECT_EQ(target, defaultImage);
     }
+    EXPECT_EQ(Tasks().size(), 1);
+
+    // A shop image name that is an existing local file is shown as that
+    // file, but the server is only asked below the store's image folder.
+    const QString inside = shop.ftpStoreDir() + u"image/etc/hosts"_s;
+    EXPECT_EQ(Manager->GetFullImagePath(u"/etc/hosts"_s), u"/etc/hosts"_s);
+    EXPECT_EQ(Manager->RemoteImagePath(u"/etc/hosts"_s), inside);
+    EXPECT_EQ(Manager->RemoteImagePath(u"file:///etc/hosts"_s), QString());
+    QString hostsAsked;
+    const qint32 hosts = Manager->LoadImageFromFTPStoreRoot(
+        hostsAsked, u"/etc/hosts"_s, nullptr, nullptr, {});
+    const qint32 hostsAgain = Manager->ForceLoadImageFromFTPStoreRoot(u"/etc/hosts"_s, {});
+    ASSERT_GT(hosts, 0);
+    ASSERT_GT(hostsAgain, 0);
+    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hosts)->fSource, inside);
+    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hostsAgain)->fSource, inside);
+    Manager->DeleteTaskWithID(Manager->ActiveConfigId(), {hosts, hostsAgain});
     EXPECT_EQ(Tasks().size(), 1);
 
     // Sizes: one task per name, the last id; none gives -1.
@@ -220,16 +240,52 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Manager->WaitingUploadItemsCount(), 1);
     EXPECT_EQ(Manager->WaitingItemsCount(false), 5);
 
-    // A window that goes away takes its handlers along.
-    int owner = 0;
-    bool called = false;
-    QString other;
-    const qint32 withHandler = Manager->CommonLoadPicture(
-        other, u"/b.jpg"_s, result, false, {}, TTaskPriority::ttpNormal, {},
-        [&called](TFTPTaskItem*) { called = true; }, nullptr, nullptr, &owner);
-    ASSERT_GT(withHandler, 0);
-    Manager->ClearCommonOnTaskFinish(&owner);
-    EXPECT_FALSE(Manager->CurrentConfig()->FindTask(withHandler)->OnTaskFinish);
+}
+
+TEST_F(FTPTaskManagerTest, AWindowThatGoesAwayIsNeverCalledBackAndTheOthersAre)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    SetStoreDir(shop.ftpStoreDir());
+    WritePictureFile(shop.path() + u"/image/catalog/w.png"_s,
+        EncodePicture(PictureOf({6, 6}, qRgb(0, 0, 200)), "PNG"));
+    struct Window {
+        int finished = 0;
+    };
+    // Cleared while queued, while its download runs and after its finish was
+    // posted: the freed window is never touched (ASan would see it).
+    for (int delayMs : {0, 20, 200}) {
+        SCOPED_TRACE(delayMs);
+        auto gone = std::make_unique<Window>();
+        auto calls = std::make_shared<int>(0);
+        Window stays;
+        Window* goneWindow = gone.get();
+        QString askedGone;
+        QString askedStays;
+        TFTPTaskResultRec result;
+        const qint32 goneId = Manager->CommonLoadPicture(askedGone,
+            Manager->GetFullImagePath(u"catalog/w.png"_s), result, false,
+            {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+            [goneWindow, calls](TFTPTaskItem*) {
+                ++*calls;
+                ++goneWindow->finished;
+            },
+            nullptr, nullptr, goneWindow);
+        ASSERT_GT(goneId, 0);
+        const qint32 staysId = Manager->CommonForceRefresh(
+            Manager->GetFullImagePath(u"catalog/w.png"_s), TTaskPriority::ttpNormal, result,
+            false, {TSynchronizeEvent::seOnTaskFinish},
+            [&stays](TFTPTaskItem*) { ++stays.finished; }, &stays);
+        ASSERT_GT(staysId, 0);
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        Manager->ClearCommonOnTaskFinish(goneWindow);
+        gone.reset();
+        ASSERT_TRUE(test::SpinUntil([&] { return stays.finished == 1; }));
+        ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(*calls, 0);
+        Cache->DeleteImageFromList(u"catalog/w.png"_s);
+    }
 }
 
 TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
@@ -260,9 +316,10 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
     WritePictureFile(
         local.filePath(u"Added.png"_s), EncodePicture(PictureOf({4, 4}, qRgb(255, 0, 0)), "PNG"));
     QString name;
-    EXPECT_TRUE(Manager->UploadImageToFTP(local.filePath(u"Added.png"_s), name));
+    EXPECT_TRUE(Manager->UploadImageToFTP(local.filePath(u"Added.png"_s), name, {}, {}, true));
     EXPECT_EQ(name, u"catalog/Added.png"_s);
     EXPECT_TRUE(Cache->IsCachedImageExists(name));
+    EXPECT_FALSE(QFileInfo::exists(local.filePath(u"Added.png"_s)));
     EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
 }
 
@@ -282,6 +339,16 @@ TEST_F(FTPTaskManagerTest, UploadImageToFTPQueuesOneLowerUploadAndItLandsBelowTh
     EXPECT_EQ(name, local.filePath(u"missing.jpg"_s));
     EXPECT_FALSE(Manager->UploadImageToFTP(local.filePath(u"Photo.JPG"_s), name, {}, u"../.."_s));
     EXPECT_FALSE(Manager->UploadImageToFTP(u"http://x.example/a/.."_s, name));
+    // Only pictures leave the computer: not a text, a key, or a text named as a picture.
+    WriteAll(local.filePath(u"notes.txt"_s), "secret notes");
+    WriteAll(local.filePath(u"id_rsa"_s), "-----BEGIN OPENSSH PRIVATE KEY-----");
+    WriteAll(local.filePath(u"fake.jpg"_s), "not a picture at all");
+    for (const QString& file : {u"notes.txt"_s, u"id_rsa"_s, u"fake.jpg"_s}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(Manager->UploadImageToFTP(local.filePath(file), name, {}, {}, true));
+        EXPECT_EQ(name, local.filePath(file));
+        EXPECT_TRUE(QFileInfo::exists(local.filePath(file)));
+    }
     EXPECT_TRUE(Tasks().isEmpty());
 
     ASSERT_TRUE(Manager->UploadImageToFTP(local.filePath(u"Photo.JPG"_s), name, {}, u"shoes"_s));
@@ -395,6 +462,81 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     EXPECT_TRUE(quick->ConfigNames().size() <= 1);
 }
 
+// Counts the calls of its answers that come once its destructor has shut
+// the queues down (when its own part is about to go).
+class CountingManager : public TFTPTaskManager {
+public:
+    explicit CountingManager(std::atomic<int>& ALate)
+        : late_(ALate)
+    {
+    }
+    ~CountingManager() override
+    {
+        ShutDownQueues();
+        gone_ = true;
+    }
+    bool IsDestroying() const override { return Note(TFTPTaskManager::IsDestroying()); }
+    QString GetTempFileName1(const QString& APrefix) override
+    {
+        return Note(TFTPTaskManager::GetTempFileName1(APrefix));
+    }
+    void SetHTTPDefaultParams(TKqHTTP& AHTTP) override
+    {
+        Note(0);
+        TFTPTaskManager::SetHTTPDefaultParams(AHTTP);
+    }
+    bool TryRetriveOverwriteStored(bool& ANeed) override
+    {
+        return Note(TFTPTaskManager::TryRetriveOverwriteStored(ANeed));
+    }
+    bool NeedOverwriteConfirmation(const QString& AFileName) override
+    {
+        return Note(TFTPTaskManager::NeedOverwriteConfirmation(AFileName));
+    }
+    int GetFTPConnectTimeOut() override { return Note(TFTPTaskManager::GetFTPConnectTimeOut()); }
+    bool AddToFTPLog(const QString& AText, const QString& AMethod) override
+    {
+        return Note(TFTPTaskManager::AddToFTPLog(AText, AMethod));
+    }
+
+private:
+    template <typename T>
+    T Note(T AValue) const
+    {
+        if (gone_.load())
+            ++late_;
+        return AValue;
+    }
+    std::atomic<int>& late_;
+    std::atomic<bool> gone_{false};
+};
+
+TEST_F(FTPTaskManagerTest, DestroyedDuringUploadsNoWorkerCallsItsAnswersAfterwards)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    SetStoreDir(shop.ftpStoreDir());
+    Manager.reset();
+    QTemporaryDir local;
+    const QByteArray bytes = EncodePicture(PictureOf({64, 64}, qRgb(10, 20, 30)), "PNG");
+    std::atomic<int> late{0};
+    auto counting = std::make_unique<CountingManager>(late);
+    counting->SetImageCache(Cache.get());
+    for (int i = 0; i < 20; ++i) {
+        const QString file = local.filePath(u"up%1.png"_s.arg(i));
+        WritePictureFile(file, bytes);
+        TFTPTaskResultRec result;
+        ASSERT_GT(counting->AddFileToUploadList(file,
+                      shop.ftpStoreDir() + u"image/catalog/up%1.png"_s.arg(i), result, {},
+                      TTaskPriority::ttpNormal, {}, nullptr, false),
+            0);
+    }
+    ASSERT_TRUE(test::SpinUntil([&] { return counting->CurrentConfig()->ThreadCount() > 0; }));
+    counting.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(TCustomFTPTaskManager::CurrentFTPTaskManager(), nullptr);
+}
+
 TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
 {
     const test::TestShop shop(u"tb_unused"_s);
@@ -415,12 +557,15 @@ TEST_F(FTPTaskManagerTest, AForegroundConnectionWaitsForAFreeWorkerSlot)
     }
     ASSERT_TRUE(test::SpinUntil([&] { return Manager->CurrentConfig()->ThreadCount() == 3; }));
     ASSERT_TRUE(test::SpinUntil([&] { return running.load() == 3; }));
-    // One worker ends a while after the bracket began waiting.
-    QElapsedTimer took;
-    took.start();
-    QTimer::singleShot(400, [&release] { release = 1; });
+    // The bracket waits until one worker ends, which only the release
+    // made while it waits allows.
+    bool released = false;
+    QTimer::singleShot(100, [&release, &released] {
+        released = true;
+        release = 1;
+    });
     EXPECT_TRUE(Manager->BeginExternalConnect());
-    EXPECT_GE(took.elapsed(), 390);
+    EXPECT_TRUE(released);
     EXPECT_LE(Manager->CurrentConfig()->ThreadCount(), 2);
     EXPECT_EQ(Manager->CurrentConfig()->ExternalConnectCount(), 1);
     Manager->EndExternalConnect();

@@ -2,6 +2,8 @@
 
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
+#include "foundation/Log.h"
+#include "settings/FileTransferService.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
@@ -10,14 +12,10 @@
 
 namespace tb {
 
-namespace {
-
-// A wait shorter than this shows nothing.
-constexpr qint64 kFTPWaitBoxDelayMs = 600;
-
-}  // namespace
-
-TFTPManagerDialogs::TFTPManagerDialogs() = default;
+TFTPManagerDialogs::TFTPManagerDialogs(qint64 AShowAfterMs)
+    : showAfterMs_(AShowAfterMs)
+{
+}
 
 TFTPManagerDialogs::~TFTPManagerDialogs()
 {
@@ -44,7 +42,7 @@ void TFTPManagerDialogs::BeginWait(const QString& AText, bool ADisableWindows)
 
 void TFTPManagerDialogs::ShowBoxIfWaitLasts()
 {
-    if (box_ || QDateTime::currentMSecsSinceEpoch() - startedMs_ < kFTPWaitBoxDelayMs)
+    if (box_ || QDateTime::currentMSecsSinceEpoch() - startedMs_ < showAfterMs_)
         return;
     box_ = new QProgressDialog(text_, QStringLiteral("Cancel"), 0, 0);
     box_->setWindowTitle(QStringLiteral("Please Wait..."));
@@ -86,6 +84,23 @@ bool TFTPManagerDialogs::ConfirmWithRemember(int AId, const QString& AText, cons
                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
                TMsgDlgType::mtConfirmation)
         == mrYes;
+}
+
+QString TFTPManagerDialogs::SelectImage(
+    const TFTPClientSettings& ASettings, const QString& AImageFolder)
+{
+    TFileTransferBrowseRequest request;
+    request.Settings = ASettings;
+    request.FolderMode = false;
+    request.BaseFolder = AImageFolder;
+    request.InitialPath = AImageFolder;
+    QString chosen;
+    QString error;
+    if (BrowseRemoteFile(request, chosen, error))
+        return chosen;
+    if (!error.isEmpty())
+        WriteLog(error, QStringLiteral("TFTPManagerDialogs.SelectImage"));
+    return {};
 }
 
 void RegisterFTPManagerDialogs()

@@ -16,7 +16,8 @@ namespace tb {
 
 class TFTPManagerDialogs : public IFTPManagerUi {
 public:
-    TFTPManagerDialogs();
+    // A wait shorter than AShowAfterMs shows no box.
+    explicit TFTPManagerDialogs(qint64 AShowAfterMs = 600);
     ~TFTPManagerDialogs() override;
 
     void BeginWait(const QString& AText, bool ADisableWindows) override;
@@ -24,10 +25,14 @@ public:
     void EndWait() override;
     void ShowWarning(const QString& AText) override;
     bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) override;
+    // The FTP browser (BrowseRemoteFile) in file mode on the folder.
+    QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder) override;
+    void SetShowAfterMs(qint64 AValue) { showAfterMs_ = AValue; }
 
 private:
     void ShowBoxIfWaitLasts();
 
+    qint64 showAfterMs_;
     int depth_ = 0;
     bool cancelled_ = false;
     bool disabled_ = false;

@@ -680,10 +680,12 @@ bool TFrameFtpSettingsBase::TestConnectionInQueue(TFtpConnectionTest& ATest)
     state->test = ATest;
     TfmConnectionSplash::ShowSplash(FTexts->CV(QStringLiteral("cvWorking")));
     const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
-    manager->AddImmediateTestTask(0, {}, {}, [this, state](TFTPThread*) {
+    // The page may go while the worker runs: it gets copies only.
+    const TFtpTestTexts texts = TestTexts(ATest);
+    manager->AddImmediateTestTask(0, {}, {}, [texts, state](TFTPThread*) {
         state->started = true;
         try {
-            OnTestFTPConnection(state->test);
+            RunConnectionTest(state->test, texts);
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the test holds the error
         }
         state->done = true;
@@ -699,7 +701,22 @@ bool TFrameFtpSettingsBase::TestConnectionInQueue(TFtpConnectionTest& ATest)
     return true;
 }
 
+TFrameFtpSettingsBase::TFtpTestTexts TFrameFtpSettingsBase::TestTexts(
+    const TFtpConnectionTest& ATest) const
+{
+    TFtpTestTexts texts;
+    texts.invalidStoreRoot = FTexts->CV(QStringLiteral("cvInvalidStoreRootDirectorySpecified"));
+    texts.errorCheckingFolder = FTexts->CVFmt(QStringLiteral("cvErrorCheckingDirectory"),
+        {IncludeTrailingSlash(IncludeLeadingSlash(ATest.storeRootDir.trimmed()))});
+    return texts;
+}
+
 void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
+{
+    RunConnectionTest(ATest, TestTexts(ATest));
+}
+
+void TFrameFtpSettingsBase::RunConnectionTest(TFtpConnectionTest& ATest, const TFtpTestTexts& ATexts)
 {
     ATest.tested = true;
     ATest.error.clear();
@@ -713,14 +730,12 @@ void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
             try {
                 client.ChangeDir(folder, false);
             } catch (const std::exception&) {
-                throw EFTPClientError(
-                    FTexts->CV(QStringLiteral("cvInvalidStoreRootDirectorySpecified")));
+                throw EFTPClientError(ATexts.invalidStoreRoot);
             }
         }
-        QString error;
-        ATest.tested = CheckStoreRootDir(client, folder, error);
+        ATest.tested = IsStoreRootDir(client, folder);
         if (!ATest.tested)
-            throw EFTPClientError(error);
+            throw EFTPClientError(ATexts.errorCheckingFolder);
         ATest.storeRootDir = folder;
     } catch (const std::exception& E) {
         ATest.tested = false;
@@ -733,20 +748,22 @@ void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
     }
 }
 
-bool TFrameFtpSettingsBase::CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError)
+bool TFrameFtpSettingsBase::IsStoreRootDir(IFTPClient& AFTP, QString& AFolder)
 {
     AFolder = IncludeLeadingSlash(AFolder.trimmed());
-    bool isRoot = false;
     try {
         AFTP.ChangeDir(AFolder, true);
-        if (IShopFileTransferOps* ops = ShopFileTransferOps()) {
-            isRoot = ops->CheckIsStoreRootDir(AFTP);
-        } else {
-            isRoot = TFTPTaskManager::CreateAnswersOnly()->CheckIsStoreRootDir(AFTP);
-        }
+        if (IShopFileTransferOps* ops = ShopFileTransferOps())
+            return ops->CheckIsStoreRootDir(AFTP);
+        return TFTPTaskManager::CreateAnswersOnly()->CheckIsStoreRootDir(AFTP);
     } catch (const std::exception&) {
-        isRoot = false;
+        return false;
     }
+}
+
+bool TFrameFtpSettingsBase::CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError)
+{
+    const bool isRoot = IsStoreRootDir(AFTP, AFolder);
     if (!isRoot)
         AError = FTexts->CVFmt(
             QStringLiteral("cvErrorCheckingDirectory"), {IncludeTrailingSlash(AFolder)});

@@ -88,13 +88,23 @@ public:
     bool TestConnection();
     // The test itself, on any thread (touches no control). Throws the error
     // the box names; ATest then holds it too.
-    virtual void OnTestFTPConnection(TFtpConnectionTest& ATest);
+    void OnTestFTPConnection(TFtpConnectionTest& ATest);
+    // The page's texts a test may name, copied for a worker.
+    struct TFtpTestTexts {
+        QString invalidStoreRoot;
+        QString errorCheckingFolder;
+    };
+    TFtpTestTexts TestTexts(const TFtpConnectionTest& ATest) const;
+    // The test without the page (a worker may outlive it).
+    static void RunConnectionTest(TFtpConnectionTest& ATest, const TFtpTestTexts& ATexts);
+    // CheckStoreRootDir without its message.
+    static bool IsStoreRootDir(IFTPClient& AFTP, QString& AFolder);
     // The test on a worker of the running task manager (an immediate test
     // task); false when no manager took it.
     bool TestConnectionInQueue(TFtpConnectionTest& ATest);
     // Whether the connected client's folder AFolder (in-out: with a leading
     // "/" afterwards) is the shop's root; else AError says so.
-    virtual bool CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError);
+    bool CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError);
     // The root folder's browse button.
     void BrowseStoreRootDir();
     // "Clear Images Cache": after the user's Yes the local copies of every

@@ -6,6 +6,7 @@
 #include "foundation/LogFacade.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/FTPTaskQueue.h"
 #include "transfer/ImageCache.h"
 #include "transfer/ui/BrowserPictureLoader.h"
 #include "transfer/ui/FTPBrowserForm.h"
@@ -144,25 +145,25 @@ QString TShopPictureFetcher::CacheName(const QString& AImageName)
 int TShopPictureFetcher::PendingCount() const
 {
     int count = 0;
-    for (const auto& requests : FPending)
-        count += static_cast<int>(requests.size());
+    for (const TWaiting& waiting : FPending)
+        count += static_cast<int>(waiting.requests.size());
     return count;
 }
 
 void TShopPictureFetcher::Fetch(
     const QString& AImageName, const void* AOwner, bool AForceRefresh, TFetched ADone)
 {
-    const QString key = CacheName(AImageName);
+    const QString name = CacheName(AImageName);
     TFTPTaskManager* manager = TaskManager();
-    if (key.isEmpty() || !manager) {
+    if (name.isEmpty() || !manager) {
         ADone({}, {});
         return;
     }
     TCacheImageList& cache = manager->ImageCache();
-    const QString file = cache.GetFullFilePath(key, false);
+    const QString file = cache.GetFullFilePath(name, false);
     if (AForceRefresh && !manager->IsSampleDatabaseMode())
-        cache.DeleteImageFromList(key);
-    else if (cache.IsCachedImageExistsAndUpToDate(key)) {
+        cache.DeleteImageFromList(name);
+    else if (cache.IsCachedImageExistsAndUpToDate(name)) {
         ADone(file, {});
         return;
     }
@@ -171,48 +172,106 @@ void TShopPictureFetcher::Fetch(
         ADone(QFileInfo(file).isFile() ? file : QString(), {});
         return;
     }
-    std::vector<TRequest>& waiting = FPending[key];
-    waiting.push_back({AOwner, std::move(ADone)});
-    if (waiting.size() > 1)
+    // The same name in another profile is another picture: its requests
+    // wait apart, and an answer that lands after a switch is dropped.
+    const QString cacheDir = cache.CurrentImageDir();
+    const QString key = cacheDir + u'\n' + name;
+    TWaiting& waiting = FPending[key];
+    waiting.name = name;
+    waiting.cacheDir = cacheDir;
+    waiting.requests.push_back({AOwner, std::move(ADone)});
+    if (waiting.requests.size() > 1)
         return;  // its download is on the way already
     const std::weak_ptr<bool> alive = FAlive;
-    const auto finished = [this, alive, key](TFTPTaskItem* ATask) {
+    const auto finished = [this, alive, key, name, cacheDir](TFTPTaskItem* ATask) {
         if (const auto on = alive.lock(); !on || !*on)
             return;
         if (!ATask) {
             TFTPTaskManager* now = TaskManager();
-            Deliver(key, now ? now->ImageCache().GetFullFilePath(key, false) : QString(), {});
+            const bool same = now && now->ImageCache().CurrentImageDir() == cacheDir;
+            Deliver(key, same ? now->ImageCache().GetFullFilePath(name, false) : QString(), {});
             return;
         }
         Downloaded(key, ATask->fMemoryStream);
     };
-    const auto failed = [this, alive, key](TFTPTaskItem* ATask) {
+    const auto failed = [this, alive, key, name](TFTPTaskItem* ATask) {
         if (const auto on = alive.lock(); !on || !*on)
             return;
+        // The task tries again: the requests wait for its last try.
+        if (ATask && !ATask->IsLastTry())
+            return;
         WriteLog(QStringLiteral("The picture \"%1\" could not be downloaded: %2")
-                     .arg(key, ATask ? ATask->fLastError : QString()),
+                     .arg(name, ATask ? ATask->fLastError : QString()),
             QStringLiteral("TShopPictureFetcher.Fetch"));
         Deliver(key, {}, {});
     };
     try {
         QString lastName;
         TFTPTaskResultRec result;
-        const QString remote = IsShopPictureWebAddress(key) ? key : manager->GetFullImagePath(key);
+        const QString remote =
+            IsShopPictureWebAddress(name) ? name : manager->GetFullImagePath(name);
         const qint32 task = manager->CommonLoadPicture(lastName, remote, result, false,
             {TSynchronizeEvent::seOnTaskFinish, TSynchronizeEvent::seOnTaskError},
             TTaskPriority::ttpNormal, failed, finished, nullptr, nullptr, this);
-        // Nothing queued and nothing answered: there is no picture to have.
-        if (task < 0 && FPending.contains(key))
+        const auto still = FPending.find(key);
+        if (still == FPending.end())
+            return;  // answered already
+        if (task < 0) {
+            // Nothing queued and nothing answered: there is no picture to have.
             Deliver(key, {}, {});
+            return;
+        }
+        TFTPConfig* config = manager->CurrentConfig();
+        still->configID = config ? config->ConfigID() : 0;
+        still->taskID = task;
+        if (!FOrphanCheck) {
+            FOrphanCheck = new QTimer(this);
+            FOrphanCheck->setInterval(1000);
+            connect(FOrphanCheck, &QTimer::timeout, this, &TShopPictureFetcher::EndOrphans);
+        }
+        if (!FOrphanCheck->isActive())
+            FOrphanCheck->start();
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopPictureFetcher.Fetch"));
         Deliver(key, {}, {});
     }
 }
 
+void TShopPictureFetcher::EndOrphans()
+{
+    TFTPTaskManager* manager = TaskManager();
+    QStringList ended;
+    for (auto it = FPending.cbegin(); it != FPending.cend(); ++it) {
+        if (it->taskID < 0)
+            continue;
+        TFTPConfig* config = manager ? manager->FindConfigByID(it->configID) : nullptr;
+        const TFTPTaskItemPtr task = config ? config->FindTask(it->taskID) : nullptr;
+        if (!task || task->IsStopped())
+            ended.append(it.key());
+    }
+    for (const QString& key : ended) {
+        WriteLog(QStringLiteral("The picture \"%1\" could not be downloaded: its transfer was "
+                                "cancelled.")
+                     .arg(FPending.value(key).name),
+            QStringLiteral("TShopPictureFetcher.EndOrphans"));
+        Deliver(key, {}, {});
+    }
+    if (FPending.isEmpty() && FOrphanCheck)
+        FOrphanCheck->stop();
+}
+
 void TShopPictureFetcher::Downloaded(const QString& AKey, const QByteArray& AData)
 {
     TFTPTaskManager* manager = TaskManager();
+    const auto waiting = FPending.constFind(AKey);
+    if (waiting == FPending.cend())
+        return;
+    const QString name = waiting->name;
+    if (!manager || manager->ImageCache().CurrentImageDir() != waiting->cacheDir) {
+        // The profile changed while it came down: it is no picture of this shop.
+        Deliver(AKey, {}, {});
+        return;
+    }
     QImage picture;
     picture.loadFromData(AData);
     bool usable = !picture.isNull();
@@ -225,16 +284,16 @@ void TShopPictureFetcher::Downloaded(const QString& AKey, const QByteArray& ADat
     if (!usable) {
         // A broken picture is never kept: the next look asks the shop again.
         WriteLog(QStringLiteral("The picture \"%1\" from the shop is no picture that can be shown.")
-                     .arg(AKey),
+                     .arg(name),
             QStringLiteral("TShopPictureFetcher.Downloaded"));
         Deliver(AKey, {}, {});
         return;
     }
     QString file;
-    if (manager->IsCacheImageEnabled() && manager->ImageCache().AddImageToList(AKey, AData, true))
-        file = manager->ImageCache().GetFullFilePath(AKey, false);
+    if (manager->IsCacheImageEnabled() && manager->ImageCache().AddImageToList(name, AData, true))
+        file = manager->ImageCache().GetFullFilePath(name, false);
     else
-        file = ScratchFile(AKey, AData);
+        file = ScratchFile(name, AData);
     Deliver(AKey, file, AData);
 }
 
@@ -262,7 +321,7 @@ void TShopPictureFetcher::Deliver(
     const auto found = FPending.find(AKey);
     if (found == FPending.end())
         return;
-    const std::vector<TRequest> requests = std::move(*found);
+    const std::vector<TRequest> requests = std::move(found->requests);
     FPending.erase(found);
     for (const TRequest& request : requests) {
         try {
@@ -277,7 +336,8 @@ void TShopPictureFetcher::Deliver(
 void TShopPictureFetcher::Drop(const void* AOwner)
 {
     for (auto it = FPending.begin(); it != FPending.end(); ++it)
-        std::erase_if(*it, [AOwner](const TRequest& ARequest) { return ARequest.owner == AOwner; });
+        std::erase_if(
+            it->requests, [AOwner](const TRequest& ARequest) { return ARequest.owner == AOwner; });
 }
 
 // ---- image service
@@ -316,8 +376,9 @@ bool TShopImageTransfer::UploadImage(
                          .arg(source.fileName());
             return false;
         }
-        // Shown from the cache at once, while the upload runs.
-        if (!manager->IsSampleDatabaseMode())
+        // Shown from the cache at once, while the upload runs (a profile
+        // that keeps no cache downloads it once it is there).
+        if (!manager->IsSampleDatabaseMode() && manager->IsCacheImageEnabled())
             manager->ImageCache().AddImageToList(name, sourcePath, true);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.UploadImage"));
@@ -413,29 +474,21 @@ bool TShopImageTransfer::QueueImageUpload(
         const QString copy = QueuedCopy(ALocalFile, name, AError);
         if (copy.isEmpty())
             return false;
-        const QString catalog = QStringLiteral("catalog/");
-        const QString folder = QFileInfo(name).path();
-        if (name.startsWith(catalog)) {
-            // "catalog/" + prefix + the copy's own file name.
-            const QString prefix = folder == u"catalog" ? QString() : folder.mid(catalog.size());
-            QString stored;
-            if (!manager->UploadImageToFTP(copy, stored, {}, prefix) || stored != name) {
-                AError = QStringLiteral("the transfer queue refused it");
-                return false;
-            }
-        } else {
-            TFTPTaskResultRec result;
-            const qint32 task = manager->AddFileToUploadList(copy,
-                manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
-                TTaskPriority::ttpLower, {}, nullptr, true);
-            if (task < 0) {
-                AError = result.ErrorMessage.isEmpty()
-                    ? QStringLiteral("the transfer queue refused it")
-                    : result.ErrorMessage;
-                return false;
-            }
+        // Every name under the shop's rule (its watermark) as a window's
+        // upload has; the copy goes once it is uploaded.
+        auto rule = std::make_unique<TResizeRule>(true);
+        rule->DontResize = true;
+        TFTPTaskResultRec result;
+        const qint32 task = manager->AddFileToUploadList(copy,
+            manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
+            TTaskPriority::ttpLower, {}, std::move(rule), true);
+        if (task <= 0) {
+            QFile::remove(copy);
+            QDir().rmdir(QFileInfo(copy).path());
+            AError = result.ErrorMessage.isEmpty() ? QStringLiteral("the transfer queue refused it")
+                                                   : result.ErrorMessage;
+            return false;
         }
-        manager->ImageCache().AddImageToList(name, copy, true);
         return true;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.QueueImageUpload"));
@@ -444,22 +497,40 @@ bool TShopImageTransfer::QueueImageUpload(
     }
 }
 
-QString TShopImageTransfer::QueuedCopy(
-    const QString& ALocalFile, const QString& AShopName, QString& AError)
+namespace {
+
+// Copies of earlier runs whose uploads ended long ago, and the folders their
+// uploads emptied: once per run.
+void SweepUploadQueue(const QString& ARoot)
 {
-    const QString root = GetUserDataDir(true) + QStringLiteral("UploadQueue/");
-    // Copies of earlier runs whose uploads ended long ago.
+    static bool swept = false;
+    if (swept)
+        return;
+    swept = true;
     const QDateTime old = QDateTime::currentDateTime().addDays(-14);
-    QDirIterator walk(root, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator walk(ARoot, QDir::Files, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString file = walk.next();
         if (walk.fileInfo().lastModified() < old)
             QFile::remove(file);
     }
+    const QStringList folders = QDir(ARoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders)
+        QDir(ARoot).rmdir(folder);  // only an empty one goes
+}
+
+}  // namespace
+
+QString TShopImageTransfer::QueuedCopy(
+    const QString& ALocalFile, const QString& AShopName, QString& AError)
+{
+    const QString root = GetUserDataDir(true) + QStringLiteral("UploadQueue/");
+    SweepUploadQueue(root);
     // A folder of its own per copy keeps the shop's file name.
     const QString folder = root + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
     const QString copy = folder + QFileInfo(AShopName).fileName();
     if (!QDir().mkpath(folder) || !QFile::copy(ALocalFile, copy)) {
+        QDir().rmdir(folder);
         AError = QStringLiteral("the picture could not be kept for its upload");
         return {};
     }

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QTemporaryDir;
+class QTimer;
 
 namespace tb {
 
@@ -69,11 +70,24 @@ private:
         const void* owner;
         TFetched done;
     };
+    // The requests for one picture of one profile, and the download that
+    // answers them.
+    struct TWaiting {
+        QString name;  // the picture's cache name
+        QString cacheDir;  // the profile's image cache when it was asked for
+        qint32 configID = 0;
+        qint32 taskID = -1;  // -1 until queued
+        std::vector<TRequest> requests;
+    };
     void Deliver(const QString& AKey, const QString& AFile, const QByteArray& AData);
     void Downloaded(const QString& AKey, const QByteArray& AData);
     QString ScratchFile(const QString& AKey, const QByteArray& AData);
+    // Ends the requests whose download went away without an answer (a task
+    // deleted or stopped, a profile's queue gone).
+    void EndOrphans();
 
-    QHash<QString, std::vector<TRequest>> FPending;
+    QHash<QString, TWaiting> FPending;
+    QTimer* FOrphanCheck = nullptr;
     std::unique_ptr<QTemporaryDir> FScratch;
     std::shared_ptr<bool> FAlive;
 };

@@ -31,7 +31,8 @@ TEST(FTPManagerDialogs, AWaitDisablesTheWindowsShowsItsBoxWhenItLastsAndCancels)
 {
     QWidget window;
     window.show();
-    TFTPManagerDialogs dialogs;
+    // No box before the delay, however slowly the test runs.
+    TFTPManagerDialogs dialogs(3600 * 1000);
 
     // A short wait shows nothing; nested waits are one.
     dialogs.BeginWait(QStringLiteral("Listing..."), true);
@@ -43,6 +44,7 @@ TEST(FTPManagerDialogs, AWaitDisablesTheWindowsShowsItsBoxWhenItLastsAndCancels)
     EXPECT_FALSE(window.isEnabled());
 
     // A long one shows its box, whose Cancel ends the wait.
+    dialogs.SetShowAfterMs(0);
     ASSERT_TRUE(test::SpinUntil([&] {
         EXPECT_FALSE(dialogs.WaitCancelled());
         return FTPManagerDialogsBox() != nullptr;

@@ -15,6 +15,8 @@
 #include "transfer/ui/FrameFtpWarningMsg.h"
 
 #include "app/KqHintPanel.h"
+#include "foundation/DataFolder.h"
+#include "foundation/FakeServices.h"
 #include "foundation/Log.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/engine/ImportImageUploader.h"
@@ -32,6 +34,7 @@
 #include "transfer/TestPictures.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -74,12 +77,20 @@ protected:
     {
         TShopImageTransfer::SetBrowser({});
         SetBrowserPictureLoader(nullptr);
+        // Never left pointing at this fixture's service, also after a failure.
+        SetImageTransferService(nullptr);
         Service.reset();
         Fetcher.reset();
         Manager.reset();
         Shop.reset();
     }
 
+    // The fixture's service as the windows' one until TearDown.
+    void RegisterService()
+    {
+        SetImageTransferService(
+            std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    }
     // A path below the shop's root, as it lies on the server's disk.
     QString OnServer(const QString& APath) const { return Shop->path() + u'/' + APath; }
     // A local picture file of the test.
@@ -130,6 +141,9 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
     ASSERT_FALSE(landed.isNull()) << "on the server under image/catalog/\n" << FtpLog();
     EXPECT_EQ(landed.size(), QSize(60, 40));
 
+    // A file named as a picture that holds none.
+    const QString fake = local_.filePath(u"fake.jpg"_s);
+    WriteAll(fake, "this is no picture at all");
     // Not a local file, no picture, an unsafe folder: nothing is queued.
     const struct {
         QString value;
@@ -138,6 +152,7 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
     } refusals[] = {
         {u"catalog/demo/a.jpg"_s, {}, false},
         {LocalPicture(u"notes.txt"_s, qRgb(0, 0, 0)), {}, true},
+        {fake, {}, true},
         {photo, u"../up"_s, true},
     };
     for (const auto& c : refusals) {
@@ -153,8 +168,7 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
 {
     ServerPicture(u"catalog/late.jpg"_s, qRgb(0, 0, 255));
     ServerPicture(u"catalog/shown.jpg"_s, qRgb(0, 255, 0));
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TOcImageViewer viewer(nullptr);
     viewer.resize(300, 300);
     viewer.show();
@@ -175,12 +189,37 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
     SetImageTransferService(nullptr);
 }
 
+TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
+{
+    // A server that cuts the first download of a "cut-once-" file.
+    Profile->SetFTPClientSettings(FaultSettings(u"tbuser"_s));
+    const QString folder = u"fetch-"_s + Shop->tag();
+    Profile->SetSettings(u"FTPStoreDir"_s, u'/' + folder + u'/');
+    Manager->CheckFTPSettings();
+    const QString image = u"catalog/cut-once-"_s + Shop->tag() + u".jpg"_s;
+    const QString onServer =
+        Env("TB_TEST_FTP_FAULT_ROOT") + u"/tbuser/"_s + folder + u"/image/"_s + image;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(onServer).path()));
+    WriteAll(onServer, EncodePicture(PictureOf(QSize(50, 50), qRgb(0, 128, 255)), "JPG"));
+    const TScopeExit removed([&] { QDir(QFileInfo(onServer).path()).removeRecursively(); });
+    RegisterService();
+    TOcImageViewer viewer(nullptr);
+    viewer.show();
+    viewer.LoadImage(image, {}, false, 0);
+    // The first try's failure does not end the request: the second brings it.
+    ASSERT_TRUE(test::SpinUntil([&] { return Fetcher->PendingCount() == 0; }, 60000));
+    QApplication::processEvents();
+    EXPECT_FALSE(viewer.ShowsErrorImage());
+    EXPECT_FALSE(viewer.ShowsDefaultImage());
+    EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(image));
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0) << "one task, ended";
+}
+
 TEST_F(ShopImageTransfer, ABrokenPictureShowsTheErrorPictureAndIsNotCached)
 {
     const QString broken = OnServer(u"image/catalog/broken.jpg"_s);
     WriteAll(broken, QByteArray("\xFF\xD8\xFF\xE0 this is no picture", 24));
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TOcImageViewer viewer(nullptr);
     viewer.show();
     viewer.LoadImage(u"catalog/broken.jpg"_s, {}, false, 0);
@@ -209,6 +248,16 @@ TEST_F(ShopImageTransfer, GridThumbnailsComeDownOnceAndAreCached)
     ASSERT_TRUE(test::SpinUntil(
         [&] { return !isResource(helper.PreviewImage(u"catalog/thumb.jpg"_s)); }, 20000));
     EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(u"catalog/thumb.jpg"_s));
+    // Asked for again by another grid, with the server's copy gone: the
+    // cached one answers, nothing is downloaded.
+    ASSERT_TRUE(QFile::remove(OnServer(u"image/catalog/thumb.jpg"_s)));
+    const int tasksBefore = Manager->WaitingItemsCount(false);
+    TSharedHelperThumbPreviewBase again(nullptr, 50);
+    again.PreviewImage(u"catalog/thumb.jpg"_s);
+    EXPECT_EQ(Fetcher->PendingCount(), 0) << "no download for a cached thumbnail";
+    EXPECT_EQ(Manager->WaitingItemsCount(false), tasksBefore);
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !isResource(again.PreviewImage(u"catalog/thumb.jpg"_s)); }, 5000));
     // A cell that climbs out of the image folder is never asked for.
     EXPECT_TRUE(isResource(helper.PreviewImage(u"../thumb.jpg"_s)));
     EXPECT_EQ(Fetcher->PendingCount(), 0);
@@ -248,15 +297,21 @@ TEST_F(ShopImageTransfer, GetImageFromFtpPicksAServerPictureWithItsPreview)
         };
         // A file the shop cannot show is refused and the browser stays.
         if (select(u"readme.txt"_s)) {
-            // The warning box comes up inside OkAction.
-            QTimer::singleShot(50, [&] {
-                if (QWidget* box = QApplication::activeModalWidget(); box && box != &AForm) {
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        refusal += label->text();
-                    box->close();
-                }
+            // The warning box comes up inside OkAction: looked for until it shows.
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || box == &AForm || !box->isVisible())
+                    return;
+                poll.stop();
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    refusal += label->text();
+                box->close();
             });
+            poll.start();
             AForm.OkAction();
+            poll.stop();
         }
         if (select(u"pick.jpg"_s)) {
             previewed =
@@ -303,8 +358,7 @@ TEST_F(ShopImageTransfer, TheSampleShopQueuesNothingAndShowsItsCachedPictures)
 
 TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
 {
-    SetImageTransferService(
-        std::shared_ptr<IImageTransferService>(Service.get(), [](IImageTransferService*) {}));
+    RegisterService();
     TImportImageUploader uploader(Profile->FTPClientSettings(), Shop->ftpStoreDir(), local_.path());
     uploader.BeginRow(u"Row 1"_s);
     LocalPicture(u"import.jpg"_s, qRgb(1, 2, 3));
@@ -315,9 +369,69 @@ TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
     // Its source may go at once: the queue holds a copy of its own.
     QFile::remove(local_.filePath(u"import.jpg"_s));
     uploader.Finish();
+
+    // A name outside "catalog/" gets the shop's rule too: its watermark.
+    const QString mark = local_.filePath(u"mark.png"_s);
+    WriteAll(mark, EncodePicture(PictureOf(QSize(60, 40), qRgb(255, 255, 255)), "PNG"));
+    Profile->SetBooleanSettings(u"AddImageWatermark"_s, true);
+    Profile->SetSettings(u"WatermarkFile"_s, mark);
+    const QString plain = LocalPicture(u"plain.png"_s, qRgb(0, 0, 0), "PNG");
+    QString error;
+    ASSERT_TRUE(Service->QueueImageUpload(plain, u"data/plain.png"_s, error))
+        << error.toStdString();
+
     ASSERT_TRUE(QueueDrained());
     EXPECT_FALSE(QImage(OnServer(u"image/catalog/import.jpg"_s)).isNull());
-    SetImageTransferService(nullptr);
+    const QImage marked(OnServer(u"image/data/plain.png"_s));
+    ASSERT_FALSE(marked.isNull()) << FtpLog();
+    EXPECT_NE(marked.convertToFormat(QImage::Format_RGB32),
+        QImage(plain).convertToFormat(QImage::Format_RGB32))
+        << "the watermark is on the shop's copy";
+    // The queue's copies went with their uploads.
+    QStringList left;
+    QDirIterator walk(
+        GetUserDataDir(false) + u"UploadQueue"_s, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        left.append(walk.next());
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+TEST_F(ShopImageTransfer, ARequestWhoseTaskLostItsHandlersStillEnds)
+{
+    ServerPicture(u"catalog/orphan.jpg"_s, qRgb(9, 90, 9));
+    QStringList answers;
+    const auto ask = [&] {
+        Service->LoadPicture(u"catalog/orphan.jpg"_s, nullptr, false,
+            [&](const QString&, const QString& AFile) { answers.append(AFile); });
+    };
+    ask();
+    // A window that goes away takes the handlers of its tasks with it.
+    Manager->ClearCommonOnTaskFinish(Fetcher.get());
+    ASSERT_TRUE(test::SpinUntil([&] { return answers.size() == 1; }, 20000));
+    EXPECT_EQ(Fetcher->PendingCount(), 0);
+    // The same picture asked for again is answered.
+    ask();
+    ASSERT_TRUE(test::SpinUntil([&] { return answers.size() == 2; }, 20000));
+    EXPECT_TRUE(QFileInfo(answers[1]).isFile());
+}
+
+TEST_F(ShopImageTransfer, APictureThatLandsAfterAProfileSwitchIsNotTheNewShops)
+{
+    ServerPicture(u"catalog/first.jpg"_s, qRgb(200, 0, 0));
+    TConfigItem* other = ManagerSettings().AddConfigItem(u"other"_s);
+    other->SetFTPClientSettings(test::TestShop::ftpSettings());
+    other->SetSettings(u"FTPStoreDir"_s, Shop->ftpStoreDir());
+    RegisterService();
+    TOcImageViewer viewer(nullptr);
+    viewer.show();
+    viewer.LoadImage(u"catalog/first.jpg"_s, {}, false, 0);
+    // The switch comes before the download's answer.
+    ManagerSettings().SetCurrentConfigName(other->Name());
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return Fetcher->PendingCount() == 0; }, 20000));
+    QApplication::processEvents();
+    EXPECT_FALSE(Manager->ImageCache().IsCachedImageExists(u"catalog/first.jpg"_s));
+    EXPECT_TRUE(viewer.ShowsDefaultImage()) << viewer.LastImageFileName().toStdString();
 }
 
 TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
@@ -355,6 +469,35 @@ TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
     const int live = TfrmFtpWarningMsg::LiveFrameCount();
     delete inItem;
     EXPECT_EQ(TfrmFtpWarningMsg::LiveFrameCount(), live - 1);
+}
+
+TEST_F(ShopImageTransfer, TheWarningFramesButtonAndLinkOpenTheFtpSettings)
+{
+    Manager->SetIsFtpConnectionValid(false);
+    QWidget panel;
+    new QVBoxLayout(&panel);
+    TfrmFtpWarningMsg* inItem = TfrmFtpWarningMsg::CreateFrame(&panel, nullptr);
+    ASSERT_NE(inItem, nullptr);
+    panel.show();
+    // The button and the link both open the FTP settings.
+    struct TCounting : FakeCommonUtils {
+        using FakeCommonUtils::FakeCommonUtils;
+        bool ShowFtpSettingsTab() override
+        {
+            ++opened;
+            return true;
+        }
+        int opened = 0;
+    };
+    const std::shared_ptr<ICommonUtilsMethodsContainer> before = CommonUtilsMethods();
+    const auto counting = std::make_shared<TCounting>(GetUserDataDir(false));
+    SetCommonUtilsMethods(counting);
+    const TScopeExit restore([&] { SetCommonUtilsMethods(before); });
+    QTest::mouseClick(inItem->bFTPSettings(), Qt::LeftButton);
+    TKqLinkLabel* link = inItem->HintPanelWarning()->HintLabel();
+    ASSERT_TRUE(link->OnLinkClick);
+    link->OnLinkClick(0, link->Links().first().Text, link->Links().first().Param);
+    EXPECT_EQ(counting->opened, 2);
 }
 
 }  // namespace
