@@ -1302,6 +1302,12 @@ qint32 TCustomFTPTaskManager::GetFileSizes(
 bool TCustomFTPTaskManager::FileExistsOnFTP(
     const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents)
 {
+    return RemoteFileState(AFullFileName, std::move(ASynchronizeEvents)) == TRemoteFileState::Exists;
+}
+
+TCustomFTPTaskManager::TRemoteFileState TCustomFTPTaskManager::RemoteFileState(
+    const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents)
+{
     try {
         QString full = AFullFileName.trimmed();
         full.replace(u'\\', u'/');
@@ -1309,10 +1315,10 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
         const QString folder = IncludeTrailingFTPPathDelimiter(full.left(cut + 1));
         const QString name = full.mid(cut + 1).trimmed();
         if (SafeRemoteName(folder + name).isEmpty() || name.isEmpty())
-            return false;
+            return TRemoteFileState::NoAnswer;
         TFTPConfig* config = CurrentConfig();
         if (!config)
-            return false;
+            return TRemoteFileState::NoAnswer;
         const std::shared_ptr<std::atomic<bool>> alive = alive_;
         const TFTPWaitScope scope(alive, fWaitingResult, config);
         qint32 id = 0;
@@ -1322,13 +1328,15 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
                 folder, name, TTaskPriority::ttpHighest, ASynchronizeEvents, {});
         }
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
-            return false;
+            return TRemoteFileState::NoAnswer;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
         const bool exists = result && result->GetBooleanValue();
-        return !TaskFailedAfterResult(config, id) && exists;
+        if (TaskFailedAfterResult(config, id))
+            return TRemoteFileState::NoAnswer;
+        return exists ? TRemoteFileState::Exists : TRemoteFileState::Absent;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.FileExistsOnFTP()"));
-        return false;
+        return TRemoteFileState::NoAnswer;
     }
 }
 

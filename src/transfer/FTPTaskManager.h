@@ -278,6 +278,11 @@ public:
         const QStringList& ARemoteFileNames, TTaskPriority APriority, TTaskItemEvent AOnTaskFinish);
     // False also when the wait ended without an answer.
     bool FileExistsOnFTP(const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents = {});
+    // The answer of FileExistsOnFTP, telling "absent" from "no answer" (the
+    // wait ended without one, the test failed, a refused name).
+    enum class TRemoteFileState { Exists, Absent, NoAnswer };
+    TRemoteFileState RemoteFileState(
+        const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents = {});
     bool FileExistsOnFTP(const QString& ADestinationDir, const QString& AOnlyFileName,
         TSynchronizeEvents ASynchronizeEvents);
     // The files below AStartDir (recursive), folders of AExcludeList skipped;

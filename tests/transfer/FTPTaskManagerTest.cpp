@@ -432,7 +432,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(true);
     QElapsedTimer took;
     took.start();
-    EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
+    EXPECT_EQ(quick->RemoteFileState(shop.ftpStoreDir() + u"index.php"_s),
+        TCustomFTPTaskManager::TRemoteFileState::NoAnswer);
     EXPECT_GE(took.elapsed(), 2900);
     EXPECT_EQ(quick->WaitingItemsCount(false), 0);
 
@@ -451,6 +452,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(false);
     EXPECT_TRUE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
     EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"nothing.php"_s));
+    EXPECT_EQ(quick->RemoteFileState(shop.ftpStoreDir() + u"nothing.php"_s),
+        TCustomFTPTaskManager::TRemoteFileState::Absent);
     // A walk answers and leaves nothing queued; a walk that failed is no
     // answer (an empty list would read as an empty folder).
     QStringList files;
