@@ -20,6 +20,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QUrl>
 
 namespace tb {
@@ -27,6 +28,18 @@ namespace tb {
 namespace {
 
 TCustomFTPTaskManager* gCurrentFTPTaskManager = nullptr;
+
+// A wait's pause, the event loop running. Once the application is quitting
+// a nested loop returns at once: the pause then sleeps instead of spinning.
+void ftpManagerPause(int AMs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+    if (loop.exec() < 0) {
+        QThread::msleep(static_cast<unsigned long>(AMs));
+        QCoreApplication::sendPostedEvents();
+    }
+}
 
 std::shared_ptr<IFTPManagerUi>& RegisteredFTPManagerUi()
 {
@@ -508,9 +521,7 @@ bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 AT
             AConfig->DeleteTask(ATaskID, true);
             return true;
         }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+        ftpManagerPause(5);
         if (!alive->load())
             return true;
     }
@@ -561,9 +572,7 @@ TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
                 AConfig->DeleteTask(ATaskID, true);
             return TWaitEnd::Cancelled;
         }
-        QEventLoop loop;
-        QTimer::singleShot(25, &loop, &QEventLoop::quit);
-        loop.exec();
+        ftpManagerPause(25);
     }
 }
 
@@ -738,9 +747,7 @@ bool TCustomFTPTaskManager::BeginExternalConnect()
             }
             if (waiting && ui && ui->WaitCancelled())
                 return true;
-            QEventLoop loop;
-            QTimer::singleShot(25, &loop, &QEventLoop::quit);
-            loop.exec();
+            ftpManagerPause(25);
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.BeginExternalConnect()"));
