@@ -17,6 +17,7 @@
 #include <QtCore/QStringConverter>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtGui/QImageReader>
 
@@ -181,12 +182,28 @@ bool TFTPTaskManager::CheckIsStoreRootDir(IFTPClient& AFTP)
 TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
     : TCustomFTPTaskManager(ALoadTasksFromIniFile)
 {
+    // Saved settings may name another FTP account: it is tested again, once
+    // for a burst of saves.
+    fSettingsSubscribed = &ManagerSettings();
+    fSaveSubscription = fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
+        if (fCheckQueued)
+            return;
+        fCheckQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            fCheckQueued = false;
+            if (!IsDestroying())
+                CheckFTPSettings();
+        });
+    });
 }
 
 TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
 
 TFTPTaskManager::~TFTPTaskManager()
 {
+    if (fSaveSubscription != 0 && ManagerSettingsAssigned()
+        && &ManagerSettings() == fSettingsSubscribed)
+        fSettingsSubscribed->SaveSettingsNotification().Unsubscribe(fSaveSubscription);
     // The workers call this class's answers: they end while it is whole.
     ShutDownQueues();
 }

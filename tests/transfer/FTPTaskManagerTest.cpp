@@ -597,6 +597,13 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
         EXPECT_EQ(*checked, c.valid);
         EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
     }
+    // Saving the settings tests the account again.
+    std::optional<bool> afterSave;
+    const QMetaObject::Connection saved = QObject::connect(Manager.get(),
+        &TFTPTaskManager::FtpConnectionChecked, [&afterSave](bool AValid) { afterSave = AValid; });
+    ManagerSettings().SaveSettingsNotification().Notify(Profile);
+    ASSERT_TRUE(test::SpinUntil([&] { return afterSave.has_value(); }));
+    QObject::disconnect(saved);
     // Without FTP settings nothing is queued and the connection is not valid.
     Profile->SetSettings(u"FTPAddress"_s, QString());
     bool checked = true;
