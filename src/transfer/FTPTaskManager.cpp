@@ -1309,7 +1309,8 @@ qint32 TCustomFTPTaskManager::GetFileSizes(
 bool TCustomFTPTaskManager::FileExistsOnFTP(
     const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents)
 {
-    return RemoteFileState(AFullFileName, std::move(ASynchronizeEvents)) == TRemoteFileState::Exists;
+    return RemoteFileState(AFullFileName, std::move(ASynchronizeEvents))
+        == TRemoteFileState::Exists;
 }
 
 TCustomFTPTaskManager::TRemoteFileState TCustomFTPTaskManager::RemoteFileState(

@@ -185,16 +185,17 @@ TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
     // Saved settings may name another FTP account: it is tested again, once
     // for a burst of saves.
     fSettingsSubscribed = &ManagerSettings();
-    fSaveSubscription = fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
-        if (fCheckQueued)
-            return;
-        fCheckQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            fCheckQueued = false;
-            if (!IsDestroying())
-                CheckFTPSettings();
+    fSaveSubscription =
+        fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
+            if (fCheckQueued)
+                return;
+            fCheckQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                fCheckQueued = false;
+                if (!IsDestroying())
+                    CheckFTPSettings();
+            });
         });
-    });
 }
 
 TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
@@ -492,9 +493,8 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return true;
         }
         TFTPTaskResultRec result;
-        const qint32 id = AddFileToUploadList(
-            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule),
-            ADeleteAfterUpload && isLocal);
+        const qint32 id = AddFileToUploadList(source, remote, result, {}, TTaskPriority::ttpLower,
+            {}, std::move(rule), ADeleteAfterUpload && isLocal);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.
