@@ -198,8 +198,8 @@ void waitWhileExecuting(const IFTPQueueOwner* AOwner, const std::function<bool()
 // (a connection test: false).
 void stopWithResult(TFTPConfig& AConfig, TFTPTaskItem& ATask)
 {
-    if (ATask.fTaskType == TTaskType::ttTestConnect && ATask.fPriority == TTaskPriority::ttpImmediate
-        && !AConfig.HasResult(ATask.fItemID)) {
+    if (ATask.fTaskType == TTaskType::ttTestConnect
+        && ATask.fPriority == TTaskPriority::ttpImmediate && !AConfig.HasResult(ATask.fItemID)) {
         auto r = std::make_unique<TFtpTaskResultClass>(TFtpTaskResultEnum::ftrBool);
         r->SetValue(false);
         AConfig.StoreResult(ATask.fItemID, std::move(r));
@@ -970,36 +970,54 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
         return d;
     }();
     bool needBreak = false;
-    QStringList nextLevel;
-    auto listFolder = [&](const QString& AFolder) {
-        const TFTPClientListItems items = FTP_->GetFileList(fromRoot(AFolder), QStringLiteral("*"));
-        if (FTP_->LastListFailed())
-            throw Exception(FTP_->LastErrorMessage());
+    // A link is walked into when it leads to a folder; one that leads to a
+    // file, outside the account or nowhere is a file of the list. Links
+    // that lead back up end at the depth limit.
+    struct TFolder {
+        QString path;
+        bool link = false;
+    };
+    constexpr int maxDepth = 32;
+    QList<TFolder> nextLevel;
+    auto addFile = [&](const QString& AFolder, const QString& APath) {
+        QString file = APath;
+        if (!storeDir.isEmpty()) {
+            const int at = file.indexOf(storeDir, 1);
+            if (at > 0)
+                file = file.mid(at);
+        }
+        ATask.fStructureList << file;
+        if (ATask.fReturnIntegerProc)
+            ATask.fReturnIntegerProc(
+                AFolder, static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
+    };
+    auto listFolder = [&](const TFolder& AFolder) {
+        const TFTPClientListItems items =
+            FTP_->GetFileList(fromRoot(AFolder.path), QStringLiteral("*"));
+        if (FTP_->LastListFailed()) {
+            if (!AFolder.link)
+                throw Exception(FTP_->LastErrorMessage());
+            addFile(ExtractFtpDir(AFolder.path), AFolder.path);
+            return;
+        }
+        const QString folder = AFolder.path;
         for (const auto& item : items) {
             if (item.FileName == QLatin1String(".") || item.FileName == QLatin1String(".."))
                 continue;
             QString path =
-                AFolder.isEmpty() ? item.FileName : AFolder + QLatin1Char('/') + item.FileName;
+                folder.isEmpty() ? item.FileName : folder + QLatin1Char('/') + item.FileName;
             while (path.startsWith(QLatin1Char('/')))
                 path.remove(0, 1);
-            if (item.IsDirectory()) {
+            const bool link = item.ItemType == TFTPItemType::ditSymbolicLink;
+            if (item.IsDirectory() && !(link && path.count(QLatin1Char('/')) >= maxDepth)) {
                 if (skip.contains(path.toLower()))
                     continue;
-                nextLevel << path;
+                nextLevel << TFolder{path, link};
                 if (ATask.fReturnIntegerProc)
                     ATask.fReturnIntegerProc(
                         path, static_cast<int>(ATask.fStructureList.size()), needBreak, QString());
             } else {
-                QString file = path;
-                if (!storeDir.isEmpty()) {
-                    const int at = file.indexOf(storeDir, 1);
-                    if (at > 0)
-                        file = file.mid(at);
-                }
-                ATask.fStructureList << file;
-                if (ATask.fReturnIntegerProc)
-                    ATask.fReturnIntegerProc(AFolder, static_cast<int>(ATask.fStructureList.size()),
-                        needBreak, QString());
+                addFile(folder, path);
             }
         }
     };
@@ -1007,11 +1025,11 @@ void TFTPThread::DoFileList(TFTPTaskItem& ATask)
         QString start = ExtractFtpDir(ATask.fSource + QStringLiteral("/"));
         while (start.endsWith(QLatin1Char('/')))
             start.chop(1);
-        listFolder(start);
+        listFolder(TFolder{start, false});
         while (!nextLevel.isEmpty() && !needBreak && !FCancel.load()) {
-            const QStringList level = nextLevel;
+            const QList<TFolder> level = nextLevel;
             nextLevel.clear();
-            for (const QString& folder : level) {
+            for (const TFolder& folder : level) {
                 if (needBreak || FCancel.load())
                     break;
                 listFolder(folder);

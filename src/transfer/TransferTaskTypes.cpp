@@ -174,8 +174,8 @@ void TFtpHttpUnit::CommonOnTaskFinish(QImage* ATargetImage, const QString& ATest
     try {
         if (ASender == nullptr) {
             if (!AOnlySaveToCache && ACache != nullptr) {
-                const QImage cached = ACache->RetImageByName(
-                    ACacheName.isEmpty() ? ATestFullFileName : ACacheName);
+                const QImage cached =
+                    ACache->RetImageByName(ACacheName.isEmpty() ? ATestFullFileName : ACacheName);
                 if (!cached.isNull())
                     *ATargetImage = cached;
             }

@@ -912,7 +912,8 @@ TEST_F(FTPTaskQueue, FreeingAConfigurationNeverWaitsForTheOverwriteQuestionOfAno
 TEST_F(FTPTaskQueue, AFailureWhileTheOwnerIsDestroyedParksTheTaskAndDeletingItReturns)
 {
     auto config = MakeConfig(FaultServerSettings(), false);
-    const qint32 id = config->AddUploadTask(Local(QStringLiteral("d.jpg"), "abc"),
+    const qint32 id = config->AddUploadTask(
+        Local(QStringLiteral("d.jpg"), "abc"),
         QStringLiteral("refuse-always-") + folder_ + QStringLiteral(".jpg"),
         TTaskPriority::ttpNormal, {}, [this](TFTPTaskItem*) { owner_.destroying = true; }, nullptr,
         false);
@@ -992,11 +993,20 @@ TEST_F(FTPTaskQueue, ATaskReadFromTheTaskFileRaisesTheLastIdAndAnIdOfZeroIsRefus
 TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
 {
     owner_.waiting = true;
-    for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt"}) {
-        const QString path = jail_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + QString::fromLatin1(file);
+    for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt", "my pics/d e.jpg"}) {
+        const QString path =
+            jail_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + QString::fromLatin1(file);
         QDir().mkpath(QFileInfo(path).path());
         WriteAll(path, "x");
     }
+    // Links: to a folder (walked), to a file, outside the account and to
+    // nowhere (files of the list), and back up (ends at the depth limit).
+    const QString root = jail_ + QLatin1Char('/') + folder_;
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/deep"), root + QStringLiteral("/to-deep")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), root + QStringLiteral("/to-a")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), root + QStringLiteral("/to-usr")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone"), root + QStringLiteral("/to-gone")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), root + QStringLiteral("/sub/deep/up")));
     auto config = MakeConfig(VsftpdSettings());
     for (const QString& start : {QLatin1Char('/') + folder_ + QLatin1Char('/'), folder_}) {
         SCOPED_TRACE(start.toStdString());
@@ -1004,12 +1014,18 @@ TEST_F(FTPTaskQueue, AFileListOfAFolderNamedFromTheRootWalksItsSubfolders)
             config->AddFileListTask(start, QString(), {}, {}, TTaskPriority::ttpImmediate);
         ASSERT_TRUE(WaitFor([&] { return config->HasResult(id); }));
         const auto result = config->TakeResult(id);
-        ASSERT_NE(result->GetStringListValue(), nullptr) << owner_.Log().join(QLatin1Char('\n')).toStdString();
+        ASSERT_NE(result->GetStringListValue(), nullptr)
+            << owner_.Log().join(QLatin1Char('\n')).toStdString();
         QStringList files = *result->GetStringListValue();
         files.sort();
-        EXPECT_EQ(files,
-            (QStringList{folder_ + QStringLiteral("/a.txt"), folder_ + QStringLiteral("/sub/b.txt"),
-                folder_ + QStringLiteral("/sub/deep/c.txt")}));
+        QStringList expected;
+        for (const char* file : {"a.txt", "sub/b.txt", "sub/deep/c.txt", "my pics/d e.jpg",
+                 "to-deep/c.txt", "to-a", "to-usr", "to-gone"})
+            expected << folder_ + QLatin1Char('/') + QString::fromLatin1(file);
+        expected.sort();
+        // What the link back up adds, level by level, is left out here.
+        files.removeIf([](const QString& AFile) { return AFile.contains(QLatin1String("/up/")); });
+        EXPECT_EQ(files, expected);
     }
 }
 
