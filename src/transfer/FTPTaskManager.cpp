@@ -20,6 +20,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QUrl>
 
 namespace tb {
@@ -27,6 +28,18 @@ namespace tb {
 namespace {
 
 TCustomFTPTaskManager* gCurrentFTPTaskManager = nullptr;
+
+// A wait's pause, the event loop running. Once the application is quitting
+// a nested loop returns at once: the pause then sleeps instead of spinning.
+void ftpManagerPause(int AMs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+    if (loop.exec() < 0) {
+        QThread::msleep(static_cast<unsigned long>(AMs));
+        QCoreApplication::sendPostedEvents();
+    }
+}
 
 std::shared_ptr<IFTPManagerUi>& RegisteredFTPManagerUi()
 {
@@ -508,9 +521,7 @@ bool TCustomFTPTaskManager::TaskFailedAfterResult(TFTPConfig* AConfig, qint32 AT
             AConfig->DeleteTask(ATaskID, true);
             return true;
         }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+        ftpManagerPause(5);
         if (!alive->load())
             return true;
     }
@@ -561,9 +572,7 @@ TCustomFTPTaskManager::TWaitEnd TCustomFTPTaskManager::WaitForResult(
                 AConfig->DeleteTask(ATaskID, true);
             return TWaitEnd::Cancelled;
         }
-        QEventLoop loop;
-        QTimer::singleShot(25, &loop, &QEventLoop::quit);
-        loop.exec();
+        ftpManagerPause(25);
     }
 }
 
@@ -738,9 +747,7 @@ bool TCustomFTPTaskManager::BeginExternalConnect()
             }
             if (waiting && ui && ui->WaitCancelled())
                 return true;
-            QEventLoop loop;
-            QTimer::singleShot(25, &loop, &QEventLoop::quit);
-            loop.exec();
+            ftpManagerPause(25);
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.BeginExternalConnect()"));
@@ -1302,6 +1309,13 @@ qint32 TCustomFTPTaskManager::GetFileSizes(
 bool TCustomFTPTaskManager::FileExistsOnFTP(
     const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents)
 {
+    return RemoteFileState(AFullFileName, std::move(ASynchronizeEvents))
+        == TRemoteFileState::Exists;
+}
+
+TCustomFTPTaskManager::TRemoteFileState TCustomFTPTaskManager::RemoteFileState(
+    const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents)
+{
     try {
         QString full = AFullFileName.trimmed();
         full.replace(u'\\', u'/');
@@ -1309,10 +1323,10 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
         const QString folder = IncludeTrailingFTPPathDelimiter(full.left(cut + 1));
         const QString name = full.mid(cut + 1).trimmed();
         if (SafeRemoteName(folder + name).isEmpty() || name.isEmpty())
-            return false;
+            return TRemoteFileState::NoAnswer;
         TFTPConfig* config = CurrentConfig();
         if (!config)
-            return false;
+            return TRemoteFileState::NoAnswer;
         const std::shared_ptr<std::atomic<bool>> alive = alive_;
         const TFTPWaitScope scope(alive, fWaitingResult, config);
         qint32 id = 0;
@@ -1322,13 +1336,15 @@ bool TCustomFTPTaskManager::FileExistsOnFTP(
                 folder, name, TTaskPriority::ttpHighest, ASynchronizeEvents, {});
         }
         if (WaitForResult(config, id, {}) != TWaitEnd::Result)
-            return false;
+            return TRemoteFileState::NoAnswer;
         const std::unique_ptr<TFtpTaskResultClass> result = config->TakeResult(id);
         const bool exists = result && result->GetBooleanValue();
-        return !TaskFailedAfterResult(config, id) && exists;
+        if (TaskFailedAfterResult(config, id))
+            return TRemoteFileState::NoAnswer;
+        return exists ? TRemoteFileState::Exists : TRemoteFileState::Absent;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.FileExistsOnFTP()"));
-        return false;
+        return TRemoteFileState::NoAnswer;
     }
 }
 

@@ -46,6 +46,7 @@ namespace tb {
 
 class IFTPClient;
 class TCacheImageList;
+class TCustomManagerSettings;
 class TObservable;
 
 // What the manager shows the user; the window library registers it. Without
@@ -278,6 +279,11 @@ public:
         const QStringList& ARemoteFileNames, TTaskPriority APriority, TTaskItemEvent AOnTaskFinish);
     // False also when the wait ended without an answer.
     bool FileExistsOnFTP(const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents = {});
+    // The answer of FileExistsOnFTP, telling "absent" from "no answer" (the
+    // wait ended without one, the test failed, a refused name).
+    enum class TRemoteFileState { Exists, Absent, NoAnswer };
+    TRemoteFileState RemoteFileState(
+        const QString& AFullFileName, TSynchronizeEvents ASynchronizeEvents = {});
     bool FileExistsOnFTP(const QString& ADestinationDir, const QString& AOnlyFileName,
         TSynchronizeEvents ASynchronizeEvents);
     // The files below AStartDir (recursive), folders of AExcludeList skipped;
@@ -429,7 +435,8 @@ public:
     // checked as a shop image name. False without a registered UI.
     bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
-    // sets IsFtpConnectionValid and emits FtpConnectionChecked.
+    // sets IsFtpConnectionValid and emits FtpConnectionChecked. Also runs
+    // after each save of the settings.
     void CheckFTPSettings() override;
     // For showing a picture: an absolute local file or a file:// URL
     // unchanged; else the name below the shop's image folder. Remote
@@ -487,6 +494,10 @@ signals:
 private:
     explicit TFTPTaskManager(TAnswersOnly);
     bool FUploadImitation = false;
+    // The settings object whose saves run CheckFTPSettings.
+    TCustomManagerSettings* fSettingsSubscribed = nullptr;
+    int fSaveSubscription = 0;
+    bool fCheckQueued = false;
 };
 
 // The process's task manager as the shop's; null when none lives.

@@ -17,6 +17,7 @@
 #include <QtCore/QStringConverter>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
 #include <QtGui/QColor>
 #include <QtGui/QImageReader>
 
@@ -181,12 +182,29 @@ bool TFTPTaskManager::CheckIsStoreRootDir(IFTPClient& AFTP)
 TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
     : TCustomFTPTaskManager(ALoadTasksFromIniFile)
 {
+    // Saved settings may name another FTP account: it is tested again, once
+    // for a burst of saves.
+    fSettingsSubscribed = &ManagerSettings();
+    fSaveSubscription =
+        fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
+            if (fCheckQueued)
+                return;
+            fCheckQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                fCheckQueued = false;
+                if (!IsDestroying())
+                    CheckFTPSettings();
+            });
+        });
 }
 
 TFTPTaskManager::TFTPTaskManager(TAnswersOnly AAnswers) : TCustomFTPTaskManager(AAnswers) { }
 
 TFTPTaskManager::~TFTPTaskManager()
 {
+    if (fSaveSubscription != 0 && ManagerSettingsAssigned()
+        && &ManagerSettings() == fSettingsSubscribed)
+        fSettingsSubscribed->SaveSettingsNotification().Unsubscribe(fSaveSubscription);
     // The workers call this class's answers: they end while it is whole.
     ShutDownQueues();
 }
@@ -475,9 +493,8 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return true;
         }
         TFTPTaskResultRec result;
-        const qint32 id = AddFileToUploadList(
-            source, remote, result, {}, TTaskPriority::ttpLower, {}, std::move(rule),
-            ADeleteAfterUpload && isLocal);
+        const qint32 id = AddFileToUploadList(source, remote, result, {}, TTaskPriority::ttpLower,
+            {}, std::move(rule), ADeleteAfterUpload && isLocal);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.

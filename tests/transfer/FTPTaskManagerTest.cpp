@@ -184,8 +184,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Tasks().first()->fSource, picture);
 
     // A folder, a blank name and a name that climbs out: no task, the default picture.
-    for (const QString& bad : {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s,
-             u"catalog\\"_s, u"a/ "_s}) {
+    for (const QString& bad :
+        {shop.ftpStoreDir(), QString(), u"/x/../../etc/passwd"_s, u"catalog\\"_s, u"a/ "_s}) {
         SCOPED_TRACE(bad.toStdString());
         QString none;
         target = QImage();
@@ -205,8 +205,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Manager->RemoteImagePath(u"/etc/hosts"_s), inside);
     EXPECT_EQ(Manager->RemoteImagePath(u"file:///etc/hosts"_s), QString());
     QString hostsAsked;
-    const qint32 hosts = Manager->LoadImageFromFTPStoreRoot(
-        hostsAsked, u"/etc/hosts"_s, nullptr, nullptr, {});
+    const qint32 hosts =
+        Manager->LoadImageFromFTPStoreRoot(hostsAsked, u"/etc/hosts"_s, nullptr, nullptr, {});
     const qint32 hostsAgain = Manager->ForceLoadImageFromFTPStoreRoot(u"/etc/hosts"_s, {});
     ASSERT_GT(hosts, 0);
     ASSERT_GT(hostsAgain, 0);
@@ -239,7 +239,6 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(result.ErrorMessage, u"Incorrect file path"_s);
     EXPECT_EQ(Manager->WaitingUploadItemsCount(), 1);
     EXPECT_EQ(Manager->WaitingItemsCount(false), 5);
-
 }
 
 TEST_F(FTPTaskManagerTest, AWindowThatGoesAwayIsNeverCalledBackAndTheOthersAre)
@@ -262,8 +261,8 @@ TEST_F(FTPTaskManagerTest, AWindowThatGoesAwayIsNeverCalledBackAndTheOthersAre)
         QString askedGone;
         QString askedStays;
         TFTPTaskResultRec result;
-        const qint32 goneId = Manager->CommonLoadPicture(askedGone,
-            Manager->GetFullImagePath(u"catalog/w.png"_s), result, false,
+        const qint32 goneId = Manager->CommonLoadPicture(
+            askedGone, Manager->GetFullImagePath(u"catalog/w.png"_s), result, false,
             {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
             [goneWindow, calls](TFTPTaskItem*) {
                 ++*calls;
@@ -272,9 +271,9 @@ TEST_F(FTPTaskManagerTest, AWindowThatGoesAwayIsNeverCalledBackAndTheOthersAre)
             nullptr, nullptr, goneWindow);
         ASSERT_GT(goneId, 0);
         const qint32 staysId = Manager->CommonForceRefresh(
-            Manager->GetFullImagePath(u"catalog/w.png"_s), TTaskPriority::ttpNormal, result,
-            false, {TSynchronizeEvent::seOnTaskFinish},
-            [&stays](TFTPTaskItem*) { ++stays.finished; }, &stays);
+            Manager->GetFullImagePath(u"catalog/w.png"_s), TTaskPriority::ttpNormal, result, false,
+            {TSynchronizeEvent::seOnTaskFinish}, [&stays](TFTPTaskItem*) { ++stays.finished; },
+            &stays);
         ASSERT_GT(staysId, 0);
         if (delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -432,7 +431,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(true);
     QElapsedTimer took;
     took.start();
-    EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
+    EXPECT_EQ(quick->RemoteFileState(shop.ftpStoreDir() + u"index.php"_s),
+        TCustomFTPTaskManager::TRemoteFileState::NoAnswer);
     EXPECT_GE(took.elapsed(), 2900);
     EXPECT_EQ(quick->WaitingItemsCount(false), 0);
 
@@ -451,6 +451,8 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
     quick->SetForceStopFTPManager(false);
     EXPECT_TRUE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"index.php"_s));
     EXPECT_FALSE(quick->FileExistsOnFTP(shop.ftpStoreDir() + u"nothing.php"_s));
+    EXPECT_EQ(quick->RemoteFileState(shop.ftpStoreDir() + u"nothing.php"_s),
+        TCustomFTPTaskManager::TRemoteFileState::Absent);
     // A walk answers and leaves nothing queued; a walk that failed is no
     // answer (an empty list would read as an empty folder).
     QStringList files;
@@ -466,10 +468,7 @@ TEST_F(FTPTaskManagerTest, AnImmediateTestRunsOnAWorkerAndEveryWaitEnds)
 // the queues down (when its own part is about to go).
 class CountingManager : public TFTPTaskManager {
 public:
-    explicit CountingManager(std::atomic<int>& ALate)
-        : late_(ALate)
-    {
-    }
+    explicit CountingManager(std::atomic<int>& ALate) : late_(ALate) { }
     ~CountingManager() override
     {
         ShutDownQueues();
@@ -500,8 +499,7 @@ public:
     }
 
 private:
-    template <typename T>
-    T Note(T AValue) const
+    template <typename T> T Note(T AValue) const
     {
         if (gone_.load())
             ++late_;
@@ -594,6 +592,13 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
         EXPECT_EQ(*checked, c.valid);
         EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
     }
+    // Saving the settings tests the account again.
+    std::optional<bool> afterSave;
+    const QMetaObject::Connection saved = QObject::connect(Manager.get(),
+        &TFTPTaskManager::FtpConnectionChecked, [&afterSave](bool AValid) { afterSave = AValid; });
+    ManagerSettings().SaveSettingsNotification().Notify(Profile);
+    ASSERT_TRUE(test::SpinUntil([&] { return afterSave.has_value(); }));
+    QObject::disconnect(saved);
     // Without FTP settings nothing is queued and the connection is not valid.
     Profile->SetSettings(u"FTPAddress"_s, QString());
     bool checked = true;

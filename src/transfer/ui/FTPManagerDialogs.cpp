@@ -12,10 +12,7 @@
 
 namespace tb {
 
-TFTPManagerDialogs::TFTPManagerDialogs(qint64 AShowAfterMs)
-    : showAfterMs_(AShowAfterMs)
-{
-}
+TFTPManagerDialogs::TFTPManagerDialogs(qint64 AShowAfterMs) : showAfterMs_(AShowAfterMs) { }
 
 TFTPManagerDialogs::~TFTPManagerDialogs()
 {

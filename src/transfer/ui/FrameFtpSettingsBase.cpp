@@ -716,7 +716,8 @@ void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
     RunConnectionTest(ATest, TestTexts(ATest));
 }
 
-void TFrameFtpSettingsBase::RunConnectionTest(TFtpConnectionTest& ATest, const TFtpTestTexts& ATexts)
+void TFrameFtpSettingsBase::RunConnectionTest(
+    TFtpConnectionTest& ATest, const TFtpTestTexts& ATexts)
 {
     ATest.tested = true;
     ATest.error.clear();
