@@ -591,16 +591,21 @@ QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows
     for (const TQueuedRow& row : ARows)
         if (row.identity.IsNew)
             ids.append(QString::number(row.identity.ID));
-    QList<qint64> existing;
     if (ids.isEmpty())
-        return existing;
-    const QString id = SQLName(FMainIDField);
+        return {};
+    return MainIDsWhere(
+        SQLName(FMainIDField) + QStringLiteral(" IN (") + ids.join(QLatin1Char(',')) + u')');
+}
+
+QList<qint64> TModelBaseImport::MainIDsWhere(const QString& ACondition)
+{
     const auto result = Connection().Connection().query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-            .arg(id, TableName(GetMainTableName()), ids.join(QLatin1Char(','))));
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(SQLName(FMainIDField), TableName(GetMainTableName()), ACondition));
+    QList<qint64> ids;
     for (qsizetype r = 0; r < result->rowCount(); ++r)
-        existing.append(result->text(r, 0).toLongLong());
-    return existing;
+        ids.append(result->text(r, 0).toLongLong());
+    return ids;
 }
 
 const QString& TModelBaseImport::MergedSqlMode()
@@ -642,15 +647,9 @@ QList<qint64> TModelBaseImport::WrittenNewIDs(const std::vector<TQueuedRow>& ARo
             break;
         }
     }
-    QList<qint64> written;
     if (conditions.isEmpty())
-        return written;
-    const auto result = Connection().Connection().query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-            .arg(id, TableName(GetMainTableName()), conditions.join(QStringLiteral(" OR "))));
-    for (qsizetype r = 0; r < result->rowCount(); ++r)
-        written.append(result->text(r, 0).toLongLong());
-    return written;
+        return {};
+    return MainIDsWhere(conditions.join(QStringLiteral(" OR ")));
 }
 
 void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements)

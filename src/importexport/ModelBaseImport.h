@@ -336,6 +336,8 @@ private:
     int FTransactional = -1;  // -1 unknown
     // The ids of ARows' new records that their merged statements wrote.
     QList<qint64> WrittenNewIDs(const std::vector<TQueuedRow>& ARows);
+    // The main table's ids of the records that meet ACondition.
+    QList<qint64> MainIDsWhere(const QString& ACondition);
     // The session's sql_mode with STRICT_ALL_TABLES added where it is strict
     // for transactional tables only; empty when it needs no change.
     std::optional<QString> FMergedSqlMode;
