@@ -26,6 +26,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -268,43 +269,72 @@ void ImportVsBare(benchmark::State& state)
     WriteCsv(newFile, rows);
     WriteCsv(updateFile, updates);
     WriteCsv(pricesFile, prices, true);
-    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, oursPrices = 0, barePrices = 0,
-           peak = 0;
+    // The seconds of each side per iteration; the sides take turns going
+    // first (the first iteration ours, which makes the category and the
+    // manufacturer that the bare rows link to).
+    std::vector<double> oursNew, bareNew, oursUpdate, bareUpdate, oursPrices, barePrices;
+    double peak = 0;
+    int category = 0;
+    int manufacturer = 0;
+    int iteration = 0;
     for (auto _ : state) {
         const qint64 first = MaxProductId(shop) + 1;
-        // The category and manufacturer the file names, as our import made them.
-        const double before = resetPeakMemory();
-        const double seconds = OurImport(shop, newFile);
-        peak = std::max(peak, peakMemoryMB() - before);
-        oursNew += seconds;
-        oursUpdate += OurImport(shop, updateFile);
-        oursPrices += OurImport(shop, pricesFile, true);
-        TMySqlConnection& c = shop.Session();
-        const QString p = QString::fromUtf8(shop.shop.prefix());
-        const int category =
-            c.query(QStringLiteral("SELECT category_id FROM %1product_to_category WHERE "
-                                   "product_id = %2")
-                        .arg(p, QString::number(first)))
-                ->text(0, 0)
-                .toInt();
-        const int manufacturer =
-            c.query(QStringLiteral("SELECT manufacturer_id FROM %1product WHERE product_id = %2")
-                        .arg(p, QString::number(first)))
-                ->text(0, 0)
-                .toInt();
-        RemoveImported(shop, first);
-        bareNew += BareInsert(shop, rows, first, category, manufacturer);
-        bareUpdate += BareUpdate(shop, updates, first, true, category, manufacturer);
-        barePrices += BareUpdate(shop, prices, first);
-        RemoveImported(shop, first);
+        double seconds = 0;
+        const auto ours = [&] {
+            const double before = resetPeakMemory();
+            seconds = OurImport(shop, newFile);
+            peak = std::max(peak, peakMemoryMB() - before);
+            oursNew.push_back(seconds);
+            oursUpdate.push_back(OurImport(shop, updateFile));
+            oursPrices.push_back(OurImport(shop, pricesFile, true));
+            // The category and manufacturer the file names, as our import made them.
+            TMySqlConnection& c = shop.Session();
+            const QString p = QString::fromUtf8(shop.shop.prefix());
+            category = c.query(QStringLiteral("SELECT category_id FROM %1product_to_category "
+                                              "WHERE product_id = %2")
+                                   .arg(p, QString::number(first)))
+                           ->text(0, 0)
+                           .toInt();
+            manufacturer =
+                c.query(
+                     QStringLiteral("SELECT manufacturer_id FROM %1product WHERE product_id = %2")
+                         .arg(p, QString::number(first)))
+                    ->text(0, 0)
+                    .toInt();
+            RemoveImported(shop, first);
+        };
+        const auto bare = [&] {
+            bareNew.push_back(BareInsert(shop, rows, first, category, manufacturer));
+            bareUpdate.push_back(BareUpdate(shop, updates, first, true, category, manufacturer));
+            barePrices.push_back(BareUpdate(shop, prices, first));
+            RemoveImported(shop, first);
+        };
+        if (iteration++ % 2 == 0) {
+            ours();
+            bare();
+        } else {
+            bare();
+            ours();
+        }
         state.SetIterationTime(seconds);
     }
-    state.counters["new_ratio"] = bareNew > 0 ? oursNew / bareNew : 0;
-    state.counters["update_ratio"] = bareUpdate > 0 ? oursUpdate / bareUpdate : 0;
-    state.counters["prices_ratio"] = barePrices > 0 ? oursPrices / barePrices : 0;
-    state.counters["bare_new_s"] = bareNew / double(state.iterations());
-    state.counters["bare_update_s"] = bareUpdate / double(state.iterations());
-    state.counters["bare_prices_s"] = barePrices / double(state.iterations());
+    const auto median = [](std::vector<double> AValues) {
+        if (AValues.empty())
+            return 0.0;
+        std::sort(AValues.begin(), AValues.end());
+        const size_t n = AValues.size();
+        return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
+    };
+    const auto ratio = [&](const std::vector<double>& AOurs, const std::vector<double>& ABare) {
+        const double b = median(ABare);
+        return b > 0 ? median(AOurs) / b : 0;
+    };
+    state.counters["new_ratio"] = ratio(oursNew, bareNew);
+    state.counters["update_ratio"] = ratio(oursUpdate, bareUpdate);
+    state.counters["prices_ratio"] = ratio(oursPrices, barePrices);
+    state.counters["bare_new_s"] = median(bareNew);
+    state.counters["bare_update_s"] = median(bareUpdate);
+    state.counters["bare_prices_s"] = median(barePrices);
     state.counters["peak_over_start_MB"] = peak;
     SetGlobalConnectionInfo(nullptr);
     TDataOperator::SetConnection(nullptr);
@@ -320,7 +350,7 @@ BENCHMARK(BM_ProductImport)
     ->Arg(100000)
     ->ArgName("products")
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

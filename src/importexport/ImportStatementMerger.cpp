@@ -283,8 +283,11 @@ bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
     }
     if (AStatement.startsWith(del, Qt::CaseInsensitive) && !MergerNeedsItsPlace(text)) {
         AOut.Idempotent = true;
-        // "... IN (12) ...": the ids of several such statements go into one list.
-        for (qsizetype in = AStatement.indexOf(QStringLiteral(" IN (")); in >= 0;
+        // "... IN (12) ...": the ids of several such statements go into one
+        // list; those of a "NOT IN" list would keep more rows, not fewer.
+        const bool negated = AStatement.contains(QStringLiteral(" NOT IN "), Qt::CaseInsensitive)
+            || AStatement.contains(QStringLiteral(" NOT IN("), Qt::CaseInsensitive);
+        for (qsizetype in = negated ? -1 : AStatement.indexOf(QStringLiteral(" IN (")); in >= 0;
              in = AStatement.indexOf(QStringLiteral(" IN ("), in + 1)) {
             const qsizetype open = in + 5;
             const qsizetype close = AStatement.indexOf(QLatin1Char(')'), open);
@@ -347,11 +350,25 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
         last = index;
         indexes.append(index);
     }
+    // An UPDATE of a record that an earlier one of the group updates already
+    // must follow it: one joined statement would apply either of them.
+    QSet<QString> updated;
+    for (qsizetype s = 0; s < parsed.size(); ++s) {
+        const TParsed& p = parsed.at(s);
+        if (p.Kind != skUpdate)
+            continue;
+        const int index = indexes.at(s);
+        const QString id = QString::number(index) + QChar(0x1F) + p.Id;
+        if ((index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id))
+            || updated.contains(id))
+            return FRecords == 0 ? arUnmergeable : arConflict;
+        updated.insert(id);
+    }
     for (qsizetype s = 0; s < parsed.size(); ++s) {
         const int index = indexes.at(s);
         TParsed& p = parsed[s];
         if (index >= FGroups.size()) {
-            FGroups.append(TGroup{p, {}, {}, 0});
+            FGroups.append(TGroup{p, {}, {}, {}, 0});
             FGroupOfKey.insert(p.Key, index);
         }
         TGroup& group = FGroups[index];
@@ -360,6 +377,7 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
             group.Rows.append(std::move(p.Rows));
             break;
         case skUpdate:
+            group.Ids.insert(p.Id);
             group.Rows.append(std::move(p.Id));
             group.Values.append(std::move(p.Values));
             break;
@@ -433,6 +451,48 @@ QStringList TImportStatementMerger::Statements() const
             result.append(Merged(group));
     }
     return result;
+}
+
+bool TImportStatementMerger::InsertedValues(
+    const QString& AStatement, QStringList& AColumns, QStringList& AValues)
+{
+    TParsed parsed;
+    if (!Parse(AStatement, parsed) || parsed.Kind != skInsert)
+        return false;
+    const QStringView rows(parsed.Rows);
+    if (MergerGroupEnd(rows, 0) != rows.size())
+        return false;
+    const qsizetype open = parsed.Head.indexOf(QLatin1Char('('));
+    const qsizetype close = parsed.Head.indexOf(QLatin1Char(')'), open);
+    AColumns = parsed.Head.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+    for (QString& column : AColumns)
+        column = column.trimmed();
+    // The values run to the next comma outside quotes and parentheses.
+    AValues.clear();
+    const QStringView inner = rows.mid(1, rows.size() - 2);
+    qsizetype start = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i <= inner.size(); ++i) {
+        if (i < inner.size()) {
+            const QChar c = inner.at(i);
+            if (MergerIsQuote(c)) {
+                const qsizetype end = MergerLiteralEnd(inner, i);
+                if (end < 0)
+                    return false;
+                i = end - 1;
+                continue;
+            }
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+            if (depth != 0 || c != QLatin1Char(','))
+                continue;
+        }
+        AValues.append(inner.mid(start, i - start).trimmed().toString());
+        start = i + 1;
+    }
+    return AValues.size() == AColumns.size();
 }
 
 void TImportStatementMerger::Clear()

@@ -19,6 +19,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -38,6 +39,10 @@ public:
     // The merged statements, in order.
     QStringList Statements() const;
     void Clear();
+    // The columns and values of a one-row "INSERT INTO `t` (...) VALUES (...)"
+    // of literals; false for any other statement.
+    static bool InsertedValues(
+        const QString& AStatement, QStringList& AColumns, QStringList& AValues);
 
 private:
     enum TKind { skInsert, skUpdate, skDeleteIds, skVerbatim };
@@ -57,6 +62,7 @@ private:
         TParsed First;
         QStringList Rows;  // tuples, statements or ids
         QList<QStringList> Values;  // an UPDATE's values per row
+        QSet<QString> Ids;  // an UPDATE's ids
         int Count = 0;
     };
     static bool Parse(const QString& AStatement, TParsed& AOut);

@@ -591,16 +591,65 @@ QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows
     for (const TQueuedRow& row : ARows)
         if (row.identity.IsNew)
             ids.append(QString::number(row.identity.ID));
-    QList<qint64> existing;
     if (ids.isEmpty())
-        return existing;
-    const QString id = SQLName(FMainIDField);
+        return {};
+    return MainIDsWhere(
+        SQLName(FMainIDField) + QStringLiteral(" IN (") + ids.join(QLatin1Char(',')) + u')');
+}
+
+QList<qint64> TModelBaseImport::MainIDsWhere(const QString& ACondition)
+{
     const auto result = Connection().Connection().query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-            .arg(id, TableName(GetMainTableName()), ids.join(QLatin1Char(','))));
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(SQLName(FMainIDField), TableName(GetMainTableName()), ACondition));
+    QList<qint64> ids;
     for (qsizetype r = 0; r < result->rowCount(); ++r)
-        existing.append(result->text(r, 0).toLongLong());
-    return existing;
+        ids.append(result->text(r, 0).toLongLong());
+    return ids;
+}
+
+const QString& TModelBaseImport::MergedSqlMode()
+{
+    if (!FMergedSqlMode) {
+        FSessionSqlMode = Connection()
+                              .Connection()
+                              .query(QStringLiteral("SELECT @@SESSION.sql_mode"))
+                              ->text(0, 0);
+        const QStringList modes = FSessionSqlMode.toUpper().split(QLatin1Char(','));
+        FMergedSqlMode = modes.contains(QStringLiteral("STRICT_TRANS_TABLES"))
+                && !modes.contains(QStringLiteral("STRICT_ALL_TABLES"))
+            ? FSessionSqlMode + QStringLiteral(",STRICT_ALL_TABLES")
+            : QString();
+    }
+    return *FMergedSqlMode;
+}
+
+QList<qint64> TModelBaseImport::WrittenNewIDs(const std::vector<TQueuedRow>& ARows)
+{
+    // A new record is ours when its row holds every value its own INSERT
+    // gave: the shop may have numbered a record of its own on a free id.
+    const QString id = SQLName(FMainIDField);
+    const QString head = QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ';
+    QStringList conditions;
+    QStringList columns;
+    QStringList values;
+    for (const TQueuedRow& row : ARows) {
+        if (!row.identity.IsNew)
+            continue;
+        for (const QString& statement : row.statements) {
+            if (!statement.startsWith(head)
+                || !TImportStatementMerger::InsertedValues(statement, columns, values))
+                continue;
+            QStringList parts{id + QStringLiteral(" = ") + QString::number(row.identity.ID)};
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
+            conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+            break;
+        }
+    }
+    if (conditions.isEmpty())
+        return {};
+    return MainIDsWhere(conditions.join(QStringLiteral(" OR ")));
 }
 
 void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements)
@@ -617,14 +666,27 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
         AStatements.prepend(QStringLiteral("START TRANSACTION"));
         AStatements.append(QStringLiteral("COMMIT"));
     }
+    // A session strict for transactional tables only refuses a bad value of
+    // a MyISAM table in a statement's first row but adjusts it in a later
+    // one: merged, the rows are strict for every table, as each is alone.
+    const QString strictMode = transactional ? QString() : MergedSqlMode();
+    if (!strictMode.isEmpty())
+        AStatements.prepend(QStringLiteral("SET SESSION sql_mode = ") + SQLText(strictMode));
+    const auto restoreMode = [&] {
+        if (!strictMode.isEmpty())
+            Connection().Connection().execute(
+                QStringLiteral("SET SESSION sql_mode = ") + SQLText(FSessionSqlMode));
+    };
     try {
         ExecuteStatements(AStatements);
+        restoreMode();
         for (const TQueuedRow& row : ARows)
             RowDone(row);
         return;
     } catch (const TMySqlError& e) {
         if (e.isConnectionLost())
             throw;
+        restoreMode();
         if (transactional) {
             Connection().Connection().execute(QStringLiteral("ROLLBACK"));
         } else {
@@ -644,20 +706,43 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
                 if (match.hasMatch())
                     taken = match.captured(1).toLongLong();
             }
-            QStringList statements;
-            for (qint64 id : ExistingIDs(ARows))
-                if (taken < 0 || id < taken)
-                    statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
+            if (OnMergedBatchUndo)
+                OnMergedBatchUndo();
+            QSet<qint64> written;
+            bool known = false;
+            QString failure;
             try {
+                for (qint64 id : WrittenNewIDs(ARows))
+                    if (taken < 0 || id < taken)
+                        written.insert(id);
+                known = true;
+                QStringList statements;
+                for (qint64 id : std::as_const(written))
+                    statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
                 ExecuteStatements(statements);
             } catch (const TMySqlError& undo) {
                 if (undo.isConnectionLost())
                     throw;
-                AddImportError(
-                    QStringLiteral("%1 to %2: the new records of the failed batch could not "
-                                   "be removed again: %3")
-                        .arg(RowName(ARows.front().recNo, ARows.front().sourceRow),
-                            RowName(ARows.back().recNo, ARows.back().sourceRow), undo.message()));
+                failure = undo.message();
+            }
+            if (!failure.isEmpty()) {
+                // A new record that may stay half written is named and left
+                // out (written again it would be a second copy); the others
+                // go row by row.
+                std::vector<TQueuedRow> rest;
+                for (TQueuedRow& row : ARows) {
+                    if (row.identity.IsNew && (!known || written.contains(row.identity.ID))) {
+                        AddImportError(
+                            QStringLiteral("%1: the new record of a failed batch could not be "
+                                           "removed again: %2")
+                                .arg(RowName(row.recNo, row.sourceRow), failure));
+                        RowRejected(row.sourceRow > 0 ? row.sourceRow : row.recNo);
+                    } else {
+                        rest.push_back(std::move(row));
+                    }
+                }
+                RunRows(rest);
+                return;
             }
         }
     }

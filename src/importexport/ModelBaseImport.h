@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tb {
@@ -185,6 +186,10 @@ public:
     virtual QString GetFieldValuesSQL(
         const QString& ATableName, const QString& AFields, int ALangId) = 0;
 
+    // Called when the merged statements of a batch failed on tables without
+    // transactions, before what they wrote of its new records goes again.
+    std::function<void()> OnMergedBatchUndo;
+
     void SetConnection(TTbConnection* AConnection) { FConnection = AConnection; }
     // The one set, else the process-wide current store connection.
     TTbConnection& Connection() const;
@@ -329,6 +334,15 @@ private:
     QString FCachedEntityInfo;
     TImportCounters FImportCounters;
     int FTransactional = -1;  // -1 unknown
+    // The ids of ARows' new records that their merged statements wrote.
+    QList<qint64> WrittenNewIDs(const std::vector<TQueuedRow>& ARows);
+    // The main table's ids of the records that meet ACondition.
+    QList<qint64> MainIDsWhere(const QString& ACondition);
+    // The session's sql_mode with STRICT_ALL_TABLES added where it is strict
+    // for transactional tables only; empty when it needs no change.
+    std::optional<QString> FMergedSqlMode;
+    QString FSessionSqlMode;
+    const QString& MergedSqlMode();
     std::vector<TQueuedRow> FQueue;
     bool FRowRefused = false;
     // The statements of ARow made anew; false when the entity refused it

@@ -651,6 +651,99 @@ TEST_P(ProductImportTest, ARowRefusedInsideAMultiRowBatchIsNamedAndTheOthersLand
     }
 }
 
+// A session strict for transactional tables only refuses a bad value of a
+// MyISAM table when the row is alone: the row is named and left out also
+// when it came second in a batch, as a new product and as an update.
+TEST_P(ProductImportTest, AStrictSessionRefusesABadValueOfALaterRowOfABatch)
+{
+    main_->Connection().execute(u"SET SESSION sql_mode = 'STRICT_TRANS_TABLES'"_s);
+    const QString tooLong(70, u'x');
+    const auto named = [this](int ARow) {
+        return std::count_if(errors_.begin(), errors_.end(),
+            [ARow](const QString& AError) { return AError.startsWith(u"Row %1"_s.arg(ARow)); });
+    };
+    Import({u"model;name_(en-gb);price"_s, u"S-1;One;1"_s, u"%1;Two;2"_s.arg(tooLong),
+        u"S-3;Three;3"_s});
+    EXPECT_EQ(named(2), 1) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(counters_.Added, 2);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'xxx%'"_s), 0);
+    for (const QString& m : {u"S-1"_s, u"S-3"_s})
+        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
+                      "d.product_id = p.product_id JOIN oc_product_to_store s ON s.product_id = "
+                      "p.product_id WHERE p.model = '%1'"_s.arg(m)),
+            1)
+            << m.toStdString();
+
+    Import({u"model;sku;price"_s, u"S-1;A;11"_s, u"S-3;%1;13"_s.arg(tooLong), u"S-1;B;21"_s});
+    EXPECT_EQ(named(2), 1) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(counters_.Modified, 2);
+    EXPECT_EQ(Scalar(u"SELECT sku FROM oc_product WHERE model = 'S-3'"_s), u""_s);
+    EXPECT_EQ(Scalar(u"SELECT price FROM oc_product WHERE model = 'S-3'"_s).toDouble(), 3);
+    EXPECT_EQ(Scalar(u"SELECT sku FROM oc_product WHERE model = 'S-1'"_s), u"B"_s);
+}
+
+// A batch refused on the fixture's MyISAM tables is undone by deleting what
+// it wrote: a product the shop numbered meanwhile on one of the batch's ids
+// stays; when the deleting fails, the rows that may stay half written are
+// named and not written a second time.
+TEST_P(ProductImportTest, AFailedBatchUndoesOnlyItsOwnProductsAndWritesNoSecondCopy)
+{
+    const auto named = [this](int ARow) {
+        return std::count_if(errors_.begin(), errors_.end(),
+            [ARow](const QString& AError) { return AError.startsWith(u"Row %1"_s.arg(ARow)); });
+    };
+    const auto count = [this](const QString& AModel) {
+        return Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(AModel));
+    };
+    db_->exec(u"CREATE TRIGGER tb_refuse_model BEFORE INSERT ON oc_product FOR EACH ROW BEGIN "
+              "IF NEW.model = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'model "
+              "refused'; END IF; END"_s);
+    const int before = Int(u"SELECT MAX(product_id) FROM oc_product"_s);
+    // The shop's own product, planted on the third row's id after the
+    // batch stopped at the second.
+    bool planted = false;
+    Import({u"model;name_(en-gb);price"_s, u"P-1;One;1"_s, u"Refused;Two;2"_s, u"P-3;Three;3"_s},
+        [&](TModelProductsImport& AModel) {
+            AModel.OnMergedBatchUndo = [&] {
+                if (planted)
+                    return;
+                planted = true;
+                db_->exec(u"SET SESSION sql_mode = ''"_s);
+                db_->exec(
+                    u"INSERT INTO oc_product (product_id, model) VALUES (%1, 'Planted')"_s.arg(
+                        before + 3));
+                db_->exec(u"INSERT INTO oc_product_description (product_id, language_id, name) "
+                          "VALUES (%1, 1, 'Planted')"_s.arg(before + 3));
+            };
+        });
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(named(2), 1) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(counters_.Added, 2);
+    EXPECT_EQ(Scalar(u"SELECT model FROM oc_product WHERE product_id = %1"_s.arg(before + 3)),
+        u"Planted"_s);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product_description WHERE product_id = %1"_s.arg(before + 3)),
+        1);
+    for (const QString& m : {u"P-1"_s, u"P-3"_s})
+        EXPECT_EQ(count(m), 1) << m.toStdString();
+
+    // The description of the second row refused, and every deleting of one.
+    db_->exec(u"CREATE TRIGGER tb_refuse_name BEFORE INSERT ON oc_product_description FOR "
+              "EACH ROW BEGIN IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET "
+              "MESSAGE_TEXT = 'name refused'; END IF; END"_s);
+    db_->exec(u"CREATE TRIGGER tb_keep_names BEFORE DELETE ON oc_product_description FOR EACH "
+              "ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'names kept'"_s);
+    Import({u"model;name_(en-gb);price"_s, u"D-1;One;1"_s, u"D-2;Refused;2"_s, u"D-3;Three;3"_s});
+    const QString log = errors_.join(u'\n');
+    for (int row = 1; row <= 3; ++row) {
+        const QString m = u"D-%1"_s.arg(row);
+        EXPECT_LE(count(m), 1) << m.toStdString();
+        EXPECT_EQ(named(row), 1) << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(u"names kept"_s)) << log.toStdString();
+    EXPECT_EQ(counters_.Added, 0);
+}
+
 // A model made in an earlier portion and named again later is that product,
 // found in the shop by its model (also one stored escaped), not made twice.
 TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
@@ -756,6 +849,60 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         TImportStatementMerger::arConflict);
     EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
         TImportStatementMerger::arUnmergeable);
+
+    // Records run through the merger as the import does (a conflict starts a
+    // new merge, an unmergeable record runs alone) leave the table as the
+    // same records one after the other do.
+    static const struct {
+        const char* Name;
+        QList<QStringList> Records;
+    } cases[] = {
+        {"NOT IN lists stay apart",
+            {{u"DELETE FROM %1 WHERE (`id` NOT IN (101, 103))"_s},
+                {u"DELETE FROM %1 WHERE (`id` NOT IN (103, 105))"_s}}},
+        {"two records update one id",
+            {{u"UPDATE %1 SET `a`='1',`b`='one' WHERE (`id` = 105)"_s},
+                {u"UPDATE %1 SET `a`='2',`b`='two' WHERE (`id` = 101)"_s},
+                {u"UPDATE %1 SET `a`='3',`b`='three' WHERE (`id` = 105)"_s}}},
+        {"one record updates one id twice",
+            {{u"UPDATE %1 SET `a`='4' WHERE (`id` = 103)"_s,
+                u"UPDATE %1 SET `a`='5' WHERE (`id` = 103)"_s}}},
+    };
+    for (const auto& [name, caseRecords] : cases) {
+        SCOPED_TRACE(name);
+        for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s}) {
+            db_->exec(u"DELETE FROM %1"_s.arg(table));
+            db_->exec(u"INSERT INTO %1 (id, a, b) VALUES (101, 5, 'old'), (103, 5, 'old'), "
+                      "(105, 1, 'keep'), (107, 1, 'keep')"_s.arg(table));
+        }
+        for (const QStringList& record : caseRecords)
+            for (const QString& statement : record)
+                db_->exec(statement.arg(u"`tb_rows_one`"_s));
+        TImportStatementMerger merging;
+        const auto flush = [&] {
+            for (const QString& statement : merging.Statements())
+                db_->exec(statement);
+            merging.Clear();
+        };
+        for (const QStringList& record : caseRecords) {
+            QStringList statements;
+            for (const QString& statement : record)
+                statements.append(statement.arg(u"`tb_rows_merged`"_s));
+            auto added = merging.Add(statements);
+            if (added == TImportStatementMerger::arConflict) {
+                flush();
+                added = merging.Add(statements);
+            }
+            if (added != TImportStatementMerger::arAdded) {
+                flush();
+                for (const QString& statement : statements)
+                    db_->exec(statement);
+            }
+        }
+        flush();
+        EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_merged"_s)),
+            db_->connection().rows(select.arg(u"tb_rows_one"_s)));
+    }
 }
 
 // The lines of an export of every offered field, the product ids left out.

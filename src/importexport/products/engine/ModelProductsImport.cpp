@@ -390,8 +390,9 @@ QString TModelProductsImport::GetCreatedIDLookupSQL(const QString& AFieldList,
             forms.insert(value);
             forms.insert(StoredText(kProduct, column, value));
         }
-        // IN lists of at most 1000 texts: the server turns a longer one into a
-        // joined table, which it then probes with a scan of the products each.
+        // IN lists of fewer than 1000 texts: the server turns one of 1000 or
+        // more into a joined table, which it then probes with a scan of the
+        // products each.
         QStringList lists;
         QStringList literals;
         const auto addList = [&] {
@@ -402,7 +403,7 @@ QString TModelProductsImport::GetCreatedIDLookupSQL(const QString& AFieldList,
         };
         for (const QString& form : forms) {
             literals.append(SQLText(form));
-            if (literals.size() == 1000)
+            if (literals.size() == 999)
                 addList();
         }
         addList();
