@@ -5,6 +5,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PathUtils.h"
 #include "settings/FileTransferSettings.h"
+#include "transfer/FTPClient.h"
 #include "transfer/ui/BrowserPictureLoader.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
