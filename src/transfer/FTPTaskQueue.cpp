@@ -251,13 +251,14 @@ QString TFTPTaskItem::TaskTypeAndPriority() const
 void TFTPTaskItem::Restart()
 {
     fCountTry = 0;
+    fFailsForGood.store(false);
     if (IsStopped())
         SetTaskState(TTaskState::tsWaiting);
 }
 
 bool TFTPTaskItem::IsLastTry() const
 {
-    if (IsStopped())
+    if (IsStopped() || fFailsForGood.load())
         return true;
     const int limit = fCountTryBeforeDelete > 0 ? fCountTryBeforeDelete : FTPTaskMaxTries;
     return fCountTry >= limit - 1;
@@ -268,6 +269,7 @@ void TFTPTaskItem::MoveToEndList()
     IFTPQueueOwner* owner = FTaskConfig != nullptr ? FTaskConfig->Owner() : nullptr;
     if (owner == nullptr || owner->IsDestroying()) {
         AddImmediateResult(false, fLastError);
+        fFailsForGood.store(false);
         SetTaskState(TTaskState::tsStopped);
         return;
     }
@@ -292,7 +294,8 @@ void TFTPTaskItem::MoveToEndList()
         std::lock_guard lock(FTaskConfig->TaskListCS());
         ++fCountTry;
         fLastTryTime = QDateTime::currentDateTime();
-        if (!immediate && !IsStopped() && fCountTry < FTPTaskMaxTries
+        const bool forGood = fFailsForGood.exchange(false);
+        if (!immediate && !forGood && !IsStopped() && fCountTry < FTPTaskMaxTries
             && (fCountTryBeforeDelete <= 0 || fCountTry < fCountTryBeforeDelete)) {
             SetTaskState(TTaskState::tsWaiting);
             return;
@@ -609,8 +612,10 @@ void TFTPThread::HandleTaskError(
         + SharedCV(QStringLiteral("cvSourceFile")) + QLatin1Char(' ') + task.fSource
         + QLatin1Char('\n') + SharedCV(QStringLiteral("cvTargetFile")) + QLatin1Char(' ')
         + task.fTarget;
+    // Stopped only after the error was handled and the try counted: whoever
+    // sees the task stopped sees its last error and its tries.
     if (AStopTask)
-        task.SetTaskState(TTaskState::tsStopped);
+        task.FailForGood();
     if (task.IsLastTry())
         WriteErrorLog(text, AContext);
     task.fLastError = message;

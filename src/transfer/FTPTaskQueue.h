@@ -158,8 +158,12 @@ public:
     void OnOnTaskFinishUpload(TFTPTaskItem* ASender);
     // scheme://server/path of the source or the target (kinds with a remote side).
     QString GetFullFTPPath(TTaskItemPathType APathType) const;
-    // The try limit minus one was reached, or the task is stopped.
+    // The try limit minus one was reached, or the task is stopped or fails
+    // for good.
     bool IsLastTry() const;
+    // This try's failure ends the task (no retry); the task is stopped only
+    // once its error was handled and the try counted (worker thread).
+    void FailForGood() { fFailsForGood.store(true); }
 
     // ITransferTaskOutcome.
     bool IsSuccessComplete() const override { return fSuccessTransferFile; }
@@ -188,6 +192,7 @@ public:
 private:
     TFTPConfig* FTaskConfig;
     std::atomic<TTaskState> fTaskState{TTaskState::tsWaiting};
+    std::atomic<bool> fFailsForGood{false};
 };
 
 using TFTPTaskItemPtr = std::shared_ptr<TFTPTaskItem>;

@@ -11,6 +11,10 @@
 
 #include <mysql.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <unistd.h>
 
@@ -70,6 +74,19 @@ QString fixturesDir()
                             "(../shared/fixtures beside the source tree, or TB_FIXTURES_DIR).")
                  .arg(dir));
     return QDir(dir).absolutePath();
+}
+
+unsigned closedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 QString openCartScript(OpenCart version)

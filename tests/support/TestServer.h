@@ -35,6 +35,9 @@ QString testCaFile();
 // or TB_FIXTURES_DIR); throws when it does not exist.
 QString fixturesDir();
 
+// A loopback TCP port nothing listens on (just given back by the system).
+unsigned closedLoopbackPort();
+
 enum class OpenCart { V2302, V3038 };
 
 // Path of the install script of one OpenCart release; throws when missing.

@@ -21,10 +21,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace tb {
 
 using namespace tb::uitest;
@@ -41,20 +37,6 @@ TMySqlConnectOptions ServerOptions()
     options.password = server.password;
     options.connectTimeout = 5;
     return options;
-}
-
-// A loopback port nothing listens on.
-unsigned ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class DatabasePickerTest : public ShopTest { };
@@ -113,7 +95,7 @@ TEST_P(DatabasePickerTest, TheDiagnosticsNameWhatRefusedTheConnectionInItsOwnWor
         {"a wrong password", [](TMySqlConnectOptions& A) { A.password += QStringLiteral("x"); },
             TDiagnosticStep::TKind::Login,
             QStringLiteral("Access denied for user '%1'@").arg(server.user)},
-        {"a closed port", [](TMySqlConnectOptions& A) { A.port = ClosedPort(); },
+        {"a closed port", [](TMySqlConnectOptions& A) { A.port = tb::test::closedLoopbackPort(); },
             TDiagnosticStep::TKind::Connect, QStringLiteral("Connection refused")},
         {"an unknown host",
             [](TMySqlConnectOptions& A) { A.host = QStringLiteral("no-such-host.invalid"); },

@@ -471,8 +471,7 @@ TEST_F(ConnectionWizardTest, TheDatabaseStepsTestAgainWhatChangedAndNameWhyTheyF
     wizard->Back();
     wizard->Back();
     ASSERT_EQ(Page(), u"tsDatabaseHost"_s);
-    // (The test server listens on one port only.)
-    Type(u"edDbPort"_s, QString::number(server.port + 1));
+    Type(u"edDbPort"_s, QString::number(tb::test::closedLoopbackPort()));
     QString text;
     AnswerBox(u"OK"_s, &text);
     wizard->Next();
