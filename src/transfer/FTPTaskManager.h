@@ -436,7 +436,8 @@ public:
     bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked. Also runs
-    // after each save of the settings.
+    // after each save of the settings. Only the newest check answers: one
+    // started before it that ends later says nothing.
     void CheckFTPSettings() override;
     // For showing a picture: an absolute local file or a file:// URL
     // unchanged; else the name below the shop's image folder. Remote
@@ -498,6 +499,8 @@ private:
     TCustomManagerSettings* fSettingsSubscribed = nullptr;
     int fSaveSubscription = 0;
     bool fCheckQueued = false;
+    // The newest account check: an older one that ends later is not its answer.
+    quint64 fCheckNumber = 0;
 };
 
 // The process's task manager as the shop's; null when none lives.

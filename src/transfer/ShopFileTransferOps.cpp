@@ -330,6 +330,7 @@ void TFTPTaskManager::CheckFTPSettings()
 {
     TCustomFTPTaskManager::CheckFTPSettings();
     try {
+        const quint64 number = ++fCheckNumber;
         if (IsSampleDatabaseMode()) {
             emit FtpConnectionChecked(true);
             return;
@@ -337,8 +338,8 @@ void TFTPTaskManager::CheckFTPSettings()
         const QPointer<TFTPTaskManager> self(this);
         const qint32 id = AddThreadTestTask(
             0, {TSynchronizeEvent::seOnTaskFinishQueued},
-            [self](TFTPTaskItem* ATask) {
-                if (!self)
+            [self, number](TFTPTaskItem* ATask) {
+                if (!self || number != self->fCheckNumber)
                     return;
                 const bool valid = ATask && ATask->Tag == 1;
                 self->SetIsFtpConnectionValid(valid);

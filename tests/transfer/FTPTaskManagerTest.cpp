@@ -592,6 +592,22 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
         EXPECT_EQ(*checked, c.valid);
         EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
     }
+    // Two checks in a row: only the newest answers, however the two end.
+    {
+        QList<bool> answers;
+        const QMetaObject::Connection connection =
+            QObject::connect(Manager.get(), &TFTPTaskManager::FtpConnectionChecked,
+                [&answers](bool AValid) { answers.append(AValid); });
+        SetStoreDir(shop.ftpStoreDir());
+        Manager->CheckFTPSettings();
+        SetStoreDir(shop.ftpStoreDir() + u"missing/"_s);
+        Manager->CheckFTPSettings();
+        ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }));
+        QCoreApplication::processEvents();
+        QObject::disconnect(connection);
+        EXPECT_EQ(answers, QList<bool>{false});
+        EXPECT_FALSE(Manager->IsFtpConnectionValid());
+    }
     // Saving the settings tests the account again.
     std::optional<bool> afterSave;
     const QMetaObject::Connection saved = QObject::connect(Manager.get(),

@@ -251,11 +251,12 @@ TEST_F(ShopImageTransfer, GridThumbnailsComeDownOnceAndAreCached)
     // Asked for again by another grid, with the server's copy gone: the
     // cached one answers, nothing is downloaded.
     ASSERT_TRUE(QFile::remove(OnServer(u"image/catalog/thumb.jpg"_s)));
-    const int tasksBefore = Manager->WaitingItemsCount(false);
+    // The download's task and the account check of SetUp have ended.
+    ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }, 20000));
     TSharedHelperThumbPreviewBase again(nullptr, 50);
     again.PreviewImage(u"catalog/thumb.jpg"_s);
     EXPECT_EQ(Fetcher->PendingCount(), 0) << "no download for a cached thumbnail";
-    EXPECT_EQ(Manager->WaitingItemsCount(false), tasksBefore);
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
     ASSERT_TRUE(test::SpinUntil(
         [&] { return !isResource(again.PreviewImage(u"catalog/thumb.jpg"_s)); }, 5000));
     // A cell that climbs out of the image folder is never asked for.
