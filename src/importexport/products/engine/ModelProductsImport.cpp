@@ -610,7 +610,7 @@ TModelAgentOfCategories& TModelProductsImport::Categories()
     if (!FAgentOfCategories) {
         FAgentOfCategories = std::make_unique<TModelAgentOfCategories>(Connection(),
             FModelProductEdit->ci().StoreVersion(), FProductOptions.CategoryImportMethod,
-            FOptions.MultiValueSeparator, FProductOptions.CreateCategoryIfNeed);
+            FOptions.MultiValueSeparator, FProductOptions.CreateCategoryIfNeed, ShopLanguages());
         FAgentOfCategories->BeginRow(int(FRowKey));
     }
     return *FAgentOfCategories;
