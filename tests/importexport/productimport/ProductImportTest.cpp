@@ -21,6 +21,7 @@
 #include "model/OCConnectionInfo.h"
 #include "shopmodel/ModelEditProduct.h"
 #include "support/QStringPrinter.h"
+#include "support/ShopLanguages.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -418,9 +419,7 @@ TEST_P(ProductImportTest, AGroupMadeForAFailedRowStaysForTheLaterRowUsingIt)
 
 TEST_P(ProductImportTest, NewProductsDescribedInEveryShopLanguage)
 {
-    db_->exec(u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
-              "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, "
-              "1)"_s);
+    AddShopLanguage(*db_, 2, u"de-de"_s, u"Deutsch"_s);
     // A price file without names, and a file with the first language's names.
     Import({u"model;price"_s, u"L-1;4"_s});
     Import({u"model;name_(en-gb)"_s, u"L-2;Two"_s});
@@ -431,6 +430,56 @@ TEST_P(ProductImportTest, NewProductsDescribedInEveryShopLanguage)
             names)
             << model.toStdString();
     EXPECT_EQ(errors_.filter(u"no product name"_s).size(), 1) << errors_.join(u'\n').toStdString();
+}
+
+TEST_P(ProductImportTest, RowsCreatedFromOneLanguageAreNamedInEveryShopLanguage)
+{
+    AddShopLanguage(*db_, 2, u"de-de"_s, u"Deutsch"_s);
+    Import({u"model;name_(en-gb);category_(en-gb);attributes_groups_(en-gb);"
+            "attributes_names_(en-gb);attributes_texts_(en-gb);options_names_(en-gb);"
+            "options_types;options_values_names_(en-gb)"_s,
+               u"W-1;One;Garden|Sheds & Huts;Build;Wood;Oak & Ash;Finish;select;Oiled"_s},
+        [](TModelProductsImport& m) { m.ProductImportOptions().CreateCategoryIfNeed = true; });
+    const int product = ProductId(u"W-1"_s);
+    ASSERT_GT(product, 0) << errors_.join(u'\n').toStdString();
+    // What is new gets the file's text in the second language too, stored
+    // as the first language's is.
+    const struct {
+        const char* table;
+        const char* column;
+        QString where;
+        QString text;
+    } cases[] = {
+        {"category_description", "name",
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s,
+            u"Sheds &amp; Huts"_s},
+        {"category_description", "meta_title",
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s,
+            u"Sheds &amp; Huts"_s},
+        {"attribute_group_description", "name",
+            u"attribute_group_id IN (SELECT attribute_group_id FROM oc_attribute_group_description "
+            "WHERE name = 'Build')"_s,
+            u"Build"_s},
+        {"attribute_description", "name",
+            u"attribute_id IN (SELECT attribute_id FROM oc_product_attribute WHERE product_id = %1)"_s
+                .arg(product),
+            u"Wood"_s},
+        {"product_attribute", "text", u"product_id = %1"_s.arg(product), u"Oak &amp; Ash"_s},
+        {"option_description", "name",
+            u"option_id IN (SELECT option_id FROM oc_product_option WHERE product_id = %1)"_s.arg(
+                product),
+            u"Finish"_s},
+        {"option_value_description", "name",
+            u"option_value_id IN (SELECT option_value_id FROM oc_product_option_value WHERE "
+            "product_id = %1)"_s.arg(product),
+            u"Oiled"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Column(u"SELECT CONCAT(language_id, ':', %1) FROM oc_%2 WHERE %3 ORDER BY "
+                         "language_id"_s.arg(QLatin1String(c.column), QLatin1String(c.table),
+                             c.where)),
+            (QStringList{u"1:"_s + c.text, u"2:"_s + c.text}))
+            << c.table << "." << c.column;
 }
 
 TEST_P(ProductImportTest, DefaultsAndUnknownOptionTypesLeaveExistingProductsAndOptionsAlone)
