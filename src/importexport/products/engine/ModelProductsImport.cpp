@@ -345,8 +345,10 @@ QStringList TModelProductsImport::GetWrittenTables() const
 QString TModelProductsImport::IdentificationValue(
     const QString& AField, const QString& ADBValue) const
 {
-    (void)AField;
-    return ADBValue.contains(QLatin1Char('&')) ? DecodeShopText(ADBValue) : ADBValue;
+    const TImportFieldInfo* info = Fields().Find(AField);
+    const QString column = info != nullptr && info->Table == kProduct ? info->FieldName : AField;
+    return FModelProductEdit->ci().StoresTextEscaped(kProduct, column) ? DecodeShopText(ADBValue)
+                                                                       : ADBValue;
 }
 
 QVariant TModelProductsImport::FieldValueToSQLValue(const QString& ALabel, const QString& AText)
@@ -505,21 +507,11 @@ std::optional<int> TModelProductsImport::LookUpClass(QHash<QString, int>& AMap, 
     return std::nullopt;
 }
 
-bool TModelProductsImport::IsTextColumn(const QString& ATable, const QString& AColumn)
-{
-    const QString key = ATable + QLatin1Char('|') + AColumn;
-    auto found = FTextColumns.constFind(key);
-    if (found != FTextColumns.constEnd())
-        return found.value();
-    const bool text = IsShopTextColumn(FModelProductEdit->ci(), ATable, AColumn);
-    FTextColumns.insert(key, text);
-    return text;
-}
-
 QString TModelProductsImport::StoredText(
     const QString& ATable, const QString& AColumn, const QString& AText)
 {
-    return IsTextColumn(ATable, AColumn) ? EscapeShopText(AText) : AText;
+    return FModelProductEdit->ci().StoresTextEscaped(ATable, AColumn) ? EscapeShopText(AText)
+                                                                       : AText;
 }
 
 QString TModelProductsImport::SettingValue(const QString& AKey)

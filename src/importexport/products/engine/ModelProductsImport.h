@@ -123,7 +123,6 @@ private:
 
     // The text as the shop stores it in that column (escaped or as it is).
     QString StoredText(const QString& ATable, const QString& AColumn, const QString& AText);
-    bool IsTextColumn(const QString& ATable, const QString& AColumn);
 
     // Runs one statement at once; the id the server gave the row inserted.
     qint64 InsertNow(const QString& AStatement);
@@ -197,7 +196,6 @@ private:
     bool FDefaultsLoaded = false;
     QHash<QString, QString> FProductDefaults;  // column -> literal
     QHash<QString, QString> FDescriptionDefaults;
-    QHash<QString, bool> FTextColumns;  // table|column
     QSet<QString> FWarned;
 
     qint64 FRowKey = 0;
