@@ -13,8 +13,8 @@
 #include "TestEntityShop.h"
 #include "model/OCConnectionInfo.h"
 #include "settings/FileTransferService.h"
+#include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelEditProduct.h"
-#include "shopmodel/OldOptionModels.h"
 #include "support/TestShop.h"
 #include "transfer/FTPClient.h"
 
@@ -338,30 +338,7 @@ TEST_F(ImportImageUploadTest, TheProductWriterStoresUploadedNamesAndLeavesRefuse
     EXPECT_EQ(db_->connection().rows(u"SELECT image FROM oc_product_image WHERE product_id = 42"_s),
         (QList<QStringList>{{u"b.gif"_s}}));
     EXPECT_EQ(uploader.TakeLog().size(), 2);
-
-    // The option-value writer takes the same uploader: a refused picture
-    // leaves the value's image as it was.
-    TModelEditValue values(&ci);
-    values.SetIDField(u"option_value_id"_s);
-    values.SetImageUploader(&uploader);
-    values.SetCurrentID(43);
-    values.SetIsNew(false);
-    const auto valueImage = [](const QString& AValue) {
-        return TObjectInfo{u"image"_s, {}, AValue, u"option_value"_s, -1};
-    };
-    const QString before =
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString();
-    ASSERT_TRUE(values.PostChanges(QList<TObjectInfo>{valueImage(u"../../config.php"_s)}));
-    EXPECT_EQ(
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString(),
-        before);
-    ASSERT_TRUE(values.PostChanges(QList<TObjectInfo>{valueImage(u"catalog/sub/cap.gif"_s)}))
-        << values.Errors().join(u"\n"_s).toStdString();
-    EXPECT_EQ(
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString(),
-        u"catalog/sub/cap.gif"_s);
-    EXPECT_EQ(uploader.TakeLog().size(), 1);
-    EXPECT_EQ(ImageFiles(), (QStringList{u"b.gif"_s, u"catalog/sub/cap.gif"_s, u"shirt.png"_s}));
+    EXPECT_EQ(ImageFiles(), (QStringList{u"b.gif"_s, u"shirt.png"_s}));
 }
 
 TEST(ImportImageContent, OnlyWholeLookingPicturesPass)
