@@ -344,17 +344,21 @@ TEST_F(ImportImageUploadTest, TheProductWriterStoresUploadedNamesAndLeavesRefuse
 TEST(ImportImageContent, OnlyWholeLookingPicturesPass)
 {
     for (const QByteArray& picture : {Png(), Gif(), Jpeg(), Webp()})
-        EXPECT_TRUE(IsImageContent(picture)) << picture.left(8).toHex().toStdString();
+        EXPECT_TRUE(IsPictureContent(picture, true)) << picture.left(8).toHex().toStdString();
+    // The windows' uploads take only what the shop itself shows.
+    EXPECT_FALSE(IsPictureContent(Webp(), false));
+    EXPECT_TRUE(IsPictureContent(Jpeg(), false));
+    EXPECT_FALSE(IsSupportedImageFile(u"a.webp"_s));
     // Signatures alone, cut headers and other files are no pictures.
     for (const QByteArray& other :
         {QByteArray("\x89PNG\r\n\x1a\n", 8), Png().left(20), QByteArray("GIF89a"),
             QByteArray("\xff\xd8\xff\xd9", 4), Jpeg().left(30), QByteArray("RIFF\0\0\0\0WEBP", 12),
             QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----"), QByteArray("<?php"), QByteArray()})
-        EXPECT_FALSE(IsImageContent(other)) << other.left(8).toHex().toStdString();
+        EXPECT_FALSE(IsPictureContent(other, true)) << other.left(8).toHex().toStdString();
     for (const auto& [name, image] : {std::pair{u"a.JPG"_s, true}, {u"a.jpeg"_s, true},
              {u"a.png"_s, true}, {u"a.gif"_s, true}, {u"a.webp"_s, true}, {u"a.bmp"_s, false},
              {u"a.php"_s, false}, {u"id_rsa"_s, false}, {u"a.png.php"_s, false}})
-        EXPECT_EQ(HasImportImageExtension(name), image) << name.toStdString();
+        EXPECT_EQ(IsSupportedImageFile(name, true), image) << name.toStdString();
 }
 
 }  // namespace
