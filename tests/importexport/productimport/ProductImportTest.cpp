@@ -455,11 +455,9 @@ TEST_P(ProductImportTest, RowsCreatedFromOneLanguageAreNamedInEveryShopLanguage)
         QString text;
     } cases[] = {
         {"category_description", "name",
-            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s,
-            u"Sheds &amp; Huts"_s},
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s, u"Sheds &amp; Huts"_s},
         {"category_description", "meta_title",
-            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s,
-            u"Sheds &amp; Huts"_s},
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s, u"Sheds &amp; Huts"_s},
         {"attribute_group_description", "name",
             u"attribute_group_id IN (SELECT attribute_group_id FROM oc_attribute_group_description "
             "WHERE name = 'Build')"_s,
@@ -479,9 +477,9 @@ TEST_P(ProductImportTest, RowsCreatedFromOneLanguageAreNamedInEveryShopLanguage)
             u"Oiled"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Column(u"SELECT CONCAT(language_id, ':', %1) FROM oc_%2 WHERE %3 ORDER BY "
-                         "language_id"_s.arg(QLatin1String(c.column), QLatin1String(c.table),
-                             c.where)),
+        EXPECT_EQ(
+            Column(u"SELECT CONCAT(language_id, ':', %1) FROM oc_%2 WHERE %3 ORDER BY "
+                   "language_id"_s.arg(QLatin1String(c.column), QLatin1String(c.table), c.where)),
             (QStringList{u"1:"_s + c.text, u"2:"_s + c.text}))
             << c.table << "." << c.column;
 }
@@ -823,7 +821,8 @@ TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
             const QString m = prefix + QString::fromUtf16(stored);
             SCOPED_TRACE(m.toStdString());
             EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
-            EXPECT_EQ(Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(),
+            EXPECT_EQ(
+                Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(),
                 price);
             EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
                              "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),

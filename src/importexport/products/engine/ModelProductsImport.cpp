@@ -511,7 +511,7 @@ QString TModelProductsImport::StoredText(
     const QString& ATable, const QString& AColumn, const QString& AText)
 {
     return FModelProductEdit->ci().StoresTextEscaped(ATable, AColumn) ? EscapeShopText(AText)
-                                                                       : AText;
+                                                                      : AText;
 }
 
 QString TModelProductsImport::SettingValue(const QString& AKey)
