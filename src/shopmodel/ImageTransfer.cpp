@@ -29,7 +29,83 @@ QByteArray FileDigest(const QString& APath)
     return hash.result();
 }
 
+quint32 BigEndian32(const QByteArray& AData, qsizetype AAt)
+{
+    const auto b = [&](qsizetype i) { return quint32(quint8(AData.at(AAt + i))); };
+    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+quint16 BigEndian16(const QByteArray& AData, qsizetype AAt)
+{
+    return quint16((quint8(AData.at(AAt)) << 8) | quint8(AData.at(AAt + 1)));
+}
+quint16 LittleEndian16(const QByteArray& AData, qsizetype AAt)
+{
+    return quint16(quint8(AData.at(AAt)) | (quint8(AData.at(AAt + 1)) << 8));
+}
+
+bool IsPng(const QByteArray& AData)
+{
+    // The signature, then the IHDR chunk (13 bytes) with both sizes above 0.
+    return AData.size() >= 33 && AData.startsWith("\x89PNG\r\n\x1a\n")
+        && BigEndian32(AData, 8) == 13 && AData.mid(12, 4) == "IHDR" && BigEndian32(AData, 16) > 0
+        && BigEndian32(AData, 20) > 0;
+}
+
+bool IsGif(const QByteArray& AData)
+{
+    return AData.size() >= 13 && (AData.startsWith("GIF87a") || AData.startsWith("GIF89a"))
+        && LittleEndian16(AData, 6) > 0 && LittleEndian16(AData, 8) > 0;
+}
+
+bool IsJpeg(const QByteArray& AData)
+{
+    // The start marker, then segments up to a frame header with both sizes
+    // above 0.
+    if (AData.size() < 4 || quint8(AData.at(0)) != 0xFF || quint8(AData.at(1)) != 0xD8)
+        return false;
+    qsizetype at = 2;
+    while (at + 4 <= AData.size()) {
+        if (quint8(AData.at(at)) != 0xFF)
+            return false;
+        const quint8 marker = quint8(AData.at(at + 1));
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
+            return false;  // no frame header before the data
+        const quint16 length = BigEndian16(AData, at + 2);
+        if (length < 2)
+            return false;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return at + 9 <= AData.size() && BigEndian16(AData, at + 5) > 0
+                && BigEndian16(AData, at + 7) > 0;
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool IsWebp(const QByteArray& AData)
+{
+    if (AData.size() < 30 || !AData.startsWith("RIFF") || AData.mid(8, 4) != "WEBP")
+        return false;
+    const QByteArray chunk = AData.mid(12, 4);
+    if (chunk == "VP8 ")
+        return AData.mid(23, 3) == "\x9d\x01\x2a" && (LittleEndian16(AData, 26) & 0x3FFF) > 0
+            && (LittleEndian16(AData, 28) & 0x3FFF) > 0;
+    if (chunk == "VP8L")
+        return quint8(AData.at(20)) == 0x2F;
+    return chunk == "VP8X";
+}
+
 }  // namespace
+
+bool IsPictureContent(const QByteArray& AData, bool AAllowWebp)
+{
+    return IsPng(AData) || IsJpeg(AData) || IsGif(AData) || (AAllowWebp && IsWebp(AData));
+}
 
 void SetImageTransferService(std::shared_ptr<IImageTransferService> AService)
 {
@@ -102,13 +178,13 @@ bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError)
     AFile = QDir::cleanPath(source.absoluteFilePath());
     if (!AError.isEmpty())
         return false;
-    // The name alone proves nothing: the content must begin as one of the
-    // kinds the shop shows (GIF, JPEG, PNG).
+    // The name alone proves nothing: the content must be one of the kinds
+    // the shop shows (GIF, JPEG, PNG). The headers that tell it lie well
+    // within the first megabytes.
     QFile file(AFile);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
-    const bool picture = head.startsWith("GIF87a") || head.startsWith("GIF89a")
-        || head.startsWith("\xFF\xD8\xFF") || head.startsWith("\x89PNG\r\n\x1A\n");
-    if (!picture) {
+    const QByteArray head =
+        file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
+    if (!IsPictureContent(head, false)) {
         AError = QStringLiteral("The file \"%1\" is no picture the shop can show.")
                      .arg(source.fileName());
         return false;
@@ -130,10 +206,11 @@ bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError
     return true;
 }
 
-bool IsSupportedImageFile(const QString& AFileName)
+bool IsSupportedImageFile(const QString& AFileName, bool AAllowWebp)
 {
     const QString suffix = QFileInfo(AFileName).suffix().toLower();
-    return suffix == u"gif" || suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png";
+    return suffix == u"gif" || suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png"
+        || (AAllowWebp && suffix == u"webp");
 }
 
 bool IsImageFileExt(const QString& AFileName)

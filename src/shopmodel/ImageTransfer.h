@@ -14,6 +14,7 @@
 // this computer, else later, when its download ends.
 // Main thread.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <functional>
@@ -87,8 +88,13 @@ bool PictureToUpload(const QString& AValue, QString& AFile, QString& AError);
 // the reason in AError for a prefix that leaves it.
 bool ImageUploadPrefix(const QString& APrefix, QString& AFolder, QString& AError);
 
-// .gif, .jpg, .jpeg and .png (lower-cased): what the shop shows.
-bool IsSupportedImageFile(const QString& AFileName);
+// .gif, .jpg, .jpeg and .png (letter case ignored): what the shop shows;
+// with AAllowWebp .webp too (the import takes such pictures).
+bool IsSupportedImageFile(const QString& AFileName, bool AAllowWebp = false);
+// True when the data is a whole-looking GIF, JPEG or PNG picture (with
+// AAllowWebp a WebP one too): its signature and the header that follows it
+// (sizes above 0) are those of the kind.
+bool IsPictureContent(const QByteArray& AData, bool AAllowWebp);
 // The same and .bmp: what a thumbnail can draw.
 bool IsImageFileExt(const QString& AFileName);
 // The text that refuses a file of another kind; empty for a supported one.

@@ -10,7 +10,6 @@
 #include "model/OCStoreLanguages.h"
 #include "shopmodel/ModelCaptions.h"
 #include "shopmodel/OldModelSupport.h"
-#include "shopmodel/ProductImageUploader.h"
 
 namespace tb {
 
@@ -280,10 +279,6 @@ void TModelEditValue::AfterPostChanges(bool)
 
 void TModelEditValue::PrepareChanges(QList<TObjectInfo>& AChanges)
 {
-    if (FImageUploader) {
-        UploadImageChanges(AChanges, GetMainTable(), *FImageUploader);
-        return;
-    }
     // The shop keeps option value pictures in its catalog folder itself.
     OldPrepareImageChanges(AChanges, GetMainTable(), QString());
 }

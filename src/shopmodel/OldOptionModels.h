@@ -12,8 +12,6 @@
 
 namespace tb {
 
-class IProductImageUploader;
-
 class TModelOptionEntity : public TBaseModel {
 public:
     using TBaseModel::TBaseModel;
@@ -73,19 +71,12 @@ class TModelEditValue : public TModelEditBase {
 public:
     using TModelEditBase::TModelEditBase;
 
-    // The import's uploader for the "image" values (not owned; null: the
-    // entity windows' image transfer).
-    void SetImageUploader(IProductImageUploader* AUploader) { FImageUploader = AUploader; }
-
 protected:
     QString GetMainTable() const override { return QStringLiteral("option_value"); }
     QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
     QStringList GetDeleteSQL(const QList<int>& AIds) override;
     void AfterPostChanges(bool AIsNew) override;
     void PrepareChanges(QList<TObjectInfo>& AChanges) override;
-
-private:
-    IProductImageUploader* FImageUploader = nullptr;
 };
 
 }  // namespace tb

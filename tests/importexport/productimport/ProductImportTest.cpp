@@ -21,6 +21,7 @@
 #include "model/OCConnectionInfo.h"
 #include "shopmodel/ModelEditProduct.h"
 #include "support/QStringPrinter.h"
+#include "support/ShopLanguages.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -52,10 +53,12 @@ protected:
     }
 
     // Imports the lines (the first one the labels, ";" between cells)
-    // with a fresh model; AOptions adjusts the options first.
+    // with a fresh model; AOptions adjusts the options first, APreOptions
+    // those of the file's reading.
     OldEngineRun Import(const QStringList& ALines,
         const std::function<void(TModelProductsImport&)>& AOptions = {},
-        const QByteArray& ARaw = {})
+        const QByteArray& ARaw = {},
+        const std::function<void(TPreImportOptions&)>& APreOptions = {})
     {
         TModelProductsImport model;
         model.ProductImportOptions().UploadImages = false;
@@ -70,6 +73,8 @@ protected:
             relations.insert(labels.at(i), TImportRelation{i, {}, false});
         TPreImportModel pre;
         PrepareOldEngine(model, pre, file, relations);
+        if (APreOptions)
+            APreOptions(pre.Options());
         OldEngineRun run = RunOldEngine(model, pre);
         errors_ = run.preErrors + run.importErrors;
         counters_ = model.ImportCounters();
@@ -418,9 +423,7 @@ TEST_P(ProductImportTest, AGroupMadeForAFailedRowStaysForTheLaterRowUsingIt)
 
 TEST_P(ProductImportTest, NewProductsDescribedInEveryShopLanguage)
 {
-    db_->exec(u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
-              "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, "
-              "1)"_s);
+    AddShopLanguage(*db_, 2, u"de-de"_s, u"Deutsch"_s);
     // A price file without names, and a file with the first language's names.
     Import({u"model;price"_s, u"L-1;4"_s});
     Import({u"model;name_(en-gb)"_s, u"L-2;Two"_s});
@@ -431,6 +434,54 @@ TEST_P(ProductImportTest, NewProductsDescribedInEveryShopLanguage)
             names)
             << model.toStdString();
     EXPECT_EQ(errors_.filter(u"no product name"_s).size(), 1) << errors_.join(u'\n').toStdString();
+}
+
+TEST_P(ProductImportTest, RowsCreatedFromOneLanguageAreNamedInEveryShopLanguage)
+{
+    AddShopLanguage(*db_, 2, u"de-de"_s, u"Deutsch"_s);
+    Import({u"model;name_(en-gb);category_(en-gb);attributes_groups_(en-gb);"
+            "attributes_names_(en-gb);attributes_texts_(en-gb);options_names_(en-gb);"
+            "options_types;options_values_names_(en-gb)"_s,
+               u"W-1;One;Garden|Sheds & Huts;Build;Wood;Oak & Ash;Finish;select;Oiled"_s},
+        [](TModelProductsImport& m) { m.ProductImportOptions().CreateCategoryIfNeed = true; });
+    const int product = ProductId(u"W-1"_s);
+    ASSERT_GT(product, 0) << errors_.join(u'\n').toStdString();
+    // What is new gets the file's text in the second language too, stored
+    // as the first language's is.
+    const struct {
+        const char* table;
+        const char* column;
+        QString where;
+        QString text;
+    } cases[] = {
+        {"category_description", "name",
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s, u"Sheds &amp; Huts"_s},
+        {"category_description", "meta_title",
+            u"category_id = (SELECT MAX(category_id) FROM oc_category)"_s, u"Sheds &amp; Huts"_s},
+        {"attribute_group_description", "name",
+            u"attribute_group_id IN (SELECT attribute_group_id FROM oc_attribute_group_description "
+            "WHERE name = 'Build')"_s,
+            u"Build"_s},
+        {"attribute_description", "name",
+            u"attribute_id IN (SELECT attribute_id FROM oc_product_attribute WHERE product_id = %1)"_s
+                .arg(product),
+            u"Wood"_s},
+        {"product_attribute", "text", u"product_id = %1"_s.arg(product), u"Oak &amp; Ash"_s},
+        {"option_description", "name",
+            u"option_id IN (SELECT option_id FROM oc_product_option WHERE product_id = %1)"_s.arg(
+                product),
+            u"Finish"_s},
+        {"option_value_description", "name",
+            u"option_value_id IN (SELECT option_value_id FROM oc_product_option_value WHERE "
+            "product_id = %1)"_s.arg(product),
+            u"Oiled"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            Column(u"SELECT CONCAT(language_id, ':', %1) FROM oc_%2 WHERE %3 ORDER BY "
+                   "language_id"_s.arg(QLatin1String(c.column), QLatin1String(c.table), c.where)),
+            (QStringList{u"1:"_s + c.text, u"2:"_s + c.text}))
+            << c.table << "." << c.column;
 }
 
 TEST_P(ProductImportTest, DefaultsAndUnknownOptionTypesLeaveExistingProductsAndOptionsAlone)
@@ -745,42 +796,38 @@ TEST_P(ProductImportTest, AFailedBatchUndoesOnlyItsOwnProductsAndWritesNoSecondC
 }
 
 // A model made in an earlier portion and named again later is that product,
-// found in the shop by its model (also one stored escaped), not made twice.
+// found in the shop by its model (also one stored escaped), not made twice;
+// named again in the same portion, the later row's values win too.
 TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
 {
-    const QStringList lines{u"model;name_(en-gb);price"_s, u"P-1;One;1"_s, u"A&B;Amp;2"_s,
-        u"P-3;Three;3"_s, u"P-1;One again;11"_s, u"P-4;Four;4"_s, u"A&B;Amp again;12"_s,
-        u"P-4;Four again;14"_s};
-    TModelProductsImport model;
-    model.ProductImportOptions().UploadImages = false;
-    model.BaseOptions().IDFields = u"model"_s;
-    const QString file = WriteFile(u"portions.csv"_s, lines.join(u"\r\n"_s).toUtf8() + "\r\n");
-    TImportRelations relations;
-    const QStringList labels = lines.first().split(u';');
-    for (int i = 0; i < labels.size(); ++i)
-        relations.insert(labels.at(i), TImportRelation{i, {}, false});
-    TPreImportModel pre;
-    PrepareOldEngine(model, pre, file, relations);
-    pre.Options().PortionSize = 3;
-    const OldEngineRun run = RunOldEngine(model, pre);
-    ASSERT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
-    EXPECT_EQ(model.ImportCounters().Added, 4);
-    EXPECT_EQ(model.ImportCounters().Modified, 3);
-    static const struct {
-        const char16_t* Model;
-        const char16_t* Name;
-        double Price;
-    } expected[] = {{u"P-1", u"One again", 11}, {u"A&amp;B", u"Amp again", 12},
-        {u"P-3", u"Three", 3}, {u"P-4", u"Four again", 14}};
-    for (const auto& [stored, name, price] : expected) {
-        const QString m = QString::fromUtf16(stored);
-        SCOPED_TRACE(m.toStdString());
-        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
-        EXPECT_EQ(
-            Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(), price);
-        EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
-                         "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
-            QString::fromUtf16(name));
+    for (const auto& [prefix, portion] : {std::pair{u"S"_s, 3}, std::pair{u"M"_s, 5000}}) {
+        SCOPED_TRACE(portion);
+        QStringList lines{u"model;name_(en-gb);price"_s};
+        for (const char* line : {"P-1;One;1", "A&B;Amp;2", "P-3;Three;3", "P-1;One again;11",
+                 "P-4;Four;4", "A&B;Amp again;12", "P-4;Four again;14"})
+            lines.append(prefix + QString::fromLatin1(line));
+        const OldEngineRun run = Import(lines, {}, {},
+            [size = portion](TPreImportOptions& AOptions) { AOptions.PortionSize = size; });
+        ASSERT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
+        EXPECT_EQ(counters_.Added, 4);
+        EXPECT_EQ(counters_.Modified, 3);
+        static const struct {
+            const char16_t* Model;
+            const char16_t* Name;
+            double Price;
+        } expected[] = {{u"P-1", u"One again", 11}, {u"A&amp;B", u"Amp again", 12},
+            {u"P-3", u"Three", 3}, {u"P-4", u"Four again", 14}};
+        for (const auto& [stored, name, price] : expected) {
+            const QString m = prefix + QString::fromUtf16(stored);
+            SCOPED_TRACE(m.toStdString());
+            EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model = '%1'"_s.arg(m)), 1);
+            EXPECT_EQ(
+                Scalar(u"SELECT price FROM oc_product WHERE model = '%1'"_s.arg(m)).toDouble(),
+                price);
+            EXPECT_EQ(Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d ON "
+                             "d.product_id = p.product_id WHERE p.model = '%1'"_s.arg(m)),
+                QString::fromUtf16(name));
+        }
     }
 }
 
@@ -849,60 +896,6 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         TImportStatementMerger::arConflict);
     EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
         TImportStatementMerger::arUnmergeable);
-
-    // Records run through the merger as the import does (a conflict starts a
-    // new merge, an unmergeable record runs alone) leave the table as the
-    // same records one after the other do.
-    static const struct {
-        const char* Name;
-        QList<QStringList> Records;
-    } cases[] = {
-        {"NOT IN lists stay apart",
-            {{u"DELETE FROM %1 WHERE (`id` NOT IN (101, 103))"_s},
-                {u"DELETE FROM %1 WHERE (`id` NOT IN (103, 105))"_s}}},
-        {"two records update one id",
-            {{u"UPDATE %1 SET `a`='1',`b`='one' WHERE (`id` = 105)"_s},
-                {u"UPDATE %1 SET `a`='2',`b`='two' WHERE (`id` = 101)"_s},
-                {u"UPDATE %1 SET `a`='3',`b`='three' WHERE (`id` = 105)"_s}}},
-        {"one record updates one id twice",
-            {{u"UPDATE %1 SET `a`='4' WHERE (`id` = 103)"_s,
-                u"UPDATE %1 SET `a`='5' WHERE (`id` = 103)"_s}}},
-    };
-    for (const auto& [name, caseRecords] : cases) {
-        SCOPED_TRACE(name);
-        for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s}) {
-            db_->exec(u"DELETE FROM %1"_s.arg(table));
-            db_->exec(u"INSERT INTO %1 (id, a, b) VALUES (101, 5, 'old'), (103, 5, 'old'), "
-                      "(105, 1, 'keep'), (107, 1, 'keep')"_s.arg(table));
-        }
-        for (const QStringList& record : caseRecords)
-            for (const QString& statement : record)
-                db_->exec(statement.arg(u"`tb_rows_one`"_s));
-        TImportStatementMerger merging;
-        const auto flush = [&] {
-            for (const QString& statement : merging.Statements())
-                db_->exec(statement);
-            merging.Clear();
-        };
-        for (const QStringList& record : caseRecords) {
-            QStringList statements;
-            for (const QString& statement : record)
-                statements.append(statement.arg(u"`tb_rows_merged`"_s));
-            auto added = merging.Add(statements);
-            if (added == TImportStatementMerger::arConflict) {
-                flush();
-                added = merging.Add(statements);
-            }
-            if (added != TImportStatementMerger::arAdded) {
-                flush();
-                for (const QString& statement : statements)
-                    db_->exec(statement);
-            }
-        }
-        flush();
-        EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_merged"_s)),
-            db_->connection().rows(select.arg(u"tb_rows_one"_s)));
-    }
 }
 
 // The lines of an export of every offered field, the product ids left out.

@@ -13,8 +13,8 @@
 #include "TestEntityShop.h"
 #include "model/OCConnectionInfo.h"
 #include "settings/FileTransferService.h"
+#include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelEditProduct.h"
-#include "shopmodel/OldOptionModels.h"
 #include "support/TestShop.h"
 #include "transfer/FTPClient.h"
 
@@ -338,46 +338,27 @@ TEST_F(ImportImageUploadTest, TheProductWriterStoresUploadedNamesAndLeavesRefuse
     EXPECT_EQ(db_->connection().rows(u"SELECT image FROM oc_product_image WHERE product_id = 42"_s),
         (QList<QStringList>{{u"b.gif"_s}}));
     EXPECT_EQ(uploader.TakeLog().size(), 2);
-
-    // The option-value writer takes the same uploader: a refused picture
-    // leaves the value's image as it was.
-    TModelEditValue values(&ci);
-    values.SetIDField(u"option_value_id"_s);
-    values.SetImageUploader(&uploader);
-    values.SetCurrentID(43);
-    values.SetIsNew(false);
-    const auto valueImage = [](const QString& AValue) {
-        return TObjectInfo{u"image"_s, {}, AValue, u"option_value"_s, -1};
-    };
-    const QString before =
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString();
-    ASSERT_TRUE(values.PostChanges(QList<TObjectInfo>{valueImage(u"../../config.php"_s)}));
-    EXPECT_EQ(
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString(),
-        before);
-    ASSERT_TRUE(values.PostChanges(QList<TObjectInfo>{valueImage(u"catalog/sub/cap.gif"_s)}))
-        << values.Errors().join(u"\n"_s).toStdString();
-    EXPECT_EQ(
-        db_->scalar(u"SELECT image FROM oc_option_value WHERE option_value_id = 43"_s).toString(),
-        u"catalog/sub/cap.gif"_s);
-    EXPECT_EQ(uploader.TakeLog().size(), 1);
-    EXPECT_EQ(ImageFiles(), (QStringList{u"b.gif"_s, u"catalog/sub/cap.gif"_s, u"shirt.png"_s}));
+    EXPECT_EQ(ImageFiles(), (QStringList{u"b.gif"_s, u"shirt.png"_s}));
 }
 
 TEST(ImportImageContent, OnlyWholeLookingPicturesPass)
 {
     for (const QByteArray& picture : {Png(), Gif(), Jpeg(), Webp()})
-        EXPECT_TRUE(IsImageContent(picture)) << picture.left(8).toHex().toStdString();
+        EXPECT_TRUE(IsPictureContent(picture, true)) << picture.left(8).toHex().toStdString();
+    // The windows' uploads take only what the shop itself shows.
+    EXPECT_FALSE(IsPictureContent(Webp(), false));
+    EXPECT_TRUE(IsPictureContent(Jpeg(), false));
+    EXPECT_FALSE(IsSupportedImageFile(u"a.webp"_s));
     // Signatures alone, cut headers and other files are no pictures.
     for (const QByteArray& other :
         {QByteArray("\x89PNG\r\n\x1a\n", 8), Png().left(20), QByteArray("GIF89a"),
             QByteArray("\xff\xd8\xff\xd9", 4), Jpeg().left(30), QByteArray("RIFF\0\0\0\0WEBP", 12),
             QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----"), QByteArray("<?php"), QByteArray()})
-        EXPECT_FALSE(IsImageContent(other)) << other.left(8).toHex().toStdString();
+        EXPECT_FALSE(IsPictureContent(other, true)) << other.left(8).toHex().toStdString();
     for (const auto& [name, image] : {std::pair{u"a.JPG"_s, true}, {u"a.jpeg"_s, true},
              {u"a.png"_s, true}, {u"a.gif"_s, true}, {u"a.webp"_s, true}, {u"a.bmp"_s, false},
              {u"a.php"_s, false}, {u"id_rsa"_s, false}, {u"a.png.php"_s, false}})
-        EXPECT_EQ(HasImportImageExtension(name), image) << name.toStdString();
+        EXPECT_EQ(IsSupportedImageFile(name, true), image) << name.toStdString();
 }
 
 }  // namespace

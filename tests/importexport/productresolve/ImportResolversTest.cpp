@@ -11,6 +11,7 @@
 #include "TestEntityShop.h"
 #include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
+#include "support/ShopLanguages.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,15 @@ protected:
         TCategoryIDMethod AMethod = cimPath, bool ACreate = true)
     {
         return std::make_unique<TModelAgentOfCategories>(
-            *main_, ci_->StoreVersion(), AMethod, u"|"_s, ACreate);
+            *main_, ci_->StoreVersion(), AMethod, u"|"_s, ACreate, Languages());
+    }
+    QList<int> Languages()
+    {
+        QList<int> ids;
+        for (const QStringList& row :
+            db_->connection().rows(u"SELECT language_id FROM oc_language ORDER BY language_id"_s))
+            ids.append(row.at(0).toInt());
+        return ids;
     }
     int Rows(const QString& ATable, const QString& AWhere)
     {
@@ -160,7 +169,7 @@ TEST_P(ImportResolversTest, ADepthTwoCategoryGetsThePathRowsOfItsAncestors)
     EXPECT_EQ(Paths(parent).size(), 2);
 
     // A shop before 1.5.5 keeps no paths: none are written.
-    TModelAgentOfCategories old(*main_, 15400, cimPath, u"|"_s, true);
+    TModelAgentOfCategories old(*main_, 15400, cimPath, u"|"_s, true, Languages());
     const QList<int> o = old.GetCategoryID(1, u"Old|Shop"_s);
     ASSERT_EQ(o.size(), 1);
     EXPECT_GT(o.first(), 0);
@@ -297,16 +306,32 @@ TEST_P(ImportResolversTest, ACategoryListThatCannotBeReadCreatesNothing)
 
 TEST_P(ImportResolversTest, OtherLanguageNamesGoToTheCreatedCategoriesOnly)
 {
+    AddShopLanguage(*db_, 2, u"de"_s, u"Deutsch"_s);
     auto resolver = Categories();
+    const auto names = [&](int AID) {
+        return db_->connection().rows(u"SELECT language_id, name, meta_title FROM "
+                                      "oc_category_description WHERE category_id = %1 ORDER BY "
+                                      "language_id"_s.arg(AID));
+    };
+    // Named in one language only, a new category has the name in every
+    // language of the shop, as the admin's form writes it.
+    const QList<int> shed = resolver->GetCategoryID(1, u"Desktops|Shed & Co"_s);
+    ASSERT_EQ(shed.size(), 1);
+    EXPECT_EQ(names(shed.first()),
+        (QList<QStringList>{{u"1"_s, u"Shed &amp; Co"_s, u"Shed &amp; Co"_s},
+            {u"2"_s, u"Shed &amp; Co"_s, u"Shed &amp; Co"_s}}));
+
     const QList<int> ids =
         resolver->GetMasterCategoryId(1, u"Desktops|Garden"_s, u"Rechner|Garten & Hof"_s, 2);
     ASSERT_EQ(ids.size(), 1);
-    EXPECT_EQ(db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = %1 AND "
-                          "language_id = 2"_s.arg(ids.first()))
-                  .toString(),
-        u"Garten &amp; Hof"_s);
+    EXPECT_EQ(names(ids.first()),
+        (QList<QStringList>{{u"1"_s, u"Garden"_s, u"Garden"_s},
+            {u"2"_s, u"Garten &amp; Hof"_s, u"Garten &amp; Hof"_s}}));
     // Desktops existed before the run: its names are the shop's business.
-    EXPECT_EQ(Rows(u"category_description"_s, u"category_id = 20 AND language_id = 2"_s), 0);
+    EXPECT_EQ(db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = 20 AND "
+                          "language_id = 2"_s)
+                  .toString(),
+        u"Desktops"_s);
 }
 
 TEST_P(ImportResolversTest, CategoryPathsStopAtACategoryAlreadyOnThem)

@@ -24,77 +24,6 @@ constexpr qint64 kMaxImageBytes = 64 * 1024 * 1024;
 // How many names ("1.jpg", "1-2.jpg" ... "1-999.jpg") a picture may try.
 constexpr int kMaxNameTries = 999;
 
-quint32 BigEndian32(const QByteArray& AData, qsizetype AAt)
-{
-    const auto b = [&](qsizetype i) { return quint32(quint8(AData.at(AAt + i))); };
-    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
-}
-quint16 BigEndian16(const QByteArray& AData, qsizetype AAt)
-{
-    return quint16((quint8(AData.at(AAt)) << 8) | quint8(AData.at(AAt + 1)));
-}
-quint16 LittleEndian16(const QByteArray& AData, qsizetype AAt)
-{
-    return quint16(quint8(AData.at(AAt)) | (quint8(AData.at(AAt + 1)) << 8));
-}
-
-bool IsPng(const QByteArray& AData)
-{
-    // The signature, then the IHDR chunk (13 bytes) with both sizes above 0.
-    return AData.size() >= 33 && AData.startsWith("\x89PNG\r\n\x1a\n")
-        && BigEndian32(AData, 8) == 13 && AData.mid(12, 4) == "IHDR" && BigEndian32(AData, 16) > 0
-        && BigEndian32(AData, 20) > 0;
-}
-
-bool IsGif(const QByteArray& AData)
-{
-    return AData.size() >= 13 && (AData.startsWith("GIF87a") || AData.startsWith("GIF89a"))
-        && LittleEndian16(AData, 6) > 0 && LittleEndian16(AData, 8) > 0;
-}
-
-bool IsJpeg(const QByteArray& AData)
-{
-    // The start marker, then segments up to a frame header with both sizes
-    // above 0.
-    if (AData.size() < 4 || quint8(AData.at(0)) != 0xFF || quint8(AData.at(1)) != 0xD8)
-        return false;
-    qsizetype at = 2;
-    while (at + 4 <= AData.size()) {
-        if (quint8(AData.at(at)) != 0xFF)
-            return false;
-        const quint8 marker = quint8(AData.at(at + 1));
-        if (marker == 0xFF) {
-            ++at;  // fill byte
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
-            return false;  // no frame header before the data
-        const quint16 length = BigEndian16(AData, at + 2);
-        if (length < 2)
-            return false;
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame)
-            return at + 9 <= AData.size() && BigEndian16(AData, at + 5) > 0
-                && BigEndian16(AData, at + 7) > 0;
-        at += 2 + length;
-    }
-    return false;
-}
-
-bool IsWebp(const QByteArray& AData)
-{
-    if (AData.size() < 30 || !AData.startsWith("RIFF") || AData.mid(8, 4) != "WEBP")
-        return false;
-    const QByteArray chunk = AData.mid(12, 4);
-    if (chunk == "VP8 ")
-        return AData.mid(23, 3) == "\x9d\x01\x2a" && (LittleEndian16(AData, 26) & 0x3FFF) > 0
-            && (LittleEndian16(AData, 28) & 0x3FFF) > 0;
-    if (chunk == "VP8L")
-        return quint8(AData.at(20)) == 0x2F;
-    return chunk == "VP8X";
-}
-
 // A web address's text without its user name and password.
 QString ShownUrl(const QString& AValue)
 {
@@ -116,18 +45,6 @@ bool HasScheme(const QString& AValue)
 }
 
 }  // namespace
-
-bool IsImageContent(const QByteArray& AData)
-{
-    return IsPng(AData) || IsJpeg(AData) || IsGif(AData) || IsWebp(AData);
-}
-
-bool HasImportImageExtension(const QString& AFileName)
-{
-    const QString suffix = QFileInfo(AFileName).suffix().toLower();
-    return suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png" || suffix == u"gif"
-        || suffix == u"webp";
-}
 
 TImportImageUploader::TImportImageUploader(
     const TFTPClientSettings& AFtp, const QString& AStoreDir, const QString& ADefaultImagesPath)
@@ -249,7 +166,7 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         if (scheme != u"http" && scheme != u"https")
             return Refuse(
                 ShownUrl(value), QStringLiteral("only http and https addresses are read"));
-        if (!HasImportImageExtension(url.path()))
+        if (!IsSupportedImageFile(url.path(), true))
             return Refuse(ShownUrl(value),
                 QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
         const QString own = OwnImageName(url);
@@ -265,7 +182,7 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return UploadWebImage(value, QStringLiteral("catalog/") + fileName, true, AShopName);
     }
 
-    if (!HasImportImageExtension(value))
+    if (!IsSupportedImageFile(value, true))
         return Refuse(
             value, QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
     const bool relative = !value.startsWith(QStringLiteral("~/")) && !QDir::isAbsolutePath(value);
@@ -406,14 +323,25 @@ TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(const QStrin
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
     const QByteArray content = file.readAll();
-    if (!IsImageContent(content))
+    if (!IsPictureContent(content, true))
         return refuse(QStringLiteral("the file's content is no picture"));
     file.close();
+    return UploadContent(ALocalFile, content, ASource, AShopName, AFreeName, AShown);
+}
+
+TImportImageUploader::TUpload TImportImageUploader::UploadContent(const QString& ALocalFile,
+    const QByteArray& AContent, const QString& ASource, QString& AShopName, bool AFreeName,
+    const QString& AShown)
+{
+    const auto refuse = [&](const QString& AReason) {
+        Refuse(AShown, AReason);
+        return TUpload::Refused;
+    };
     if (!EnsureConnected())
         return TUpload::NotUploaded;
     if (AFreeName) {
         bool held = false;
-        if (!FreeShopName(content, ASource, AShopName, held))
+        if (!FreeShopName(AContent, ASource, AShopName, held))
             return refuse(QStringLiteral("every name for it in the image folder is taken"));
         if (held) {
             FSourceOf.insert(AShopName, ASource);
@@ -463,13 +391,13 @@ bool TImportImageUploader::UploadWebImage(const QString& AUrl, const QString& AS
             reason.replace(password, QStringLiteral("***"));
         return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(reason));
     }
-    if (!IsImageContent(data))
+    if (!IsPictureContent(data, true))
         return Refuse(shown, QStringLiteral("the downloaded content is no picture"));
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
     QString shopName = AShopName;
-    const TUpload upload = UploadLocalFile(file.fileName(), AUrl, shopName, AFreeName, shown);
+    const TUpload upload = UploadContent(file.fileName(), data, AUrl, shopName, AFreeName, shown);
     return Answer(upload, value, shopName, AStoredName);
 }
 

@@ -54,13 +54,6 @@ namespace tb {
 class IFTPClient;
 class TConfigItem;
 
-// True when the data is a whole-looking jpg, png, gif or webp picture: its
-// signature and the header that follows it (sizes above 0) are those of
-// the kind.
-bool IsImageContent(const QByteArray& AData);
-// jpg, jpeg, png, gif and webp, letter case ignored.
-bool HasImportImageExtension(const QString& AFileName);
-
 class TImportImageUploader : public IProductImageUploader {
 public:
     // AStoreDir: the shop's folder on the server (the profile's
@@ -109,6 +102,10 @@ private:
     // becomes it. AShown names the value in the log.
     TUpload UploadLocalFile(const QString& ALocalFile, const QString& ASource, QString& AShopName,
         bool AFreeName, const QString& AShown);
+    // As UploadLocalFile, for a file whose content (checked already) the
+    // caller holds in AContent.
+    TUpload UploadContent(const QString& ALocalFile, const QByteArray& AContent,
+        const QString& ASource, QString& AShopName, bool AFreeName, const QString& AShown);
     // AShopName, or that name with "-2", "-3" ... before its extension, the
     // first that holds no other picture: none put up from another source in
     // this run, no file of the shop with other content. AHeld: the name

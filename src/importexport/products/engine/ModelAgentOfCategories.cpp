@@ -183,9 +183,10 @@ QString TCategoryPath::GetSQL(int ACategoryID) const
 // --- TModelAgentOfCategories -------------------------------------------------
 
 TModelAgentOfCategories::TModelAgentOfCategories(TTbConnection& AConnection, int AStoreVersion,
-    TCategoryIDMethod ACategoryIDMethod, const QString& ASeparator, bool ACreateCategories)
+    TCategoryIDMethod ACategoryIDMethod, const QString& ASeparator, bool ACreateCategories,
+    const QList<int>& AShopLanguages)
     : FConnection(AConnection), FStoreVersion(AStoreVersion), FCategoryIDMethod(ACategoryIDMethod),
-      FSeparator(ASeparator), FCreateIfNotFound(ACreateCategories)
+      FSeparator(ASeparator), FCreateIfNotFound(ACreateCategories), FShopLanguages(AShopLanguages)
 {
     if (FStoreVersion > kLastVersionWithoutPaths)
         FCategryPath = std::make_unique<TCategoryPath>(FConnection);
@@ -468,7 +469,13 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         id = int(connection.lastInsertId());
         if (id <= 0)
             throw Exception(QStringLiteral("the server gave the new category no id"));
-        run(DescriptionInsert(id, ALangID, AName));
+        // The admin's form has a name for every language; the other
+        // languages get this one until the file gives theirs (WriteName).
+        QList<int> languages = FShopLanguages;
+        if (!languages.contains(ALangID))
+            languages.prepend(ALangID);
+        for (int language : std::as_const(languages))
+            run(DescriptionInsert(id, language, AName));
         run(QStringLiteral("INSERT IGNORE INTO /*PREFIX*/category_to_store (category_id, "
                            "store_id) VALUES (%1, 0)")
                 .arg(id));
@@ -556,7 +563,10 @@ void TModelAgentOfCategories::WriteName(int ACategoryID, int ALangID, const QStr
     try {
         FConnection.Connection().execute(
             FConnection.NormalizeSQLTableNames(DescriptionInsert(ACategoryID, ALangID, AName)
-                + QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)")));
+                + (HasMetaTitle()
+                        ? QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`), "
+                                         "`meta_title` = VALUES(`meta_title`)")
+                        : QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)"))));
         FWrittenNames.insert(written);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TModelAgentOfCategories.WriteName"));

@@ -4,9 +4,9 @@
 // separator), one name (every category of that name), or an id. What is
 // resolved is remembered for the run; missing categories are created when
 // allowed, each with the rows the shop's admin writes for a category with
-// only a name (category, category_description, category_to_store for the
-// default store, category_to_layout) and, from store version 1.5.5 on, its
-// category_path rows.
+// only a name (category, a category_description row for every shop language,
+// category_to_store for the default store, category_to_layout) and, from
+// store version 1.5.5 on, its category_path rows.
 //
 // Names are compared with the shop's stored texts read back as typed
 // (model/ShopText.h), the last name of a path and a single name without
@@ -81,9 +81,13 @@ struct TCategoryInfo {
 
 class TModelAgentOfCategories {
 public:
-    // AStoreVersion as the connection info gives it (1.5.5.0 is 15500).
+    // AStoreVersion as the connection info gives it (1.5.5.0 is 15500);
+    // AShopLanguages the ids of the shop's languages, each of which a new
+    // category is given its name in (the language it is named in is added
+    // when missing).
     TModelAgentOfCategories(TTbConnection& AConnection, int AStoreVersion,
-        TCategoryIDMethod ACategoryIDMethod, const QString& ASeparator, bool ACreateCategories);
+        TCategoryIDMethod ACategoryIDMethod, const QString& ASeparator, bool ACreateCategories,
+        const QList<int>& AShopLanguages);
     ~TModelAgentOfCategories();
     TModelAgentOfCategories(const TModelAgentOfCategories&) = delete;
     TModelAgentOfCategories& operator=(const TModelAgentOfCategories&) = delete;
@@ -145,6 +149,7 @@ private:
     TCategoryIDMethod FCategoryIDMethod = cimPath;
     QString FSeparator;
     bool FCreateIfNotFound = false;
+    QList<int> FShopLanguages;
 
     bool FCacheOpen = false;
     std::vector<TCachedCategory> FCategoriesMap;

@@ -345,8 +345,10 @@ QStringList TModelProductsImport::GetWrittenTables() const
 QString TModelProductsImport::IdentificationValue(
     const QString& AField, const QString& ADBValue) const
 {
-    (void)AField;
-    return ADBValue.contains(QLatin1Char('&')) ? DecodeShopText(ADBValue) : ADBValue;
+    const TImportFieldInfo* info = Fields().Find(AField);
+    const QString column = info != nullptr && info->Table == kProduct ? info->FieldName : AField;
+    return FModelProductEdit->ci().StoresTextEscaped(kProduct, column) ? DecodeShopText(ADBValue)
+                                                                       : ADBValue;
 }
 
 QVariant TModelProductsImport::FieldValueToSQLValue(const QString& ALabel, const QString& AText)
@@ -505,21 +507,11 @@ std::optional<int> TModelProductsImport::LookUpClass(QHash<QString, int>& AMap, 
     return std::nullopt;
 }
 
-bool TModelProductsImport::IsTextColumn(const QString& ATable, const QString& AColumn)
-{
-    const QString key = ATable + QLatin1Char('|') + AColumn;
-    auto found = FTextColumns.constFind(key);
-    if (found != FTextColumns.constEnd())
-        return found.value();
-    const bool text = IsShopTextColumn(FModelProductEdit->ci(), ATable, AColumn);
-    FTextColumns.insert(key, text);
-    return text;
-}
-
 QString TModelProductsImport::StoredText(
     const QString& ATable, const QString& AColumn, const QString& AText)
 {
-    return IsTextColumn(ATable, AColumn) ? EscapeShopText(AText) : AText;
+    return FModelProductEdit->ci().StoresTextEscaped(ATable, AColumn) ? EscapeShopText(AText)
+                                                                      : AText;
 }
 
 QString TModelProductsImport::SettingValue(const QString& AKey)
@@ -610,7 +602,7 @@ TModelAgentOfCategories& TModelProductsImport::Categories()
     if (!FAgentOfCategories) {
         FAgentOfCategories = std::make_unique<TModelAgentOfCategories>(Connection(),
             FModelProductEdit->ci().StoreVersion(), FProductOptions.CategoryImportMethod,
-            FOptions.MultiValueSeparator, FProductOptions.CreateCategoryIfNeed);
+            FOptions.MultiValueSeparator, FProductOptions.CreateCategoryIfNeed, ShopLanguages());
         FAgentOfCategories->BeginRow(int(FRowKey));
     }
     return *FAgentOfCategories;
@@ -795,7 +787,7 @@ QStringList TModelProductsImport::RowStatements(const TImportRecordIdentity& AId
             ConvertSpecialPriceData(values, changes);
         else if (table == QLatin1String("product_attribute")) {
             try {
-                ConvertAttributeData(values, changes);
+                ConvertAttributeData(values, AIdentity.IsNew, changes);
             } catch (const TMySqlError&) {
                 throw;
             } catch (const std::exception& e) {
@@ -1148,6 +1140,39 @@ QList<int> TModelProductsImport::ShopLanguages()
     return FLanguages;
 }
 
+QHash<int, QString> TModelProductsImport::NamesInEveryLanguage(const QHash<int, QString>& ANames)
+{
+    QString fallback;
+    if (const auto current = ANames.constFind(GetCurrentLanguageId()); current != ANames.cend()) {
+        fallback = current.value();
+    } else if (!ANames.isEmpty()) {
+        int lowest = ANames.cbegin().key();
+        for (auto it = ANames.cbegin(); it != ANames.cend(); ++it)
+            lowest = std::min(lowest, it.key());
+        fallback = ANames.value(lowest);
+    }
+    QHash<int, QString> result;
+    for (int language : ShopLanguages())
+        result.insert(language, ANames.value(language, fallback));
+    return result;
+}
+
+QHash<int, QString> TModelProductsImport::WriteNames(const QString& ATable,
+    const QString& AKeyColumns, const QString& AKeyValues, const QHash<int, QString>& ANames)
+{
+    const QHash<int, QString> names = NamesInEveryLanguage(ANames);
+    QStringList rows;
+    for (int language : ShopLanguages())
+        rows.append(QStringLiteral("(%1, %2, %3)")
+                        .arg(AKeyValues)
+                        .arg(language)
+                        .arg(SQLText(EscapeShopText(names.value(language)))));
+    Connection().Connection().execute(
+        QStringLiteral("INSERT INTO %1 (%2, language_id, name) VALUES %3")
+            .arg(TableName(ATable), AKeyColumns, rows.join(QLatin1Char(','))));
+    return names;
+}
+
 qint64 TModelProductsImport::InsertNow(const QString& AStatement)
 {
     TMySqlConnection& c = Connection().Connection();
@@ -1197,21 +1222,11 @@ int TModelProductsImport::AttributeGroupId(const QHash<int, QString>& ANames)
     const int group = int(InsertNow(QStringLiteral("INSERT INTO %1 (sort_order) VALUES (0)")
                                         .arg(TableName(QStringLiteral("attribute_group")))));
     NoteCreated(ckAttributeGroup, group);
-    const QString first = ANames.cbegin().value();
-    QStringList rows;
-    for (int language : ShopLanguages())
-        rows.append(QStringLiteral("(%1, %2, %3)")
-                        .arg(group)
-                        .arg(language)
-                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
     // Known to later rows only once its names are written.
-    Connection().Connection().execute(
-        QStringLiteral("INSERT INTO %1 (attribute_group_id, language_id, name) VALUES %2")
-            .arg(TableName(QStringLiteral("attribute_group_description")),
-                rows.join(QLatin1Char(','))));
-    for (int language : ShopLanguages())
-        FAttributeGroupMap.insert(
-            Key({ANames.value(language, first), QString::number(language)}), group);
+    const QHash<int, QString> names = WriteNames(QStringLiteral("attribute_group_description"),
+        QStringLiteral("attribute_group_id"), QString::number(group), ANames);
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        FAttributeGroupMap.insert(Key({it.value(), QString::number(it.key())}), group);
     return group;
 }
 
@@ -1235,20 +1250,12 @@ int TModelProductsImport::CreateAttribute(int AGroup, const QHash<int, QString>&
                       .arg(TableName(QStringLiteral("attribute")))
                       .arg(AGroup)));
     NoteCreated(ckAttribute, attribute);
-    const QString first = ANames.cbegin().value();
-    QStringList rows;
-    for (int language : ShopLanguages())
-        rows.append(QStringLiteral("(%1, %2, %3)")
-                        .arg(attribute)
-                        .arg(language)
-                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
     // Known to later rows only once its names are written.
-    Connection().Connection().execute(
-        QStringLiteral("INSERT INTO %1 (attribute_id, language_id, name) VALUES %2")
-            .arg(TableName(QStringLiteral("attribute_description")), rows.join(QLatin1Char(','))));
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
-        const QString lang = QString::number(language);
+    const QHash<int, QString> names = WriteNames(QStringLiteral("attribute_description"),
+        QStringLiteral("attribute_id"), QString::number(attribute), ANames);
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        const QString& name = it.value();
+        const QString lang = QString::number(it.key());
         FAttributesMap.insert(Key({name, lang, QString::number(AGroup)}), attribute);
         if (!FAttributeByName.contains(Key({name, lang})))
             FAttributeByName.insert(Key({name, lang}), attribute);
@@ -1258,7 +1265,7 @@ int TModelProductsImport::CreateAttribute(int AGroup, const QHash<int, QString>&
 }
 
 void TModelProductsImport::ConvertAttributeData(
-    const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges)
+    const TArrayOfImportValueInfo& AValues, bool ANewProduct, QList<TObjectInfo>& AChanges)
 {
     LoadAttributeCaches();
     // Entries per field and language.
@@ -1314,10 +1321,22 @@ void TModelProductsImport::ConvertAttributeData(
             else
                 NoteUsed(ckAttribute, attribute);
         }
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        QHash<int, QString> entryTexts;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            entryTexts.insert(it.key(), EntryAt(it.value(), i).trimmed());
+        // A new product's attribute has a text in every shop language, as
+        // the admin's form writes it: the current language's where the file
+        // leaves one out.
+        if (ANewProduct && !entryTexts.isEmpty()) {
+            const QHash<int, QString> every = NamesInEveryLanguage(entryTexts);
+            for (auto it = every.cbegin(); it != every.cend(); ++it)
+                if (!entryTexts.contains(it.key()))
+                    entryTexts.insert(it.key(), it.value());
+        }
+        for (auto it = entryTexts.cbegin(); it != entryTexts.cend(); ++it) {
             const QStringList row{QStringLiteral("attribute_id"), QString::number(attribute),
                 QStringLiteral("language_id"), QString::number(it.key()), QStringLiteral("text"),
-                EscapeShopText(EntryAt(it.value(), i).trimmed())};
+                EscapeShopText(it.value())};
             AChanges.append(
                 TObjectInfo{QStringLiteral("-1"), {}, TObjectInfoOperator::ConvertArrayToValue(row),
                     QStringLiteral("product_attribute"), it.key()});
@@ -1357,20 +1376,12 @@ int TModelProductsImport::CreateOption(
                           .arg(TableName(QStringLiteral("option")), SQLText(AType),
                               QString::number(ASortOrder))));
     NoteCreated(ckOption, option);
-    const QString first = ANames.cbegin().value();
-    QStringList rows;
-    for (int language : ShopLanguages())
-        rows.append(QStringLiteral("(%1, %2, %3)")
-                        .arg(option)
-                        .arg(language)
-                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
     // Known to later rows only once its names are written.
-    Connection().Connection().execute(
-        QStringLiteral("INSERT INTO %1 (option_id, language_id, name) VALUES %2")
-            .arg(TableName(QStringLiteral("option_description")), rows.join(QLatin1Char(','))));
+    const QHash<int, QString> names = WriteNames(QStringLiteral("option_description"),
+        QStringLiteral("option_id"), QString::number(option), ANames);
     FOptionInfo.insert(option, TOptionInfo{AType, ASortOrder});
-    for (int language : ShopLanguages())
-        FOptionMap.insert(Key({ANames.value(language, first), QString::number(language)}), option);
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        FOptionMap.insert(Key({it.value(), QString::number(it.key())}), option);
     return option;
 }
 
@@ -1382,23 +1393,13 @@ int TModelProductsImport::CreateOptionValue(
             .arg(TableName(QStringLiteral("option_value")), QString::number(AOption),
                 SQLText(AImage), QString::number(ASortOrder))));
     NoteCreated(ckOptionValue, value);
-    const QString first = ANames.cbegin().value();
-    QStringList rows;
-    for (int language : ShopLanguages())
-        rows.append(QStringLiteral("(%1, %2, %3, %4)")
-                        .arg(value)
-                        .arg(language)
-                        .arg(AOption)
-                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
     // Known to later rows only once its names are written.
-    Connection().Connection().execute(
-        QStringLiteral("INSERT INTO %1 (option_value_id, language_id, option_id, name) VALUES %2")
-            .arg(TableName(QStringLiteral("option_value_description")),
-                rows.join(QLatin1Char(','))));
-    for (int language : ShopLanguages())
-        FOptionValueMap.insert(Key({ANames.value(language, first), QString::number(language),
-                                   QString::number(AOption)}),
-            value);
+    const QHash<int, QString> names = WriteNames(QStringLiteral("option_value_description"),
+        QStringLiteral("option_value_id, option_id"),
+        QStringLiteral("%1, %2").arg(value).arg(AOption), ANames);
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        FOptionValueMap.insert(
+            Key({it.value(), QString::number(it.key()), QString::number(AOption)}), value);
     return value;
 }
 

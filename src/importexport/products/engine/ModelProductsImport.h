@@ -104,7 +104,9 @@ private:
     void ConvertUrlAliasData(const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
     void ConvertSpecialPriceData(
         const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
-    void ConvertAttributeData(const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
+    // ANewProduct: a product the row creates (its texts go to every language).
+    void ConvertAttributeData(
+        const TArrayOfImportValueInfo& AValues, bool ANewProduct, QList<TObjectInfo>& AChanges);
     // The product option statements of the row (they name the product).
     void ConvertOptionValueData(
         const TArrayOfImportValueInfo& AValues, qint64 AProductID, QStringList& AStatements);
@@ -121,7 +123,6 @@ private:
 
     // The text as the shop stores it in that column (escaped or as it is).
     QString StoredText(const QString& ATable, const QString& AColumn, const QString& AText);
-    bool IsTextColumn(const QString& ATable, const QString& AColumn);
 
     // Runs one statement at once; the id the server gave the row inserted.
     qint64 InsertNow(const QString& AStatement);
@@ -134,6 +135,15 @@ private:
     int CreateOptionValue(
         int AOption, const QString& AImage, int ASortOrder, const QHash<int, QString>& ANames);
     QList<int> ShopLanguages();
+    // The name of a new row in every shop language: the one ANames gives
+    // for the language, else the current language's (else the one of the
+    // lowest language id ANames has).
+    QHash<int, QString> NamesInEveryLanguage(const QHash<int, QString>& ANames);
+    // Writes a new row's description rows, one per shop language with the
+    // name NamesInEveryLanguage gives it; AKeyColumns ("option_value_id,
+    // option_id") and AKeyValues name the row. Gives the names written.
+    QHash<int, QString> WriteNames(const QString& ATable, const QString& AKeyColumns,
+        const QString& AKeyValues, const QHash<int, QString>& ANames);
 
     // The columns of the main and description tables a new row must name
     // (NOT NULL without a default), with the shop's default literal.
@@ -186,7 +196,6 @@ private:
     bool FDefaultsLoaded = false;
     QHash<QString, QString> FProductDefaults;  // column -> literal
     QHash<QString, QString> FDescriptionDefaults;
-    QHash<QString, bool> FTextColumns;  // table|column
     QSet<QString> FWarned;
 
     qint64 FRowKey = 0;
