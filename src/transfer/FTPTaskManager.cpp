@@ -371,12 +371,6 @@ bool TCustomFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
     return true;
 }
 
-bool TCustomFTPTaskManager::SelectImageFromFtp(QString& AImageName)
-{
-    Q_UNUSED(AImageName);
-    return false;
-}
-
 void TCustomFTPTaskManager::RefreshSetting()
 {
     try {

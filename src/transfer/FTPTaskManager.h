@@ -64,15 +64,6 @@ public:
     virtual void ShowWarning(const QString& AText) = 0;
     // Yes/No with a "Don't ask me again" box remembered under AId; true = Yes.
     virtual bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) = 0;
-    // Lets the user pick a picture below AImageFolder (a remote path) on the
-    // server of ASettings; the chosen remote path (or a shop image name
-    // below the folder), empty when none was picked.
-    virtual QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder)
-    {
-        (void)ASettings;
-        (void)AImageFolder;
-        return {};
-    }
 };
 void SetFTPManagerUi(std::shared_ptr<IFTPManagerUi> AUi);
 IFTPManagerUi* FTPManagerUi();  // may be null
@@ -145,8 +136,6 @@ public:
     virtual bool GetDisableWindowsWhileWaiting() { return true; }
     virtual bool GetIsCacheImageEnabled();
     virtual bool IsSupportedImageFile(const QString& AFileName);
-    // Lets the user pick a store picture; false when none was picked.
-    virtual bool SelectImageFromFtp(QString& AImageName);
     // Reloads the current configuration's settings when it exists.
     virtual void RefreshSetting();
     // Points the image cache at the current profile's folder.
@@ -431,9 +420,6 @@ public:
     bool GetForceSendBridge() override { return true; }
     // ".gif", ".jpg", ".jpeg" or ".png", letter case and blanks ignored.
     bool IsSupportedImageFile(const QString& AFileName) override;
-    // IFTPManagerUi::SelectImage on the shop's image folder; the choice is
-    // checked as a shop image name. False without a registered UI.
-    bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked. Also runs
     // after each save of the settings.
@@ -484,8 +470,6 @@ public:
     // A local file with a supported picture name whose content reads as a
     // picture the shop accepts (gif, jpeg, png, webp).
     bool IsLocalShopPicture(const QString& ALocalFileName);
-    // False, with "Incorrect file type!" shown, for a file that is no picture.
-    bool SelectImageFileValidate(const QString& AImageName);
 
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).

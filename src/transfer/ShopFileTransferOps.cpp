@@ -290,42 +290,6 @@ bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
         || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
 }
 
-bool TFTPTaskManager::SelectImageFileValidate(const QString& AImageName)
-{
-    if (IsSupportedImageFile(AImageName))
-        return true;
-    if (IFTPManagerUi* ui = FTPManagerUi())
-        ui->ShowWarning(QStringLiteral("Incorrect file type!"));
-    else
-        WriteLog(QStringLiteral("Incorrect file type!"),
-            QStringLiteral("TFTPTaskManager.SelectImageFileValidate"));
-    return false;
-}
-
-bool TFTPTaskManager::SelectImageFromFtp(QString& AImageName)
-{
-    try {
-        IFTPManagerUi* ui = FTPManagerUi();
-        if (!ui)
-            return false;
-        const QString folder = GetFullImagePath({});
-        QString name = ui->SelectImage(GetCurrentFTPSettings().ClientSettings, folder).trimmed();
-        if (name.isEmpty())
-            return false;
-        name = IncludeLeadingSlash(name);
-        if (name.startsWith(folder, Qt::CaseInsensitive))
-            name = name.mid(folder.size());
-        name = SafeRemoteName(ExcludeLeadingSlash(name));
-        if (name.isEmpty() || !SelectImageFileValidate(name))
-            return false;
-        AImageName = name;
-        return true;
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
-        return false;
-    }
-}
-
 void TFTPTaskManager::CheckFTPSettings()
 {
     TCustomFTPTaskManager::CheckFTPSettings();

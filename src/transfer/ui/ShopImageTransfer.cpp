@@ -69,7 +69,7 @@ bool BrowseShopImages(QObject* AParent, QString& APath)
     };
     if (!form.Execute1(QStringLiteral("catalog"))) {
         if (!form.ConnectError().isEmpty())
-            WriteLog(form.ConnectError(), QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+            WriteLog(form.ConnectError(), QStringLiteral("TShopImageTransfer.SelectImage"));
         return false;
     }
     APath = form.FileName;
@@ -440,7 +440,7 @@ IImageTransferService::TPictureChoice TShopImageTransfer::SelectImage(
         AImageName = name;
         return TPictureChoice::pcChosen;
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+        LogException(e, QStringLiteral("TShopImageTransfer.SelectImage"));
         return TPictureChoice::pcCancelled;
     }
 }
