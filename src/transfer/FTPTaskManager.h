@@ -422,7 +422,8 @@ public:
     bool IsSupportedImageFile(const QString& AFileName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked. Also runs
-    // after each save of the settings.
+    // after a save of the settings that changed the FTP account (server,
+    // port, user, password, protocol, store folder) since the last check.
     void CheckFTPSettings() override;
     // For showing a picture: an absolute local file or a file:// URL
     // unchanged; else the name below the shop's image folder. Remote
@@ -482,6 +483,9 @@ private:
     TCustomManagerSettings* fSettingsSubscribed = nullptr;
     int fSaveSubscription = 0;
     bool fCheckQueued = false;
+    // The account settings the last CheckFTPSettings tested.
+    static QByteArray FTPAccountKey();
+    QByteArray fCheckedAccountKey;
 };
 
 // The process's task manager as the shop's; null when none lives.

@@ -11,6 +11,7 @@
 #include "settings/FileTransferSettings.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -183,11 +184,12 @@ TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
     : TCustomFTPTaskManager(ALoadTasksFromIniFile)
 {
     // Saved settings may name another FTP account: it is tested again, once
-    // for a burst of saves.
+    // for a burst of saves; a save that leaves the account as it was last
+    // tested tests nothing.
     fSettingsSubscribed = &ManagerSettings();
     fSaveSubscription =
         fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
-            if (fCheckQueued)
+            if (fCheckQueued || FTPAccountKey() == fCheckedAccountKey)
                 return;
             fCheckQueued = true;
             QTimer::singleShot(0, this, [this] {
@@ -290,8 +292,22 @@ bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
         || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
 }
 
+QByteArray TFTPTaskManager::FTPAccountKey()
+{
+    // A digest: the password is not kept a second time.
+    TCustomManagerSettings& m = ManagerSettings();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char* key :
+        {"FTPAddress", "FTPPort", "FTPUserName", "FTPUserPassword", "FTPProtocol", "FTPStoreDir"}) {
+        digest.addData(m.GetSettings(QString::fromLatin1(key)).toUtf8());
+        digest.addData(QByteArrayView("\0", 1));
+    }
+    return digest.result();
+}
+
 void TFTPTaskManager::CheckFTPSettings()
 {
+    fCheckedAccountKey = FTPAccountKey();
     TCustomFTPTaskManager::CheckFTPSettings();
     try {
         if (IsSampleDatabaseMode()) {

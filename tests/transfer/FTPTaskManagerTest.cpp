@@ -592,12 +592,20 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
         EXPECT_EQ(*checked, c.valid);
         EXPECT_EQ(Manager->IsFtpConnectionValid(), c.valid);
     }
-    // Saving the settings tests the account again.
+    // Saving a changed account tests it again; a save that leaves the
+    // account as tested tests nothing.
     std::optional<bool> afterSave;
     const QMetaObject::Connection saved = QObject::connect(Manager.get(),
         &TFTPTaskManager::FtpConnectionChecked, [&afterSave](bool AValid) { afterSave = AValid; });
+    SetStoreDir(shop.ftpStoreDir());
     ManagerSettings().SaveSettingsNotification().Notify(Profile);
     ASSERT_TRUE(test::SpinUntil([&] { return afterSave.has_value(); }));
+    EXPECT_TRUE(*afterSave);
+    afterSave.reset();
+    Profile->SetBooleanSettings(u"CachedFtpImages"_s, true);
+    ManagerSettings().SaveSettingsNotification().Notify(Profile);
+    EXPECT_FALSE(test::SpinUntil([&] { return afterSave.has_value(); }, 300));
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
     QObject::disconnect(saved);
     // Without FTP settings nothing is queued and the connection is not valid.
     Profile->SetSettings(u"FTPAddress"_s, QString());
