@@ -1,6 +1,7 @@
 #include "transfer/ShopFileTransferOps.h"
 
 #include "app/FTPTaskManagerHook.h"
+#include "app/RememberedAnswers.h"
 #include "transfer/FTPClient.h"
 #include "transfer/ImageCache.h"
 
@@ -263,22 +264,11 @@ bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
 
 bool TFTPTaskManager::TryRetriveOverwriteStored(bool& ANeedOverwriteFile)
 {
-    QString text = ManagerSettings().GetSettings(QStringLiteral("DialogCheckedState"));
-    text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
-    for (const QString& line : text.split(u'\n')) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || line.left(eq).trimmed() != QLatin1String("1003"))
-            continue;
-        const QString value = line.mid(eq + 1).trimmed();
-        if (value.isEmpty())
-            return false;
-        const qsizetype bar = value.indexOf(u'|');
-        bool ok = false;
-        const int answer = bar < 0 ? 0 : value.left(bar).trimmed().toInt(&ok);
-        ANeedOverwriteFile = ok && answer == 6;
-        return true;
-    }
-    return false;
+    const int answer = RememberedAnswer(1003);
+    if (answer == kNoRememberedAnswer)
+        return false;
+    ANeedOverwriteFile = answer == 6;
+    return true;
 }
 
 bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)

@@ -146,7 +146,7 @@ TEST_F(FTPTaskManagerTest, TheRememberedOverwriteAnswerIsRead)
         {u"1001=6|On exit"_s, false, true},
         {u"1001=7|x\\r\\n1003=6|Overwrite file on FTP confirmation"_s, true, true},
         {u"1003=7|Overwrite"_s, true, false},
-        {u"1003=yes"_s, true, false},
+        {u"1003=yes"_s, false, true},
         {u"1003= "_s, false, true},
     };
     for (const Case& c : cases) {
