@@ -444,7 +444,7 @@ public:
     // Queues the upload of a picture (a local file or web addresses) into
     // the shop's image folder; ADBImageName gets the name to store in the
     // database ("catalog/" + prefix + file name). A local source must be a
-    // picture the shop accepts whose content reads as one. With
+    // picture the shop accepts (PictureToUpload). With
     // ADeleteAfterUpload the local file is removed once uploaded. False (the
     // name unchanged for a blank target, else the target) when nothing was
     // queued.
@@ -468,9 +468,6 @@ public:
     // Shows a finished download (or the cached copy without a task).
     void OnFinishLoadImageFromFTPStoreRoot(
         TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage);
-    // A local file with a supported picture name whose content reads as a
-    // picture the shop accepts (gif, jpeg, png, webp).
-    bool IsLocalShopPicture(const QString& ALocalFileName);
 
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).

@@ -11,6 +11,7 @@
 #include "foundation/PathUtils.h"
 #include "settings/FileTransferSettings.h"
 #include "settings/ManagerSettings.h"
+#include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -21,7 +22,6 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtGui/QColor>
-#include <QtGui/QImageReader>
 
 #include <memory>
 
@@ -273,13 +273,7 @@ bool TFTPTaskManager::TryRetriveOverwriteStored(bool& ANeedOverwriteFile)
 
 bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
 {
-    const QString name = AFileName.trimmed();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
-    const QString ext = name.mid(dot).trimmed().toLower();
-    return ext == QLatin1String(".gif") || ext == QLatin1String(".jpg")
-        || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
+    return tb::IsSupportedImageFile(AFileName.trimmed());
 }
 
 QByteArray TFTPTaskManager::FTPAccountKey()
@@ -403,16 +397,6 @@ QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
     return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
 }
 
-bool TFTPTaskManager::IsLocalShopPicture(const QString& ALocalFileName)
-{
-    if (!IsSupportedImageFile(QFileInfo(ALocalFileName).fileName()))
-        return false;
-    QImageReader reader(ALocalFileName);
-    const QByteArray format = reader.format().toLower();
-    static const QList<QByteArray> kAccepted{"gif", "jpg", "jpeg", "png", "webp"};
-    return reader.canRead() && kAccepted.contains(format);
-}
-
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
     const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload)
 {
@@ -428,8 +412,11 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
         }
         const bool web = IsWebAddress(source);
         const QFileInfo local(source);
-        const bool isLocal = !web && local.isAbsolute() && local.isFile();
-        if ((!isLocal && !web) || FUploadImitation || (isLocal && !IsLocalShopPicture(source))) {
+        const bool isLocal = !web && IsLocalImageFile(source);
+        QString picture;
+        QString refusal;
+        if ((!isLocal && !web) || FUploadImitation
+            || (isLocal && !PictureToUpload(source, picture, refusal))) {
             ADBImageName = ATargetStr;
             return false;
         }
