@@ -277,11 +277,6 @@ qint32 TCustomFTPTaskManager::AllocateTaskID(qint32 ARequested)
 
 // --- the shop's answers
 
-QImage TCustomFTPTaskManager::GetDefaultImage()
-{
-    throw EProgrammingError(QStringLiteral("TCustomFTPTaskManager.GetDefaultImage need override"));
-}
-
 QString TCustomFTPTaskManager::GetCurrentHostName()
 {
     throw EProgrammingError(

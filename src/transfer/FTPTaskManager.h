@@ -111,7 +111,6 @@ public:
 
     // --- the shop's answers (virtual; the base raises "need override"
     // where a shop must answer)
-    virtual QImage GetDefaultImage();
     // Key of the current configuration; blank: no FTP configuration.
     virtual QString GetCurrentHostName();
     virtual TFTPSettings GetCurrentFTPSettings();
@@ -408,7 +407,6 @@ public:
     bool UploadImitation() const { return FUploadImitation; }
     void SetUploadImitation(bool AValue) { FUploadImitation = AValue; }
 
-    QImage GetDefaultImage() override;
     // The setting "FTPAddress".
     QString GetCurrentHostName() override;
     TFTPSettings GetCurrentFTPSettings() override;

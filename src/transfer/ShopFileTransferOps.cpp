@@ -21,7 +21,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
-#include <QtGui/QColor>
 
 #include <memory>
 
@@ -114,7 +113,6 @@ public:
             manager_ = std::make_unique<TFTPTaskManager>(ALoadTasks);
     }
     void FreeTaskManager() override { manager_.reset(); }
-    bool TaskManagerExists() const override { return manager_ != nullptr; }
     int WaitingUploadItemsCount() override
     {
         return manager_ ? manager_->WaitingUploadItemsCount() : 0;
@@ -122,10 +120,6 @@ public:
     int WaitingItemsCount(bool AInclLimit) override
     {
         return manager_ ? manager_->WaitingItemsCount(AInclLimit) : 0;
-    }
-    TObservable* UploadsFinishedNotification() override
-    {
-        return manager_ ? manager_->UploadsFinishedNotification() : nullptr;
     }
     void SetIsSampleDatabaseMode(bool AValue) override
     {
@@ -220,18 +214,6 @@ std::unique_ptr<TFTPTaskManager> TFTPTaskManager::CreateAnswersOnly()
 TFTPTaskManager* GetFTPTaskManager()
 {
     return dynamic_cast<TFTPTaskManager*>(TCustomFTPTaskManager::CurrentFTPTaskManager());
-}
-
-QImage TFTPTaskManager::GetDefaultImage()
-{
-    // The program's logo, as the co-branding shows it; a plain grey square
-    // where the program's pictures are not linked in.
-    QImage image(QStringLiteral(":/rcdata/manager_logo_png_128"));
-    if (image.isNull()) {
-        image = QImage(128, 128, QImage::Format_ARGB32);
-        image.fill(QColor(0xe0, 0xe0, 0xe0));
-    }
-    return image;
 }
 
 QString TFTPTaskManager::GetCurrentHostName()

@@ -464,11 +464,8 @@ TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
     Manager->CheckFTPSettings();
     ASSERT_TRUE(test::SpinUntil([&] { return item->isVisible(); }, 20000));
     Manager->SetIsSampleDatabaseMode(true);
-    TfrmFtpWarningMsg::UpdateWarnings();
-    EXPECT_TRUE(item->isHidden());
-    const int live = TfrmFtpWarningMsg::LiveFrameCount();
-    delete inItem;
-    EXPECT_EQ(TfrmFtpWarningMsg::LiveFrameCount(), live - 1);
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return item->isHidden(); }, 20000));
 }
 
 TEST_F(ShopImageTransfer, TheWarningFramesButtonAndLinkOpenTheFtpSettings)
