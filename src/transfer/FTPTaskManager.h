@@ -424,13 +424,8 @@ public:
     // port, user, password, protocol, store folder) since the last check.
     void CheckFTPSettings() override;
     // For showing a picture: an absolute local file or a file:// URL
-    // unchanged; else the name below the shop's image folder. Remote
-    // operations take RemoteImagePath.
+    // unchanged; else the name below the shop's image folder.
     QString GetFullImagePath(const QString& AImageName) override;
-    // The remote path of a shop image name, always below the shop's image
-    // folder ("/etc/hosts" is image/etc/hosts there), or a web address;
-    // empty for a blank, refused or folder name and for a local file URL.
-    QString RemoteImagePath(const QString& AImageName);
     QString CacheImageName(const QString& AFullRemoteFileName) override;
     // A config.php in the current folder that defines DIR_SYSTEM, else the
     // marker folders. Throws what the client throws on the marker folders.
@@ -449,24 +444,6 @@ public:
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
         const QString& DefPath = {}, const QString& AFTPPrefix = {},
         bool ADeleteAfterUpload = false);
-    // A shop picture into ATargetImage through the cache or a download.
-    qint32 LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
-        const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr);
-    qint32 LoadImageFromFTP(QString& ALastFileName, const QString& AFileName,
-        const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr)
-    {
-        return LoadImageFromFTPStoreRoot(ALastFileName, AFileName, ADefaultImage, ATargetImage,
-            std::move(AOnFinishEvent), AHandlerOwner);
-    }
-    // Downloaded again even when cached.
-    qint32 ForceLoadImageFromFTPStoreRoot(const QString& AFileName, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr);
-    // Shows a finished download (or the cached copy without a task).
-    void OnFinishLoadImageFromFTPStoreRoot(
-        TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage);
-
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).
     void FtpConnectionChecked(bool AValid);

@@ -352,22 +352,6 @@ QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
     return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
 }
 
-QString TFTPTaskManager::RemoteImagePath(const QString& AImageName)
-{
-    const QString name = AImageName.trimmed();
-    if (name.isEmpty())
-        return {};
-    if (IsWebAddress(name))
-        return SafeRemoteName(name);
-    // A local file is no shop picture; a leading "/" stays below the image folder.
-    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return {};
-    const QString safe = SafeRemoteName(name);
-    if (safe.isEmpty() || safe.endsWith(u'/'))
-        return {};
-    return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
-}
-
 QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
 {
     // Shop pictures are cached under their database names, as the sample
@@ -445,54 +429,6 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskManager.UploadImageToFTP"));
         return false;
-    }
-}
-
-qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
-    const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-    const void* AHandlerOwner)
-{
-    const QString name = RemoteImagePath(AFileName);
-    TFTPTaskResultRec result;
-    return CommonLoadPicture(ALastFileName, name, result, false,
-        {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
-        std::move(AOnFinishEvent), ATargetImage, ADefaultImage, AHandlerOwner);
-}
-
-qint32 TFTPTaskManager::ForceLoadImageFromFTPStoreRoot(
-    const QString& AFileName, TTaskItemEvent AOnFinishEvent, const void* AHandlerOwner)
-{
-    const QString name = RemoteImagePath(AFileName);
-    TFTPTaskResultRec result;
-    return CommonForceRefresh(name, TTaskPriority::ttpHigher, result, false,
-        {TSynchronizeEvent::seOnTaskFinish}, std::move(AOnFinishEvent), AHandlerOwner);
-}
-
-void TFTPTaskManager::OnFinishLoadImageFromFTPStoreRoot(
-    TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage)
-{
-    try {
-        if (!ATargetImage)
-            return;
-        const QString name = RemoteImagePath(AImageName);
-        if (!AGetFTPImageThread) {
-            const QImage cached = ImageCache().RetImageByName(CacheImageName(name));
-            if (!cached.isNull())
-                *ATargetImage = cached;
-            return;
-        }
-        TFtpHttpUnit::CommonOnTaskFinish(ATargetImage, name, AGetFTPImageThread, false, nullptr);
-        // Kept in the cache under the name the panels ask for; a picture
-        // that cannot be read is not kept.
-        if (AGetFTPImageThread->IsSuccessComplete() && IsCacheImageEnabled()) {
-            const QImage picture =
-                TImageConverter::LoadImageWithCorrectOrientation(AGetFTPImageThread->fMemoryStream);
-            if (!picture.isNull() && ImageValidator(picture))
-                SaveStreamToCachedImage(
-                    AGetFTPImageThread->fSource, AGetFTPImageThread->fMemoryStream);
-        }
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TFTPTaskManager.OnFinishLoadImageFromFTPStoreRoot"));
     }
 }
 

@@ -189,6 +189,19 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
     SetImageTransferService(nullptr);
 }
 
+TEST_F(ShopImageTransfer, ANameThatIsALocalFileIsAskedForBelowTheImageFolder)
+{
+    Manager->SetForceStopFTPManager(true);
+    Fetcher->Fetch(u"/etc/hosts"_s, this, false, [](const QString&, const QByteArray&) {});
+    QStringList downloads;
+    Manager->CurrentConfig()->ForEachTask([&](TFTPTaskItem& ATask) {
+        if (ATask.fTaskType == TTaskType::ttDownLoad)
+            downloads << ATask.fSource;
+        return true;
+    });
+    EXPECT_EQ(downloads, QStringList{Shop->ftpStoreDir() + u"image/etc/hosts"_s});
+}
+
 TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
 {
     // A server that cuts the first download of a "cut-once-" file.
