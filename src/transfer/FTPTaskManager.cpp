@@ -966,14 +966,24 @@ QString TCustomFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName
     return ftpManagerStartsWithHttp(name) ? name : ExcludeLeadingSlash(name);
 }
 
-QString TCustomFTPTaskManager::GetFullImagePath(const QString& AImageName)
+QString TCustomFTPTaskManager::GetCurrentFTPStoreDir()
 {
-    const QString name = SafeRemoteName(AImageName);
-    if (name.isEmpty() && !AImageName.trimmed().isEmpty())
+    return GetCurrentFTPSettings().FTPStoreDir;
+}
+
+QString TCustomFTPTaskManager::BuildFTPImagePath(const QString& ARelativePath)
+{
+    const QString name = SafeRemoteName(ARelativePath);
+    if (name.isEmpty() && !ARelativePath.trimmed().isEmpty())
         return {};
-    QString store = ExcludeTrailingFTPSlash(GetCurrentFTPSettings().FTPStoreDir.trimmed());
+    QString store = ExcludeTrailingFTPSlash(GetCurrentFTPStoreDir().trimmed());
     store = IncludeLeadingSlash(store);
     return (store == QLatin1String("/") ? QString() : store) + IncludeLeadingSlash(name);
+}
+
+QString TCustomFTPTaskManager::GetFullImagePath(const QString& AImageName)
+{
+    return BuildFTPImagePath(AImageName);
 }
 
 QString TCustomFTPTaskManager::DeleteFullImagePath(const QString& AFullImagePath)
@@ -982,7 +992,7 @@ QString TCustomFTPTaskManager::DeleteFullImagePath(const QString& AFullImagePath
     if (path.isEmpty())
         return {};
     const QString store =
-        IncludeLeadingSlash(ExcludeTrailingFTPSlash(GetCurrentFTPSettings().FTPStoreDir.trimmed()));
+        IncludeLeadingSlash(ExcludeTrailingFTPSlash(GetCurrentFTPStoreDir().trimmed()));
     QString result = path;
     // Only the leading store folder goes: the same text further on is part
     // of the picture's own path.

@@ -114,6 +114,8 @@ public:
     // Key of the current configuration; blank: no FTP configuration.
     virtual QString GetCurrentHostName();
     virtual TFTPSettings GetCurrentFTPSettings();
+    // The store folder of the current settings (GetCurrentFTPSettings' one).
+    virtual QString GetCurrentFTPStoreDir();
     void SetHTTPDefaultParams(TKqHTTP& AHTTP) override;
     QString GetTempFileName1(const QString& AFilePrefix) override;
     QString NormalizeHTTPLink(const QString& ASourceLink) override;
@@ -196,6 +198,9 @@ public:
     // The image-cache name of a remote picture (shop pictures under their
     // database names); empty when refused.
     virtual QString CacheImageName(const QString& AFullRemoteFileName);
+    // The full remote path of a file below the shop root (the store folder
+    // with a leading "/", then the relative path); empty when refused.
+    QString BuildFTPImagePath(const QString& ARelativePath);
     // Remote path of a store image name; empty when the name is refused.
     virtual QString GetFullImagePath(const QString& AImageName);
     // Store image name of a remote path (the store-folder prefix removed);
@@ -410,6 +415,8 @@ public:
     // The setting "FTPAddress".
     QString GetCurrentHostName() override;
     TFTPSettings GetCurrentFTPSettings() override;
+    // The setting "FTPStoreDir" alone.
+    QString GetCurrentFTPStoreDir() override;
     bool NeedOverwriteConfirmation(const QString& AFileName) override;
     // The remembered answer of the overwrite question (dialog 1003).
     bool TryRetriveOverwriteStored(bool& ANeedOverwriteFile) override;
@@ -431,9 +438,6 @@ public:
     // marker folders. Throws what the client throws on the marker folders.
     bool CheckIsStoreRootDir(IFTPClient& AFTP) override;
 
-    // The full remote path of a file below the shop root (the store folder
-    // with a leading "/", then the relative path); empty when refused.
-    QString BuildFTPImagePath(const QString& ARelativePath);
     // Queues the upload of a picture (a local file or web addresses) into
     // the shop's image folder; ADBImageName gets the name to store in the
     // database ("catalog/" + prefix + file name). A local source must be a

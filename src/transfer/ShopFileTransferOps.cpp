@@ -233,6 +233,11 @@ TFTPSettings TFTPTaskManager::GetCurrentFTPSettings()
     return settings;
 }
 
+QString TFTPTaskManager::GetCurrentFTPStoreDir()
+{
+    return ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
+}
+
 bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
 {
     IFTPManagerUi* ui = FTPManagerUi();
@@ -320,22 +325,6 @@ void TFTPTaskManager::CheckFTPSettings()
     }
 }
 
-QString TFTPTaskManager::BuildFTPImagePath(const QString& ARelativePath)
-{
-    const QString relative = SafeRemoteName(ARelativePath);
-    if (relative.isEmpty() && !ARelativePath.trimmed().isEmpty())
-        return {};
-    QString store = ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
-    if (!store.isEmpty()) {
-        if (store.endsWith(u'/'))
-            store.chop(1);
-        store = IncludeLeadingSlash(store);
-        if (store == QLatin1String("/"))
-            store.clear();
-    }
-    return store + IncludeLeadingSlash(relative);
-}
-
 QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
 {
     const QString name = AImageName.trimmed();
@@ -343,8 +332,7 @@ QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
         return BuildFTPImagePath(QStringLiteral("image/"));
     if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return AImageName;
-    const QFileInfo local(name);
-    if (local.isAbsolute() && local.isFile())
+    if (IsLocalImageFile(name))
         return AImageName;
     const QString safe = SafeRemoteName(name);
     if (safe.isEmpty())
