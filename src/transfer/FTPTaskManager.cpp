@@ -120,15 +120,6 @@ private:
     TFTPConfig& config_;
 };
 
-// Only a text that begins with the scheme is a web address: one that holds
-// "http://" further on is a path like any other.
-bool ftpManagerStartsWithHttp(const QString& AText)
-{
-    const QString text = AText.trimmed();
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 void ftpManagerShowImage(QImage* ATarget, const QImage* AImage)
 {
     if (ATarget && AImage)
@@ -922,7 +913,7 @@ QString TCustomFTPTaskManager::SafeRemoteName(const QString& AName)
     if (AName.contains(QChar(0)) || AName.contains(u'\r') || AName.contains(u'\n'))
         return {};
     // A web source is fetched by the HTTP client, never named on the server.
-    if (ftpManagerStartsWithHttp(AName))
+    if (StartsWithHttpScheme(AName))
         return AName.trimmed();
     QString path = AName.trimmed();
     path.replace(u'\\', u'/');
@@ -941,7 +932,7 @@ QString TCustomFTPTaskManager::SafeRemoteName(const QString& AName)
 
 bool TCustomFTPTaskManager::IsWebAddress(const QString& AText)
 {
-    return ftpManagerStartsWithHttp(AText);
+    return StartsWithHttpScheme(AText);
 }
 
 QString TCustomFTPTaskManager::JoinFTPPath(const QString& A, const QString& B)
@@ -963,7 +954,7 @@ QString TCustomFTPTaskManager::ExcludeTrailingFTPSlash(const QString& S)
 QString TCustomFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
 {
     const QString name = SafeRemoteName(AFullRemoteFileName);
-    return ftpManagerStartsWithHttp(name) ? name : ExcludeLeadingSlash(name);
+    return StartsWithHttpScheme(name) ? name : ExcludeLeadingSlash(name);
 }
 
 QString TCustomFTPTaskManager::GetCurrentFTPStoreDir()

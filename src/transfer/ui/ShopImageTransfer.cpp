@@ -4,6 +4,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/PathUtils.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
 #include "transfer/FTPTaskQueue.h"
@@ -43,12 +44,6 @@ TShopImageTransfer::TBrowse& ShopImageBrowserSlot()
 {
     static TShopImageTransfer::TBrowse browse;
     return browse;
-}
-
-bool IsShopPictureWebAddress(const QString& AName)
-{
-    return AName.startsWith(u"http://", Qt::CaseInsensitive)
-        || AName.startsWith(u"https://", Qt::CaseInsensitive);
 }
 
 // The shop's pictures lie in "image/" below its root.
@@ -139,7 +134,7 @@ bool TShopPictureFetcher::UsesTaskManager()
 QString TShopPictureFetcher::CacheName(const QString& AImageName)
 {
     const QString name = AImageName.trimmed();
-    return IsShopPictureWebAddress(name) ? name : SafeImageName(name);
+    return StartsWithHttpScheme(name) ? name : SafeImageName(name);
 }
 
 int TShopPictureFetcher::PendingCount() const
@@ -209,7 +204,7 @@ void TShopPictureFetcher::Fetch(
         QString lastName;
         TFTPTaskResultRec result;
         const QString remote =
-            IsShopPictureWebAddress(name) ? name : manager->GetFullImagePath(name);
+            StartsWithHttpScheme(name) ? name : manager->GetFullImagePath(name);
         const qint32 task = manager->CommonLoadPicture(lastName, remote, result, false,
             {TSynchronizeEvent::seOnTaskFinish, TSynchronizeEvent::seOnTaskError},
             TTaskPriority::ttpNormal, failed, finished, nullptr, nullptr, this);
@@ -610,7 +605,7 @@ private:
     // A cache path back to its shop image name (a web address stays).
     QString nameOf(const QString& APath)
     {
-        if (IsShopPictureWebAddress(APath.trimmed()))
+        if (StartsWithHttpScheme(APath.trimmed()))
             return APath.trimmed();
         const QString folder = ImageCacheFolder();
         const QString path = QDir::cleanPath(APath.trimmed());
