@@ -468,7 +468,8 @@ private:
 TFTPTaskManager* GetFTPTaskManager();
 
 // The core's hook (create, free, counts, sample mode, settings check) over
-// TFTPTaskManager, and this shop's answers behind IShopFileTransferOps.
+// TFTPTaskManager; the shop's answers behind IShopFileTransferOps come with
+// RegisterFileTransferService.
 void RegisterFTPTaskManager();
 
 }  // namespace tb

@@ -427,7 +427,6 @@ void RegisterShopFileTransferOps()
 
 void RegisterFTPTaskManager()
 {
-    RegisterShopFileTransferOps();
     RegisterFTPTaskManagerHook(std::make_shared<TFTPTaskManagerHookImpl>());
 }
 
