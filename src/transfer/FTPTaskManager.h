@@ -448,12 +448,20 @@ public:
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
         const QString& DefPath = {}, const QString& AFTPPrefix = {},
         bool ADeleteAfterUpload = false);
+    // Queues the upload of a local file or web address as the shop image
+    // AShopImageName (below the image folder), under the shop's picture rule
+    // (its watermark, no resize), at the lower priority; the task id, -1
+    // when nothing was queued.
+    qint32 QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+        bool ADeleteAfterUpload, TFTPTaskResultRec& AResult);
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).
     void FtpConnectionChecked(bool AValid);
 
 private:
     explicit TFTPTaskManager(TAnswersOnly);
+    // The rule of the shop's pictures: its watermark, no resize.
+    static std::unique_ptr<TResizeRule> ShopPictureRule();
     bool FUploadImitation = false;
     // The settings object whose saves run CheckFTPSettings.
     TCustomManagerSettings* fSettingsSubscribed = nullptr;

@@ -351,6 +351,20 @@ QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
     return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
 }
 
+std::unique_ptr<TResizeRule> TFTPTaskManager::ShopPictureRule()
+{
+    auto rule = std::make_unique<TResizeRule>(true);
+    rule->DontResize = true;
+    return rule;
+}
+
+qint32 TFTPTaskManager::QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+    bool ADeleteAfterUpload, TFTPTaskResultRec& AResult)
+{
+    return AddFileToUploadList(ASource, BuildFTPImagePath(QStringLiteral("image/") + AShopImageName),
+        AResult, {}, TTaskPriority::ttpLower, {}, ShopPictureRule(), ADeleteAfterUpload);
+}
+
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
     const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload)
 {
@@ -386,15 +400,13 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             ADBImageName = ATargetStr;
             return false;
         }
-        auto rule = std::make_unique<TResizeRule>(true);
-        rule->DontResize = true;
         if (IsSampleDatabaseMode()) {
             // No server behind the sample shop: its pictures live in the cache.
             if (web) {
                 ADBImageName = ATargetStr;
                 return false;
             }
-            if (!ImageCache().AddImageToList(dbName, source, rule.get(), true)) {
+            if (!ImageCache().AddImageToList(dbName, source, ShopPictureRule().get(), true)) {
                 ADBImageName = ATargetStr;
                 return false;
             }
@@ -404,8 +416,7 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return true;
         }
         TFTPTaskResultRec result;
-        const qint32 id = AddFileToUploadList(source, remote, result, {}, TTaskPriority::ttpLower,
-            {}, std::move(rule), ADeleteAfterUpload && isLocal);
+        const qint32 id = QueuePictureUpload(source, dbName, ADeleteAfterUpload && isLocal, result);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.

@@ -469,14 +469,9 @@ bool TShopImageTransfer::QueueImageUpload(
         const QString copy = QueuedCopy(ALocalFile, name, AError);
         if (copy.isEmpty())
             return false;
-        // Every name under the shop's rule (its watermark) as a window's
-        // upload has; the copy goes once it is uploaded.
-        auto rule = std::make_unique<TResizeRule>(true);
-        rule->DontResize = true;
+        // The copy goes once it is uploaded.
         TFTPTaskResultRec result;
-        const qint32 task = manager->AddFileToUploadList(copy,
-            manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
-            TTaskPriority::ttpLower, {}, std::move(rule), true);
+        const qint32 task = manager->QueuePictureUpload(copy, name, true, result);
         if (task <= 0) {
             QFile::remove(copy);
             QDir().rmdir(QFileInfo(copy).path());
