@@ -421,8 +421,7 @@ void TShopImageTransfer::DropPictureRequests(const QObject* AOwner)
 IImageTransferService::TPictureChoice TShopImageTransfer::SelectImage(
     QObject* AParent, QString& AImageName)
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (!TShopPictureFetcher::UsesTaskManager() || manager->IsSampleDatabaseMode())
+    if (!QueuesToServer())
         return TPictureChoice::pcNotOffered;
     try {
         const TBrowse& browse = ShopImageBrowserSlot();
@@ -440,18 +439,22 @@ IImageTransferService::TPictureChoice TShopImageTransfer::SelectImage(
     }
 }
 
+bool TShopImageTransfer::QueuesToServer()
+{
+    if (!TShopPictureFetcher::UsesTaskManager())
+        return false;
+    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
+    return manager && !manager->IsSampleDatabaseMode();
+}
+
 QString TShopImageTransfer::LocalImageFolder() const
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (TShopPictureFetcher::UsesTaskManager() && !manager->IsSampleDatabaseMode())
-        return {};
-    return FLocal.LocalImageFolder();
+    return QueuesToServer() ? QString() : FLocal.LocalImageFolder();
 }
 
 bool TShopImageTransfer::QueuesImageUploads() const
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    return TShopPictureFetcher::UsesTaskManager() && !manager->IsSampleDatabaseMode();
+    return QueuesToServer();
 }
 
 bool TShopImageTransfer::QueueImageUpload(
@@ -460,7 +463,7 @@ bool TShopImageTransfer::QueueImageUpload(
     AError.clear();
     const QString name = SafeImageName(AShopName);
     TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (name.isEmpty() || !QueuesImageUploads()) {
+    if (name.isEmpty() || !QueuesToServer()) {
         AError = name.isEmpty() ? QStringLiteral("the name leaves the image folder")
                                 : QStringLiteral("the shop has no FTP connection set up");
         return false;

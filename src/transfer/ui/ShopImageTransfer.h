@@ -121,6 +121,9 @@ public:
     static void SetBrowser(TBrowse ABrowse);
 
 private:
+    // The current profile's pictures go to its server through the task
+    // manager (not the sample shop's, kept in the cache).
+    static bool QueuesToServer();
     // The file copied where it stays until its upload ran; empty on failure.
     static QString QueuedCopy(const QString& ALocalFile, const QString& AShopName, QString& AError);
 
