@@ -22,7 +22,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 
-
 namespace tb {
 
 namespace {
