@@ -122,11 +122,7 @@ TFileBackupTree fileBackupMeasure(const QString& root)
 struct TFileBackupSetup {
     TFileBackupSetup()
     {
-        settings.FileProtocol = TFileProtocol::fpFTP;
-        settings.Server = transferEnv("TB_TEST_FTP_HOST");
-        settings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
-        settings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
-        settings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+        settings = chrootFtpSettings();
         settings.ConnectTimeout = 60;
         jail = transferEnv("TB_TEST_FTP_CHROOT_DIR");
         remoteBase = QStringLiteral("/bench-filebackup-%1").arg(::getpid());

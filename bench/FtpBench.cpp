@@ -70,11 +70,7 @@ struct Server {
     explicit Server(Protocol AProtocol) : protocol(AProtocol)
     {
         if (protocol == Protocol::Ftp) {
-            settings.FileProtocol = TFileProtocol::fpFTP;
-            settings.Server = transferEnv("TB_TEST_FTP_HOST");
-            settings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
-            settings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
-            settings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+            settings = chrootFtpSettings();
             onDisk = transferEnv("TB_TEST_FTP_CHROOT_DIR");
             remoteBase = QStringLiteral("/bench-%1").arg(::getpid());
         } else {

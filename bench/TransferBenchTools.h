@@ -4,6 +4,8 @@
 // of sides that take turns going first, and their main(). Header only;
 // main thread.
 
+#include "settings/SettingsTypes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -30,6 +32,18 @@ inline QString transferEnv(const char* name)
     if (v.isEmpty())
         throw std::runtime_error(std::string(name) + " is not set: start scripts/dev-services");
     return v;
+}
+
+// The test FTP server's account whose root is TB_TEST_FTP_CHROOT_DIR on disk.
+inline TFTPClientSettings chrootFtpSettings()
+{
+    TFTPClientSettings settings;
+    settings.FileProtocol = TFileProtocol::fpFTP;
+    settings.Server = transferEnv("TB_TEST_FTP_HOST");
+    settings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
+    settings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
+    settings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+    return settings;
 }
 
 inline double secondsOf(const std::function<void()>& work)

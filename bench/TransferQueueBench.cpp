@@ -109,11 +109,7 @@ QByteArray makeJpeg(quint32 seed)
 struct Server {
     Server()
     {
-        settings.ClientSettings.FileProtocol = TFileProtocol::fpFTP;
-        settings.ClientSettings.Server = transferEnv("TB_TEST_FTP_HOST");
-        settings.ClientSettings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
-        settings.ClientSettings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
-        settings.ClientSettings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+        settings.ClientSettings = chrootFtpSettings();
         settings.ClientSettings.ConnectTimeout = 60;
         settings.ClientSettings.FilePermissions = QStringLiteral("644");
         settings.ClientSettings.FolderPermissions = QStringLiteral("755");

@@ -13,8 +13,6 @@
 
 namespace tb {
 
-class TObservable;
-
 class IFTPTaskManagerHook {
 public:
     virtual ~IFTPTaskManagerHook() = default;
@@ -23,14 +21,10 @@ public:
     virtual void CreateTaskManager(bool ALoadTasks) = 0;
     // Stops its workers and frees it; nothing when none exists.
     virtual void FreeTaskManager() = 0;
-    virtual bool TaskManagerExists() const = 0;
     // Uploads held in any queue, in any state.
     virtual int WaitingUploadItemsCount() = 0;
     // Tasks not stopped, over all queues; with AInclLimit at most 1001.
     virtual int WaitingItemsCount(bool AInclLimit) = 0;
-    // Fired, with the queue as sender, when the current profile's queue holds
-    // no upload any more; null while no manager exists.
-    virtual TObservable* UploadsFinishedNotification() = 0;
     // The sample profile: no FTP, pictures from the image cache only.
     virtual void SetIsSampleDatabaseMode(bool AValue) = 0;
     // Re-reads the current profile's FTP settings and tests the connection

@@ -22,14 +22,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 
-#include <optional>
-
 namespace tb {
 
 namespace {
-
-const QString kCheckedStateKey = QStringLiteral("DialogCheckedState");
-const QString kStoredLineBreak = QStringLiteral("\\r\\n");
 
 // Runs a box modally; a box freed while it waits answers mrNone.
 int RunBox(TKqMessageDialog& ABox)
@@ -294,94 +289,11 @@ bool ShowConfirmation(const QString& AText, bool ADefaultNo, int ACountdown)
     return false;
 }
 
-QStringList DialogCheckedStateLines()
-{
-    QString text = ManagerSettings().GetSettings(kCheckedStateKey);
-    text.replace(kStoredLineBreak, QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line.remove(QLatin1Char('\r'));
-    lines.removeAll(QString());
-    return lines;
-}
-
-void SetDialogCheckedStateLines(const QStringList& ALines)
-{
-    ManagerSettings().SetSettings(kCheckedStateKey, ALines.join(kStoredLineBreak));
-}
-
-namespace {
-
-qsizetype FindLine(const QStringList& ALines, const QString& AName)
-{
-    for (qsizetype i = 0; i < ALines.size(); ++i) {
-        const qsizetype eq = ALines[i].indexOf(QLatin1Char('='));
-        if (eq > 0 && ALines[i].left(eq).compare(AName, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-int StoredResult(const QStringList& ALines, const QString& AName)
-{
-    const qsizetype i = FindLine(ALines, AName);
-    if (i < 0)
-        return kNoRememberedAnswer;
-    const QString value = ALines[i].mid(ALines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
-    const qsizetype bar = value.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return kNoRememberedAnswer;
-    bool ok = false;
-    const int result = value.left(bar).trimmed().toInt(&ok);
-    return ok ? result : kNoRememberedAnswer;
-}
-
-// The line of ADialogId set to AResult with its name, or taken out.
-void PutRememberedLine(
-    QStringList& ALines, const QString& AId, std::optional<int> AResult, const QString& AName)
-{
-    const qsizetype line = FindLine(ALines, AId);
-    if (!AResult) {
-        if (line >= 0)
-            ALines.removeAt(line);
-        return;
-    }
-    const QString entry =
-        AId + QLatin1Char('=') + QString::number(*AResult) + QLatin1Char('|') + AName;
-    if (line >= 0)
-        ALines[line] = entry;
-    else
-        ALines << entry;
-}
-
-}  // namespace
-
-int RememberedAnswer(int ADialogId)
-{
-    return StoredResult(DialogCheckedStateLines(), QString::number(ADialogId));
-}
-
-void RememberAnswer(int ADialogId, int AResult, const QString& ADialogName)
-{
-    QStringList lines = DialogCheckedStateLines();
-    PutRememberedLine(lines, QString::number(ADialogId), AResult, ADialogName);
-    SetDialogCheckedStateLines(lines);
-}
-
-void ForgetAnswer(int ADialogId)
-{
-    QStringList lines = DialogCheckedStateLines();
-    PutRememberedLine(lines, QString::number(ADialogId), std::nullopt, {});
-    SetDialogCheckedStateLines(lines);
-}
-
 int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString& ADialogName,
     const TMsgDlgBtnExArray& AButtons, TMsgDlgBtn ADefaultButton, TMsgDlgType AType,
     int ASaveOnlyResult)
 {
-    const QString id = QString::number(ADialogId);
-    QStringList lines = DialogCheckedStateLines();
-    const int stored = StoredResult(lines, id);
+    const int stored = RememberedAnswer(ADialogId);
     if (stored != kNoRememberedAnswer)
         return stored;
 
@@ -400,11 +312,10 @@ int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString&
     const int result = RunBox(*box);
     const bool checked = checkGuard && checkGuard->isChecked();
     if (!checked || (ASaveOnlyResult != -1 && ASaveOnlyResult != result))
-        PutRememberedLine(lines, id, std::nullopt, {});
+        ForgetAnswer(ADialogId);
     else if (result != mrCancel && result > mrNone)
         // A box that ended without an answer (mrNone) is not remembered.
-        PutRememberedLine(lines, id, result, ADialogName);
-    SetDialogCheckedStateLines(lines);
+        RememberAnswer(ADialogId, result, ADialogName);
     return result;
 }
 

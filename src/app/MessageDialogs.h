@@ -9,6 +9,7 @@
 
 #include "app/JvDesktopAlertEx.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/RememberedAnswers.h"
 
 #include <QtCore/QStringList>
 
@@ -64,17 +65,6 @@ int MessageDlgCheckedState(int ADialogId, const QString& AText, const QString& A
 int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString& ADialogName,
     const TMsgDlgBtnExArray& AButtons, TMsgDlgBtn ADefaultButton, TMsgDlgType AType,
     int ASaveOnlyResult = -1);
-// The remembered answers as "id=result|name" lines, and back.
-QStringList DialogCheckedStateLines();
-void SetDialogCheckedStateLines(const QStringList& ALines);
-// The answer remembered for a dialog id: the number before the "|" of its
-// line, kNoRememberedAnswer when there is none or it is not a number.
-inline constexpr int kNoRememberedAnswer = -2;
-int RememberedAnswer(int ADialogId);
-// Remembers AResult for the dialog id under its name (shown in the
-// preferences' list of remembered answers), or forgets its answer.
-void RememberAnswer(int ADialogId, int AResult, const QString& ADialogName);
-void ForgetAnswer(int ADialogId);
 
 void ShowHintCustom(QWidget* AControl, const QString& AHeader, const QString& AText,
     TJvDesktopAlertIcon AIcon, bool AHighlight = false, int ASeconds = 5,

@@ -1,7 +1,5 @@
 #include "app/PreferencesHook.h"
 
-#include "app/FTPTaskManagerHook.h"
-
 #include "foundation/Log.h"
 
 namespace tb {
@@ -28,12 +26,7 @@ bool ShowPreferencesDialog(const QList<int>& APages)
             QStringLiteral("ShowPreferencesDialog"));
         return false;
     }
-    if (!Hooks().Show(APages))
-        return false;
-    // Saved settings may name another FTP account: it is tested again.
-    if (IFTPTaskManagerHook* transfers = FTPTaskManagerHook())
-        transfers->CheckFTPSettings();
-    return true;
+    return Hooks().Show(APages);
 }
 
 bool PreferencesPageExists(int APage)

@@ -361,20 +361,7 @@ public:
 
     QString PickShopImage(QWidget* AParent) override
     {
-        QString chosen;
-        QString folder;
-        if (SelectShopImage(AParent, chosen, folder)
-            != IImageTransferService::TPictureChoice::pcNotOffered)
-            return chosen;
-        if (folder.isEmpty())
-            return {};
-        const QString file = PickOpenFile(AParent, QStringLiteral("Add from FTP"),
-            folder + QStringLiteral("catalog"), kPictureFileFilter);
-        if (file.isEmpty())
-            return {};
-        // A file outside the shop's folder has no name the shop could show.
-        const QString clean = QFileInfo(file).absoluteFilePath();
-        return clean.startsWith(folder) ? clean.mid(folder.size()) : QString();
+        return PickShopImageName(AParent, *this, QStringLiteral("Add from FTP"));
     }
 
     QList<int> PickProducts(QWidget* AParent, const QList<int>& AIgnore) override
@@ -417,6 +404,33 @@ void TUiServices::WindowOpened(QWidget* AWindow)
     for (const QMetaObject* meta = AWindow->metaObject();
          meta && meta != &QWidget::staticMetaObject; meta = meta->superClass())
         FOpenWindows.insert(meta->className(), AWindow);
+}
+
+QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
+{
+    QString chosen;
+    QString folder;
+    if (SelectShopImage(AParent, chosen, folder)
+        != IImageTransferService::TPictureChoice::pcNotOffered)
+        return chosen;
+    if (folder.isEmpty()) {
+        ShowHintWarning(AParent, QStringLiteral("Image"),
+            QStringLiteral(
+                "The shop's pictures cannot be listed: its profile names no image folder "
+                "and the shop's file transfer is not set up."));
+        return {};
+    }
+    const QString file = AQuestions.PickOpenFile(
+        AParent, ATitle, folder + QStringLiteral("catalog"), kPictureFileFilter);
+    if (file.isEmpty())
+        return {};
+    const QString clean = QFileInfo(file).absoluteFilePath();
+    if (!clean.startsWith(folder)) {
+        ShowHintWarning(AParent, QStringLiteral("Image"),
+            QStringLiteral("Choose a picture inside the shop's image folder."));
+        return {};
+    }
+    return clean.mid(folder.size());
 }
 
 TUiServices& UiServicesOf(const QObject* AObject)

@@ -192,6 +192,11 @@ public:
 // The questions answered by the program's dialogs.
 std::unique_ptr<IUiQuestions> MakeDialogQuestions();
 
+// A picture of the shop's image folder, picked in a file chooser titled
+// ATitle that AQuestions shows: its shop image name, or empty when none was
+// picked or it lies outside the folder (a hint at AParent says why).
+QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle);
+
 // The dialogs of the window libraries above this one that the program's
 // questions show; the products library registers them at start. A
 // question whose dialog is not registered answers "nothing" (doNone, no

@@ -124,6 +124,13 @@ bool IsHttpUrl(const QString& text)
     return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
 }
 
+bool StartsWithHttpScheme(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 bool SplitPathPartsNoParent(const QString& path, QStringList& parts)
 {
     parts.clear();

@@ -38,6 +38,10 @@ TUrlParts SplitUrl(const QString& url);
 QString JoinUrlParts(const QString& base, const QStringList& parts);
 // The text holds "http://" or "https://".
 bool IsHttpUrl(const QString& text);
+// The text, blanks around it left out, begins with "http://" or "https://"
+// in any letter case: a web address. One that holds the scheme further on
+// is a path like any other.
+bool StartsWithHttpScheme(const QString& text);
 // The parts of a path between slashes or backslashes (empty and "." parts left out);
 // false when a part is "..", the path then climbing out of its folder.
 bool SplitPathPartsNoParent(const QString& path, QStringList& parts);

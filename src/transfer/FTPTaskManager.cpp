@@ -120,15 +120,6 @@ private:
     TFTPConfig& config_;
 };
 
-// Only a text that begins with the scheme is a web address: one that holds
-// "http://" further on is a path like any other.
-bool ftpManagerStartsWithHttp(const QString& AText)
-{
-    const QString text = AText.trimmed();
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 void ftpManagerShowImage(QImage* ATarget, const QImage* AImage)
 {
     if (ATarget && AImage)
@@ -277,11 +268,6 @@ qint32 TCustomFTPTaskManager::AllocateTaskID(qint32 ARequested)
 
 // --- the shop's answers
 
-QImage TCustomFTPTaskManager::GetDefaultImage()
-{
-    throw EProgrammingError(QStringLiteral("TCustomFTPTaskManager.GetDefaultImage need override"));
-}
-
 QString TCustomFTPTaskManager::GetCurrentHostName()
 {
     throw EProgrammingError(
@@ -369,12 +355,6 @@ bool TCustomFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
 {
     Q_UNUSED(AFileName);
     return true;
-}
-
-bool TCustomFTPTaskManager::SelectImageFromFtp(QString& AImageName)
-{
-    Q_UNUSED(AImageName);
-    return false;
 }
 
 void TCustomFTPTaskManager::RefreshSetting()
@@ -933,7 +913,7 @@ QString TCustomFTPTaskManager::SafeRemoteName(const QString& AName)
     if (AName.contains(QChar(0)) || AName.contains(u'\r') || AName.contains(u'\n'))
         return {};
     // A web source is fetched by the HTTP client, never named on the server.
-    if (ftpManagerStartsWithHttp(AName))
+    if (StartsWithHttpScheme(AName))
         return AName.trimmed();
     QString path = AName.trimmed();
     path.replace(u'\\', u'/');
@@ -952,7 +932,7 @@ QString TCustomFTPTaskManager::SafeRemoteName(const QString& AName)
 
 bool TCustomFTPTaskManager::IsWebAddress(const QString& AText)
 {
-    return ftpManagerStartsWithHttp(AText);
+    return StartsWithHttpScheme(AText);
 }
 
 QString TCustomFTPTaskManager::JoinFTPPath(const QString& A, const QString& B)
@@ -974,17 +954,27 @@ QString TCustomFTPTaskManager::ExcludeTrailingFTPSlash(const QString& S)
 QString TCustomFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
 {
     const QString name = SafeRemoteName(AFullRemoteFileName);
-    return ftpManagerStartsWithHttp(name) ? name : ExcludeLeadingSlash(name);
+    return StartsWithHttpScheme(name) ? name : ExcludeLeadingSlash(name);
+}
+
+QString TCustomFTPTaskManager::GetCurrentFTPStoreDir()
+{
+    return GetCurrentFTPSettings().FTPStoreDir;
+}
+
+QString TCustomFTPTaskManager::BuildFTPImagePath(const QString& ARelativePath)
+{
+    const QString name = SafeRemoteName(ARelativePath);
+    if (name.isEmpty() && !ARelativePath.trimmed().isEmpty())
+        return {};
+    QString store = ExcludeTrailingFTPSlash(GetCurrentFTPStoreDir().trimmed());
+    store = IncludeLeadingSlash(store);
+    return (store == QLatin1String("/") ? QString() : store) + IncludeLeadingSlash(name);
 }
 
 QString TCustomFTPTaskManager::GetFullImagePath(const QString& AImageName)
 {
-    const QString name = SafeRemoteName(AImageName);
-    if (name.isEmpty() && !AImageName.trimmed().isEmpty())
-        return {};
-    QString store = ExcludeTrailingFTPSlash(GetCurrentFTPSettings().FTPStoreDir.trimmed());
-    store = IncludeLeadingSlash(store);
-    return (store == QLatin1String("/") ? QString() : store) + IncludeLeadingSlash(name);
+    return BuildFTPImagePath(AImageName);
 }
 
 QString TCustomFTPTaskManager::DeleteFullImagePath(const QString& AFullImagePath)
@@ -993,7 +983,7 @@ QString TCustomFTPTaskManager::DeleteFullImagePath(const QString& AFullImagePath
     if (path.isEmpty())
         return {};
     const QString store =
-        IncludeLeadingSlash(ExcludeTrailingFTPSlash(GetCurrentFTPSettings().FTPStoreDir.trimmed()));
+        IncludeLeadingSlash(ExcludeTrailingFTPSlash(GetCurrentFTPStoreDir().trimmed()));
     QString result = path;
     // Only the leading store folder goes: the same text further on is part
     // of the picture's own path.

@@ -64,15 +64,6 @@ public:
     virtual void ShowWarning(const QString& AText) = 0;
     // Yes/No with a "Don't ask me again" box remembered under AId; true = Yes.
     virtual bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) = 0;
-    // Lets the user pick a picture below AImageFolder (a remote path) on the
-    // server of ASettings; the chosen remote path (or a shop image name
-    // below the folder), empty when none was picked.
-    virtual QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder)
-    {
-        (void)ASettings;
-        (void)AImageFolder;
-        return {};
-    }
 };
 void SetFTPManagerUi(std::shared_ptr<IFTPManagerUi> AUi);
 IFTPManagerUi* FTPManagerUi();  // may be null
@@ -120,10 +111,11 @@ public:
 
     // --- the shop's answers (virtual; the base raises "need override"
     // where a shop must answer)
-    virtual QImage GetDefaultImage();
     // Key of the current configuration; blank: no FTP configuration.
     virtual QString GetCurrentHostName();
     virtual TFTPSettings GetCurrentFTPSettings();
+    // The store folder of the current settings (GetCurrentFTPSettings' one).
+    virtual QString GetCurrentFTPStoreDir();
     void SetHTTPDefaultParams(TKqHTTP& AHTTP) override;
     QString GetTempFileName1(const QString& AFilePrefix) override;
     QString NormalizeHTTPLink(const QString& ASourceLink) override;
@@ -145,8 +137,6 @@ public:
     virtual bool GetDisableWindowsWhileWaiting() { return true; }
     virtual bool GetIsCacheImageEnabled();
     virtual bool IsSupportedImageFile(const QString& AFileName);
-    // Lets the user pick a store picture; false when none was picked.
-    virtual bool SelectImageFromFtp(QString& AImageName);
     // Reloads the current configuration's settings when it exists.
     virtual void RefreshSetting();
     // Points the image cache at the current profile's folder.
@@ -208,6 +198,9 @@ public:
     // The image-cache name of a remote picture (shop pictures under their
     // database names); empty when refused.
     virtual QString CacheImageName(const QString& AFullRemoteFileName);
+    // The full remote path of a file below the shop root (the store folder
+    // with a leading "/", then the relative path); empty when refused.
+    QString BuildFTPImagePath(const QString& ARelativePath);
     // Remote path of a store image name; empty when the name is refused.
     virtual QString GetFullImagePath(const QString& AImageName);
     // Store image name of a remote path (the store-folder prefix removed);
@@ -419,10 +412,11 @@ public:
     bool UploadImitation() const { return FUploadImitation; }
     void SetUploadImitation(bool AValue) { FUploadImitation = AValue; }
 
-    QImage GetDefaultImage() override;
     // The setting "FTPAddress".
     QString GetCurrentHostName() override;
     TFTPSettings GetCurrentFTPSettings() override;
+    // The setting "FTPStoreDir" alone.
+    QString GetCurrentFTPStoreDir() override;
     bool NeedOverwriteConfirmation(const QString& AFileName) override;
     // The remembered answer of the overwrite question (dialog 1003).
     bool TryRetriveOverwriteStored(bool& ANeedOverwriteFile) override;
@@ -431,69 +425,45 @@ public:
     bool GetForceSendBridge() override { return true; }
     // ".gif", ".jpg", ".jpeg" or ".png", letter case and blanks ignored.
     bool IsSupportedImageFile(const QString& AFileName) override;
-    // IFTPManagerUi::SelectImage on the shop's image folder; the choice is
-    // checked as a shop image name. False without a registered UI.
-    bool SelectImageFromFtp(QString& AImageName) override;
     // The base check, then a connection test in the background whose end
     // sets IsFtpConnectionValid and emits FtpConnectionChecked. Also runs
-    // after each save of the settings. Only the newest check answers: one
-    // started before it that ends later says nothing.
+    // after a save of the settings that changed the FTP account (server,
+    // port, user, password, protocol, store folder) since the last check.
+    // Only the newest check answers: one started before it that ends later
+    // says nothing.
     void CheckFTPSettings() override;
     // For showing a picture: an absolute local file or a file:// URL
-    // unchanged; else the name below the shop's image folder. Remote
-    // operations take RemoteImagePath.
+    // unchanged; else the name below the shop's image folder.
     QString GetFullImagePath(const QString& AImageName) override;
-    // The remote path of a shop image name, always below the shop's image
-    // folder ("/etc/hosts" is image/etc/hosts there), or a web address;
-    // empty for a blank, refused or folder name and for a local file URL.
-    QString RemoteImagePath(const QString& AImageName);
     QString CacheImageName(const QString& AFullRemoteFileName) override;
     // A config.php in the current folder that defines DIR_SYSTEM, else the
     // marker folders. Throws what the client throws on the marker folders.
     bool CheckIsStoreRootDir(IFTPClient& AFTP) override;
 
-    // The full remote path of a file below the shop root (the store folder
-    // with a leading "/", then the relative path); empty when refused.
-    QString BuildFTPImagePath(const QString& ARelativePath);
     // Queues the upload of a picture (a local file or web addresses) into
     // the shop's image folder; ADBImageName gets the name to store in the
     // database ("catalog/" + prefix + file name). A local source must be a
-    // picture the shop accepts whose content reads as one. With
+    // picture the shop accepts (PictureToUpload). With
     // ADeleteAfterUpload the local file is removed once uploaded. False (the
     // name unchanged for a blank target, else the target) when nothing was
     // queued.
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
         const QString& DefPath = {}, const QString& AFTPPrefix = {},
         bool ADeleteAfterUpload = false);
-    // A shop picture into ATargetImage through the cache or a download.
-    qint32 LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
-        const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr);
-    qint32 LoadImageFromFTP(QString& ALastFileName, const QString& AFileName,
-        const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr)
-    {
-        return LoadImageFromFTPStoreRoot(ALastFileName, AFileName, ADefaultImage, ATargetImage,
-            std::move(AOnFinishEvent), AHandlerOwner);
-    }
-    // Downloaded again even when cached.
-    qint32 ForceLoadImageFromFTPStoreRoot(const QString& AFileName, TTaskItemEvent AOnFinishEvent,
-        const void* AHandlerOwner = nullptr);
-    // Shows a finished download (or the cached copy without a task).
-    void OnFinishLoadImageFromFTPStoreRoot(
-        TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage);
-    // A local file with a supported picture name whose content reads as a
-    // picture the shop accepts (gif, jpeg, png, webp).
-    bool IsLocalShopPicture(const QString& ALocalFileName);
-    // False, with "Incorrect file type!" shown, for a file that is no picture.
-    bool SelectImageFileValidate(const QString& AImageName);
-
+    // Queues the upload of a local file or web address as the shop image
+    // AShopImageName (below the image folder), under the shop's picture rule
+    // (its watermark, no resize), at the lower priority; the task id, -1
+    // when nothing was queued.
+    qint32 QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+        bool ADeleteAfterUpload, TFTPTaskResultRec& AResult);
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).
     void FtpConnectionChecked(bool AValid);
 
 private:
     explicit TFTPTaskManager(TAnswersOnly);
+    // The rule of the shop's pictures: its watermark, no resize.
+    static std::unique_ptr<TResizeRule> ShopPictureRule();
     bool FUploadImitation = false;
     // The settings object whose saves run CheckFTPSettings.
     TCustomManagerSettings* fSettingsSubscribed = nullptr;
@@ -501,13 +471,17 @@ private:
     bool fCheckQueued = false;
     // The newest account check: an older one that ends later is not its answer.
     quint64 fCheckNumber = 0;
+    // The account settings the last CheckFTPSettings tested.
+    static QByteArray FTPAccountKey();
+    QByteArray fCheckedAccountKey;
 };
 
 // The process's task manager as the shop's; null when none lives.
 TFTPTaskManager* GetFTPTaskManager();
 
 // The core's hook (create, free, counts, sample mode, settings check) over
-// TFTPTaskManager, and this shop's answers behind IShopFileTransferOps.
+// TFTPTaskManager; the shop's answers behind IShopFileTransferOps come with
+// RegisterFileTransferService.
 void RegisterFTPTaskManager();
 
 }  // namespace tb

@@ -111,13 +111,6 @@ QString comparable(const QString& APath)
     return APath.trimmed().toLower();
 }
 
-bool isWebAddress(const QString& APart)
-{
-    const QString p = APart.trimmed();
-    return p.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || p.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 // An address as the FTP log may show it: user and password left out.
 QString withoutCredentials(const QString& AText)
 {
@@ -395,7 +388,7 @@ QString TFTPTaskItem::GetFullFTPPath(TTaskItemPathType APathType) const
         default:
             return {};
         }
-        if (FTaskConfig == nullptr || isWebAddress(path))
+        if (FTaskConfig == nullptr || StartsWithHttpScheme(path))
             return path;
         const TFTPSettings s = FTaskConfig->FTPSettings();
         if (!path.startsWith(QLatin1Char('/')))
@@ -812,7 +805,7 @@ void TFTPThread::RunTask(TFTPTaskItem& ATask)
         break;
     case TTaskType::ttSize:
         if (IsHttpUrl(ATask.fSource)) {
-            if (!isWebAddress(ATask.fSource))
+            if (!StartsWithHttpScheme(ATask.fSource))
                 throw ETaskStop(QStringLiteral("Not a web address \"%1\"").arg(ATask.fSource));
             HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));
             ATask.fSize = 0;
@@ -841,7 +834,7 @@ bool TFTPThread::FetchWebSources(TFTPTaskItem& ATask)
     for (const QString& rawPart : parts) {
         const QString part = rawPart.trimmed();
         // Only web addresses: a file:// or other part never becomes the upload.
-        if (!isWebAddress(part)) {
+        if (!StartsWithHttpScheme(part)) {
             lastError = QStringLiteral("Not a web address \"%1\"").arg(withoutCredentials(part));
             continue;
         }
@@ -914,7 +907,7 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
 {
     ATask.fMemoryStream.clear();
     if (IsHttpUrl(ATask.fSource)) {
-        if (!isWebAddress(ATask.fSource))
+        if (!StartsWithHttpScheme(ATask.fSource))
             throw ETaskStop(
                 QStringLiteral("Not a web address \"%1\"").arg(withoutCredentials(ATask.fSource)));
         ATask.fMemoryStream = HTTP_->Get(PercentEncodeUtf8(ATask.fSource.trimmed()));

@@ -32,12 +32,6 @@ QString cacheWithSlash(QString folder)
     return folder;
 }
 
-bool cacheIsWebAddress(const QString& name)
-{
-    return name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 // A name relative to the cache folder, in "/" form, or empty when it is
 // refused: names come from the shop's database and import files.
 QString cacheSafeRelativeName(const QString& name)
@@ -151,7 +145,7 @@ QString TCacheImageList::GetFullFilePath(const QString& ASubPath, bool AIsThumbn
 {
     const QString name = ASubPath.trimmed();
     const QString relative =
-        cacheIsWebAddress(name) ? QStringLiteral("ext_url_images/") + cacheWebName(name) : name;
+        StartsWithHttpScheme(name) ? QStringLiteral("ext_url_images/") + cacheWebName(name) : name;
     const QString safe = cacheSafeRelativeName(relative);
     if (safe.isEmpty() || safe == QLatin1String("ext_url_images"))
         return {};

@@ -1,6 +1,7 @@
 #include "transfer/ShopFileTransferOps.h"
 
 #include "app/FTPTaskManagerHook.h"
+#include "app/RememberedAnswers.h"
 #include "transfer/FTPClient.h"
 #include "transfer/ImageCache.h"
 
@@ -10,7 +11,9 @@
 #include "foundation/PathUtils.h"
 #include "settings/FileTransferSettings.h"
 #include "settings/ManagerSettings.h"
+#include "shopmodel/ImageTransfer.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -18,8 +21,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
-#include <QtGui/QColor>
-#include <QtGui/QImageReader>
 
 #include <memory>
 
@@ -112,7 +113,6 @@ public:
             manager_ = std::make_unique<TFTPTaskManager>(ALoadTasks);
     }
     void FreeTaskManager() override { manager_.reset(); }
-    bool TaskManagerExists() const override { return manager_ != nullptr; }
     int WaitingUploadItemsCount() override
     {
         return manager_ ? manager_->WaitingUploadItemsCount() : 0;
@@ -120,10 +120,6 @@ public:
     int WaitingItemsCount(bool AInclLimit) override
     {
         return manager_ ? manager_->WaitingItemsCount(AInclLimit) : 0;
-    }
-    TObservable* UploadsFinishedNotification() override
-    {
-        return manager_ ? manager_->UploadsFinishedNotification() : nullptr;
     }
     void SetIsSampleDatabaseMode(bool AValue) override
     {
@@ -183,11 +179,12 @@ TFTPTaskManager::TFTPTaskManager(bool ALoadTasksFromIniFile)
     : TCustomFTPTaskManager(ALoadTasksFromIniFile)
 {
     // Saved settings may name another FTP account: it is tested again, once
-    // for a burst of saves.
+    // for a burst of saves; a save that leaves the account as it was last
+    // tested tests nothing.
     fSettingsSubscribed = &ManagerSettings();
     fSaveSubscription =
         fSettingsSubscribed->SaveSettingsNotification().Subscribe([this](TConfigItem*) {
-            if (fCheckQueued)
+            if (fCheckQueued || FTPAccountKey() == fCheckedAccountKey)
                 return;
             fCheckQueued = true;
             QTimer::singleShot(0, this, [this] {
@@ -219,18 +216,6 @@ TFTPTaskManager* GetFTPTaskManager()
     return dynamic_cast<TFTPTaskManager*>(TCustomFTPTaskManager::CurrentFTPTaskManager());
 }
 
-QImage TFTPTaskManager::GetDefaultImage()
-{
-    // The program's logo, as the co-branding shows it; a plain grey square
-    // where the program's pictures are not linked in.
-    QImage image(QStringLiteral(":/rcdata/manager_logo_png_128"));
-    if (image.isNull()) {
-        image = QImage(128, 128, QImage::Format_ARGB32);
-        image.fill(QColor(0xe0, 0xe0, 0xe0));
-    }
-    return image;
-}
-
 QString TFTPTaskManager::GetCurrentHostName()
 {
     return ManagerSettings().GetSettings(QStringLiteral("FTPAddress")).trimmed();
@@ -248,6 +233,11 @@ TFTPSettings TFTPTaskManager::GetCurrentFTPSettings()
     return settings;
 }
 
+QString TFTPTaskManager::GetCurrentFTPStoreDir()
+{
+    return ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
+}
+
 bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
 {
     IFTPManagerUi* ui = FTPManagerUi();
@@ -261,73 +251,34 @@ bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
 
 bool TFTPTaskManager::TryRetriveOverwriteStored(bool& ANeedOverwriteFile)
 {
-    QString text = ManagerSettings().GetSettings(QStringLiteral("DialogCheckedState"));
-    text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
-    for (const QString& line : text.split(u'\n')) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || line.left(eq).trimmed() != QLatin1String("1003"))
-            continue;
-        const QString value = line.mid(eq + 1).trimmed();
-        if (value.isEmpty())
-            return false;
-        const qsizetype bar = value.indexOf(u'|');
-        bool ok = false;
-        const int answer = bar < 0 ? 0 : value.left(bar).trimmed().toInt(&ok);
-        ANeedOverwriteFile = ok && answer == 6;
-        return true;
-    }
-    return false;
+    const int answer = RememberedAnswer(1003);
+    if (answer == kNoRememberedAnswer)
+        return false;
+    ANeedOverwriteFile = answer == 6;
+    return true;
 }
 
 bool TFTPTaskManager::IsSupportedImageFile(const QString& AFileName)
 {
-    const QString name = AFileName.trimmed();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
-    const QString ext = name.mid(dot).trimmed().toLower();
-    return ext == QLatin1String(".gif") || ext == QLatin1String(".jpg")
-        || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
+    return tb::IsSupportedImageFile(AFileName.trimmed());
 }
 
-bool TFTPTaskManager::SelectImageFileValidate(const QString& AImageName)
+QByteArray TFTPTaskManager::FTPAccountKey()
 {
-    if (IsSupportedImageFile(AImageName))
-        return true;
-    if (IFTPManagerUi* ui = FTPManagerUi())
-        ui->ShowWarning(QStringLiteral("Incorrect file type!"));
-    else
-        WriteLog(QStringLiteral("Incorrect file type!"),
-            QStringLiteral("TFTPTaskManager.SelectImageFileValidate"));
-    return false;
-}
-
-bool TFTPTaskManager::SelectImageFromFtp(QString& AImageName)
-{
-    try {
-        IFTPManagerUi* ui = FTPManagerUi();
-        if (!ui)
-            return false;
-        const QString folder = GetFullImagePath({});
-        QString name = ui->SelectImage(GetCurrentFTPSettings().ClientSettings, folder).trimmed();
-        if (name.isEmpty())
-            return false;
-        name = IncludeLeadingSlash(name);
-        if (name.startsWith(folder, Qt::CaseInsensitive))
-            name = name.mid(folder.size());
-        name = SafeRemoteName(ExcludeLeadingSlash(name));
-        if (name.isEmpty() || !SelectImageFileValidate(name))
-            return false;
-        AImageName = name;
-        return true;
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
-        return false;
+    // A digest: the password is not kept a second time.
+    TCustomManagerSettings& m = ManagerSettings();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char* key :
+        {"FTPAddress", "FTPPort", "FTPUserName", "FTPUserPassword", "FTPProtocol", "FTPStoreDir"}) {
+        digest.addData(m.GetSettings(QString::fromLatin1(key)).toUtf8());
+        digest.addData(QByteArrayView("\0", 1));
     }
+    return digest.result();
 }
 
 void TFTPTaskManager::CheckFTPSettings()
 {
+    fCheckedAccountKey = FTPAccountKey();
     TCustomFTPTaskManager::CheckFTPSettings();
     try {
         const quint64 number = ++fCheckNumber;
@@ -375,22 +326,6 @@ void TFTPTaskManager::CheckFTPSettings()
     }
 }
 
-QString TFTPTaskManager::BuildFTPImagePath(const QString& ARelativePath)
-{
-    const QString relative = SafeRemoteName(ARelativePath);
-    if (relative.isEmpty() && !ARelativePath.trimmed().isEmpty())
-        return {};
-    QString store = ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")).trimmed();
-    if (!store.isEmpty()) {
-        if (store.endsWith(u'/'))
-            store.chop(1);
-        store = IncludeLeadingSlash(store);
-        if (store == QLatin1String("/"))
-            store.clear();
-    }
-    return store + IncludeLeadingSlash(relative);
-}
-
 QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
 {
     const QString name = AImageName.trimmed();
@@ -398,27 +333,10 @@ QString TFTPTaskManager::GetFullImagePath(const QString& AImageName)
         return BuildFTPImagePath(QStringLiteral("image/"));
     if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return AImageName;
-    const QFileInfo local(name);
-    if (local.isAbsolute() && local.isFile())
+    if (IsLocalImageFile(name))
         return AImageName;
     const QString safe = SafeRemoteName(name);
     if (safe.isEmpty())
-        return {};
-    return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
-}
-
-QString TFTPTaskManager::RemoteImagePath(const QString& AImageName)
-{
-    const QString name = AImageName.trimmed();
-    if (name.isEmpty())
-        return {};
-    if (IsWebAddress(name))
-        return SafeRemoteName(name);
-    // A local file is no shop picture; a leading "/" stays below the image folder.
-    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return {};
-    const QString safe = SafeRemoteName(name);
-    if (safe.isEmpty() || safe.endsWith(u'/'))
         return {};
     return BuildFTPImagePath(QStringLiteral("image/") + ExcludeLeadingSlash(safe));
 }
@@ -434,14 +352,18 @@ QString TFTPTaskManager::CacheImageName(const QString& AFullRemoteFileName)
     return TCustomFTPTaskManager::CacheImageName(AFullRemoteFileName);
 }
 
-bool TFTPTaskManager::IsLocalShopPicture(const QString& ALocalFileName)
+std::unique_ptr<TResizeRule> TFTPTaskManager::ShopPictureRule()
 {
-    if (!IsSupportedImageFile(QFileInfo(ALocalFileName).fileName()))
-        return false;
-    QImageReader reader(ALocalFileName);
-    const QByteArray format = reader.format().toLower();
-    static const QList<QByteArray> kAccepted{"gif", "jpg", "jpeg", "png", "webp"};
-    return reader.canRead() && kAccepted.contains(format);
+    auto rule = std::make_unique<TResizeRule>(true);
+    rule->DontResize = true;
+    return rule;
+}
+
+qint32 TFTPTaskManager::QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+    bool ADeleteAfterUpload, TFTPTaskResultRec& AResult)
+{
+    return AddFileToUploadList(ASource, BuildFTPImagePath(QStringLiteral("image/") + AShopImageName),
+        AResult, {}, TTaskPriority::ttpLower, {}, ShopPictureRule(), ADeleteAfterUpload);
 }
 
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
@@ -459,8 +381,11 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
         }
         const bool web = IsWebAddress(source);
         const QFileInfo local(source);
-        const bool isLocal = !web && local.isAbsolute() && local.isFile();
-        if ((!isLocal && !web) || FUploadImitation || (isLocal && !IsLocalShopPicture(source))) {
+        const bool isLocal = !web && IsLocalImageFile(source);
+        QString picture;
+        QString refusal;
+        if ((!isLocal && !web) || FUploadImitation
+            || (isLocal && !PictureToUpload(source, picture, refusal))) {
             ADBImageName = ATargetStr;
             return false;
         }
@@ -476,15 +401,13 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             ADBImageName = ATargetStr;
             return false;
         }
-        auto rule = std::make_unique<TResizeRule>(true);
-        rule->DontResize = true;
         if (IsSampleDatabaseMode()) {
             // No server behind the sample shop: its pictures live in the cache.
             if (web) {
                 ADBImageName = ATargetStr;
                 return false;
             }
-            if (!ImageCache().AddImageToList(dbName, source, rule.get(), true)) {
+            if (!ImageCache().AddImageToList(dbName, source, ShopPictureRule().get(), true)) {
                 ADBImageName = ATargetStr;
                 return false;
             }
@@ -494,8 +417,7 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return true;
         }
         TFTPTaskResultRec result;
-        const qint32 id = AddFileToUploadList(source, remote, result, {}, TTaskPriority::ttpLower,
-            {}, std::move(rule), ADeleteAfterUpload && isLocal);
+        const qint32 id = QueuePictureUpload(source, dbName, ADeleteAfterUpload && isLocal, result);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.
@@ -510,54 +432,6 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
     }
 }
 
-qint32 TFTPTaskManager::LoadImageFromFTPStoreRoot(QString& ALastFileName, const QString& AFileName,
-    const QImage* ADefaultImage, QImage* ATargetImage, TTaskItemEvent AOnFinishEvent,
-    const void* AHandlerOwner)
-{
-    const QString name = RemoteImagePath(AFileName);
-    TFTPTaskResultRec result;
-    return CommonLoadPicture(ALastFileName, name, result, false,
-        {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
-        std::move(AOnFinishEvent), ATargetImage, ADefaultImage, AHandlerOwner);
-}
-
-qint32 TFTPTaskManager::ForceLoadImageFromFTPStoreRoot(
-    const QString& AFileName, TTaskItemEvent AOnFinishEvent, const void* AHandlerOwner)
-{
-    const QString name = RemoteImagePath(AFileName);
-    TFTPTaskResultRec result;
-    return CommonForceRefresh(name, TTaskPriority::ttpHigher, result, false,
-        {TSynchronizeEvent::seOnTaskFinish}, std::move(AOnFinishEvent), AHandlerOwner);
-}
-
-void TFTPTaskManager::OnFinishLoadImageFromFTPStoreRoot(
-    TFTPTaskItem* AGetFTPImageThread, const QString& AImageName, QImage* ATargetImage)
-{
-    try {
-        if (!ATargetImage)
-            return;
-        const QString name = RemoteImagePath(AImageName);
-        if (!AGetFTPImageThread) {
-            const QImage cached = ImageCache().RetImageByName(CacheImageName(name));
-            if (!cached.isNull())
-                *ATargetImage = cached;
-            return;
-        }
-        TFtpHttpUnit::CommonOnTaskFinish(ATargetImage, name, AGetFTPImageThread, false, nullptr);
-        // Kept in the cache under the name the panels ask for; a picture
-        // that cannot be read is not kept.
-        if (AGetFTPImageThread->IsSuccessComplete() && IsCacheImageEnabled()) {
-            const QImage picture =
-                TImageConverter::LoadImageWithCorrectOrientation(AGetFTPImageThread->fMemoryStream);
-            if (!picture.isNull() && ImageValidator(picture))
-                SaveStreamToCachedImage(
-                    AGetFTPImageThread->fSource, AGetFTPImageThread->fMemoryStream);
-        }
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TFTPTaskManager.OnFinishLoadImageFromFTPStoreRoot"));
-    }
-}
-
 void RegisterShopFileTransferOps()
 {
     SetShopFileTransferOps(std::make_shared<TShopFileTransferOpsImpl>());
@@ -565,7 +439,6 @@ void RegisterShopFileTransferOps()
 
 void RegisterFTPTaskManager()
 {
-    RegisterShopFileTransferOps();
     RegisterFTPTaskManagerHook(std::make_shared<TFTPTaskManagerHookImpl>());
 }
 

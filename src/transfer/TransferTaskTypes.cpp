@@ -134,16 +134,6 @@ bool TFtpHttpUnit::IsSuccessComplete(const ITransferTaskOutcome* Sender)
     return Sender != nullptr && Sender->IsSuccessComplete();
 }
 
-const QByteArray* TFtpHttpUnit::GetMemoryStream(const ITransferTaskOutcome* Sender)
-{
-    return Sender != nullptr ? Sender->ReceivedData() : nullptr;
-}
-
-QString TFtpHttpUnit::GetSourceFilename(const ITransferTaskOutcome* Sender)
-{
-    return Sender != nullptr ? Sender->OutcomeSourceFilename() : QString();
-}
-
 QImage TFtpHttpUnit::ErrorImage()
 {
     QImage image(64, 64, QImage::Format_ARGB32);

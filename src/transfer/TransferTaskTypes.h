@@ -244,10 +244,8 @@ public:
     // 0 or 1 give the matching value, any other number tqtFtp.
     static TTaskQueueTypeEnum TaskQueueTypeToType(int ATaskQueue);
 
-    // Null senders give false, no data, an empty name.
+    // Null senders give false.
     static bool IsSuccessComplete(const ITransferTaskOutcome* Sender);
-    static const QByteArray* GetMemoryStream(const ITransferTaskOutcome* Sender);
-    static QString GetSourceFilename(const ITransferTaskOutcome* Sender);
 
     // The completion of an image download (main thread): the received
     // picture is shown in ATargetImage only when the task's source is still

@@ -106,31 +106,5 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
     return panel;
 }
 
-QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
-{
-    QString chosen;
-    QString folder;
-    if (SelectShopImage(AParent, chosen, folder)
-        != IImageTransferService::TPictureChoice::pcNotOffered)
-        return chosen;
-    if (folder.isEmpty()) {
-        ShowHintWarning(AParent, QStringLiteral("Image"),
-            QStringLiteral(
-                "The shop's pictures cannot be listed: its profile names no image folder "
-                "and the shop's file transfer is not set up."));
-        return {};
-    }
-    const QString file = AQuestions.PickOpenFile(
-        AParent, ATitle, folder + QStringLiteral("catalog"), kPictureFileFilter);
-    if (file.isEmpty())
-        return {};
-    const QString clean = QFileInfo(file).absoluteFilePath();
-    if (!clean.startsWith(folder)) {
-        ShowHintWarning(AParent, QStringLiteral("Image"),
-            QStringLiteral("Choose a picture inside the shop's image folder."));
-        return {};
-    }
-    return clean.mid(folder.size());
-}
 
 }  // namespace tb

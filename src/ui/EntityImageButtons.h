@@ -17,13 +17,6 @@
 
 namespace tb {
 
-class IUiQuestions;
-
-// A picture of the shop's image folder, picked in a file chooser titled
-// ATitle that AQuestions shows: its shop image name, or empty when none was
-// picked or it lies outside the folder (a hint at AParent says why).
-QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle);
-
 class TEntityImageButtons;
 
 // The image panel of an entity window: the viewer and its buttons.

@@ -18,6 +18,7 @@
 #include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
+#include "transfer/FTPClient.h"
 #include "transfer/FTPTaskManager.h"
 
 #include <QtCore/QFileInfo>
@@ -128,6 +129,7 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
     ManagerSettings().SetCurrentConfigName(sandbox->Name());
 
     // The file-transfer task manager as the program's start makes it.
+    RegisterFileTransferService();
     RegisterFTPTaskManager();
     FTPTaskManagerHook()->CreateTaskManager(false);
     const TScopeExit freeTransfers([] {

@@ -26,6 +26,7 @@
 #include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
+#include "transfer/FTPClient.h"
 #include "transfer/FTPTaskManager.h"
 
 #include <QtGui/QAction>
@@ -336,6 +337,7 @@ TEST_F(ExtrasTest, UploadsWaitingInTheTaskManagerAreShownAndAskedAboutOnClosing)
     TConfigItem* profile = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
     profile->SetFTPClientSettings(test::TestShop::ftpSettings());
     ManagerSettings().SetCurrentConfigName(profile->Name());
+    RegisterFileTransferService();
     RegisterFTPTaskManager();
     IFTPTaskManagerHook* hook = FTPTaskManagerHook();
     ASSERT_NE(hook, nullptr);

@@ -46,6 +46,8 @@ TEST(PathUtils, UrlParts)
     EXPECT_EQ(ExtractFileNameNoExt(QStringLiteral("/a.b/c")), QStringLiteral("c"));
     EXPECT_TRUE(IsHttpUrl(QStringLiteral("see https://x")));
     EXPECT_FALSE(IsHttpUrl(QStringLiteral("HTTP://x")));
+    EXPECT_TRUE(StartsWithHttpScheme(QStringLiteral(" HTTPS://x")));
+    EXPECT_FALSE(StartsWithHttpScheme(QStringLiteral("image/http://x")));
 
     struct Case {
         const char* url;

@@ -146,7 +146,7 @@ TEST_F(FTPTaskManagerTest, TheRememberedOverwriteAnswerIsRead)
         {u"1001=6|On exit"_s, false, true},
         {u"1001=7|x\\r\\n1003=6|Overwrite file on FTP confirmation"_s, true, true},
         {u"1003=7|Overwrite"_s, true, false},
-        {u"1003=yes"_s, true, false},
+        {u"1003=yes"_s, false, true},
         {u"1003= "_s, false, true},
     };
     for (const Case& c : cases) {
@@ -199,21 +199,8 @@ TEST_F(FTPTaskManagerTest, PictureAndFileOperationsQueueWhatTheyShould)
     EXPECT_EQ(Tasks().size(), 1);
 
     // A shop image name that is an existing local file is shown as that
-    // file, but the server is only asked below the store's image folder.
-    const QString inside = shop.ftpStoreDir() + u"image/etc/hosts"_s;
+    // file (the picture fetcher asks the server below the image folder).
     EXPECT_EQ(Manager->GetFullImagePath(u"/etc/hosts"_s), u"/etc/hosts"_s);
-    EXPECT_EQ(Manager->RemoteImagePath(u"/etc/hosts"_s), inside);
-    EXPECT_EQ(Manager->RemoteImagePath(u"file:///etc/hosts"_s), QString());
-    QString hostsAsked;
-    const qint32 hosts =
-        Manager->LoadImageFromFTPStoreRoot(hostsAsked, u"/etc/hosts"_s, nullptr, nullptr, {});
-    const qint32 hostsAgain = Manager->ForceLoadImageFromFTPStoreRoot(u"/etc/hosts"_s, {});
-    ASSERT_GT(hosts, 0);
-    ASSERT_GT(hostsAgain, 0);
-    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hosts)->fSource, inside);
-    EXPECT_EQ(Manager->CurrentConfig()->FindTask(hostsAgain)->fSource, inside);
-    Manager->DeleteTaskWithID(Manager->ActiveConfigId(), {hosts, hostsAgain});
-    EXPECT_EQ(Tasks().size(), 1);
 
     // Sizes: one task per name, the last id; none gives -1.
     const qint32 sizes = Manager->GetFileSizes(
@@ -297,16 +284,19 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
     QString asked;
     TFTPTaskResultRec result;
     int finished = 0;
-    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(asked, u"catalog/missing.png"_s, nullptr, nullptr,
-                  [&finished](TFTPTaskItem*) { ++finished; }),
+    EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
+                  result, false, {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+                  [&finished](TFTPTaskItem*) { ++finished; }, nullptr, nullptr),
         -1);
     EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
                   result, false, {}, TTaskPriority::ttpNormal, {}, {}, nullptr, nullptr),
         -1);
     EXPECT_FALSE(result.Successful);
     EXPECT_EQ(result.ErrorMessage, QString());
-    Manager->LoadImageFromFTPStoreRoot(asked, u"catalog/cached.png"_s, nullptr, nullptr,
-        [&finished](TFTPTaskItem* ATask) { finished += ATask == nullptr ? 1 : 100; });
+    Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/cached.png"_s), result,
+        false, {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+        [&finished](TFTPTaskItem* ATask) { finished += ATask == nullptr ? 1 : 100; }, nullptr,
+        nullptr);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
 
@@ -608,12 +598,20 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
         EXPECT_EQ(answers, QList<bool>{false});
         EXPECT_FALSE(Manager->IsFtpConnectionValid());
     }
-    // Saving the settings tests the account again.
+    // Saving a changed account tests it again; a save that leaves the
+    // account as tested tests nothing.
     std::optional<bool> afterSave;
     const QMetaObject::Connection saved = QObject::connect(Manager.get(),
         &TFTPTaskManager::FtpConnectionChecked, [&afterSave](bool AValid) { afterSave = AValid; });
+    SetStoreDir(shop.ftpStoreDir());
     ManagerSettings().SaveSettingsNotification().Notify(Profile);
     ASSERT_TRUE(test::SpinUntil([&] { return afterSave.has_value(); }));
+    EXPECT_TRUE(*afterSave);
+    afterSave.reset();
+    Profile->SetBooleanSettings(u"CachedFtpImages"_s, true);
+    ManagerSettings().SaveSettingsNotification().Notify(Profile);
+    EXPECT_FALSE(test::SpinUntil([&] { return afterSave.has_value(); }, 300));
+    EXPECT_EQ(Manager->WaitingItemsCount(false), 0);
     QObject::disconnect(saved);
     // Without FTP settings nothing is queued and the connection is not valid.
     Profile->SetSettings(u"FTPAddress"_s, QString());
@@ -623,68 +621,6 @@ TEST_F(FTPTaskManagerTest, TheSettingsCheckTestsTheAccountInTheBackground)
     Manager->CheckFTPSettings();
     EXPECT_FALSE(checked);
     EXPECT_FALSE(Manager->IsFtpConnectionValid());
-}
-
-TEST_F(FTPTaskManagerTest, ADownloadedPictureIsShownWhenStillWantedAndOnlyAGoodOneIsCached)
-{
-    const test::TestShop shop(u"tb_unused"_s);
-    SetStoreDir(shop.ftpStoreDir());
-    ManagerSettings().SetBooleanSettings(u"CachedFtpImages"_s, true);
-    const QImage green = PictureOf({6, 6}, qRgb(0, 200, 0));
-    WritePictureFile(shop.path() + u"/image/catalog/ok.png"_s, EncodePicture(green, "PNG"));
-    WritePictureFile(
-        shop.path() + u"/image/catalog/bad.jpg"_s, QByteArray("\xFF\xD8\xFF\xE0junk", 8));
-    const QImage defaultImage = PictureOf({2, 2}, qRgb(9, 9, 9));
-    struct Case {
-        QString name;
-        QString shownFor;  // the picture the panel shows when the download ends
-        bool shown;
-        bool cached;
-    } cases[] = {
-        {u"catalog/ok.png"_s, u"catalog/ok.png"_s, true, true},
-        {u"catalog/bad.jpg"_s, u"catalog/bad.jpg"_s, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        QString last;
-        QImage target;
-        bool done = false;
-        ASSERT_GT(Manager->LoadImageFromFTPStoreRoot(last, c.name, &defaultImage, &target,
-                      [&](TFTPTaskItem* ATask) {
-                          Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, c.shownFor, &target);
-                          done = true;
-                      }),
-            0);
-        EXPECT_EQ(target, defaultImage);
-        ASSERT_TRUE(test::SpinUntil([&] { return done; }));
-        EXPECT_EQ(!target.isNull() && target.pixel(1, 1) == green.pixel(1, 1), c.shown);
-        EXPECT_EQ(Cache->IsCachedImageExists(c.name), c.cached);
-    }
-    // A picture that arrives after the panel moved on is not shown; the
-    // cached copy is shown at once, with no download.
-    QString last;
-    QImage target = defaultImage;
-    bool done = false;
-    ASSERT_TRUE(Cache->DeleteImageFromList(u"catalog/ok.png"_s));
-    Manager->LoadImageFromFTPStoreRoot(
-        last, u"catalog/ok.png"_s, &defaultImage, &target, [&](TFTPTaskItem* ATask) {
-            target = defaultImage;
-            Manager->OnFinishLoadImageFromFTPStoreRoot(ATask, u"catalog/other.png"_s, &target);
-            done = true;
-        });
-    ASSERT_TRUE(test::SpinUntil([&] { return done; }));
-    EXPECT_EQ(target, defaultImage);
-    QString again;
-    int calls = 0;
-    EXPECT_EQ(Manager->LoadImageFromFTPStoreRoot(again, u"catalog/ok.png"_s, &defaultImage, &target,
-                  [&](TFTPTaskItem* ATask) {
-                      ++calls;
-                      Manager->OnFinishLoadImageFromFTPStoreRoot(
-                          ATask, u"catalog/ok.png"_s, &target);
-                  }),
-        -1);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(target.pixel(1, 1), green.pixel(1, 1));
 }
 
 TEST_F(FTPTaskManagerTest, CountsStopAtTheLimitAndAConfigurationsTasksGoTogether)

@@ -2,8 +2,6 @@
 
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
-#include "foundation/Log.h"
-#include "settings/FileTransferService.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
@@ -81,23 +79,6 @@ bool TFTPManagerDialogs::ConfirmWithRemember(int AId, const QString& AText, cons
                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
                TMsgDlgType::mtConfirmation)
         == mrYes;
-}
-
-QString TFTPManagerDialogs::SelectImage(
-    const TFTPClientSettings& ASettings, const QString& AImageFolder)
-{
-    TFileTransferBrowseRequest request;
-    request.Settings = ASettings;
-    request.FolderMode = false;
-    request.BaseFolder = AImageFolder;
-    request.InitialPath = AImageFolder;
-    QString chosen;
-    QString error;
-    if (BrowseRemoteFile(request, chosen, error))
-        return chosen;
-    if (!error.isEmpty())
-        WriteLog(error, QStringLiteral("TFTPManagerDialogs.SelectImage"));
-    return {};
 }
 
 void RegisterFTPManagerDialogs()

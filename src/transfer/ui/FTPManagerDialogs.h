@@ -25,8 +25,6 @@ public:
     void EndWait() override;
     void ShowWarning(const QString& AText) override;
     bool ConfirmWithRemember(int AId, const QString& AText, const QString& ACaption) override;
-    // The FTP browser (BrowseRemoteFile) in file mode on the folder.
-    QString SelectImage(const TFTPClientSettings& ASettings, const QString& AImageFolder) override;
     void SetShowAfterMs(qint64 AValue) { showAfterMs_ = AValue; }
 
 private:

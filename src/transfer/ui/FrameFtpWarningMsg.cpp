@@ -6,7 +6,6 @@
 #include "transfer/FTPTaskManager.h"
 #include "ui/FtpWarningFrameFactory.h"
 
-#include <QtCore/QList>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -16,13 +15,6 @@
 namespace tb {
 
 namespace {
-
-// The frames alive now; UpdateWarnings walks them.
-QList<TfrmFtpWarningMsg*>& LiveFtpWarningFrames()
-{
-    static QList<TfrmFtpWarningMsg*> frames;
-    return frames;
-}
 
 bool FtpWarningConnectionValid()
 {
@@ -68,17 +60,13 @@ TfrmFtpWarningMsg::TfrmFtpWarningMsg(QWidget* AParent) : TCustomBaseFrame(AParen
     body->addWidget(FSettingsButton, 0, Qt::AlignTop | Qt::AlignRight);
 }
 
-TfrmFtpWarningMsg::~TfrmFtpWarningMsg()
-{
-    LiveFtpWarningFrames().removeAll(this);
-}
+TfrmFtpWarningMsg::~TfrmFtpWarningMsg() = default;
 
 TfrmFtpWarningMsg* TfrmFtpWarningMsg::CreateFrame(QWidget* AParent, QWidget* AParentLayoutItem)
 {
     try {
         auto* frame = CreateBaseFrame<TfrmFtpWarningMsg>(AParent);
         frame->FParentLayoutItem = AParentLayoutItem;
-        LiveFtpWarningFrames().append(frame);
         // Each connection check of the shop's manager refreshes the warning.
         if (TFTPTaskManager* manager = GetFTPTaskManager())
             connect(manager, &TFTPTaskManager::FtpConnectionChecked, frame,
@@ -96,20 +84,6 @@ void TfrmFtpWarningMsg::UpdateVisibility()
     QWidget* holder = FParentLayoutItem ? FParentLayoutItem.data() : parentWidget();
     if (holder)
         holder->setVisible(!FtpWarningConnectionValid());
-}
-
-void TfrmFtpWarningMsg::UpdateWarnings()
-{
-    // A frame's refresh may show a window that frees another frame.
-    const QList<TfrmFtpWarningMsg*> frames = LiveFtpWarningFrames();
-    for (TfrmFtpWarningMsg* frame : frames)
-        if (LiveFtpWarningFrames().contains(frame))
-            frame->UpdateVisibility();
-}
-
-int TfrmFtpWarningMsg::LiveFrameCount()
-{
-    return LiveFtpWarningFrames().size();
 }
 
 void TfrmFtpWarningMsg::bFTPSettingsClick()

@@ -30,9 +30,6 @@ public:
     // The holding widget (the frame's parent without one) is visible exactly
     // while the FTP connection is not valid.
     void UpdateVisibility();
-    // UpdateVisibility of every live frame.
-    static void UpdateWarnings();
-    static int LiveFrameCount();
 
     // Opens the preferences on the FTP page.
     void bFTPSettingsClick();

@@ -4,6 +4,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/PathUtils.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
 #include "transfer/FTPTaskQueue.h"
@@ -45,12 +46,6 @@ TShopImageTransfer::TBrowse& ShopImageBrowserSlot()
     return browse;
 }
 
-bool IsShopPictureWebAddress(const QString& AName)
-{
-    return AName.startsWith(u"http://", Qt::CaseInsensitive)
-        || AName.startsWith(u"https://", Qt::CaseInsensitive);
-}
-
 // The shop's pictures lie in "image/" below its root.
 const QString kShopImageFolder = QStringLiteral("image/");
 
@@ -69,7 +64,7 @@ bool BrowseShopImages(QObject* AParent, QString& APath)
     };
     if (!form.Execute1(QStringLiteral("catalog"))) {
         if (!form.ConnectError().isEmpty())
-            WriteLog(form.ConnectError(), QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+            WriteLog(form.ConnectError(), QStringLiteral("TShopImageTransfer.SelectImage"));
         return false;
     }
     APath = form.FileName;
@@ -139,7 +134,7 @@ bool TShopPictureFetcher::UsesTaskManager()
 QString TShopPictureFetcher::CacheName(const QString& AImageName)
 {
     const QString name = AImageName.trimmed();
-    return IsShopPictureWebAddress(name) ? name : SafeImageName(name);
+    return StartsWithHttpScheme(name) ? name : SafeImageName(name);
 }
 
 int TShopPictureFetcher::PendingCount() const
@@ -209,7 +204,7 @@ void TShopPictureFetcher::Fetch(
         QString lastName;
         TFTPTaskResultRec result;
         const QString remote =
-            IsShopPictureWebAddress(name) ? name : manager->GetFullImagePath(name);
+            StartsWithHttpScheme(name) ? name : manager->GetFullImagePath(name);
         const qint32 task = manager->CommonLoadPicture(lastName, remote, result, false,
             {TSynchronizeEvent::seOnTaskFinish, TSynchronizeEvent::seOnTaskError},
             TTaskPriority::ttpNormal, failed, finished, nullptr, nullptr, this);
@@ -426,8 +421,7 @@ void TShopImageTransfer::DropPictureRequests(const QObject* AOwner)
 IImageTransferService::TPictureChoice TShopImageTransfer::SelectImage(
     QObject* AParent, QString& AImageName)
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (!TShopPictureFetcher::UsesTaskManager() || manager->IsSampleDatabaseMode())
+    if (!QueuesToServer())
         return TPictureChoice::pcNotOffered;
     try {
         const TBrowse& browse = ShopImageBrowserSlot();
@@ -440,23 +434,27 @@ IImageTransferService::TPictureChoice TShopImageTransfer::SelectImage(
         AImageName = name;
         return TPictureChoice::pcChosen;
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFTPTaskManager.SelectImageFromFtp"));
+        LogException(e, QStringLiteral("TShopImageTransfer.SelectImage"));
         return TPictureChoice::pcCancelled;
     }
 }
 
+bool TShopImageTransfer::QueuesToServer()
+{
+    if (!TShopPictureFetcher::UsesTaskManager())
+        return false;
+    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
+    return manager && !manager->IsSampleDatabaseMode();
+}
+
 QString TShopImageTransfer::LocalImageFolder() const
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (TShopPictureFetcher::UsesTaskManager() && !manager->IsSampleDatabaseMode())
-        return {};
-    return FLocal.LocalImageFolder();
+    return QueuesToServer() ? QString() : FLocal.LocalImageFolder();
 }
 
 bool TShopImageTransfer::QueuesImageUploads() const
 {
-    TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    return TShopPictureFetcher::UsesTaskManager() && !manager->IsSampleDatabaseMode();
+    return QueuesToServer();
 }
 
 bool TShopImageTransfer::QueueImageUpload(
@@ -465,7 +463,7 @@ bool TShopImageTransfer::QueueImageUpload(
     AError.clear();
     const QString name = SafeImageName(AShopName);
     TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
-    if (name.isEmpty() || !QueuesImageUploads()) {
+    if (name.isEmpty() || !QueuesToServer()) {
         AError = name.isEmpty() ? QStringLiteral("the name leaves the image folder")
                                 : QStringLiteral("the shop has no FTP connection set up");
         return false;
@@ -474,14 +472,9 @@ bool TShopImageTransfer::QueueImageUpload(
         const QString copy = QueuedCopy(ALocalFile, name, AError);
         if (copy.isEmpty())
             return false;
-        // Every name under the shop's rule (its watermark) as a window's
-        // upload has; the copy goes once it is uploaded.
-        auto rule = std::make_unique<TResizeRule>(true);
-        rule->DontResize = true;
+        // The copy goes once it is uploaded.
         TFTPTaskResultRec result;
-        const qint32 task = manager->AddFileToUploadList(copy,
-            manager->BuildFTPImagePath(QStringLiteral("image/") + name), result, {},
-            TTaskPriority::ttpLower, {}, std::move(rule), true);
+        const qint32 task = manager->QueuePictureUpload(copy, name, true, result);
         if (task <= 0) {
             QFile::remove(copy);
             QDir().rmdir(QFileInfo(copy).path());
@@ -610,7 +603,7 @@ private:
     // A cache path back to its shop image name (a web address stays).
     QString nameOf(const QString& APath)
     {
-        if (IsShopPictureWebAddress(APath.trimmed()))
+        if (StartsWithHttpScheme(APath.trimmed()))
             return APath.trimmed();
         const QString folder = ImageCacheFolder();
         const QString path = QDir::cleanPath(APath.trimmed());

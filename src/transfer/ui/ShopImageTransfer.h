@@ -110,8 +110,8 @@ public:
     // While the current profile's pictures go through the task manager.
     bool QueuesImageUploads() const override;
     // A copy of the file (under the data folder's "UploadQueue/") is queued,
-    // so a temporary source may go; a "catalog/" name goes through the
-    // shop's UploadImageToFTP (its rule and watermark).
+    // so a temporary source may go, under the shop's picture rule as a
+    // window's upload (TFTPTaskManager::QueuePictureUpload).
     bool QueueImageUpload(
         const QString& ALocalFile, const QString& AShopName, QString& AError) override;
 
@@ -121,6 +121,9 @@ public:
     static void SetBrowser(TBrowse ABrowse);
 
 private:
+    // The current profile's pictures go to its server through the task
+    // manager (not the sample shop's, kept in the cache).
+    static bool QueuesToServer();
     // The file copied where it stays until its upload ran; empty on failure.
     static QString QueuedCopy(const QString& ALocalFile, const QString& AShopName, QString& AError);
 

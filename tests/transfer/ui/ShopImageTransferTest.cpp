@@ -189,6 +189,19 @@ TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
     SetImageTransferService(nullptr);
 }
 
+TEST_F(ShopImageTransfer, ANameThatIsALocalFileIsAskedForBelowTheImageFolder)
+{
+    Manager->SetForceStopFTPManager(true);
+    Fetcher->Fetch(u"/etc/hosts"_s, this, false, [](const QString&, const QByteArray&) {});
+    QStringList downloads;
+    Manager->CurrentConfig()->ForEachTask([&](TFTPTaskItem& ATask) {
+        if (ATask.fTaskType == TTaskType::ttDownLoad)
+            downloads << ATask.fSource;
+        return true;
+    });
+    EXPECT_EQ(downloads, QStringList{Shop->ftpStoreDir() + u"image/etc/hosts"_s});
+}
+
 TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
 {
     // A server that cuts the first download of a "cut-once-" file.
@@ -465,11 +478,8 @@ TEST_F(ShopImageTransfer, TheWarningFrameFollowsTheConnectionCheck)
     Manager->CheckFTPSettings();
     ASSERT_TRUE(test::SpinUntil([&] { return item->isVisible(); }, 20000));
     Manager->SetIsSampleDatabaseMode(true);
-    TfrmFtpWarningMsg::UpdateWarnings();
-    EXPECT_TRUE(item->isHidden());
-    const int live = TfrmFtpWarningMsg::LiveFrameCount();
-    delete inItem;
-    EXPECT_EQ(TfrmFtpWarningMsg::LiveFrameCount(), live - 1);
+    Manager->CheckFTPSettings();
+    ASSERT_TRUE(test::SpinUntil([&] { return item->isHidden(); }, 20000));
 }
 
 TEST_F(ShopImageTransfer, TheWarningFramesButtonAndLinkOpenTheFtpSettings)
