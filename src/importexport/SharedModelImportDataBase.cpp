@@ -13,6 +13,7 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedModelEditDataBase.h"
 #include "model/SharedModelGetDataBase.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -862,27 +863,38 @@ bool TSharedModelImportDataBase::ConvertValue(
 void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARow, QString& AText)
 {
     const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
-    if (size <= 0 || AText.size() <= size)
+    if (size <= 0)
         return;
-    // The column counts characters (code points), not UTF-16 units; a cut
-    // never splits a surrogate pair.
-    qint64 characters = 0;
+    // The column counts characters (code points), not UTF-16 units, of the
+    // stored form: a text the shop keeps escaped is measured as EscapeShopText
+    // writes it (a character takes at most six). The cut is made in the typed
+    // text, so it never splits a surrogate pair or a character reference.
+    const bool escaped = FModelEditData->IsShopTextField(AField);
+    if (AText.size() * (escaped ? 6 : 1) <= size)
+        return;
+    qint64 stored = 0;
+    qint64 typed = 0;
+    qint64 typedKept = 0;
     qsizetype cut = -1;
     for (qsizetype i = 0; i < AText.size(); ++i) {
         if (AText[i].isLowSurrogate() && i > 0 && AText[i - 1].isHighSurrogate())
             continue;
-        if (characters == size)
+        const qint64 width = escaped ? EscapedShopTextWidth(AText[i]) : 1;
+        if (cut < 0 && stored + width > size) {
             cut = i;
-        ++characters;
+            typedKept = typed;
+        }
+        stored += width;
+        ++typed;
     }
-    if (characters <= size)
+    if (stored <= size)
         return;
     AddDataError(AField, ARow, true,
         EntityName() + QStringLiteral(" ID ") + FModelEditData->Id().toString()
             + QStringLiteral(" - Value for field [") + AField
             + QStringLiteral("] was truncated: Max field length is ") + QString::number(size)
-            + QStringLiteral(", value in file is ") + QString::number(characters)
-            + QStringLiteral(". Last ") + QString::number(characters - size)
+            + QStringLiteral(", value in file is ") + QString::number(stored)
+            + QStringLiteral(". Last ") + QString::number(typed - typedKept)
             + QStringLiteral(" characters were cut."));
     AText.truncate(cut);
 }
