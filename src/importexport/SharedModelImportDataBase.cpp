@@ -4,6 +4,7 @@
 #include "db/ConnectionSetup.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TextHelpers.h"
 #include "importexport/AfterImportCustomSqlManager.h"
 #include "importexport/ExpressionEvaluator.h"
@@ -746,17 +747,13 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
 {
     FCurrentDataRecord = ARecord.Values;
     FCurrentIdInDb = ARecord.MatchedId;
-    struct TCancelEdit {
-        TSharedModelImportDataBase* model;
-        ~TCancelEdit()
-        {
-            // The change items are gathered already; the edit itself ends here.
-            model->FModelEditData->Cancel();
-            if (model->FIsAppendingModelGetDataId && model->FModelGetDataId)
-                model->FModelGetDataId->Cancel();
-            model->FIsAppendingModelGetDataId = false;
-        }
-    } cancel{this};
+    const TScopeExit cancel([this] {
+        // The change items are gathered already; the edit itself ends here.
+        FModelEditData->Cancel();
+        if (FIsAppendingModelGetDataId && FModelGetDataId)
+            FModelGetDataId->Cancel();
+        FIsAppendingModelGetDataId = false;
+    });
     if (!StartEditRow())
         return false;
     const QString idField = IdFieldName();
