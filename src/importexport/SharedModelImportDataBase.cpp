@@ -3,6 +3,7 @@
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
 #include "db/TbMemData.h"
+#include "foundation/Base64.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TextHelpers.h"
@@ -1503,7 +1504,7 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     FAfterImportCustomSqlManager->SaveSettings(AList, true);
     QStringList sqls;
     for (const QString& sql : FCustomSqls)
-        sqls.append(si::Utf8ToBase64(sql));
+        sqls.append(EncodeBase64(sql));
     AddConfigValue(AList, QStringLiteral("custom_sql"), sqls.join(QLatin1Char(',')));
     AddConfigValue(AList, QStringLiteral("import_type"), QString::number(int(FImportType)));
     AddConfigValue(AList, QStringLiteral("mulitvalue_separator"), FMultipleValuesSeparator);
@@ -1536,7 +1537,7 @@ void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFro
     const QString sqls = ConfigValue(AList, QStringLiteral("custom_sql"));
     if (!sqls.isEmpty())
         for (const QString& item : sqls.split(QLatin1Char(',')))
-            FCustomSqls.append(si::Base64ToUtf8(item));
+            FCustomSqls.append(DecodeBase64(item, QStringConverter::Utf8, true));
     FMultipleValuesSeparator = ConfigValue(AList, QStringLiteral("mulitvalue_separator"));
     FMultipleRecordsSeparator = ConfigValue(AList, QStringLiteral("mulitrecord_separator"));
     FFirstRecord = ConfigInt(AList, QStringLiteral("first_record_number"), 0);
