@@ -10,6 +10,7 @@
 #include "db/PHPBridge.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/PathUtils.h"
 #include "foundation/SharedTexts.h"
 #include "platform/libzip/ZipArchive.h"
 #include "settings/ConfigItem.h"
@@ -46,18 +47,12 @@ TStoreFilesRoute runProfileRoute()
 // when it leaves the folder.
 std::optional<QString> safeEntryPath(const QString& AName)
 {
-    QString name = AName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':'))
-        || name.contains(QChar(0)))
+    if (AName.startsWith(QLatin1Char('/')) || AName.startsWith(QLatin1Char('\\'))
+        || (AName.size() > 1 && AName.at(1) == QLatin1Char(':')) || AName.contains(QChar(0)))
         return std::nullopt;
     QStringList steps;
-    for (const QString& step : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String(".."))
-            return std::nullopt;
-        if (step != QLatin1String("."))
-            steps << step;
-    }
+    if (!SplitPathPartsNoParent(AName, steps))
+        return std::nullopt;
     return steps.join(QLatin1Char('/'));
 }
 
