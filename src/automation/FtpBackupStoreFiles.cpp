@@ -19,18 +19,13 @@ namespace tb {
 namespace {
 
 // A profile's FTP settings, read when the run starts.
-class TProfileSetUpFTP : public TAbstractSetUpFTP {
+class TProfileSetUpFTP : public TSetUpFTP {
 public:
     TProfileSetUpFTP(TFTPClient& AFTP, TFTPClientSettings ASettings)
-        : TAbstractSetUpFTP(AFTP), FSettings(std::move(ASettings))
+        : TSetUpFTP(AFTP), FSettings(std::move(ASettings))
     {
     }
     void SetFTPConnectionSettings() override { FTP.InitializeClient(FSettings); }
-    void BeforeFtpConnect() override
-    {
-        if (FTP.Connected())
-            throw EProgrammingError(QStringLiteral("The FTP client is connected already."));
-    }
 
 private:
     TFTPClientSettings FSettings;
