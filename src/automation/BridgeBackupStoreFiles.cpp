@@ -28,10 +28,8 @@ namespace tb {
 namespace {
 
 const int kAbortedCode = 18;
-const qint64 kProgressRefreshMs = 200;
 
-// The download's progress told to the store files' progress handler (at
-// most every 200 ms): its text, and once the archive's size is known the
+// The download's progress told to the store files' progress handler: its text, and once the archive's size is known the
 // share received as entries of 100. A handler's false cancels the download.
 class TStoreFilesBridgeProgress : public IBridgeDownloadProgress {
 public:
@@ -63,7 +61,7 @@ public:
 private:
     void Report()
     {
-        if (FCancelled || (FSinceReport.isValid() && FSinceReport.elapsed() < kProgressRefreshMs))
+        if (FCancelled || (FSinceReport.isValid() && FSinceReport.elapsed() < kStoreFilesProgressRefreshMs))
             return;
         FSinceReport.start();
         if (!FHandler(FReport))

@@ -37,8 +37,6 @@ TStoreFilesProgress progressOf(const TBaseBackupRestoreFTPData& ARun)
         ARun.CurrentProcessed(), ARun.CurrentCount(), ARun.CurrentProcessedFileName());
 }
 
-const qint64 kProgressRefreshMs = 200;
-
 }  // namespace
 
 TFtpBackupStoreFiles::TFtpBackupStoreFiles(TRunProfile AProfile)
@@ -134,7 +132,7 @@ bool TFtpBackupStoreFiles::Run(TBaseBackupRestoreFTPData& ARun, const QString& A
     QElapsedTimer sinceRefresh;
     if (progress)
         ARun.SetOnWork([&progress, &sinceRefresh](TBaseBackupRestoreFTPData* ASender) {
-            if (sinceRefresh.isValid() && sinceRefresh.elapsed() < kProgressRefreshMs)
+            if (sinceRefresh.isValid() && sinceRefresh.elapsed() < kStoreFilesProgressRefreshMs)
                 return;
             sinceRefresh.start();
             if (!progress(progressOf(*ASender)))
