@@ -16,7 +16,8 @@ namespace tb {
 namespace {
 
 const QString kCreateOperationInfo = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS `operation_info` (id INT(11) NOT NULL AUTO_INCREMENT, operation_type INT(4) "
+    "CREATE TABLE IF NOT EXISTS `operation_info` (id INT(11) NOT NULL AUTO_INCREMENT, "
+    "operation_type INT(4) "
     "DEFAULT NULL, config_name varchar(100) DEFAULT NULL, filename varchar(500) DEFAULT NULL, "
     "operation_date DATETIME DEFAULT NULL, operation_result INT(4) DEFAULT NULL, "
     "operation_result_text TEXT, PRIMARY KEY (id) ) DEFAULT CHARSET=utf8;");

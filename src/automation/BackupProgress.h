@@ -20,8 +20,8 @@ public:
     virtual void setRows(qint64 done, qint64 total)
     {
         const QLocale locale;
-        setDetail(QStringLiteral("Rows %1 out of %2")
-                      .arg(locale.toString(done), locale.toString(total)));
+        setDetail(
+            QStringLiteral("Rows %1 out of %2").arg(locale.toString(done), locale.toString(total)));
     }
     // Lets the window breathe; answers whether the user pressed cancel.
     virtual bool processEvents() = 0;

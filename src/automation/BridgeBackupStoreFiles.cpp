@@ -29,8 +29,9 @@ namespace {
 
 const int kAbortedCode = 18;
 
-// The download's progress told to the store files' progress handler: its text, and once the archive's size is known the
-// share received as entries of 100. A handler's false cancels the download.
+// The download's progress told to the store files' progress handler: its text, and once the
+// archive's size is known the share received as entries of 100. A handler's false cancels the
+// download.
 class TStoreFilesBridgeProgress : public IBridgeDownloadProgress {
 public:
     explicit TStoreFilesBridgeProgress(TStoreFilesProgressHandler AHandler)
@@ -61,7 +62,8 @@ public:
 private:
     void Report()
     {
-        if (FCancelled || (FSinceReport.isValid() && FSinceReport.elapsed() < kStoreFilesProgressRefreshMs))
+        if (FCancelled
+            || (FSinceReport.isValid() && FSinceReport.elapsed() < kStoreFilesProgressRefreshMs))
             return;
         FSinceReport.start();
         if (!FHandler(FReport))
@@ -245,9 +247,9 @@ int TBridgeBackupStoreFiles::FetchArchive(
     std::optional<TStoreFilesBridgeProgress> progress;
     if (handler)
         progress.emplace(handler);
-    const TBridgeFileResult result =
-        TBridgeDownload::GetDataFromBridgeToFile(AClient, link,
-            TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), progress ? &*progress : nullptr, false);
+    const TBridgeFileResult result = TBridgeDownload::GetDataFromBridgeToFile(AClient, link,
+        TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(),
+        progress ? &*progress : nullptr, false);
     if (progress && progress->Cancelled()) {
         AError = QStringLiteral("The copy of the store files was cancelled");
         return kAbortedCode;

@@ -189,14 +189,14 @@ TEST(AutoBackupStoreFiles, TheBridgeArchiveReportsItsProgressAndHeedsACancel)
             return true;
         });
         QString error;
-        EXPECT_TRUE(files.FetchStoreFiles(*on.engine, target.filePath(QStringLiteral("whole")),
-            {}, error))
+        EXPECT_TRUE(
+            files.FetchStoreFiles(*on.engine, target.filePath(QStringLiteral("whole")), {}, error))
             << error.toStdString();
     }
     EXPECT_EQ(files.LastBridgeCode(), 20);
     EXPECT_FALSE(texts.isEmpty());
-    EXPECT_EQ(storeFilesBelow(target.filePath(QStringLiteral("whole"))).value(
-                  QStringLiteral("index.php")),
+    EXPECT_EQ(storeFilesBelow(target.filePath(QStringLiteral("whole")))
+                  .value(QStringLiteral("index.php")),
         QByteArray("<?php echo 1;\n"));
 
     int reports = 0;
