@@ -1321,8 +1321,9 @@ class TbZipWriter
     }
 }
 
-// Walks the shop's root: links are never followed (neither to files nor
-// to folders); the files and folders of $skip (real paths) are left out.
+// Walks the shop's root (a real path): links are never followed (neither to
+// files nor to folders), so every path met is a real path; the files and
+// folders of $skip (real paths) are left out.
 function tb_archive_walk($zip, $root, $relative, $ignored, $skip)
 {
     $entries = @scandir($relative === '' ? $root : $root . '/' . $relative);
@@ -1334,8 +1335,8 @@ function tb_archive_walk($zip, $root, $relative, $ignored, $skip)
             continue;
         }
         $name = $relative === '' ? $entry : $relative . '/' . $entry;
-        $path = $root . '/' . $name;
-        if (is_link($path) || isset($ignored[$name]) || isset($skip[(string)realpath($path)])) {
+        $path = rtrim($root, '/') . '/' . $name;
+        if (is_link($path) || isset($ignored[$name]) || isset($skip[$path])) {
             continue;
         }
         if (is_dir($path)) {
@@ -1366,7 +1367,9 @@ function tb_task_get_store_file_archive()
     tb_dump_cleanup($dir);
     @ignore_user_abort(true);
     @set_time_limit(0);
-    $skip = array((string)realpath(__FILE__) => true, $dir => true);
+    // The temporary folder as a real path: by default it is named through
+    // "./" beside this file.
+    $skip = array((string)realpath(__FILE__) => true, (string)realpath($dir) => true);
     if (tb_param('include_config') !== '1') {
         foreach (array($root . '/config.php', $shop_config) as $config) {
             if (realpath($config) !== false) {

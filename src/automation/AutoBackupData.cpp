@@ -16,7 +16,8 @@ namespace tb {
 namespace {
 
 const QString kCreateOperationInfo = QStringLiteral(
-    "CREATE TABLE `operation_info` (id INT(11) NOT NULL AUTO_INCREMENT, operation_type INT(4) "
+    "CREATE TABLE IF NOT EXISTS `operation_info` (id INT(11) NOT NULL AUTO_INCREMENT, "
+    "operation_type INT(4) "
     "DEFAULT NULL, config_name varchar(100) DEFAULT NULL, filename varchar(500) DEFAULT NULL, "
     "operation_date DATETIME DEFAULT NULL, operation_result INT(4) DEFAULT NULL, "
     "operation_result_text TEXT, PRIMARY KEY (id) ) DEFAULT CHARSET=utf8;");
@@ -121,20 +122,11 @@ TMySqlConnection& TdmAutoBackupData::Open()
     return *FConnection;
 }
 
-void TdmAutoBackupData::CreateTable()
-{
-    TMySqlConnection& connection = FConnection ? *FConnection : Open();
-    connection.execute(QStringLiteral("DROP TABLE IF EXISTS `operation_info`;"));
-    connection.execute(kCreateOperationInfo);
-}
-
 void TdmAutoBackupData::EnsureTable()
 {
     // Never drops: a log that exists keeps every record of earlier runs.
     TMySqlConnection& connection = FConnection ? *FConnection : Open();
-    QString create = kCreateOperationInfo;
-    create.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
-    connection.execute(create);
+    connection.execute(kCreateOperationInfo);
 }
 
 void TdmAutoBackupData::PostOperationData(const QString& AConfigName, const QString& AFileName,

@@ -62,8 +62,6 @@ public:
     // The records of one kind in record order; a missing table is made anew
     // (empty). Throws when the log cannot be opened.
     QList<TOperationRecord> Records(TOperationType AOperation);
-    // Drops and creates `operation_info`. Throws on failure.
-    void CreateTable();
 
 private:
     // Opens the database, creating it (and its table) when it is missing.

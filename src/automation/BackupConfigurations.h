@@ -116,8 +116,10 @@ struct TStoreFilesProgress {
 };
 // The report of a copy with its text.
 TStoreFilesProgress StoreFilesProgressOf(int AProcessed, int ACount, const QString& AFileName);
-// Told the progress of a copy (at most every 200 ms); false cancels it.
+// Told the progress of a copy (at most every kStoreFilesProgressRefreshMs);
+// false cancels it.
 using TStoreFilesProgressHandler = std::function<bool(const TStoreFilesProgress&)>;
+inline constexpr qint64 kStoreFilesProgressRefreshMs = 200;
 
 // While one lives, the copies of the shop's files report to its handler (a
 // window's progress dialog); without one (the task program) they report to

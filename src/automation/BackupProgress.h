@@ -3,6 +3,7 @@
 // to the application layer, which implements this interface; the engine
 // works without one. Called on the thread that runs the operation.
 
+#include <QtCore/QLocale>
 #include <QtCore/QString>
 
 namespace tb {
@@ -14,11 +15,13 @@ public:
     virtual void setPosition(qint64 position) = 0;
     virtual void setText(const QString& text) = 0;
     virtual void setDetail(const QString& text) = 0;  // second label: rows, bytes
-    // Rows of the current table written so far, of its rows in all.
+    // Rows of the current table written so far, of its rows in all; by
+    // default the detail "Rows <done> out of <total>".
     virtual void setRows(qint64 done, qint64 total)
     {
-        (void)done;
-        (void)total;
+        const QLocale locale;
+        setDetail(
+            QStringLiteral("Rows %1 out of %2").arg(locale.toString(done), locale.toString(total)));
     }
     // Lets the window breathe; answers whether the user pressed cancel.
     virtual bool processEvents() = 0;

@@ -10,12 +10,13 @@
 // that the writer copies in turn. Memory stays bounded whatever the tables'
 // size, and no reader waits for the tables before its own.
 //
-// A large table is read by several readers at once: its rows are cut into
-// ranges of its primary key (or of its first unique integer key) and each
-// range is read on its own connection, under the same view. The ranges are
-// written one after another in key order, each as INSERT statements of its
-// own, its rows in the order the server reads them (as a table read whole).
-// A table without such a key is read whole.
+// On request (TCustomBackupRestorer::SetSplitRows; the program leaves it
+// off and reads every table whole) a large table is read by several readers
+// at once: its rows are cut into ranges of its primary key (or of its first
+// unique integer key) and each range is read on its own connection, under the
+// same view. The ranges are written one after another in key order, each as
+// INSERT statements of its own, its rows in the order the server reads them
+// (as a table read whole). A table without such a key is read whole.
 //
 // Made, opened and read on the engine's thread; the readers run threads of
 // their own, each with a connection of its own.

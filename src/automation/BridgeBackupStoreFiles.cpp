@@ -10,15 +10,17 @@
 #include "db/PHPBridge.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
-#include "foundation/SharedTexts.h"
+#include "foundation/PathUtils.h"
 #include "platform/libzip/ZipArchive.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 
 namespace tb {
@@ -26,6 +28,54 @@ namespace tb {
 namespace {
 
 const int kAbortedCode = 18;
+
+// The download's progress told to the store files' progress handler: its text, and once the
+// archive's size is known the share received as entries of 100. A handler's false cancels the
+// download.
+class TStoreFilesBridgeProgress : public IBridgeDownloadProgress {
+public:
+    explicit TStoreFilesBridgeProgress(TStoreFilesProgressHandler AHandler)
+        : FHandler(std::move(AHandler))
+    {
+        FReport.Text = QStringLiteral("Packing the store files on the server...");
+    }
+    void SetBar(const QString& AText, qint64 APosition, qint64 AMaximum) override
+    {
+        FPosition = APosition;
+        FReport.Text = AText;
+        FReport.Count = AMaximum > 0 ? 100 : 0;
+        FReport.Processed =
+            AMaximum > 0 ? int(std::clamp<qint64>(APosition * 100 / AMaximum, 0, 100)) : 0;
+        Report();
+    }
+    qint64 Position() const override { return FPosition; }
+    void SetCancelEnabled(bool) override { }
+    // Polled while the bridge packs: the handler hears from the download
+    // even before its first bar.
+    bool CancelPressed() override
+    {
+        Report();
+        return FCancelled;
+    }
+    bool Cancelled() const { return FCancelled; }
+
+private:
+    void Report()
+    {
+        if (FCancelled
+            || (FSinceReport.isValid() && FSinceReport.elapsed() < kStoreFilesProgressRefreshMs))
+            return;
+        FSinceReport.start();
+        if (!FHandler(FReport))
+            FCancelled = true;
+    }
+
+    TStoreFilesProgressHandler FHandler;
+    TStoreFilesProgress FReport;
+    qint64 FPosition = 0;
+    QElapsedTimer FSinceReport;
+    bool FCancelled = false;
+};
 
 // The kind of the profile whose shop is backed up. Its bridge is reached
 // with the current profile's bridge settings: for another profile's bridge
@@ -46,18 +96,12 @@ TStoreFilesRoute runProfileRoute()
 // when it leaves the folder.
 std::optional<QString> safeEntryPath(const QString& AName)
 {
-    QString name = AName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':'))
-        || name.contains(QChar(0)))
+    if (AName.startsWith(QLatin1Char('/')) || AName.startsWith(QLatin1Char('\\'))
+        || (AName.size() > 1 && AName.at(1) == QLatin1Char(':')) || AName.contains(QChar(0)))
         return std::nullopt;
     QStringList steps;
-    for (const QString& step : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String(".."))
-            return std::nullopt;
-        if (step != QLatin1String("."))
-            steps << step;
-    }
+    if (!SplitPathPartsNoParent(AName, steps))
+        return std::nullopt;
     return steps.join(QLatin1Char('/'));
 }
 
@@ -199,13 +243,19 @@ int TBridgeBackupStoreFiles::FetchArchive(
         AError = QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString());
         return BridgeCode::DoNotRetry;
     }
-    const TBridgeFileResult result = TBridgeDownload::GetDataFromBridgeToFile(
-        AClient, link, TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(), nullptr, false);
+    const TStoreFilesProgressHandler handler = StoreFilesProgressHandler();
+    std::optional<TStoreFilesBridgeProgress> progress;
+    if (handler)
+        progress.emplace(handler);
+    const TBridgeFileResult result = TBridgeDownload::GetDataFromBridgeToFile(AClient, link,
+        TBridgeDownload::GetFileFragmentLinkTemplate(), temp.path(),
+        progress ? &*progress : nullptr, false);
+    if (progress && progress->Cancelled()) {
+        AError = QStringLiteral("The copy of the store files was cancelled");
+        return kAbortedCode;
+    }
     if (!result.Success || !QFileInfo(result.Path).isFile()) {
         AError = result.Error;
-        if (AError
-            == SharedCV(QStringLiteral("cvOperationAborted"), QStringLiteral("Operation aborted")))
-            return kAbortedCode;
         const TBridgeResponse response =
             TBridgeResponse::ParseFromString(AError, BridgeCode::NotRead);
         return response.FResponseCode == BridgeCode::Success ? BridgeCode::NotRead

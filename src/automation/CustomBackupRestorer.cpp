@@ -16,7 +16,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
@@ -439,14 +438,10 @@ bool TCustomBackupRestorer::writeRows(
     }
     TInsertWriter writer(out, QByteArrayView(quoted), reader->fields());
     TProgressTicker ticker(progress_);
-    const QLocale locale;
     while (reader->next()) {
         writer.addRow(*reader);
         if (ticker.due()) {
             progress_->setText(progressText);
-            progress_->setDetail(
-                QStringLiteral("Rows %1 out of %2")
-                    .arg(locale.toString(writer.rowCount()), locale.toString(total)));
             progress_->setRows(writer.rowCount(), total);
             if (ticker.tick()) {
                 writer.finish();
@@ -472,18 +467,14 @@ bool TCustomBackupRestorer::readRows(
     TScriptOutput& out, TBackupReaders& readers, qsizetype index, const QString& progressText)
 {
     TProgressTicker ticker(progress_);
-    const QLocale locale;
     const bool done = readers.writeRows(index, out, [&](qint64 rows, qint64 total) {
         if (!ticker.due())
             return false;
         progress_->setText(progressText);
         // While a cut table's ranges are still being found no row is
         // counted yet.
-        if (total > 0) {
-            progress_->setDetail(QStringLiteral("Rows %1 out of %2")
-                                     .arg(locale.toString(rows), locale.toString(total)));
+        if (total > 0)
             progress_->setRows(rows, total);
-        }
         return ticker.tick();
     });
     if (!done)

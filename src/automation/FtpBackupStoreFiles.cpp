@@ -19,18 +19,13 @@ namespace tb {
 namespace {
 
 // A profile's FTP settings, read when the run starts.
-class TProfileSetUpFTP : public TAbstractSetUpFTP {
+class TProfileSetUpFTP : public TSetUpFTP {
 public:
     TProfileSetUpFTP(TFTPClient& AFTP, TFTPClientSettings ASettings)
-        : TAbstractSetUpFTP(AFTP), FSettings(std::move(ASettings))
+        : TSetUpFTP(AFTP), FSettings(std::move(ASettings))
     {
     }
     void SetFTPConnectionSettings() override { FTP.InitializeClient(FSettings); }
-    void BeforeFtpConnect() override
-    {
-        if (FTP.Connected())
-            throw EProgrammingError(QStringLiteral("The FTP client is connected already."));
-    }
 
 private:
     TFTPClientSettings FSettings;
@@ -41,8 +36,6 @@ TStoreFilesProgress progressOf(const TBaseBackupRestoreFTPData& ARun)
     return StoreFilesProgressOf(
         ARun.CurrentProcessed(), ARun.CurrentCount(), ARun.CurrentProcessedFileName());
 }
-
-const qint64 kProgressRefreshMs = 200;
 
 }  // namespace
 
@@ -139,7 +132,7 @@ bool TFtpBackupStoreFiles::Run(TBaseBackupRestoreFTPData& ARun, const QString& A
     QElapsedTimer sinceRefresh;
     if (progress)
         ARun.SetOnWork([&progress, &sinceRefresh](TBaseBackupRestoreFTPData* ASender) {
-            if (sinceRefresh.isValid() && sinceRefresh.elapsed() < kProgressRefreshMs)
+            if (sinceRefresh.isValid() && sinceRefresh.elapsed() < kStoreFilesProgressRefreshMs)
                 return;
             sinceRefresh.start();
             if (!progress(progressOf(*ASender)))

@@ -76,10 +76,14 @@ QString EncodeBase64(const QString& text, QStringConverter::Encoding encoding)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-QString DecodeBase64(const QString& base64, QStringConverter::Encoding encoding)
+QString DecodeBase64(const QString& base64, QStringConverter::Encoding encoding, bool strict)
 {
     QStringDecoder decoder(encoding);
-    return decoder.decode(QByteArray::fromBase64(base64.toLatin1()));
+    if (!strict)
+        return decoder.decode(QByteArray::fromBase64(base64.toLatin1()));
+    const auto decoded = QByteArray::fromBase64Encoding(
+        base64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? QString(decoder.decode(*decoded)) : QString();
 }
 
 QString Base64EncodeStr(const QString& text, bool keepLineBreaks)

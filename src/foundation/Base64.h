@@ -34,9 +34,10 @@ QByteArray DecodeBase64Checked(const QString& base64);
 
 QString EncodeBase64(
     const QString& text, QStringConverter::Encoding encoding = QStringConverter::Utf8);
-// Characters outside the alphabet are skipped.
-QString DecodeBase64(
-    const QString& base64, QStringConverter::Encoding encoding = QStringConverter::Utf8);
+// Characters outside the alphabet are skipped; with strict, blanks around the
+// text are ignored and any other such character gives an empty text.
+QString DecodeBase64(const QString& base64,
+    QStringConverter::Encoding encoding = QStringConverter::Utf8, bool strict = false);
 
 // CR LF follows every 76 output characters (also at the very end when the length
 // is a multiple of 76); unless keepLineBreaks, all CR LF pairs are then removed.

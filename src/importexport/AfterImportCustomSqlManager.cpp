@@ -96,7 +96,7 @@ bool TAfterImportCustomSqlManager::ExecuteSqls()
     FLog.clear();
     if (FCustomSqls.isEmpty())
         return true;
-    IAfterImportSqlService* service = AfterImportSqlService();
+    const std::shared_ptr<IAfterImportSqlService> service = AfterImportSqlService();
     if (service == nullptr) {
         FLog.append(QStringLiteral("After import custom SQL is not available"));
         return false;
@@ -151,7 +151,7 @@ void TAfterImportCustomSqlManager::SaveSettings(TStringList& AList, bool ASaveSq
         AList.SetValues(KeyCustomActionsParams(), FCustomSqlToParamValues);
         if (!ASaveSqlContent)
             return;
-        IAfterImportSqlService* service = AfterImportSqlService();
+        const std::shared_ptr<IAfterImportSqlService> service = AfterImportSqlService();
         QStringList contents;
         if (service != nullptr) {
             for (const QString& name : std::as_const(FCustomSqls)) {
@@ -169,7 +169,7 @@ void TAfterImportCustomSqlManager::SaveSettings(TStringList& AList, bool ASaveSq
 void TAfterImportCustomSqlManager::LoadSettings(const TStringList& AList, bool ARestoreSqlContent)
 {
     FCarriedSqls.clear();
-    IAfterImportSqlService* service = AfterImportSqlService();
+    const std::shared_ptr<IAfterImportSqlService> service = AfterImportSqlService();
     if (ARestoreSqlContent) {
         try {
             for (const QString& line :
@@ -212,7 +212,7 @@ void TAfterImportCustomSqlManager::LoadSettings(const TStringList& AList, bool A
 
 void TAfterImportCustomSqlManager::InstallCarriedSqls()
 {
-    IAfterImportSqlService* service = AfterImportSqlService();
+    const std::shared_ptr<IAfterImportSqlService> service = AfterImportSqlService();
     if (FCarriedSqls.isEmpty() || service == nullptr || !FOnAskInstall)
         return;
     // Installing is as much as running: the same right.

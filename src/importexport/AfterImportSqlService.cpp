@@ -23,10 +23,10 @@ void SetAfterImportSqlService(std::shared_ptr<IAfterImportSqlService> AService)
     afterImportSqlSlot() = std::move(AService);
 }
 
-IAfterImportSqlService* AfterImportSqlService()
+std::shared_ptr<IAfterImportSqlService> AfterImportSqlService()
 {
     QMutexLocker lock(&afterImportSqlMutex());
-    return afterImportSqlSlot().get();
+    return afterImportSqlSlot();
 }
 
 }  // namespace tb

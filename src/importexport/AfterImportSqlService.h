@@ -49,6 +49,6 @@ public:
 // A later registration replaces the earlier one; null removes it.
 void SetAfterImportSqlService(std::shared_ptr<IAfterImportSqlService> AService);
 // Null when none is registered.
-IAfterImportSqlService* AfterImportSqlService();
+std::shared_ptr<IAfterImportSqlService> AfterImportSqlService();
 
 }  // namespace tb

@@ -44,7 +44,6 @@ void TExportDataSetContainer::GetData(
     if (FFetchingAhead) {
         FFetched = std::move(data);
         FFetchedIDField = AIDField;
-        FHasFetched = true;
         return;
     }
     Open(std::move(data), AIDField);
@@ -65,16 +64,13 @@ void TExportDataSetContainer::SetFetchingAhead(bool AValue)
     FFetchingAhead = AValue;
     if (!AValue) {
         FFetched.reset();
-        FHasFetched = false;
     }
 }
 
 void TExportDataSetContainer::TakeFetched()
 {
-    if (!FHasFetched)
-        return;
-    FHasFetched = false;
-    Open(std::move(FFetched), FFetchedIDField);
+    if (FFetched)
+        Open(std::move(FFetched), FFetchedIDField);
 }
 
 int TExportDataSetContainer::GetRecordCount() const

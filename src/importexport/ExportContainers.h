@@ -138,7 +138,6 @@ private:
     mutable QHash<QString, int> FColumnIndexes;
     bool FRawTextPasses = false;
     bool FFetchingAhead = false;
-    bool FHasFetched = false;
     std::unique_ptr<TMySqlResult> FFetched;
     QString FFetchedIDField;
 };

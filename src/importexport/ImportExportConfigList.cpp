@@ -16,18 +16,6 @@ namespace {
 
 const QString kConfigLineBreak = QStringLiteral("\r\n");
 
-// The index of the first line of that key (any letter case), -1 when none.
-int ConfigKeyIndex(const QStringList& ALines, const QString& AKey)
-{
-    for (int i = 0; i < ALines.size(); ++i) {
-        const QString& line = ALines[i];
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(line).left(eq).compare(AKey, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 bool IsXmlSourceFile(const QString& AName)
 {
     return QFileInfo(AName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
@@ -47,18 +35,10 @@ QString ConfigFlag(bool A)
 
 }  // namespace
 
-QString ConfigValue(const QStringList& ALines, const QString& AKey)
-{
-    const int index = ConfigKeyIndex(ALines, AKey);
-    if (index < 0)
-        return {};
-    const QString& line = ALines[index];
-    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
-}
-
+// The lists are not case-sensitive: a key matches in any letter case.
 QString ConfigValue(const TStringList& AList, const QString& AKey)
 {
-    return ConfigValue(AList.ToStringList(), AKey);
+    return AList.Values(AKey);
 }
 
 void AddConfigValue(TStringList& AList, const QString& AKey, const QString& AValue)
@@ -69,13 +49,7 @@ void AddConfigValue(TStringList& AList, const QString& AKey, const QString& AVal
 
 void SetConfigValue(TStringList& AList, const QString& AKey, const QString& AValue)
 {
-    const int index = ConfigKeyIndex(AList.ToStringList(), AKey);
-    if (index < 0)
-        AddConfigValue(AList, AKey, AValue);
-    else if (AValue.isEmpty())
-        AList.Delete(index);
-    else
-        AList.SetStrings(index, AKey + QLatin1Char('=') + AValue);
+    AList.SetValues(AKey, AValue);
 }
 
 int ConfigInt(const TStringList& AList, const QString& AKey, int ADefault)

@@ -25,7 +25,6 @@ class TSecretStore;
 // The value of the first line whose key is AKey (any letter case); empty
 // when none.
 QString ConfigValue(const TStringList& AList, const QString& AKey);
-QString ConfigValue(const QStringList& ALines, const QString& AKey);
 // Appends "AKey=AValue" unless the value is empty.
 void AddConfigValue(TStringList& AList, const QString& AKey, const QString& AValue);
 // Replaces the value of the first line of that key, or appends it; an empty

@@ -624,12 +624,17 @@ const QString& TModelBaseImport::MergedSqlMode()
     return *FMergedSqlMode;
 }
 
+QString TModelBaseImport::MainInsertHead() const
+{
+    return QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ';
+}
+
 QList<qint64> TModelBaseImport::WrittenNewIDs(const std::vector<TQueuedRow>& ARows)
 {
     // A new record is ours when its row holds every value its own INSERT
     // gave: the shop may have numbered a record of its own on a free id.
     const QString id = SQLName(FMainIDField);
-    const QString head = QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ';
+    const QString head = MainInsertHead();
     QStringList conditions;
     QStringList columns;
     QStringList values;
@@ -697,8 +702,7 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
             qint64 taken = -1;
             const int failed = e.completedStatements();
             const bool mainInsert = failed >= 0 && failed < AStatements.size()
-                && AStatements.at(failed).startsWith(
-                    QStringLiteral("INSERT INTO ") + TableName(GetMainTableName()) + u' ');
+                && AStatements.at(failed).startsWith(MainInsertHead());
             if (e.code() == kModelBaseImportDuplicateKey && mainInsert) {
                 static const QRegularExpression duplicate(QStringLiteral(
                     "^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
@@ -736,7 +740,7 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
                             QStringLiteral("%1: the new record of a failed batch could not be "
                                            "removed again: %2")
                                 .arg(RowName(row.recNo, row.sourceRow), failure));
-                        RowRejected(row.sourceRow > 0 ? row.sourceRow : row.recNo);
+                        RowRejected(row.RowNumber());
                     } else {
                         rest.push_back(std::move(row));
                     }
@@ -794,7 +798,7 @@ void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)
                 for (size_t r = start; r < ARows.size(); ++r) {
                     AddImportError(QStringLiteral("%1: %2").arg(
                         RowName(ARows[r].recNo, ARows[r].sourceRow), e.message()));
-                    RowRejected(ARows[r].sourceRow > 0 ? ARows[r].sourceRow : ARows[r].recNo);
+                    RowRejected(ARows[r].RowNumber());
                 }
                 return;
             }
@@ -830,7 +834,7 @@ void TModelBaseImport::RowFailed(
         }
     }
     // After the clean-up, so that what the row made is no longer referenced.
-    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
+    RowRejected(ARow.RowNumber());
     if (ACode == kModelBaseImportDuplicateKey && ARow.identity.IsNew && !ARow.retried) {
         // The id was taken meanwhile (the shop inserting beside us).
         RetryWithNewID(ARow);
@@ -882,7 +886,7 @@ bool TModelBaseImport::MakeStatements(TQueuedRow& ARow)
     if (ARow.identity.IsNew && !ARow.key.isEmpty()
         && FImportedIDAssignment.value(ARow.key, -1) == ARow.identity.ID)
         FImportedIDAssignment.remove(ARow.key);
-    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
+    RowRejected(ARow.RowNumber());
     return false;
 }
 
@@ -945,7 +949,7 @@ bool TModelBaseImport::ExecuteImport()
             if (!row.key.isEmpty() && FImportedIDAssignment.value(row.key, -1) == row.identity.ID)
                 FImportedIDAssignment.remove(row.key);
             try {
-                RowRejected(row.sourceRow > 0 ? row.sourceRow : row.recNo);
+                RowRejected(row.RowNumber());
             } catch (const std::exception& undo) {
                 LogException(undo, QStringLiteral("TModelBaseImport.RowRejected"));
             }

@@ -287,7 +287,11 @@ private:
         QString key;  // identification key of a new row (blank: none)
         QStringList statements;
         bool retried = false;
+        // The row the owner counts it by: its source row when known.
+        qint64 RowNumber() const { return sourceRow > 0 ? sourceRow : recNo; }
     };
+    // "INSERT INTO <main table> ", how the record's own insert starts.
+    QString MainInsertHead() const;
     void PrepareIDFields();
     void FillTableAssignment();
     TImportRecordIdentity IdentifyRecord();

@@ -40,22 +40,6 @@ int OrdinalOf(const QString& AText)
 
 }  // namespace
 
-QString Utf8ToBase64(const QString& AText)
-{
-    if (AText.isEmpty())
-        return {};
-    return QString::fromLatin1(AText.toUtf8().toBase64());
-}
-
-QString Base64ToUtf8(const QString& AValue)
-{
-    if (AValue.isEmpty())
-        return {};
-    const auto decoded = QByteArray::fromBase64Encoding(
-        AValue.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? QString::fromUtf8(*decoded) : QString();
-}
-
 // --- TImportFields --------------------------------------------------------------
 
 TImportFieldInfo TImportFields::AddField(
@@ -107,15 +91,15 @@ QString TImportFields::SaveToString() const
 {
     QStringList items;
     for (const TImportFieldInfo& info : FItems) {
-        items << info.DbFieldName << info.SourceFieldName << Utf8ToBase64(info.Expression)
+        items << info.DbFieldName << info.SourceFieldName << EncodeBase64(info.Expression)
               << (info.Options.Contains(ifoIsId) ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    return Utf8ToBase64(items.join(QLatin1Char(',')));
+    return EncodeBase64(items.join(QLatin1Char(',')));
 }
 
 void TImportFields::LoadFromString(const QString& AValue)
 {
-    const QStringList items = SplitItems(Base64ToUtf8(AValue));
+    const QStringList items = SplitItems(DecodeBase64(AValue, QStringConverter::Utf8, true));
     if (items.size() % 4 != 0)
         return;
     for (qsizetype i = 0; i + 3 < items.size(); i += 4) {
@@ -123,7 +107,7 @@ void TImportFields::LoadFromString(const QString& AValue)
         if (info == nullptr)
             continue;
         info->SourceFieldName = items[i + 1];
-        info->Expression = Base64ToUtf8(items[i + 2]);
+        info->Expression = DecodeBase64(items[i + 2], QStringConverter::Utf8, true);
         if (items[i + 3] == QLatin1String("1"))
             info->Options.Include(ifoIsId);
         else
@@ -136,7 +120,7 @@ void TImportFields::LoadFromString(const QString& AValue)
 QString TRecordSkipRules::SaveToString() const
 {
     const auto side = [](TRecordSkipValueType AType, const QString& AText) {
-        return AType == rsvtExpression ? Utf8ToBase64(AText) : AText;
+        return AType == rsvtExpression ? EncodeBase64(AText) : AText;
     };
     QStringList items;
     for (const TRecordSkipRule& rule : *this) {
@@ -144,17 +128,17 @@ QString TRecordSkipRules::SaveToString() const
               << QString::number(int(rule.RecordSkipCondition))
               << QString::number(int(rule.RightType)) << side(rule.RightType, rule.RightSide);
     }
-    return Utf8ToBase64(items.join(QLatin1Char(',')));
+    return EncodeBase64(items.join(QLatin1Char(',')));
 }
 
 void TRecordSkipRules::LoadFromString(const QString& AValue)
 {
     clear();
-    const QStringList items = SplitItems(Base64ToUtf8(AValue));
+    const QStringList items = SplitItems(DecodeBase64(AValue, QStringConverter::Utf8, true));
     if (items.size() % 5 != 0)
         return;
     const auto side = [](TRecordSkipValueType AType, const QString& AText) {
-        return AType == rsvtExpression ? Base64ToUtf8(AText) : AText;
+        return AType == rsvtExpression ? DecodeBase64(AText, QStringConverter::Utf8, true) : AText;
     };
     for (qsizetype i = 0; i + 4 < items.size(); i += 5) {
         TRecordSkipRule rule;

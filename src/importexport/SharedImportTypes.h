@@ -116,11 +116,6 @@ QString SkipConditionToText(TRecordSkipCondition ACondition);
 // ">", "<", "="; any other text is rscNotEqual.
 TRecordSkipCondition SkipConditionFromText(const QString& AText);
 
-// Base64 of the UTF-8 text (no line breaks); empty for an empty text.
-QString Utf8ToBase64(const QString& AText);
-// The text of Base64 of UTF-8; empty for text that is not Base64.
-QString Base64ToUtf8(const QString& AValue);
-
 // The values of one logical record: per field one value per source row the
 // record spans, and the numbers of those rows.
 class TImportRecord {

@@ -7,6 +7,7 @@
 #include "importexport/SpreadsheetToCSV.h"
 
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/StringList.h"
 #include "platform/curl/InternetUtils.h"
@@ -446,10 +447,7 @@ void TSharedImporterBase::ExecuteAfterImportActions()
 bool TSharedImporterBase::LoadConfig(const QString& AName, bool AFromFile)
 {
     DisablePostSettings();
-    const struct Unlock {
-        TSharedImporterBase* job;
-        ~Unlock() { job->EnablePostSettings(); }
-    } unlock{this};
+    const TScopeExit unlock([this] { EnablePostSettings(); });
     try {
         const QString name =
             AName.trimmed().isEmpty() ? TImportExportConfigList::DefaultName() : AName;

@@ -3,7 +3,9 @@
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
 #include "db/TbMemData.h"
+#include "foundation/Base64.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TextHelpers.h"
 #include "importexport/AfterImportCustomSqlManager.h"
 #include "importexport/ExpressionEvaluator.h"
@@ -13,6 +15,7 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedModelEditDataBase.h"
 #include "model/SharedModelGetDataBase.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -745,17 +748,13 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
 {
     FCurrentDataRecord = ARecord.Values;
     FCurrentIdInDb = ARecord.MatchedId;
-    struct TCancelEdit {
-        TSharedModelImportDataBase* model;
-        ~TCancelEdit()
-        {
-            // The change items are gathered already; the edit itself ends here.
-            model->FModelEditData->Cancel();
-            if (model->FIsAppendingModelGetDataId && model->FModelGetDataId)
-                model->FModelGetDataId->Cancel();
-            model->FIsAppendingModelGetDataId = false;
-        }
-    } cancel{this};
+    const TScopeExit cancel([this] {
+        // The change items are gathered already; the edit itself ends here.
+        FModelEditData->Cancel();
+        if (FIsAppendingModelGetDataId && FModelGetDataId)
+            FModelGetDataId->Cancel();
+        FIsAppendingModelGetDataId = false;
+    });
     if (!StartEditRow())
         return false;
     const QString idField = IdFieldName();
@@ -862,27 +861,38 @@ bool TSharedModelImportDataBase::ConvertValue(
 void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARow, QString& AText)
 {
     const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
-    if (size <= 0 || AText.size() <= size)
+    if (size <= 0)
         return;
-    // The column counts characters (code points), not UTF-16 units; a cut
-    // never splits a surrogate pair.
-    qint64 characters = 0;
+    // The column counts characters (code points), not UTF-16 units, of the
+    // stored form: a text the shop keeps escaped is measured as EscapeShopText
+    // writes it (a character takes at most six). The cut is made in the typed
+    // text, so it never splits a surrogate pair or a character reference.
+    const bool escaped = FModelEditData->IsShopTextField(AField);
+    if (AText.size() * (escaped ? 6 : 1) <= size)
+        return;
+    qint64 stored = 0;
+    qint64 typed = 0;
+    qint64 typedKept = 0;
     qsizetype cut = -1;
     for (qsizetype i = 0; i < AText.size(); ++i) {
         if (AText[i].isLowSurrogate() && i > 0 && AText[i - 1].isHighSurrogate())
             continue;
-        if (characters == size)
+        const qint64 width = escaped ? EscapedShopTextWidth(AText[i]) : 1;
+        if (cut < 0 && stored + width > size) {
             cut = i;
-        ++characters;
+            typedKept = typed;
+        }
+        stored += width;
+        ++typed;
     }
-    if (characters <= size)
+    if (stored <= size)
         return;
     AddDataError(AField, ARow, true,
         EntityName() + QStringLiteral(" ID ") + FModelEditData->Id().toString()
             + QStringLiteral(" - Value for field [") + AField
             + QStringLiteral("] was truncated: Max field length is ") + QString::number(size)
-            + QStringLiteral(", value in file is ") + QString::number(characters)
-            + QStringLiteral(". Last ") + QString::number(characters - size)
+            + QStringLiteral(", value in file is ") + QString::number(stored)
+            + QStringLiteral(". Last ") + QString::number(typed - typedKept)
             + QStringLiteral(" characters were cut."));
     AText.truncate(cut);
 }
@@ -1494,7 +1504,7 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     FAfterImportCustomSqlManager->SaveSettings(AList, true);
     QStringList sqls;
     for (const QString& sql : FCustomSqls)
-        sqls.append(si::Utf8ToBase64(sql));
+        sqls.append(EncodeBase64(sql));
     AddConfigValue(AList, QStringLiteral("custom_sql"), sqls.join(QLatin1Char(',')));
     AddConfigValue(AList, QStringLiteral("import_type"), QString::number(int(FImportType)));
     AddConfigValue(AList, QStringLiteral("mulitvalue_separator"), FMultipleValuesSeparator);
@@ -1527,7 +1537,7 @@ void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFro
     const QString sqls = ConfigValue(AList, QStringLiteral("custom_sql"));
     if (!sqls.isEmpty())
         for (const QString& item : sqls.split(QLatin1Char(',')))
-            FCustomSqls.append(si::Base64ToUtf8(item));
+            FCustomSqls.append(DecodeBase64(item, QStringConverter::Utf8, true));
     FMultipleValuesSeparator = ConfigValue(AList, QStringLiteral("mulitvalue_separator"));
     FMultipleRecordsSeparator = ConfigValue(AList, QStringLiteral("mulitrecord_separator"));
     FFirstRecord = ConfigInt(AList, QStringLiteral("first_record_number"), 0);

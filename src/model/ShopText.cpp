@@ -226,6 +226,21 @@ QString EscapeShopText(const QString& AText)
     return out;
 }
 
+int EscapedShopTextWidth(QChar AChar)
+{
+    switch (AChar.unicode()) {
+    case u'"':
+        return 6;  // &quot;
+    case u'&':
+        return 5;  // &amp;
+    case u'<':
+    case u'>':
+        return 4;  // &lt; &gt;
+    default:
+        return 1;
+    }
+}
+
 bool IsRawShopText(const QString& AStored)
 {
     for (const QChar c : AStored)

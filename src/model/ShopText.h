@@ -22,6 +22,9 @@ class TOCConnectionInfo;
 
 // What the shop stores for a typed text.
 QString EscapeShopText(const QString& AText);
+// The number of characters EscapeShopText writes for AChar (1, or the length
+// of its character reference).
+int EscapedShopTextWidth(QChar AChar);
 // The typed text of a stored value: its character references (named, decimal
 // and hexadecimal, the ";" required) read once, as the shop's admin page
 // shows them; a value written raw (see above) as it is.

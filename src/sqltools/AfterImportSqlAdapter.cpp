@@ -4,6 +4,7 @@
 #include "sqltools/CustomSqlManager.h"
 
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 
 #include <memory>
 
@@ -86,15 +87,13 @@ bool TAfterImportSqlAdapter::RunSql(const QString& AName, const QString& AParamV
         return false;
     });
     TCustomSqlExecuteResult result = cserError;
-    try {
+    {
+        const TScopeExit restore([sql] {
+            sql->SetIsSilentMode(false);
+            sql->SetOnGetParamValue({});
+        });
         result = sql->Execute();
-    } catch (...) {
-        sql->SetIsSilentMode(false);
-        sql->SetOnGetParamValue({});
-        throw;
     }
-    sql->SetIsSilentMode(false);
-    sql->SetOnGetParamValue({});
     sql->CloseResult();
     sql->Log().AddToStrings(ALog, false);
     return result != cserError && !sql->Log().HasError();

@@ -167,6 +167,52 @@ TEST(AutoBackupStoreFiles, ThroughTheBridgeArchiveFileForFile)
     }
 }
 
+// The download through the bridge reports to the store files' progress (a
+// window's dialog), and a cancel there stops it as a cancel, not as a
+// failure that would go on over FTP.
+TEST(AutoBackupStoreFiles, TheBridgeArchiveReportsItsProgressAndHeedsACancel)
+{
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase shop(QStringLiteral("bridgeprogress"));
+    TStoreShopFolder folder;
+    const tb::test::PrivateBridge bridge(
+        shop.name(), {{QStringLiteral("store_root"), u'\'' + folder.root + u'\''}});
+    const tb::test::CurrentBridgeProfile profile(env, bridge.url());
+    TBridgeBackupStoreFiles files(nullptr, [] { return TStoreFilesRoute::Bridge; });
+    backuptest::TEngineOn on(shop.name());
+    QTemporaryDir target;
+
+    QStringList texts;
+    {
+        const TStoreFilesProgressScope scope([&](const TStoreFilesProgress& AProgress) {
+            texts << AProgress.Text;
+            return true;
+        });
+        QString error;
+        EXPECT_TRUE(
+            files.FetchStoreFiles(*on.engine, target.filePath(QStringLiteral("whole")), {}, error))
+            << error.toStdString();
+    }
+    EXPECT_EQ(files.LastBridgeCode(), 20);
+    EXPECT_FALSE(texts.isEmpty());
+    EXPECT_EQ(storeFilesBelow(target.filePath(QStringLiteral("whole")))
+                  .value(QStringLiteral("index.php")),
+        QByteArray("<?php echo 1;\n"));
+
+    int reports = 0;
+    const TStoreFilesProgressScope cancelling([&](const TStoreFilesProgress&) {
+        ++reports;
+        return false;
+    });
+    QString error;
+    EXPECT_FALSE(
+        files.FetchStoreFiles(*on.engine, target.filePath(QStringLiteral("cancelled")), {}, error));
+    EXPECT_EQ(files.LastBridgeCode(), 18);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(error, QStringLiteral("The copy of the store files was cancelled"));
+    EXPECT_TRUE(storeFilesBelow(target.filePath(QStringLiteral("cancelled"))).isEmpty());
+}
+
 TEST(AutoBackupStoreFiles, AnArchiveWritesOnlyInsideItsFolder)
 {
     QTemporaryDir dir;

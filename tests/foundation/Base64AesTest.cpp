@@ -148,6 +148,16 @@ TEST(Base64FormsTest, EncodeStrMatchesCoreutilsWithAndWithoutLineBreaks)
     EXPECT_FALSE(Base64EncodeStr(QString(54, QLatin1Char('x')), true).contains(QLatin1Char('\r')));
 }
 
+TEST(Base64FormsTest, TheStrictDecodeGivesNothingForAStrayCharacter)
+{
+    // Blanks around the text are ignored; a character outside the alphabet
+    // inside it is skipped by the lenient decode and refused by the strict.
+    EXPECT_EQ(DecodeBase64(QStringLiteral(" Q2Fm\r\n"), QStringConverter::Utf8, true),
+        QStringLiteral("Caf"));
+    EXPECT_EQ(DecodeBase64(QStringLiteral("Q2*Fm")), QStringLiteral("Caf"));
+    EXPECT_EQ(DecodeBase64(QStringLiteral("Q2*Fm"), QStringConverter::Utf8, true), QString());
+}
+
 TEST(Base64FormsTest, EachFormEncodesItsOwnBytes)
 {
     const QString text = QStringLiteral("Caf\u00e9 \u20ac");

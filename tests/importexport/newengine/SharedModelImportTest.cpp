@@ -306,15 +306,26 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
 
 TEST_P(SharedModelImportTest, ALongTextIsCutWithAWarning)
 {
+    // The name is stored escaped, so the length is that of the stored form:
+    // "&" takes five characters, and a cut never splits its reference.
     const QString name = QString(64, QLatin1Char('m')) + QStringLiteral("abcdef");
-    UseFile({name + QStringLiteral(";;3")});
+    const QString fitsTyped = QString(58, QLatin1Char('a')) + QStringLiteral("&bcd");
+    const QString fitsRaw = QString(62, QLatin1Char('r')) + QStringLiteral("&x");
+    UseFile({name + QStringLiteral(";;3"), fitsTyped + QStringLiteral(";;4"),
+        fitsRaw + QStringLiteral(";;5")});
     Import();
     EXPECT_EQ(model_->ImportResult(), irSuccess);
-    EXPECT_EQ(Rows(QStringLiteral("manufacturer_id = 9")),
-        QStringList({QString(64, QLatin1Char('m')) + QStringLiteral("||3")}));
+    EXPECT_EQ(Rows(QStringLiteral("manufacturer_id >= 9")),
+        QStringList({QString(58, QLatin1Char('a')) + QStringLiteral("&amp;b||4"),
+            QString(64, QLatin1Char('m')) + QStringLiteral("||3"),
+            QString(62, QLatin1Char('r')) + QStringLiteral("||5")}));
     EXPECT_EQ(ErrorsOf(QStringLiteral("name"), 0),
         QStringLiteral("WARNING. Manufacturer ID 9 - Value for field [name] was truncated: Max "
                        "field length is 64, value in file is 70. Last 6 characters were cut."));
+    EXPECT_THAT(ErrorsOf(QStringLiteral("name"), 1).toStdString(),
+        ::testing::HasSubstr("value in file is 66. Last 2 characters were cut."));
+    EXPECT_THAT(ErrorsOf(QStringLiteral("name"), 2).toStdString(),
+        ::testing::HasSubstr("value in file is 68. Last 2 characters were cut."));
 }
 
 TEST_P(SharedModelImportTest, TheCutCountsCharactersNotUtf16Units)
