@@ -7,6 +7,7 @@
 
 #include "app/AppSettings.h"
 #include "foundation/FakeServices.h"
+#include "settings/ConfigItem.h"
 #include "settings/CryptIniFile.h"
 #include "settings/ManagerSettings.h"
 #include "settings/SecretStore.h"
@@ -18,6 +19,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtNetwork/QTcpServer>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -59,11 +61,9 @@ struct TCloudAccountsFixture {
     // Signs a new account in over the stand-in, as the add dialog does.
     TCloudStorageServicePtr SignIn(const QString& AName)
     {
-        TGoogleOAuth2 oauth;
-        TCloudSignInHooks hooks;
-        EXPECT_TRUE(oauth.Authorize()) << oauth.LastError().toStdString();
+        const auto oauth = CloudSignedIn(client);
         return std::make_shared<TCloudStorageService>(
-            TCloudServiceKind::cskGDrive, oauth.Token().ToString(), oauth.GetEMail(), AName);
+            TCloudServiceKind::cskGDrive, oauth->Token().ToString(), oauth->GetEMail(), AName);
     }
     // Signs an account in and adds it to the process's list; its sign-in object.
     std::shared_ptr<TOAuth2> AddSignedIn(const QString& AName)
@@ -118,11 +118,41 @@ TCloudStorageServicePtr CloudAccount(const QString& AName, const QString& AAcces
 bool CloudEchoWorks(const std::shared_ptr<TOAuth2>& AOAuth)
 {
     TServiceClient client(AOAuth);
-    TSimpleAPIsRequest request(CloudEnv("TB_TEST_GOOGLE_URL"), {u"echo"_s});
+    TSimpleAPIsRequest request(Env("TB_TEST_GOOGLE_URL"), {u"echo"_s});
     return client.ExecRequest(request);
 }
 
 }  // namespace
+
+// The token calls and the service requests go through the HTTP proxy of
+// the current profile: a proxy that does not answer stops both.
+TEST(CloudAccounts, RequestsGoThroughTheProfileProxy)
+{
+    TCloudAccountsFixture f;
+    const auto oauth = f.AddSignedIn(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    TConfigItem* profile = ManagerSettings().AddConfigItem(u"proxied"_s);
+    ManagerSettings().SetCurrentConfigName(profile->Name());
+    TProxySettings proxy;
+    proxy.Using = true;
+    proxy.Server = u"127.0.0.1"_s;
+    proxy.Port = port;
+    profile->SetHTTPProxySettings(proxy);
+
+    const int tokenCalls = CloudPeerRequests(f.client, u"/token"_s).size();
+    EXPECT_FALSE(oauth->RefreshAccessToken());
+    EXPECT_FALSE(CloudEchoWorks(oauth));
+    EXPECT_EQ(CloudPeerRequests(f.client, u"/token"_s).size(), tokenCalls);
+
+    proxy.Using = false;
+    profile->SetHTTPProxySettings(proxy);
+    EXPECT_TRUE(oauth->RefreshAccessToken()) << oauth->LastError().toStdString();
+    EXPECT_TRUE(CloudEchoWorks(oauth));
+}
 
 TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
 {
@@ -150,7 +180,20 @@ TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
     EXPECT_TRUE(f.StorageText().contains(u"service_email=alpha@example.test"));
     EXPECT_TRUE(TSecretStore::isReference(f.StoredToken(u"Alpha"_s, u"refresh_token"_s)));
 
+    // A save of unchanged tokens leaves the store alone (each write of the
+    // secret file draws a new nonce, so a rewrite changes its bytes).
+    const auto secretFile = [] {
+        QFile file(ManagerSettings().SecretStore().secretFileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = secretFile();
+    ASSERT_FALSE(written.isEmpty());
+    manager.GetItem(u"Alpha"_s)->SetEmail(u"alpha@example.test"_s);
+    EXPECT_EQ(secretFile(), written);
+
     TCloudStorageManager& again = f.Restart();
+    again.Save();
+    EXPECT_EQ(secretFile(), written);
     EXPECT_EQ(f.Names(), names);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto oauth = again.GetServiceOAuth2(names.at(i));
@@ -189,16 +232,8 @@ TEST(CloudAccounts, DeletingRevokesInTheBodyAndForgetsTheSecrets)
 
     manager.DeleteCloudStorage(u"Shop"_s);
     EXPECT_FALSE(manager.Contains(u"Shop"_s));
-    int revokes = 0;
-    for (const QJsonObject& entry : CloudPeerLog()) {
-        EXPECT_FALSE(entry.value(u"target"_s).toString().contains(refresh));
-        if (entry.value(u"path"_s).toString() == u"/revoke"
-            && CloudField(CloudBodyOf(entry), "token") == refresh) {
-            ++revokes;
-            EXPECT_EQ(entry.value(u"method"_s).toString(), u"POST");
-        }
-    }
-    EXPECT_EQ(revokes, 1);
+    EXPECT_EQ(CloudSendCount(refresh), 0);
+    EXPECT_EQ(CloudRevokeCount(refresh), 1);
     EXPECT_FALSE(oauth->RefreshAccessToken());  // revoked at the service
     EXPECT_THROW(ManagerSettings().SecretStore().fetch(reference), ESecretError);
     EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
@@ -229,7 +264,7 @@ TEST(CloudAccounts, EarlierFileFormSignsInAndLosesItsTokens)
         QStringList());
     const auto oauth = manager.GetServiceOAuth2(u"Shop"_s);
     ASSERT_NE(oauth, nullptr);
-    EXPECT_TRUE(oauth->VerifyToken(true));
+    EXPECT_TRUE(oauth->VerifyToken());
     EXPECT_TRUE(CloudEchoWorks(oauth));
     EXPECT_EQ(CloudPeerRequests(f.client, u"/o/oauth2/v2/auth"_s).size(), signIns);
     EXPECT_EQ(
@@ -270,17 +305,17 @@ TEST(CloudAccounts, ARunningCheckOutlivesTheDeletedAccount)
     ASSERT_NE(oauth, nullptr);
     oauth->Token().SetAsExpired();
     ScriptPeer(f.client, u"token"_s, u"delay:1"_s);
-    std::atomic<bool> started{false};
+    const qsizetype asked = CloudPeerRequests(f.client, u"/token"_s).size();
     std::atomic<int> result{-1};
-    std::thread check([account = manager.GetItem(u"Shop"_s), &started, &result] {
-        auto signIn = account->GetOAuth2();
-        started = true;
-        result = signIn->VerifyToken(true) ? 1 : 0;
+    std::thread check([account = manager.GetItem(u"Shop"_s), &result] {
+        result = account->GetOAuth2()->VerifyToken() ? 1 : 0;
     });
-    ASSERT_TRUE(test::WaitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return CloudPeerRequests(f.client, u"/token"_s).size() > asked; }));
     manager.DeleteCloudStorage(u"Shop"_s);
     check.join();
-    EXPECT_NE(result.load(), -1);
+    // The revocation came first: the renewal is refused, and said so.
+    EXPECT_EQ(result.load(), 0);
     EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
 }
 

@@ -30,23 +30,6 @@ struct TCloudSignInFixture {
     TGoogleEndpoints client = CloudTestEndpoints();
 };
 
-std::shared_ptr<TGoogleOAuth2> CloudSignedIn(const TGoogleEndpoints& AClient)
-{
-    auto oauth = std::make_shared<TGoogleOAuth2>(AClient);
-    TCloudSignInHooks hooks;
-    EXPECT_TRUE(oauth->Authorize()) << oauth->LastError().toStdString();
-    return oauth;
-}
-
-int CloudRefreshCount(const TGoogleEndpoints& AClient)
-{
-    int count = 0;
-    for (const QJsonObject& entry : CloudPeerRequests(AClient, QStringLiteral("/token")))
-        if (CloudField(CloudBodyOf(entry), "grant_type") == QLatin1String("refresh_token"))
-            ++count;
-    return count;
-}
-
 QString CloudBase64Url(const QByteArray& ABytes)
 {
     return QString::fromLatin1(
@@ -99,7 +82,7 @@ TEST(CloudSignIn, SignsInThroughTheBrowserWithStateAndVerifier)
         CloudBase64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)),
         CloudField(sent, "code_challenge"));
     EXPECT_FALSE(oauth->Token().RefreshToken().isEmpty());
-    EXPECT_TRUE(oauth->VerifyToken(false));
+    EXPECT_TRUE(oauth->VerifyToken());
 }
 
 // Each row is one more sign-in of the same process: the receiver keeps its
@@ -275,7 +258,7 @@ TEST(CloudToken, RecordReadsAndWritesItsJson)
         EXPECT_TRUE(oauth.Token().GetEMail().isEmpty());
         EXPECT_TRUE(oauth.Token().GetIssClaim().isEmpty());
         EXPECT_TRUE(oauth.Token().GetAudClaim().isEmpty());
-        EXPECT_FALSE(oauth.VerifyToken(true));
+        EXPECT_FALSE(oauth.VerifyToken());
     }
 }
 
@@ -296,7 +279,7 @@ TEST(CloudToken, RefreshAnswersKeepWhatTheyLack)
     ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("no_id"));
     ASSERT_TRUE(oauth->RefreshAccessToken());
     EXPECT_EQ(oauth->GetEMail(), email);
-    EXPECT_TRUE(oauth->VerifyToken(false));
+    EXPECT_TRUE(oauth->VerifyToken());
 
     ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("expires_x"));
     ASSERT_TRUE(oauth->RefreshAccessToken());
@@ -331,7 +314,7 @@ TEST(CloudToken, StoredExpiryDecidesTheFirstRefresh)
         oauth->Token().LoadFromJson(signedIn->Token().ToString());
         const int before = CloudRefreshCount(f.client);
         TServiceClient client(oauth);
-        TSimpleAPIsRequest request(CloudEnv("TB_TEST_GOOGLE_URL"), {QStringLiteral("echo")});
+        TSimpleAPIsRequest request(Env("TB_TEST_GOOGLE_URL"), {QStringLiteral("echo")});
         EXPECT_TRUE(client.ExecRequest(request)) << request.FResponse.FResponseStr.toStdString();
         EXPECT_EQ(CloudRefreshCount(f.client) - before, refreshes);
     }
@@ -342,7 +325,7 @@ TEST(CloudRest, UnauthorizedAnswersGetOneRefreshAndOneResend)
     TCloudSignInFixture f;
     auto oauth = CloudSignedIn(f.client);
     TServiceClient client(oauth);
-    const QString base = CloudEnv("TB_TEST_GOOGLE_URL");
+    const QString base = Env("TB_TEST_GOOGLE_URL");
     {
         SCOPED_TRACE("401, then the renewed token is accepted");
         ScriptPeer(f.client, QStringLiteral("api"), QStringLiteral("401"));
@@ -374,10 +357,7 @@ TEST(CloudRest, UnauthorizedAnswersGetOneRefreshAndOneResend)
         EXPECT_FALSE(client.ExecRequest(request));
         EXPECT_EQ(request.FResponse.FCode, 401);
         EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
-        int sends = 0;
-        for (const QJsonObject& entry : CloudPeerLog())
-            sends += entry.value(QLatin1String("target")).toString().contains(tag);
-        EXPECT_EQ(sends, 2);
+        EXPECT_EQ(CloudSendCount(tag), 2);
     }
 }
 
@@ -388,13 +368,7 @@ TEST(CloudRest, RenewalsAreNotRepeated)
     TCloudSignInFixture f;
     auto oauth = CloudSignedIn(f.client);
     TServiceClient client(oauth);
-    const QString base = CloudEnv("TB_TEST_GOOGLE_URL");
-    const auto sends = [](const QString& ATag) {
-        int count = 0;
-        for (const QJsonObject& entry : CloudPeerLog())
-            count += entry.value(QLatin1String("target")).toString().contains(ATag);
-        return count;
-    };
+    const QString base = Env("TB_TEST_GOOGLE_URL");
     {
         SCOPED_TRACE("the renewal before the send is refused");
         oauth->Token().SetAsExpired();
@@ -405,7 +379,7 @@ TEST(CloudRest, RenewalsAreNotRepeated)
         EXPECT_FALSE(client.ExecRequest(request));
         EXPECT_FALSE(request.FResponse.FResponseStr.isEmpty());
         EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
-        EXPECT_EQ(sends(tag), 0);
+        EXPECT_EQ(CloudSendCount(tag), 0);
     }
     {
         SCOPED_TRACE("renewed by another request while refused");
@@ -418,12 +392,30 @@ TEST(CloudRest, RenewalsAreNotRepeated)
             TSimpleAPIsRequest request(base, {QStringLiteral("echo")}, {{u"t"_s, tag}});
             result = client.ExecRequest(request) ? 1 : 0;
         });
-        ASSERT_TRUE(test::WaitUntil([&] { return sends(tag) == 1; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return CloudSendCount(tag) == 1; }));
         ASSERT_TRUE(oauth->RefreshAccessToken());
         waiting.join();
         EXPECT_EQ(result.load(), 1);
         EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
-        EXPECT_EQ(sends(tag), 2);
+        EXPECT_EQ(CloudSendCount(tag), 2);
+    }
+    {
+        SCOPED_TRACE("two requests find the token expired");
+        oauth->Token().SetAsExpired();
+        // The first renewal is slow: the second request waits for it.
+        ScriptPeer(f.client, QStringLiteral("token"), QStringLiteral("delay:1"));
+        const int before = CloudRefreshCount(f.client);
+        std::atomic<int> succeeded{0};
+        const auto send = [&] {
+            TSimpleAPIsRequest request(base, {QStringLiteral("echo")});
+            succeeded += client.ExecRequest(request) ? 1 : 0;
+        };
+        std::thread first(send);
+        std::thread second(send);
+        first.join();
+        second.join();
+        EXPECT_EQ(succeeded.load(), 2);
+        EXPECT_EQ(CloudRefreshCount(f.client) - before, 1);
     }
 }
 
@@ -432,7 +424,7 @@ TEST(CloudRest, RequestsKeepTheirValuesAndForm)
     TCloudSignInFixture f;
     auto oauth = CloudSignedIn(f.client);
     TServiceClient client(oauth);
-    const QString base = CloudEnv("TB_TEST_GOOGLE_URL");
+    const QString base = Env("TB_TEST_GOOGLE_URL");
     const QString value = QStringLiteral("O'Brien & Sons #1 100% +a=b Ёж ?x");
 
     TSimpleAPIsRequest get(base, {QStringLiteral("echo")},
@@ -489,11 +481,9 @@ TEST(CloudRest, AddressesEncodeEachSegmentAndValue)
     EXPECT_EQ(request.GetRequestUrl(),
         u"https://sheets.example.test/v4/spreadsheets/a%2Fb%3Fc%23d/values"
         u"?range=Sheet%201%21A1%3AB2&q=a%26b%3Dc%2Bd%25");
-    EXPECT_EQ(NormalizeBrowserAddress(u"  \"example.test/a\"\t"_s), u"http://example.test/a");
-    EXPECT_EQ(NormalizeBrowserAddress(u"HTTPS://Example.test"_s), u"HTTPS://Example.test");
 }
 
-TEST(CloudServiceKinds, NamesAndFactory)
+TEST(CloudServiceKinds, NamesAndSignInObjects)
 {
     // From a value outside the enumeration, so that only a match changes it.
     for (const auto& [text, expected] : {std::pair{u"CSKGDRIVE"_s, TCloudServiceKind(7)},
@@ -510,14 +500,7 @@ TEST(CloudServiceKinds, NamesAndFactory)
     EXPECT_EQ(CloudServiceKindDisplayName(kind), u"Google Drive");
     EXPECT_EQ(CloudServiceKindDisplayName(TCloudServiceKind(7)), u"Unknown");
 
-    EXPECT_NE(
-        std::dynamic_pointer_cast<TGoogleOAuth2>(GetClassFactory().CreateObject(u"cskGDrive"_s)),
-        nullptr);
-    EXPECT_EQ(GetClassFactory().CreateObject(QString()), nullptr);
-    EXPECT_EQ(GetClassFactory().CreateObject(u"cskDropbox"_s), nullptr);
-    // The first registration stays.
-    GetClassFactory().RegisterClassType(u"cskGDrive"_s, [] { return nullptr; });
-    EXPECT_NE(GetClassFactory().CreateObject(u"cskGDrive"_s), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TGoogleOAuth2>(CreateOAuth2(kind)), nullptr);
 }
 
 }  // namespace tb

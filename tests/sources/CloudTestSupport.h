@@ -11,6 +11,7 @@
 #include "settings/ManagerSettings.h"
 #include "sources/cloud/OAuth2.h"
 #include "sources/cloud/UrlBuilder.h"
+#include "support/SourcePeers.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QEventLoop>
@@ -30,13 +31,7 @@
 
 namespace tb::cloudtest {
 
-inline QString CloudEnv(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty())
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-    return value;
-}
+using test::Env;
 
 // A client id and secret of the test's own: the stand-in keeps its scripted
 // answers per client id, and the log's lines of this test are told apart by it.
@@ -44,10 +39,10 @@ inline TGoogleEndpoints CloudTestEndpoints()
 {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(16);
     TGoogleEndpoints e;
-    e.authUrl = e.tokenUrl = e.issuer = CloudEnv("TB_TEST_GOOGLE_URL");
+    e.authUrl = e.tokenUrl = e.issuer = Env("TB_TEST_GOOGLE_URL");
     e.clientId = QStringLiteral("1000%1-test.apps.example.test").arg(tag);
     e.clientSecret = QStringLiteral("client-secret-") + tag;
-    e.caFile = CloudEnv("TB_TEST_CA_FILE");
+    e.caFile = Env("TB_TEST_CA_FILE");
     return e;
 }
 
@@ -67,9 +62,9 @@ inline QByteArray CloudPeerPost(const QString& APath, const QString& AForm)
     TKqHTTP http;
     TKqHTTP::SetDefaultParams(http);
     TKqHttpSetup setup;
-    setup.CaFile = CloudEnv("TB_TEST_CA_FILE");
+    setup.CaFile = Env("TB_TEST_CA_FILE");
     http.Setup(&setup);
-    return http.Post(CloudEnv("TB_TEST_GOOGLE_URL") + APath, AForm.toUtf8(),
+    return http.Post(Env("TB_TEST_GOOGLE_URL") + APath, AForm.toUtf8(),
         QStringLiteral("application/x-www-form-urlencoded"));
 }
 
@@ -90,7 +85,7 @@ inline void ScriptPeer(
 inline QList<QJsonObject> CloudPeerLog()
 {
     QList<QJsonObject> entries;
-    QFile file(CloudEnv("TB_TEST_GOOGLE_LOG"));
+    QFile file(Env("TB_TEST_GOOGLE_LOG"));
     if (!file.open(QIODevice::ReadOnly))
         return entries;
     for (const QByteArray& line : file.readAll().split('\n'))
@@ -131,6 +126,35 @@ inline QList<QJsonObject> CloudPeerRequests(const TGoogleEndpoints& AClient, con
             found.append(entry);
     }
     return found;
+}
+
+// The token renewals the stand-in answered for the client.
+inline int CloudRefreshCount(const TGoogleEndpoints& AClient)
+{
+    int count = 0;
+    for (const QJsonObject& entry : CloudPeerRequests(AClient, QStringLiteral("/token")))
+        count += CloudField(CloudBodyOf(entry), "grant_type") == QLatin1String("refresh_token");
+    return count;
+}
+
+// The revocations of the token (POSTs with the token in the body).
+inline int CloudRevokeCount(const QString& AToken)
+{
+    int count = 0;
+    for (const QJsonObject& entry : CloudPeerLog())
+        count += entry.value(QLatin1String("path")).toString() == QLatin1String("/revoke")
+            && entry.value(QLatin1String("method")).toString() == QLatin1String("POST")
+            && CloudField(CloudBodyOf(entry), "token") == AToken;
+    return count;
+}
+
+// The requests whose address holds the tag (a query of the test's own).
+inline int CloudSendCount(const QString& ATag)
+{
+    int count = 0;
+    for (const QJsonObject& entry : CloudPeerLog())
+        count += entry.value(QLatin1String("target")).toString().contains(ATag);
+    return count;
 }
 
 // A browser: fetches the sign-in address over the stand-in in a thread of
@@ -264,6 +288,15 @@ struct TCloudSignInHooks {
         SetAuthWaitDialogFactory(nullptr);
     }
 };
+
+// A new sign-in object of the client, signed in over the stand-in.
+inline std::shared_ptr<TGoogleOAuth2> CloudSignedIn(const TGoogleEndpoints& AClient)
+{
+    auto oauth = std::make_shared<TGoogleOAuth2>(AClient);
+    TCloudSignInHooks hooks;
+    EXPECT_TRUE(oauth->Authorize()) << oauth->LastError().toStdString();
+    return oauth;
+}
 
 // The main log's text so far.
 inline QString CloudMainLogText()

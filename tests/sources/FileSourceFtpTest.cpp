@@ -35,10 +35,10 @@ TEST(FileSourceFtp, MaskDownloadsTheNewestFileByItsTime)
     const QString tag = UniqueTag();
     const QString folder = Env("TB_TEST_FTP_CHROOT_DIR") + QStringLiteral("/export-") + tag;
     const QDateTime base = QDateTime::currentDateTime().addDays(-10);
-    WriteBytes(folder + QStringLiteral("/old.csv"), "old");
-    WriteBytes(folder + QStringLiteral("/newest.csv"), "newest");
-    WriteBytes(folder + QStringLiteral("/middle.csv"), "middle");
-    WriteBytes(folder + QStringLiteral("/later.txt"), "not a match");
+    WriteAll(folder + QStringLiteral("/old.csv"), "old");
+    WriteAll(folder + QStringLiteral("/newest.csv"), "newest");
+    WriteAll(folder + QStringLiteral("/middle.csv"), "middle");
+    WriteAll(folder + QStringLiteral("/later.txt"), "not a match");
     SetModifiedTime(folder + QStringLiteral("/old.csv"), base);
     SetModifiedTime(folder + QStringLiteral("/newest.csv"), base.addDays(3));
     SetModifiedTime(folder + QStringLiteral("/middle.csv"), base.addDays(1));
@@ -49,7 +49,7 @@ TEST(FileSourceFtp, MaskDownloadsTheNewestFileByItsTime)
     f.settings.FtpFilePath = QStringLiteral("/export-") + tag + QStringLiteral("/*.csv");
     ASSERT_TRUE(f.logic.DownloadFileIfNeed()) << f.logic.LastMessage().toStdString();
     EXPECT_EQ(f.logic.CachedFilePath(), f.DataDir() + QStringLiteral("last_downloaded_file.csv"));
-    EXPECT_EQ(ReadBytes(f.logic.CachedFilePath()), "newest");
+    EXPECT_EQ(ReadAll(f.logic.CachedFilePath()), "newest");
     EXPECT_EQ(f.logic.AttemptCount(), 0);
 }
 
@@ -61,13 +61,13 @@ TEST(FileSourceFtp, CutDownloadIsRetriedAndFailuresEndWithTheServersWords)
         QByteArray body;
         for (int i = 0; i < 20000; ++i)
             body += "row;" + QByteArray::number(i) + "\r\n";
-        WriteBytes(Env("TB_TEST_FTP_FAULT_ROOT") + QStringLiteral("/tbuser/") + name, body);
+        WriteAll(Env("TB_TEST_FTP_FAULT_ROOT") + QStringLiteral("/tbuser/") + name, body);
         UseFtp(f.settings, Env("TB_TEST_FTP_FAULT_PORT"), QStringLiteral("tbuser"));
         f.settings.Source = fsFtp;
         f.settings.FtpFilePath = QLatin1Char('/') + name;
         ASSERT_TRUE(f.logic.DownloadFileIfNeed()) << f.logic.LastMessage().toStdString();
         EXPECT_EQ(f.logic.AttemptCount(), 1);
-        EXPECT_EQ(ReadBytes(f.logic.CachedFilePath()), body);
+        EXPECT_EQ(ReadAll(f.logic.CachedFilePath()), body);
         EXPECT_TRUE(f.ShownTexts().contains(QStringLiteral("Attempt 1 of 20")));
     }
     struct Case {
@@ -113,11 +113,11 @@ TEST(FileSourceFtp, SftpSource)
     f.settings.FtpPassword = Env("TB_TEST_SSH_PASSWORD");
     f.settings.TimeoutSec = 10;
     const QString onDisk = Env("TB_TEST_SFTP_CHROOT_DIR") + QLatin1Char('/') + name;
-    WriteBytes(onDisk, "sku;price\r\n1;2\r\n");
+    WriteAll(onDisk, "sku;price\r\n1;2\r\n");
     f.settings.Source = fsFtp;
     f.settings.FtpFilePath = QLatin1Char('/') + name;
     ASSERT_TRUE(f.logic.DownloadFileIfNeed()) << f.logic.LastMessage().toStdString();
-    EXPECT_EQ(ReadBytes(f.logic.CachedFilePath()), "sku;price\r\n1;2\r\n");
+    EXPECT_EQ(ReadAll(f.logic.CachedFilePath()), "sku;price\r\n1;2\r\n");
     QFile::remove(onDisk);
 }
 
@@ -136,7 +136,7 @@ TEST(FileSourceFtp, UploadAfterExportLandsAndAFailureKeepsTheFile)
         f.settings.LocalPath =
             f.DataDir() + QStringLiteral("export-") + tag + QStringLiteral(".csv");
         ASSERT_TRUE(f.logic.CanSaveFile()) << f.logic.LastMessage().toStdString();
-        WriteBytes(f.logic.CachedFilePath(), "exported;rows\r\n");
+        WriteAll(f.logic.CachedFilePath(), "exported;rows\r\n");
         const QString landed = Env("TB_TEST_FTP_CHROOT_DIR") + QStringLiteral("/up-") + tag
             + QStringLiteral("/export-") + tag + QStringLiteral(".csv");
         EXPECT_EQ(f.logic.UploadFileViaFTP_ifNeed(), !wrongPassword)
@@ -148,14 +148,14 @@ TEST(FileSourceFtp, UploadAfterExportLandsAndAFailureKeepsTheFile)
             EXPECT_TRUE(f.logic.LastMessage().contains(QLatin1String("530")))
                 << f.logic.LastMessage().toStdString();
         } else {
-            EXPECT_EQ(ReadBytes(landed), "exported;rows\r\n");
+            EXPECT_EQ(ReadAll(landed), "exported;rows\r\n");
         }
     }
     // Without the option nothing is sent.
     TSourceFixture f;
     f.settings.DialogType = stSave;
     f.settings.LocalPath = f.DataDir() + QStringLiteral("x.csv");
-    WriteBytes(f.settings.LocalPath, "x");
+    WriteAll(f.settings.LocalPath, "x");
     EXPECT_FALSE(f.logic.UploadFileViaFTP_ifNeed());
     EXPECT_TRUE(f.logic.LastMessage().isEmpty());
 }

@@ -80,8 +80,8 @@ TEST(FileSourceHttp, WorkingCopiesRetriesAndFailuresByCase)
     f.settings.Source = fsHttp;
     f.settings.HttpUrl = HttpsUrl(QStringLiteral("cut-once?t=") + UniqueTag());
     ASSERT_TRUE(f.logic.DownloadFileIfNeed());
-    EXPECT_TRUE(ReadBytes(f.logic.CachedFilePath()).startsWith("sku;name;price\r\n"));
-    EXPECT_EQ(ReadBytes(f.logic.CachedFilePath()).count('\n'), 41);
+    EXPECT_TRUE(ReadAll(f.logic.CachedFilePath()).startsWith("sku;name;price\r\n"));
+    EXPECT_EQ(ReadAll(f.logic.CachedFilePath()).count('\n'), 41);
     EXPECT_TRUE(f.ShownTexts().contains(QStringLiteral("Attempt 1 of 20")));
     EXPECT_EQ(f.logic.AttemptCount(), 1);
 }
@@ -223,11 +223,11 @@ TEST(FileSourceHttp, CredentialsGoAsBasicAuthenticationAndStayOutOfEveryText)
     f.settings.SaveToFormStorage(
         {[&](const QString& n, const QVariant& d) { return storage.value(n, d); },
             [&](const QString& n, const QVariant& v) { storage.insert(n, v); }});
-    WriteBytes(f.dir.path() + QStringLiteral("/data/lines.txt"), lines.join(u'\n').toUtf8());
+    WriteAll(f.dir.path() + QStringLiteral("/data/lines.txt"), lines.join(u'\n').toUtf8());
     QStringList stored;
     for (auto it = storage.cbegin(); it != storage.cend(); ++it)
         stored << it.key() + QLatin1Char('=') + it.value().toString();
-    WriteBytes(f.dir.path() + QStringLiteral("/data/storage.txt"), stored.join(u'\n').toUtf8());
+    WriteAll(f.dir.path() + QStringLiteral("/data/storage.txt"), stored.join(u'\n').toUtf8());
     f.services.EndLogs();
     g.services.EndLogs();
 
@@ -271,7 +271,7 @@ TEST(FileSourceHttp, DownloadsThroughTheProfilesProxy)
     f.settings.HttpUrl = Env("TB_TEST_SOURCES_HTTP_URL") + target.mid(1);
     ASSERT_TRUE(f.logic.DownloadFileIfNeed()) << f.logic.LastMessage().toStdString();
     EXPECT_EQ(PeerCount(target), 1);
-    EXPECT_TRUE(ReadBytes(f.logic.CachedFilePath()).startsWith("sku;name;price"));
+    EXPECT_TRUE(ReadAll(f.logic.CachedFilePath()).startsWith("sku;name;price"));
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST(FileSourceLocal, MaskPicksTheNewestAndFailuresSayWhy)
     TSourceFixture f;
     const QString folder = f.dir.path() + QStringLiteral("/in/");
     const QDateTime now = QDateTime::currentDateTime();
-    WriteBytes(folder + QStringLiteral("a.csv"), "a");
-    WriteBytes(folder + QStringLiteral("b.csv"), "b");
-    WriteBytes(folder + QStringLiteral("c.txt"), "c");
+    WriteAll(folder + QStringLiteral("a.csv"), "a");
+    WriteAll(folder + QStringLiteral("b.csv"), "b");
+    WriteAll(folder + QStringLiteral("c.txt"), "c");
     QDir().mkpath(folder + QStringLiteral("z.csv"));  // a folder never matches
     SetModifiedTime(folder + QStringLiteral("a.csv"), now.addSecs(-100));
     SetModifiedTime(folder + QStringLiteral("b.csv"), now.addSecs(-50));
@@ -41,7 +41,7 @@ TEST(FileSourceLocal, MaskPicksTheNewestAndFailuresSayWhy)
     EXPECT_EQ(f.hints.last(), f.logic.LastMessage());
 
     if (geteuid() != 0) {  // root reads every file
-        WriteBytes(folder + QStringLiteral("locked.csv"), "x");
+        WriteAll(folder + QStringLiteral("locked.csv"), "x");
         QFile::setPermissions(folder + QStringLiteral("locked.csv"), QFileDevice::WriteOwner);
         f.settings.LocalPath = folder + QStringLiteral("locked.csv");
         EXPECT_FALSE(f.logic.DownloadFileIfNeed());
@@ -97,7 +97,7 @@ TEST(FileSourceLocal, ZipMembersLandUnderTheFixedNameOnly)
         if (c.ok) {
             EXPECT_EQ(f.logic.CachedFilePath(), f.DataDir() + c.result);
             EXPECT_EQ(f.logic.CachedFilePathFromZip(), f.logic.CachedFilePath());
-            EXPECT_EQ(ReadBytes(f.logic.CachedFilePath()), c.members.last().second);
+            EXPECT_EQ(ReadAll(f.logic.CachedFilePath()), c.members.last().second);
         } else {
             EXPECT_EQ(f.logic.LastMessage(),
                 QStringLiteral("Error: Cannot find supported files in archive"));
@@ -121,7 +121,7 @@ TEST(FileSourceLocal, FileKindsByNameFirstBytesAndContentDisposition)
         {QByteArray("<a/>"), dftXML}, {QByteArray("a;b;c"), dftNull}, {QByteArray("<a"), dftNull}};
     for (const auto& b : bytes) {
         const QString path = f.DataDir() + QStringLiteral("probe");
-        WriteBytes(path, b.head);
+        WriteAll(path, b.head);
         EXPECT_EQ(GetFileTypeByFirstBytes(path), b.type) << b.head.toHex().toStdString();
     }
     EXPECT_EQ(GetFileTypeByFirstBytes({}), dftNull);
@@ -192,7 +192,7 @@ TEST(FileSourceLocal, CanSaveFileByCase)
         QFile::setPermissions(
             f.dir.path() + QStringLiteral("/ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         if (c.exists)
-            WriteBytes(place(c.box), "old");
+            WriteAll(place(c.box), "old");
         int questions = 0;
         f.logic.Hooks().ConfirmOverwrite = [&](const QString& file) {
             ++questions;
@@ -225,7 +225,7 @@ TEST(FileSourceLocal, CharsetAndTypeOfTheCachedFile)
 {
     TSourceFixture f;
     const QString path = f.DataDir() + QStringLiteral("u16.csv");
-    WriteBytes(path,
+    WriteAll(path,
         QByteArray("\xFF\xFE"
                    "a\0;\0b\0",
             8));

@@ -153,13 +153,13 @@ TEST(FileSourceSettings, FourFormsRoundTripBySourceAndKeepNoPassword)
         EXPECT_EQ(fromForm->HttpHistory, f.settings.HttpHistory);
 
         // Every stored form on disk: the password in no form at all.
-        WriteBytes(folder + QStringLiteral("lines.txt"), lines.join(u'\n').toUtf8());
+        WriteAll(folder + QStringLiteral("lines.txt"), lines.join(u'\n').toUtf8());
         QStringList stored;
         for (auto it = store.Items().cbegin(); it != store.Items().cend(); ++it)
             stored << it.key() + QLatin1Char('=') + it.value().toString();
         for (auto it = form.cbegin(); it != form.cend(); ++it)
             stored << it.key() + QLatin1Char('=') + it.value().toString();
-        WriteBytes(folder + QStringLiteral("stores.txt"), stored.join(u'\n').toUtf8());
+        WriteAll(folder + QStringLiteral("stores.txt"), stored.join(u'\n').toUtf8());
         for (const QString& text : lines + stored) {
             if (text.contains(QLatin1String("FtpSettings="))
                 || text.startsWith(QLatin1String("fs_ftp"))) {
@@ -182,7 +182,7 @@ TEST(FileSourceSettings, FormOneOfAnFtpSourceEqualsTheGoldenText)
         if (line.startsWith(QLatin1String("FrameSelectFileSource_FtpSettings=")))
             line = QStringLiteral("FrameSelectFileSource_FtpSettings=[\n")
                 + ReadableFtpText(line.section(u'=', 1)) + QStringLiteral("\n]");
-    const QString golden = QString::fromUtf8(ReadBytes(
+    const QString golden = QString::fromUtf8(ReadAll(
         Env("TB_SOURCE_DIR") + QStringLiteral("/tests/sources/golden/ftp-source-form1.txt")));
     EXPECT_EQ(lines.join(u'\n') + u'\n', golden);
 }
@@ -267,7 +267,7 @@ TEST(FileSourceSettings, EnginesFetchAStoredSource)
     RegisterSourcesCore();
 
     const QString file = f.dir.path() + QStringLiteral("/in/prices.csv");
-    WriteBytes(file, "a;b\r\n");
+    WriteAll(file, "a;b\r\n");
     f.settings.LocalPath = f.dir.path() + QStringLiteral("/in/*.csv");
     f.settings.Charset = fcsUtf8;
     TSourceFetchRequest request;

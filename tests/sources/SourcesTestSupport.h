@@ -27,10 +27,10 @@ namespace tb::sourcestest {
 
 using test::Env;
 using test::PeerCount;
-using test::ReadBytes;
+using test::ReadAll;
 using test::SetModifiedTime;
 using test::UniqueTag;
-using test::WriteBytes;
+using test::WriteAll;
 
 // Records every state the logic shows; Cancel is pressed when CancelWhen
 // says so.

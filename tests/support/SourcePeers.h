@@ -43,13 +43,13 @@ inline int PeerCount(const QString& target)
         .toInt();
 }
 
-inline QByteArray ReadBytes(const QString& path)
+inline QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline void WriteBytes(const QString& path, const QByteArray& data)
+inline void WriteAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

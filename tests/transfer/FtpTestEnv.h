@@ -3,6 +3,7 @@
 // client settings, and small file helpers of the transfer tests. Main thread.
 
 #include "settings/SettingsTypes.h"
+#include "support/SourcePeers.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 
@@ -16,13 +17,7 @@
 
 namespace tb::transfertest {
 
-inline QString Env(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty())
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-    return value;
-}
+using test::Env;
 
 inline TFTPClientSettings FtpSettings(TFileProtocol protocol, const QString& user)
 {
@@ -92,18 +87,8 @@ inline void Connect(TFTPClient& client, const TFTPClientSettings& settings)
     client.Connect();
 }
 
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(data);
-}
+using test::ReadAll;
+using test::WriteAll;
 
 // The scripted server's command log (TB_TEST_FTP_FAULT_LOG).
 inline QString FaultLog()

@@ -2,8 +2,6 @@
 
 #include "sources/cloud/OAuth2.h"
 
-#include <QtCore/QMutexLocker>
-
 namespace tb {
 
 QString CloudServiceKindToString(TCloudServiceKind AKind)
@@ -30,40 +28,13 @@ QString CloudServiceKindDisplayName(TCloudServiceKind AKind)
     return QStringLiteral("Unknown");
 }
 
-void TClassFactory::RegisterClassType(const QString& AIdentifier, TOAuth2Creator ACreator)
+std::shared_ptr<TOAuth2> CreateOAuth2(TCloudServiceKind AKind)
 {
-    if (AIdentifier.isEmpty() || !ACreator)
-        return;
-    QMutexLocker lock(&lock_);
-    if (!creators_.contains(AIdentifier))
-        creators_.insert(AIdentifier, std::move(ACreator));
-}
-
-std::shared_ptr<TOAuth2> TClassFactory::CreateObject(const QString& AIdentifier) const
-{
-    TOAuth2Creator creator;
-    {
-        QMutexLocker lock(&lock_);
-        creator = creators_.value(AIdentifier);
+    switch (AKind) {
+    case TCloudServiceKind::cskGDrive:
+        return std::make_shared<TGoogleOAuth2>();
     }
-    return creator ? creator() : nullptr;
-}
-
-bool TClassFactory::IsRegistered(const QString& AIdentifier) const
-{
-    QMutexLocker lock(&lock_);
-    return creators_.contains(AIdentifier);
-}
-
-TClassFactory& GetClassFactory()
-{
-    static TClassFactory* factory = [] {
-        static TClassFactory instance;
-        instance.RegisterClassType(CloudServiceKindToString(TCloudServiceKind::cskGDrive),
-            [] { return std::make_shared<TGoogleOAuth2>(); });
-        return &instance;
-    }();
-    return *factory;
+    return nullptr;
 }
 
 }  // namespace tb

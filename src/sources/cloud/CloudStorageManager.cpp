@@ -86,7 +86,7 @@ std::shared_ptr<TOAuth2> TCloudStorageService::GetOAuth2()
 {
     QMutexLocker lock(&lock_);
     if (!FOAuth2) {
-        FOAuth2 = GetClassFactory().CreateObject(CloudServiceKindToString(FServiceKind));
+        FOAuth2 = CreateOAuth2(FServiceKind);
         if (!FOAuth2)
             return nullptr;
         FOAuth2->Token().LoadFromJson(FCredintials);
@@ -108,12 +108,14 @@ std::shared_ptr<TOAuth2> TCloudStorageService::GetOAuth2()
     return FOAuth2;
 }
 
-void TCloudStorageService::SetCredintials(const QString& AText)
+void TCloudStorageService::SetCredintials(const QString& AText, const QString& AEmail)
 {
     std::function<void()> changed;
     {
         QMutexLocker lock(&lock_);
         FCredintials = AText;
+        if (!AEmail.isEmpty())
+            FEmail = AEmail;
         if (FOAuth2)
             FOAuth2->Token().LoadFromJson(AText);
         changed = onChanged_;
@@ -199,10 +201,14 @@ void TCloudStorageManager::load()
             auto account = std::make_shared<TCloudStorageService>(kind,
                 stored.isEmpty() ? QString() : token.ToString(access, refresh),
                 ini.ReadString(name, kStorageEmail, QString()), name);
-            if (TSecretStore::isReference(token.AccessToken()))
+            if (TSecretStore::isReference(token.AccessToken())) {
                 account->accessReference_ = token.AccessToken();
-            if (TSecretStore::isReference(token.RefreshToken()))
+                account->accessStored_ = access;
+            }
+            if (TSecretStore::isReference(token.RefreshToken())) {
                 account->refreshReference_ = token.RefreshToken();
+                account->refreshStored_ = refresh;
+            }
             account->accessUnresolved_ = accessUnresolved;
             account->refreshUnresolved_ = refreshUnresolved;
             watch(account);
@@ -220,7 +226,7 @@ void TCloudStorageManager::load()
 }
 
 void TCloudStorageManager::saveAccount(
-    TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni)
+    TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni, QStringList& AReplaced)
 {
     const QString credentials = AAccount.GetCredintials();
     TOAuth2Token token;
@@ -231,20 +237,28 @@ void TCloudStorageManager::saveAccount(
         struct TKept {
             QString secret;
             QString& reference;
+            QString& stored;
             bool& unresolved;
         };
-        TKept kept[2] = {
-            {token.AccessToken(), AAccount.accessReference_, AAccount.accessUnresolved_},
-            {token.RefreshToken(), AAccount.refreshReference_, AAccount.refreshUnresolved_}};
+        TKept kept[2] = {{token.AccessToken(), AAccount.accessReference_, AAccount.accessStored_,
+                             AAccount.accessUnresolved_},
+            {token.RefreshToken(), AAccount.refreshReference_, AAccount.refreshStored_,
+                AAccount.refreshUnresolved_}};
         for (int i = 0; i < 2; ++i) {
             TKept& one = kept[i];
-            if (!one.secret.isEmpty() && AStore != nullptr) {
+            if (!one.secret.isEmpty() && !one.reference.isEmpty() && one.secret == one.stored) {
+                references[i] = one.reference;
+            } else if (!one.secret.isEmpty() && AStore != nullptr) {
                 // A secret the store refuses is never written in the clear;
                 // the other accounts are saved still.
                 try {
-                    one.reference = AStore->store(one.reference, one.secret);
+                    const QString previous = one.reference;
+                    one.reference = AStore->store(previous, one.secret);
+                    one.stored = one.secret;
                     one.unresolved = false;
                     references[i] = one.reference;
+                    if (!previous.isEmpty() && previous != one.reference)
+                        AReplaced.append(previous);
                 } catch (const std::exception& e) {
                     // The entry kept before (an older secret) is the best left.
                     LogException(e, QStringLiteral("TCloudStorageManager.Save"));
@@ -287,10 +301,15 @@ void TCloudStorageManager::Save()
         TSecretStore* store = store_ ? store_() : nullptr;
         QDir().mkpath(QFileInfo(fileName_).absolutePath());
         TStorageIniFile ini(QString{});
+        QStringList replaced;
         for (const TCloudStorageServicePtr& account : accounts)
-            saveAccount(*account, store, ini);
+            saveAccount(*account, store, ini, replaced);
         setAsideUnreadable();
         ini.WriteTo(fileName_);
+        // Entries a new reference took the place of go once the file no
+        // longer names them.
+        for (const QString& reference : std::as_const(replaced))
+            store->forget(reference);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TCloudStorageManager.Save"));
     }

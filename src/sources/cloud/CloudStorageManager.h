@@ -19,6 +19,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,8 +38,9 @@ public:
 
     // The sign-in object, made from the credentials on first use.
     std::shared_ptr<TOAuth2> GetOAuth2();
-    // Loads new token JSON (a renewed sign-in); the list saves itself.
-    void SetCredintials(const QString& AText);
+    // Loads new token JSON (a renewed sign-in) and, when not empty, the
+    // address it belongs to; the list saves itself once.
+    void SetCredintials(const QString& AText, const QString& AEmail = {});
     // The token JSON as it is now (after any refresh).
     QString GetCredintials() const;
 
@@ -59,6 +61,10 @@ private:
     std::function<void()> onChanged_;  // set by the list: saves it
     QString accessReference_;  // where the secret store keeps the tokens
     QString refreshReference_;
+    // The secrets last stored under the references: a save with the same
+    // token leaves the store alone.
+    QString accessStored_;
+    QString refreshStored_;
     // A reference whose secret could not be read at load (a locked keyring,
     // no bus): written back as it is until a new token takes its place.
     bool accessUnresolved_ = false;
@@ -97,8 +103,10 @@ public:
 private:
     void load();
     void watch(const TCloudStorageServicePtr& AAccount);
-    // Writes one account's section; its tokens go to the store first.
-    void saveAccount(TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni);
+    // Writes one account's section; its tokens go to the store first (only
+    // when changed). References a new one replaced are added to AReplaced.
+    void saveAccount(TCloudStorageService& AAccount, TSecretStore* AStore, TTbIniFile& AIni,
+        QStringList& AReplaced);
     // Renames a file the load could not read out of the way of the next save.
     void setAsideUnreadable();
 

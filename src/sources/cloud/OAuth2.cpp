@@ -1,8 +1,10 @@
 #include "sources/cloud/OAuth2.h"
 
 #include "app/AppSettings.h"
+#include "app/DataRelatedMethods.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "platform/botan/Ciphers.h"
 #include "platform/curl/KqHTTP.h"
 #include "sources/cloud/UrlBuilder.h"
 
@@ -10,8 +12,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMutexLocker>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
 
 namespace tb {
@@ -45,6 +47,16 @@ void requireAccessToken(int& AStatus, const QByteArray& ABody, QString& AError)
 
 }  // namespace
 
+void SetupCloudHttp(TKqHTTP& AHttp, const QString& ACaFile)
+{
+    TKqHttpSetup setup;
+    setup.CaFile = ACaFile;
+    AHttp.Setup(&setup);
+    // After Setup, which would put its own (empty) proxy in place.
+    SetHttpProxyParams(AHttp);
+    AHttp.SetAccept(QStringLiteral("application/json"));
+}
+
 void SetAuthWaitDialogFactory(TAuthWaitDialogFactory AFactory)
 {
     QMutexLocker lock(&gOAuth2HooksLock);
@@ -55,25 +67,6 @@ void SetBrowserOpener(TBrowserOpener AOpener)
 {
     QMutexLocker lock(&gOAuth2HooksLock);
     gBrowserOpener = std::move(AOpener);
-}
-
-QString NormalizeBrowserAddress(const QString& AUrl)
-{
-    qsizetype from = 0;
-    qsizetype to = AUrl.size();
-    while (from < to && AUrl.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && AUrl.at(to - 1).unicode() <= 32)
-        --to;
-    QString address = AUrl.mid(from, to - from);
-    if (address.size() >= 2 && address.startsWith(QLatin1Char('"'))
-        && address.endsWith(QLatin1Char('"')))
-        address = address.mid(1, address.size() - 2)
-                      .replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        address.prepend(QLatin1String("http://"));
-    return address;
 }
 
 TGoogleEndpoints TGoogleEndpoints::FromSettings()
@@ -144,11 +137,12 @@ bool TOAuth2::RefreshAccessToken()
     return DoRefreshAccessToken();
 }
 
-bool TOAuth2::RefreshRefusedAccessToken(const QString& ARefused)
+bool TOAuth2::EnsureFreshToken(const QString& AStale)
 {
     QMutexLocker lock(&FOAuth2Token.RefreshLock());
     const QString now = FOAuth2Token.AccessToken();
-    if (!now.isEmpty() && now != ARefused)
+    const bool stale = AStale.isEmpty() ? FOAuth2Token.IsExpired() : now == AStale;
+    if (!now.isEmpty() && !stale)
         return true;
     return DoRefreshAccessToken();
 }
@@ -174,21 +168,7 @@ bool TOAuth2::ParseCode(const TRedirectQuery& AEntries)
 
 bool TOAuth2::HandleBrowserRedirect(const QString& AAddress)
 {
-    const qsizetype mark = AAddress.indexOf(QLatin1Char('?'));
-    if (mark < 0)
-        return false;
-    QString query = AAddress.mid(mark + 1);
-    query.truncate(
-        query.indexOf(QLatin1Char('#')) < 0 ? query.size() : query.indexOf(QLatin1Char('#')));
-    TRedirectQuery entries;
-    for (const QString& entry : query.split(QLatin1Char('&'))) {
-        const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? entry : entry.left(equals);
-        const QString value = equals < 0 ? QString() : entry.mid(equals + 1);
-        entries.append(
-            {QUrl::fromPercentEncoding(name.toUtf8()), QUrl::fromPercentEncoding(value.toUtf8())});
-    }
-    return ParseCode(entries);
+    return ParseCode(QUrlQuery(QUrl(AAddress)).queryItems(QUrl::FullyDecoded));
 }
 
 bool TOAuth2::Authorize()
@@ -228,22 +208,18 @@ bool TOAuth2::Authorize()
         return false;
     }
     FState = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QByteArray random(32, '\0');
-    QRandomGenerator::system()->generate(random.begin(), random.end());
-    FCodeVerifier = base64Url(random);
+    FCodeVerifier = base64Url(SystemRandomBytes(32));
     FCodeChallenge =
         base64Url(QCryptographicHash::hash(FCodeVerifier.toLatin1(), QCryptographicHash::Sha256));
     FRedirectUri = GetRedirectUri();
     const QString url = BuildAuthUrl();
-    lastAuthUrl_ = url;
 
     std::unique_ptr<IAuthWaitDialog> dialog = factory();
     IAuthWaitDialog* waiting = dialog.get();
-    server.SetHandler(
-        [this](const TRedirectQuery& AQuery) { return HandleRedirectRequest(AQuery); },
+    server.SetHandler([this](const TRedirectQuery& AQuery) { return ParseCode(AQuery); },
         [waiting] { waiting->Close(); });
     const auto openBrowser = [this, opener, url] {
-        if (!opener(NormalizeBrowserAddress(url)))
+        if (!opener(url))
             SetLastError(QStringLiteral("The browser could not be opened"));
     };
     waiting->Execute(openBrowser);
@@ -306,11 +282,7 @@ int TGoogleOAuth2::PostForm(const QString& AUrl, const QString& AForm, bool ANoC
     QByteArray& ABody, QString& AError) const
 {
     TKqHTTP http;
-    TKqHTTP::SetDefaultParams(http);
-    TKqHttpSetup setup;
-    setup.CaFile = endpoints_.caFile;
-    http.Setup(&setup);
-    http.SetAccept(QStringLiteral("application/json"));
+    SetupCloudHttp(http, endpoints_.caFile);
     if (ANoCache)
         http.SetCustomHeaders({QByteArrayLiteral("Cache-Control: no-cache")});
     try {
@@ -327,9 +299,32 @@ int TGoogleOAuth2::PostForm(const QString& AUrl, const QString& AForm, bool ANoC
     }
 }
 
+bool TGoogleOAuth2::requestTokens(const QString& AForm, bool ARefresh)
+{
+    QByteArray body;
+    QString error;
+    int status = PostForm(GetTokenUrl(), AForm, ARefresh, body, error);
+    requireAccessToken(status, body, error);
+    if (status != 200) {
+        if (ARefresh && status > 0)
+            Token().SetAsExpired();
+        SetLastError(
+            (ARefresh ? QStringLiteral("The access to the account could not be renewed: %1")
+                      : QStringLiteral("Google did not accept the sign-in: %1"))
+                .arg(error));
+        LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
+            ARefresh ? QStringLiteral("TGoogleOAuth2.DoRefreshAccessToken")
+                     : QStringLiteral("TGoogleOAuth2.DoRetrieveAccessToken"));
+        return false;
+    }
+    Token().LoadFromJson(QString::fromUtf8(body));
+    TokenChanged();
+    return true;
+}
+
 bool TGoogleOAuth2::DoRetrieveAccessToken()
 {
-    const QString form =
+    return requestTokens(
         TUrlBuilder(QString())
             .SetParam(QStringLiteral("grant_type"), QStringLiteral("authorization_code"))
             .SetParam(QStringLiteral("code"), FCode)
@@ -337,20 +332,8 @@ bool TGoogleOAuth2::DoRetrieveAccessToken()
             .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
             .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
             .SetParam(QStringLiteral("redirect_uri"), FRedirectUri)
-            .BuildQuery();
-    QByteArray body;
-    QString error;
-    int status = PostForm(GetTokenUrl(), form, false, body, error);
-    requireAccessToken(status, body, error);
-    if (status != 200) {
-        SetLastError(QStringLiteral("Google did not accept the sign-in: %1").arg(error));
-        LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
-            QStringLiteral("TGoogleOAuth2.DoRetrieveAccessToken"));
-        return false;
-    }
-    Token().LoadFromJson(QString::fromUtf8(body));
-    TokenChanged();
-    return true;
+            .BuildQuery(),
+        false);
 }
 
 bool TGoogleOAuth2::DoRefreshAccessToken()
@@ -360,29 +343,14 @@ bool TGoogleOAuth2::DoRefreshAccessToken()
         SetLastError(QStringLiteral("The account is not signed in"));
         return false;
     }
-    const QString form =
+    return requestTokens(
         TUrlBuilder(QString())
             .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
             .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
             .SetParam(QStringLiteral("refresh_token"), refreshToken)
             .SetParam(QStringLiteral("grant_type"), QStringLiteral("refresh_token"))
-            .BuildQuery();
-    QByteArray body;
-    QString error;
-    int status = PostForm(GetTokenUrl(), form, true, body, error);
-    requireAccessToken(status, body, error);
-    if (status != 200) {
-        if (status > 0)
-            Token().SetAsExpired();
-        SetLastError(
-            QStringLiteral("The access to the account could not be renewed: %1").arg(error));
-        LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
-            QStringLiteral("TGoogleOAuth2.DoRefreshAccessToken"));
-        return false;
-    }
-    Token().LoadFromJson(QString::fromUtf8(body));
-    TokenChanged();
-    return true;
+            .BuildQuery(),
+        true);
 }
 
 bool TGoogleOAuth2::DoRevokeToken()
@@ -408,13 +376,12 @@ bool TGoogleOAuth2::DoRevokeToken()
     return true;
 }
 
-bool TGoogleOAuth2::DoVerifyToken(bool)
+bool TGoogleOAuth2::DoVerifyToken()
 {
     if (endpoints_.issuer.isEmpty() || !Token().GetIssClaim().contains(endpoints_.issuer)
         || endpoints_.clientId.isEmpty() || Token().GetAudClaim() != endpoints_.clientId)
         return false;
-    // Google's access expires after an hour whatever the caller asks.
-    return Token().IsExpired() ? RefreshAccessToken() : true;
+    return EnsureFreshToken();
 }
 
 }  // namespace tb

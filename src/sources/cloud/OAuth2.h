@@ -20,6 +20,13 @@
 
 namespace tb {
 
+class TKqHTTP;
+
+// An HTTP client for the cloud services: the program's defaults and the
+// current profile's HTTP proxy, certificates checked against ACaFile (empty:
+// the system's roots), JSON accepted.
+void SetupCloudHttp(TKqHTTP& AHttp, const QString& ACaFile);
+
 // The modal busy dialog shown while the browser signs in. Made by the
 // factory the window library registers; main thread.
 class IAuthWaitDialog {
@@ -38,10 +45,6 @@ void SetAuthWaitDialogFactory(TAuthWaitDialogFactory AFactory);
 // window library registers the desktop's, tests one of their own.
 using TBrowserOpener = std::function<bool(const QString& AUrl)>;
 void SetBrowserOpener(TBrowserOpener AOpener);
-// The address made fit for a browser: blanks and control characters
-// trimmed, one pair of surrounding quotes removed, "http://" put in front
-// when it names no scheme.
-QString NormalizeBrowserAddress(const QString& AUrl);
 
 // Where the Google sign-in goes and who it is; from the deployment values.
 struct TGoogleEndpoints {
@@ -71,13 +74,15 @@ public:
     bool Authorize();
     bool RetrieveAccessToken() { return DoRetrieveAccessToken(); }
     bool RefreshAccessToken();
-    // After the service refused ARefused: true at once when another thread
-    // renewed the token meanwhile, else as RefreshAccessToken.
-    bool RefreshRefusedAccessToken(const QString& ARefused);
+    // Renews the access token unless another thread did meanwhile: under the
+    // refresh lock, only when it is still expired (AStale empty) or still the
+    // one the service refused (AStale). True when a fresh token is there.
+    bool EnsureFreshToken(const QString& AStale = {});
     bool RevokeToken() { return DoRevokeToken(); }
-    bool VerifyToken(bool ARefreshIfExpired) { return DoVerifyToken(ARefreshIfExpired); }
+    // The identity token names the issuer and client; an expired access
+    // token is renewed (Google's expires after an hour).
+    bool VerifyToken() { return DoVerifyToken(); }
 
-    virtual QString GetCaption() const = 0;
     virtual QString GetTokenUrl() const = 0;
     // "Authorization: Bearer <access token>".
     virtual QString GetAuthorizationHeader() const = 0;
@@ -90,9 +95,8 @@ public:
     // Takes the code when the entries hold one and a "state" equal to the
     // one sent (names compared without regard to case).
     bool ParseCode(const TRedirectQuery& AEntries);
-    bool HandleRedirectRequest(const TRedirectQuery& AQuery) { return ParseCode(AQuery); }
-    // The same for an address the embedded sign-in window reached: its query
-    // split at "&" into name=value entries, the values percent-decoded.
+    // The same for an address the embedded sign-in window reached: the
+    // entries of its query, percent-decoded.
     bool HandleBrowserRedirect(const QString& AAddress);
     // The code the last accepted redirect carried (until the exchange).
     QString Code() const { return FCode; }
@@ -104,14 +108,12 @@ public:
     // Runs after every change of the tokens (exchange, refresh), in the
     // thread that made it; the account list saves itself there.
     void SetOnTokenChanged(std::function<void()> AHandler);
-    // The sign-in address last built (tests compare it with the peer's log).
-    QString LastAuthUrl() const { return lastAuthUrl_; }
 
 protected:
-    virtual bool DoRetrieveAccessToken() { return false; }
-    virtual bool DoRefreshAccessToken() { return false; }
-    virtual bool DoRevokeToken() { return false; }
-    virtual bool DoVerifyToken(bool) { return true; }
+    virtual bool DoRetrieveAccessToken() = 0;
+    virtual bool DoRefreshAccessToken() = 0;
+    virtual bool DoRevokeToken() = 0;
+    virtual bool DoVerifyToken() = 0;
     virtual QString BuildAuthUrl() const = 0;
 
     void SetLastError(const QString& AText);
@@ -130,7 +132,6 @@ private:
     TOAuth2Token FOAuth2Token;
     mutable QMutex errorLock_;
     QString lastError_;
-    QString lastAuthUrl_;
     std::function<void()> onTokenChanged_;
 };
 
@@ -139,7 +140,6 @@ public:
     TGoogleOAuth2() : TGoogleOAuth2(TGoogleEndpoints::FromSettings()) { }
     explicit TGoogleOAuth2(TGoogleEndpoints AEndpoints);
 
-    QString GetCaption() const override { return QStringLiteral("Google authentication"); }
     QString GetTokenUrl() const override;
     QString GetAuthorizationHeader() const override;
     QString GetRedirectUri() const override;
@@ -153,13 +153,17 @@ protected:
     bool DoRetrieveAccessToken() override;
     bool DoRefreshAccessToken() override;
     bool DoRevokeToken() override;
-    bool DoVerifyToken(bool ARefreshIfExpired) override;
+    bool DoVerifyToken() override;
     QString BuildAuthUrl() const override;
 
 private:
     // POSTs the form to the token host; the status and body come back.
     int PostForm(const QString& AUrl, const QString& AForm, bool ANoCache, QByteArray& ABody,
         QString& AError) const;
+    // POSTs the form to the token address and takes the tokens of the answer;
+    // false, with the reason, when none came. A refused refresh (ARefresh)
+    // marks the token expired.
+    bool requestTokens(const QString& AForm, bool ARefresh);
 
     TGoogleEndpoints endpoints_;
 };

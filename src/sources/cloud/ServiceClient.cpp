@@ -1,6 +1,7 @@
 #include "sources/cloud/ServiceClient.h"
 
 #include "foundation/LogFacade.h"
+#include "platform/curl/InternetUtils.h"
 #include "platform/curl/KqHTTP.h"
 #include "sources/cloud/OAuth2.h"
 #include "sources/cloud/UrlBuilder.h"
@@ -15,7 +16,7 @@ QString TAPIsRequest::GetRequestUrl()
     if (url.isEmpty())
         return {};
     for (const QString& segment : GetPath())
-        url += QLatin1Char('/') + TUrlBuilder::EncodeComponent(segment);
+        url += QLatin1Char('/') + UrlEncodeValue(segment);
     TUrlBuilder builder(url);
     for (const auto& param : GetQuery())
         builder.SetParam(param.first, param.second);
@@ -39,7 +40,7 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
     // A failed renewal ends the request: the stale token would only be
     // refused and renewed again.
     if (FOAuth2->Token().IsExpired() && !FOAuth2->Token().RefreshToken().isEmpty()
-        && !FOAuth2->RefreshAccessToken()) {
+        && !FOAuth2->EnsureFreshToken()) {
         response.FResponseStr = FOAuth2->LastError();
         LogStr(response.FResponseStr, QStringLiteral("TServiceClient.DoExecRequest"));
         return;
@@ -49,11 +50,7 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
     // tokens ends the request instead of holding it in a loop.
     for (bool renewed = false;; renewed = true) {
         TKqHTTP http;
-        TKqHTTP::SetDefaultParams(http);
-        TKqHttpSetup setup;
-        setup.CaFile = FOAuth2->CaFile();
-        http.Setup(&setup);
-        http.SetAccept(QStringLiteral("application/json"));
+        SetupCloudHttp(http, FOAuth2->CaFile());
         const QString sent = FOAuth2->Token().AccessToken();
         http.SetCustomHeaders({QByteArrayLiteral("Cache-Control: no-cache"),
             FOAuth2->GetAuthorizationHeader().toUtf8()});
@@ -68,8 +65,7 @@ void TServiceClient::DoExecRequest(TAPIsRequest& ARequest)
         } catch (const EKqHttpProtocolError& e) {
             response.FCode = e.ErrorCode();
             response.FResponseStr = QString::fromUtf8(e.ErrorBody());
-            if (response.GetIsBadAuthHeader() && !renewed
-                && FOAuth2->RefreshRefusedAccessToken(sent))
+            if (response.GetIsBadAuthHeader() && !renewed && FOAuth2->EnsureFreshToken(sent))
                 continue;
             LogStr(e.Message() + QStringLiteral(" ") + response.FResponseStr,
                 QStringLiteral("TServiceClient.DoExecRequest"));

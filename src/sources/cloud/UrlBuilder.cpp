@@ -1,6 +1,6 @@
 #include "sources/cloud/UrlBuilder.h"
 
-#include <QtCore/QUrl>
+#include "platform/curl/InternetUtils.h"
 
 namespace tb {
 
@@ -20,18 +20,13 @@ TUrlBuilder& TUrlBuilder::SetParam(const QString& AName, const QString& AValue)
     return *this;
 }
 
-QString TUrlBuilder::EncodeComponent(const QString& AValue)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(AValue));
-}
-
 QString TUrlBuilder::BuildQuery() const
 {
     QString query;
     for (const auto& param : FParams) {
         if (!query.isEmpty())
             query += QLatin1Char('&');
-        query += EncodeComponent(param.first) + QLatin1Char('=') + EncodeComponent(param.second);
+        query += UrlEncodeValue(param.first) + QLatin1Char('=') + UrlEncodeValue(param.second);
     }
     return query;
 }

@@ -22,9 +22,6 @@ public:
     // The parameters alone, as a form body or a query ("a=1&b=2").
     QString BuildQuery() const;
 
-    // Every character outside A-Z a-z 0-9 "-._~" encoded (UTF-8).
-    static QString EncodeComponent(const QString& AValue);
-
 private:
     QString FBaseUrl;
     QList<QPair<QString, QString>> FParams;

@@ -23,8 +23,7 @@ constexpr int kAddCloudStorageMaxName = 255;
 // cancelled or failed (a failure's reason has been shown).
 std::shared_ptr<TOAuth2> addCloudStorageSignIn(TCloudServiceKind AKind)
 {
-    const std::shared_ptr<TOAuth2> oauth =
-        GetClassFactory().CreateObject(CloudServiceKindToString(AKind));
+    const std::shared_ptr<TOAuth2> oauth = CreateOAuth2(AKind);
     if (!oauth)
         return nullptr;
     if (oauth->Authorize())
@@ -51,10 +50,7 @@ TfmAddCloudStorage::TfmAddCloudStorage(QWidget* AOwner)
     FName->setMaxLength(kAddCloudStorageMaxName - 1);
     caption->setBuddy(FName);
     layout->addWidget(FName);
-    FNotConfigured = new QLabel(GoogleSignInNotConfiguredText(), ContentPanel());
-    FNotConfigured->setObjectName(QStringLiteral("lbNotConfigured"));
-    FNotConfigured->setWordWrap(true);
-    FNotConfigured->setStyleSheet(QStringLiteral("color: #a03000;"));
+    FNotConfigured = NewNotConfiguredLabel(ContentPanel());
     layout->addWidget(FNotConfigured);
     layout->addStretch();
     const bool configured = TGoogleEndpoints::FromSettings().IsConfigured();
@@ -121,22 +117,6 @@ bool TfmAddCloudStorage::AuthAndAddStorage(QString& ADisplayName)
     return false;
 }
 
-bool TfmAddCloudStorage::UpdateAuth(const TCloudStorageServicePtr& AAccount)
-{
-    try {
-        const std::shared_ptr<TOAuth2> oauth = addCloudStorageSignIn(AAccount->ServiceKind());
-        if (!oauth)
-            return false;
-        if (!oauth->GetEMail().isEmpty())
-            AAccount->SetEmail(oauth->GetEMail());
-        AAccount->SetCredintials(oauth->Token().ToString());
-        return true;
-    } catch (...) {
-        LogException(std::current_exception(), QStringLiteral("TfmAddCloudStorage.UpdateAuth"));
-    }
-    return false;
-}
-
 bool TfmAddCloudStorage::AddCloudStorage(QString& ADisplayName)
 {
     const std::unique_ptr<TfmAddCloudStorage> dialog(new TfmAddCloudStorage());
@@ -151,12 +131,29 @@ bool TfmAddCloudStorage::AddCloudStorage()
     return AddCloudStorage(name);
 }
 
-bool TfmAddCloudStorage::UpdateCloudAuth(const TCloudStorageServicePtr& AAccount)
+QLabel* NewNotConfiguredLabel(QWidget* AParent)
+{
+    auto* label = new QLabel(GoogleSignInNotConfiguredText(), AParent);
+    label->setObjectName(QStringLiteral("lbNotConfigured"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #a03000;"));
+    return label;
+}
+
+bool UpdateCloudAuth(const TCloudStorageServicePtr& AAccount)
 {
     if (!AAccount)
         return false;
-    const std::unique_ptr<TfmAddCloudStorage> dialog(new TfmAddCloudStorage());
-    return dialog->UpdateAuth(AAccount);
+    try {
+        const std::shared_ptr<TOAuth2> oauth = addCloudStorageSignIn(AAccount->ServiceKind());
+        if (!oauth)
+            return false;
+        AAccount->SetCredintials(oauth->Token().ToString(), oauth->GetEMail());
+        return true;
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("UpdateCloudAuth"));
+    }
+    return false;
 }
 
 }  // namespace tb

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog that names a new cloud account and signs it in with Google
-// (through the browser and the waiting dialog), also used without being
-// shown to sign an existing account in again. A name must be new, not
+// (through the browser and the waiting dialog), and the sign-in of an
+// existing account again. A name must be new, not
 // blank, shorter than 255 characters and hold no line break, "[" or "]"
 // (it becomes the account's section in "storage.dat"); a refused name
 // leaves the dialog open with a hint at the box. Without the deployment's
@@ -25,8 +25,6 @@ public:
     // true (and its name) when an account was added.
     static bool AddCloudStorage(QString& ADisplayName);
     static bool AddCloudStorage();
-    // Signs the account in again and takes its new tokens; true on success.
-    static bool UpdateCloudAuth(const TCloudStorageServicePtr& AAccount);
 
     // Shows the hint and gives false for a name the list cannot take.
     bool ValidateDisplayName();
@@ -44,11 +42,18 @@ protected:
 
 private:
     bool AuthAndAddStorage(QString& ADisplayName);
-    bool UpdateAuth(const TCloudStorageServicePtr& AAccount);
 
     TCloudServiceKind FServiceKind = TCloudServiceKind::cskGDrive;
     QLineEdit* FName;
     QLabel* FNotConfigured;
 };
+
+// The red "not configured" text (lbNotConfigured) the cloud windows show
+// without the deployment's client id and secret.
+QLabel* NewNotConfiguredLabel(QWidget* AParent);
+
+// Signs the account in again and takes its new tokens; true on success (a
+// failure's reason has been shown).
+bool UpdateCloudAuth(const TCloudStorageServicePtr& AAccount);
 
 }  // namespace tb

@@ -1,7 +1,7 @@
 #include "sources/ui/AuthWaitDialog.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
+#include "platform/curl/InternetUtils.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
@@ -73,9 +73,7 @@ void TAuthWaitDialogRunner::Close()
 void RegisterAuthWaitDialog()
 {
     SetAuthWaitDialogFactory([] { return std::make_unique<TAuthWaitDialogRunner>(); });
-    SetBrowserOpener([](const QString& AUrl) {
-        return QDesktopServices::openUrl(QUrl(AUrl, QUrl::StrictMode));
-    });
+    SetBrowserOpener(&OpenURL);
 }
 
 }  // namespace tb

@@ -68,12 +68,9 @@ TFrameCloudStorage::TFrameCloudStorage(QWidget* AParent) : QWidget(AParent)
     hint->setObjectName(QStringLiteral("HintPanel"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    if (!TGoogleEndpoints::FromSettings().IsConfigured()) {
-        auto* missing = new QLabel(GoogleSignInNotConfiguredText(), group);
-        missing->setObjectName(QStringLiteral("lbNotConfigured"));
-        missing->setStyleSheet(QStringLiteral("color: #a03000;"));
-        layout->addWidget(missing);
-    }
+    const bool configured = TGoogleEndpoints::FromSettings().IsConfigured();
+    if (!configured)
+        layout->addWidget(NewNotConfiguredLabel(group));
     FGrid = new QTableWidget(0, 4, group);
     FGrid->setObjectName(QStringLiteral("gCloudStorages"));
     FGrid->horizontalHeader()->hide();
@@ -92,7 +89,7 @@ TFrameCloudStorage::TFrameCloudStorage(QWidget* AParent) : QWidget(AParent)
     layout->addWidget(FGrid, 1);
     FAdd = new QPushButton(QStringLiteral("Add Cloud Account"), group);
     FAdd->setObjectName(QStringLiteral("btnAddCloudAccount"));
-    FAdd->setEnabled(TGoogleEndpoints::FromSettings().IsConfigured());
+    FAdd->setEnabled(configured);
     auto* row = new QHBoxLayout();
     row->addStretch();
     row->addWidget(FAdd);
@@ -167,7 +164,7 @@ void TFrameCloudStorage::ServiceItemCellClick(int ARow, int AColumn)
         const QString name = item->data(Qt::UserRole).toString();
         bool changed = false;
         if (AColumn == ccEdit) {
-            changed = TfmAddCloudStorage::UpdateCloudAuth(GetCloudStorageManager().GetItem(name));
+            changed = UpdateCloudAuth(GetCloudStorageManager().GetItem(name));
         } else if (ShowConfirmation(DeleteQuestion(name))) {
             GetCloudStorageManager().DeleteCloudStorage(name);
             changed = true;

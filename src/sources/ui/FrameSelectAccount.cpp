@@ -6,6 +6,7 @@
 #include "sources/ui/AddCloudStorage.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QThread>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
@@ -31,19 +32,6 @@ QToolButton* selectAccountSmallButton(
     button->setAutoRaise(true);
     return button;
 }
-
-// Changes of the choice made by the frame itself start no check of their own.
-class TSelectAccountFilling {
-public:
-    explicit TSelectAccountFilling(bool& AFlag) : flag_(AFlag), old_(AFlag) { flag_ = true; }
-    ~TSelectAccountFilling() { flag_ = old_; }
-    TSelectAccountFilling(const TSelectAccountFilling&) = delete;
-    TSelectAccountFilling& operator=(const TSelectAccountFilling&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
 
 }  // namespace
 
@@ -140,7 +128,8 @@ void TFrameSelectAccount::RunAction(bool (TFrameSelectAccount::*AAction)(), cons
     try {
         bool done = false;
         {
-            TSelectAccountFilling filling(FFilling);
+            // Changes of the choice made by the frame itself start no check of their own.
+            const QScopedValueRollback filling(FFilling, true);
             done = (this->*AAction)();
         }
         if (done)
@@ -246,7 +235,7 @@ void TFrameSelectAccountGoogle::Refresh()
 
 void TFrameSelectAccountGoogle::Refresh(const QList<TCloudStorageServicePtr>& AAccounts)
 {
-    TSelectAccountFilling filling(FFilling);
+    const QScopedValueRollback filling(FFilling, true);
     FLookup->clear();
     int number = 0;
     for (const auto& account : AAccounts) {
@@ -274,7 +263,7 @@ bool TFrameSelectAccountGoogle::GetIsVerifiedAccount(
     if (!AAccount)
         return false;
     const std::shared_ptr<TOAuth2> oauth = AAccount->GetOAuth2();
-    return oauth && oauth->VerifyToken(true);
+    return oauth && oauth->VerifyToken();
 }
 
 bool TFrameSelectAccountGoogle::GetHasAccounts() const
@@ -308,7 +297,7 @@ bool TFrameSelectAccountGoogle::DoEditAccount()
 {
     const QString name = GetFrameAccountName();
     const auto account = GetCloudStorageManager().GetItem(name);
-    if (!account || !TfmAddCloudStorage::UpdateCloudAuth(account))
+    if (!account || !UpdateCloudAuth(account))
         return false;
     Refresh();
     SetFrameAccountName(name);
@@ -317,8 +306,12 @@ bool TFrameSelectAccountGoogle::DoEditAccount()
 
 bool TFrameSelectAccountGoogle::DoTryFix()
 {
+    // The check the change starts renews the token, off the main thread.
     const auto oauth = GetCloudStorageManager().GetServiceOAuth2(GetFrameAccountName());
-    return oauth && oauth->RefreshAccessToken();
+    if (!oauth)
+        return false;
+    oauth->Token().SetAsExpired();
+    return true;
 }
 
 bool TFrameSelectAccountGoogle::DoDeleteAccount()

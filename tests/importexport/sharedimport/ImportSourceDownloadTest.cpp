@@ -67,7 +67,7 @@ TEST(ImportSourceDownload, WebSourcesByCase)
             EXPECT_TRUE(QRegularExpression(c.localPattern).match(local.fileName()).hasMatch())
                 << (local.fileName()).toStdString();
             if (!c.content.isEmpty())
-                EXPECT_EQ(ReadBytes(local.filePath()), c.content);
+                EXPECT_EQ(ReadAll(local.filePath()), c.content);
             EXPECT_TRUE(download.LastMessage().isEmpty()) << (download.LastMessage()).toStdString();
         } else {
             EXPECT_TRUE(download.SourceLocalFileName().isEmpty());
@@ -89,7 +89,7 @@ TEST(ImportSourceDownload, WebSourcesByCase)
     download.SourceFileName = HttpsUrl(QStringLiteral("orderszip?t=") + UniqueTag());
     ASSERT_TRUE(download.DownloadFromHttp()) << (download.LastMessage()).toStdString();
     EXPECT_TRUE(
-        ReadBytes(f.DataDir() + QStringLiteral("downloaded_import_file.zip")).startsWith("PK"));
+        ReadAll(f.DataDir() + QStringLiteral("downloaded_import_file.zip")).startsWith("PK"));
 }
 
 TEST(ImportSourceDownload, HostNotFoundEndsAtOnceAndTheReadTimeOutDoublesPastItsLimit)
@@ -262,10 +262,10 @@ TEST(ImportSourceDownload, NewestFileOfAMaskOverSftpAndFtpes)
         const QString tag = UniqueTag();
         const QString folder = Env(c.rootVariable) + QStringLiteral("/imp-") + tag;
         const QDateTime base = QDateTime::currentDateTime().addDays(-10);
-        WriteBytes(folder + QStringLiteral("/prices_1.csv"), "old");
-        WriteBytes(folder + QStringLiteral("/prices_3.csv"), "newest");
-        WriteBytes(folder + QStringLiteral("/prices_2.csv"), "middle");
-        WriteBytes(folder + QStringLiteral("/other.csv"), "not a match");
+        WriteAll(folder + QStringLiteral("/prices_1.csv"), "old");
+        WriteAll(folder + QStringLiteral("/prices_3.csv"), "newest");
+        WriteAll(folder + QStringLiteral("/prices_2.csv"), "middle");
+        WriteAll(folder + QStringLiteral("/other.csv"), "not a match");
         SetModifiedTime(folder + QStringLiteral("/prices_1.csv"), base);
         SetModifiedTime(folder + QStringLiteral("/prices_3.csv"), base.addDays(3));
         SetModifiedTime(folder + QStringLiteral("/prices_2.csv"), base.addDays(1));
@@ -276,7 +276,7 @@ TEST(ImportSourceDownload, NewestFileOfAMaskOverSftpAndFtpes)
         ASSERT_TRUE(download.DownloadFromFTP()) << (download.LastMessage()).toStdString();
         EXPECT_EQ(download.SourceLocalFileName(),
             f.DataDir() + QStringLiteral("downloaded_import_file.csv"));
-        EXPECT_EQ(ReadBytes(download.SourceLocalFileName()), "newest");
+        EXPECT_EQ(ReadAll(download.SourceLocalFileName()), "newest");
         EXPECT_EQ(download.FtpAttempts(), 1);
         QDir(folder).removeRecursively();
     }
@@ -325,7 +325,7 @@ TEST(ImportSourceDownload, ZipEntriesOverTheLimitOrNamedWithFoldersStayInTheTemp
     ASSERT_FALSE(extracted.isEmpty()) << (download.LastMessage()).toStdString();
     EXPECT_EQ(QFileInfo(extracted).absolutePath() + u'/', f.DataDir());
     EXPECT_TRUE(QFileInfo(extracted).fileName().startsWith(QStringLiteral("evil_")));
-    EXPECT_EQ(ReadBytes(extracted), QByteArray(3000, 'x'));
+    EXPECT_EQ(ReadAll(extracted), QByteArray(3000, 'x'));
     EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/evil.csv")));
 }
 
@@ -339,7 +339,7 @@ TEST(ImportSourceDownload, AZipEntryThatUnderstatesItsSizeStopsAtTheLimit)
         zip.Close();
     }
     // Both headers state 100 bytes.
-    QByteArray bytes = ReadBytes(zipFile);
+    QByteArray bytes = ReadAll(zipFile);
     const auto understate = [&bytes](const QByteArray& ASignature, int ASizeOffset) {
         const qsizetype at = bytes.indexOf(ASignature);
         ASSERT_GE(at, 0);
@@ -348,7 +348,7 @@ TEST(ImportSourceDownload, AZipEntryThatUnderstatesItsSizeStopsAtTheLimit)
     };
     understate(QByteArray("PK\x03\x04", 4), 22);
     understate(QByteArray("PK\x01\x02", 4), 24);
-    WriteBytes(zipFile, bytes);
+    WriteAll(zipFile, bytes);
 
     TImportSourceDownload download(f.DataDir());
     download.Timings().MaxZipEntryBytes = 100000;

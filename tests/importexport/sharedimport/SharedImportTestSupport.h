@@ -29,10 +29,10 @@ namespace tb::sharedimporttest {
 
 using test::Env;
 using test::PeerCount;
-using test::ReadBytes;
+using test::ReadAll;
 using test::SetModifiedTime;
 using test::UniqueTag;
-using test::WriteBytes;
+using test::WriteAll;
 
 // The main log's entries as they were written.
 class TKeptLog : public FakeCommonUtils {

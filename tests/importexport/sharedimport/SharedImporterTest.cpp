@@ -167,7 +167,7 @@ protected:
     QString WriteCsv(const QString& AName, const QStringList& ARows)
     {
         const QString path = f_.dir.path() + u'/' + AName;
-        WriteBytes(path, Csv(ARows).toLatin1());
+        WriteAll(path, Csv(ARows).toLatin1());
         return path;
     }
     // The shop refuses to insert a maker named "Refused" ("refused by trigger").
@@ -311,7 +311,7 @@ TEST_P(SharedImporterTest, AFailedDownloadLeavesNothingForTheNextRunFromTheEarli
     job->SetSourceFileName(base + good.mid(1));
     ASSERT_TRUE(job->DownloadAndExtractFileIfNeeded()) << (job->LastMessage()).toStdString();
     EXPECT_EQ(PeerCount(good), 2);
-    EXPECT_TRUE(ReadBytes(job->SourceLocalFileName()).startsWith("sku;name;price\r\n"));
+    EXPECT_TRUE(ReadAll(job->SourceLocalFileName()).startsWith("sku;name;price\r\n"));
     EXPECT_EQ(Count(), 2);
 }
 
@@ -340,7 +340,7 @@ TEST_P(SharedImporterTest, AnXmlSourceIsMappedByItsNodeNamesConvertedAndImported
         return std::make_unique<TXMLtoCSVHeadless>();
     });
     const QString xml = f_.dir.path() + QStringLiteral("/makers.xml");
-    WriteBytes(xml,
+    WriteAll(xml,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><catalog>"
         "<item><name>Xml Maker</name><sort_order>7</sort_order></item>"
         "<item><name>Apple</name><sort_order>9</sort_order></item></catalog>");
@@ -361,7 +361,7 @@ TEST_P(SharedImporterTest, WithoutAnXmlConverterAnXmlSourceFailsWithItsReason)
 {
     SetSharedImportXmlConverterFactory({});
     const QString xml = f_.dir.path() + QStringLiteral("/makers.xml");
-    WriteBytes(xml, "<?xml version=\"1.0\"?><catalog/>");
+    WriteAll(xml, "<?xml version=\"1.0\"?><catalog/>");
     std::unique_ptr<TSharedImporterBase> job = NewJob();
     job->SetSourceFileName(xml);
     EXPECT_EQ(job->ExecuteImport(), si::irFailure);

@@ -106,14 +106,6 @@ protected:
         return GetCloudStorageManager().GetItem(AName);
     }
 
-    int RefreshCount() const
-    {
-        int count = 0;
-        for (const QJsonObject& entry : CloudPeerRequests(client, u"/token"_s))
-            count += CloudField(CloudBodyOf(entry), "grant_type") == u"refresh_token";
-        return count;
-    }
-
     TGoogleEndpoints client = CloudTestEndpoints();
     TCloudTestBrowser browser;
     int waitingShown = 0;
@@ -258,12 +250,7 @@ TEST_F(CloudStorageWindowsTest, PageAsksBeforeRemovingAndRevokes)
     page.ServiceItemCellClick(0, TFrameCloudStorage::ccDelete);
     EXPECT_FALSE(GetCloudStorageManager().Contains(u"Shop"_s));
     EXPECT_EQ(page.Grid()->rowCount(), 0);
-    int revokes = 0;
-    for (const QJsonObject& entry : CloudPeerLog())
-        revokes += entry.value(u"path"_s).toString() == u"/revoke"
-            && entry.value(u"method"_s).toString() == u"POST"
-            && CloudField(CloudBodyOf(entry), "token") == renewed;
-    EXPECT_EQ(revokes, 1);
+    EXPECT_EQ(CloudRevokeCount(renewed), 1);
 }
 
 TEST_F(CloudStorageWindowsTest, PickerAddsDeletesWithoutAskingAndTryFixRefreshes)
@@ -286,11 +273,11 @@ TEST_F(CloudStorageWindowsTest, PickerAddsDeletesWithoutAskingAndTryFixRefreshes
     EXPECT_EQ(picker.GetFrameAccountName(), u"Shop");
     EXPECT_EQ(picker.AccountButton()->text(), u"Shop");
 
-    const int before = RefreshCount();
+    const int before = CloudRefreshCount(client);
     picker.TryFixButton()->click();
     ASSERT_TRUE(test::SpinUntil([] { return TFrameSelectAccount::RunningChecks() == 0; }));
     test::SpinUntil([&picker] { return picker.AccountStatus() != TAccountStatus::asChecking; });
-    EXPECT_EQ(RefreshCount() - before, 1);
+    EXPECT_EQ(CloudRefreshCount(client) - before, 1);
     EXPECT_EQ(picker.AccountStatus(), TAccountStatus::asConnected);
 
     // A question would block the click until it is answered: the watch
