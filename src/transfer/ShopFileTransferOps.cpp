@@ -362,8 +362,9 @@ std::unique_ptr<TResizeRule> TFTPTaskManager::ShopPictureRule()
 qint32 TFTPTaskManager::QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
     bool ADeleteAfterUpload, TFTPTaskResultRec& AResult)
 {
-    return AddFileToUploadList(ASource, BuildFTPImagePath(QStringLiteral("image/") + AShopImageName),
-        AResult, {}, TTaskPriority::ttpLower, {}, ShopPictureRule(), ADeleteAfterUpload);
+    return AddFileToUploadList(ASource,
+        BuildFTPImagePath(QStringLiteral("image/") + AShopImageName), AResult, {},
+        TTaskPriority::ttpLower, {}, ShopPictureRule(), ADeleteAfterUpload);
 }
 
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,

@@ -203,8 +203,7 @@ void TShopPictureFetcher::Fetch(
     try {
         QString lastName;
         TFTPTaskResultRec result;
-        const QString remote =
-            StartsWithHttpScheme(name) ? name : manager->GetFullImagePath(name);
+        const QString remote = StartsWithHttpScheme(name) ? name : manager->GetFullImagePath(name);
         const qint32 task = manager->CommonLoadPicture(lastName, remote, result, false,
             {TSynchronizeEvent::seOnTaskFinish, TSynchronizeEvent::seOnTaskError},
             TTaskPriority::ttpNormal, failed, finished, nullptr, nullptr, this);
