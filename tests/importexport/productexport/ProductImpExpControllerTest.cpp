@@ -2,7 +2,8 @@
 // fixture: the import options round trip through a saved configuration's
 // texts (a manufacturer that is no number logged, the rest still applied),
 // the folder button's start, the image method of the export page, the
-// wizard's import branch waiting for the product import, and the service
+// wizard's import branch waiting for the product import, the FTP warning
+// over the picture options until valid settings are saved, and the service
 // the product window calls, with a stand-in import model in the slot.
 
 #include "PlainExportOptions.h"
@@ -10,6 +11,8 @@
 #include "TestManufacturerEntity.h"
 
 #include "app/EntityActionRuns.h"
+#include "app/PreferencesHook.h"
+#include "connsetup/ui/PreferencesDialog.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
@@ -36,11 +39,16 @@
 #include "support/WaitUntil.h"
 #include "transfer/FTPClient.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameFtpWarningMsg.h"
 #include "ui/FtpWarningFrameFactory.h"
+#include "ui/SettingControlList.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -217,6 +225,72 @@ TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCh
     manager.RefreshSetting();
     manager.CheckFTPSettings();
     EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
+}
+
+TEST_F(ProductImpExpControllerTest, TheFtpWarningHidesOnceValidSettingsAreSavedInThePreferences)
+{
+    RegisterFtpWarningFrame();
+    const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
+    const test::PrivateSettingsHome home;
+    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
+    ManagerSettings().SetCurrentConfigName(profile->Name());
+    RegisterFileTransferService();
+    // The dialog with the FTP page, as the program registers them.
+    RegisterSettingControlList();
+    RegisterPreferencesDialog();
+    RegisterFtpSettingsPage();
+    const TScopeExit noDialog([] {
+        SetPreferencesDialogHooks({});
+        SetPreferencesDialogClass({});
+        if (ManagerSettingsAssigned())
+            ManagerSettings().ControlsMapFree();
+    });
+    TFTPTaskManager manager;
+    std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
+    frame->show();
+    QWidget* warning = frame->pnlFtpWarningMsg();
+    ASSERT_TRUE(warning->isVisible()) << "no FTP settings yet";
+
+    // The user types the shop's FTP account into the page and presses OK.
+    const test::TestShop files(db_->name());
+    const TFTPClientSettings account = test::TestShop::ftpSettings();
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        const auto dialog = qobject_cast<TfmPreferencesBase*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no preferences dialog";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        auto* page = dialog->PrefTab(TPrefTabType::pttFtp)->findChild<TFrameFtpSettingsBase*>();
+        if (!page) {
+            ADD_FAILURE() << "no FTP page";
+            dialog->reject();
+            return;
+        }
+        const auto type = [](QWidget* AControl, const QString& AText) {
+            QWidget* target = AControl;
+            if (auto* combo = qobject_cast<QComboBox*>(AControl); combo && combo->lineEdit())
+                target = combo->lineEdit();
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(target, AText);
+        };
+        type(page->cbFTPAddress(), account.Server);
+        type(page->cbFTPPort(), QString::number(account.Port));
+        type(page->cbFTPUserName(), account.Username);
+        type(page->beFTPPassword(), account.Password);
+        type(page->beStoreRootDir(), files.ftpStoreDir());
+        typed = true;
+        QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowPreferences({TPrefTabType::pttFtp}), 1);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(ManagerSettings().GetSettings(u"FTPAddress"_s), account.Server);
+    // Saving the new account tests it; the test's end hides the warning.
+    EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
+    EXPECT_TRUE(manager.IsFtpConnectionValid());
 }
 
 TEST_F(ProductImpExpControllerTest, ExportImageMethodAndTheWizardsBranches)
