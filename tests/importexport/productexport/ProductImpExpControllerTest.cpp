@@ -12,7 +12,7 @@
 
 #include "app/EntityActionRuns.h"
 #include "app/PreferencesHook.h"
-#include "connsetup/ui/PreferencesDialog.h"
+#include "connsetup/ui/PreferencesTestSupport.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
@@ -46,9 +46,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTimer>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -255,33 +253,19 @@ TEST_F(ProductImpExpControllerTest, TheFtpWarningHidesOnceValidSettingsAreSavedI
     const test::TestShop files(db_->name());
     const TFTPClientSettings account = test::TestShop::ftpSettings();
     bool typed = false;
-    QTimer::singleShot(0, [&] {
-        const auto dialog = qobject_cast<TfmPreferencesBase*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no preferences dialog";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
+    preferencestest::WhenModalIs(preferencestest::IsPreferencesDialog, [&](QWidget* AModal) {
+        TfmPreferencesBase* dialog = preferencestest::AsPreferences(AModal);
         auto* page = dialog->PrefTab(TPrefTabType::pttFtp)->findChild<TFrameFtpSettingsBase*>();
         if (!page) {
             ADD_FAILURE() << "no FTP page";
             dialog->reject();
             return;
         }
-        const auto type = [](QWidget* AControl, const QString& AText) {
-            QWidget* target = AControl;
-            if (auto* combo = qobject_cast<QComboBox*>(AControl); combo && combo->lineEdit())
-                target = combo->lineEdit();
-            target->setFocus();
-            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(target, AText);
-        };
-        type(page->cbFTPAddress(), account.Server);
-        type(page->cbFTPPort(), QString::number(account.Port));
-        type(page->cbFTPUserName(), account.Username);
-        type(page->beFTPPassword(), account.Password);
-        type(page->beStoreRootDir(), files.ftpStoreDir());
+        preferencestest::PrefDialogType(page->cbFTPAddress(), account.Server);
+        preferencestest::PrefDialogType(page->cbFTPPort(), QString::number(account.Port));
+        preferencestest::PrefDialogType(page->cbFTPUserName(), account.Username);
+        preferencestest::PrefDialogType(page->beFTPPassword(), account.Password);
+        preferencestest::PrefDialogType(page->beStoreRootDir(), files.ftpStoreDir());
         typed = true;
         QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
     });
