@@ -106,5 +106,4 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
     return panel;
 }
 
-
 }  // namespace tb

@@ -284,8 +284,9 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
     QString asked;
     TFTPTaskResultRec result;
     int finished = 0;
-    EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
-                  result, false, {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+    EXPECT_EQ(Manager->CommonLoadPicture(
+                  asked, Manager->GetFullImagePath(u"catalog/missing.png"_s), result, false,
+                  {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
                   [&finished](TFTPTaskItem*) { ++finished; }, nullptr, nullptr),
         -1);
     EXPECT_EQ(Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/missing.png"_s),
@@ -293,8 +294,9 @@ TEST_F(FTPTaskManagerTest, SampleModeDownloadsNothingAndShowsCachedPictures)
         -1);
     EXPECT_FALSE(result.Successful);
     EXPECT_EQ(result.ErrorMessage, QString());
-    Manager->CommonLoadPicture(asked, Manager->GetFullImagePath(u"catalog/cached.png"_s), result,
-        false, {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
+    Manager->CommonLoadPicture(
+        asked, Manager->GetFullImagePath(u"catalog/cached.png"_s), result, false,
+        {TSynchronizeEvent::seOnTaskFinish}, TTaskPriority::ttpNormal, {},
         [&finished](TFTPTaskItem* ATask) { finished += ATask == nullptr ? 1 : 100; }, nullptr,
         nullptr);
     EXPECT_EQ(finished, 1);
