@@ -56,6 +56,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tb::test {
 
 namespace {
@@ -199,15 +201,33 @@ TEST_F(ProductImpExpControllerTest, TheFolderButtonStartsInTheEditsFolderElseThe
     EXPECT_TRUE(frame->pnlFtpWarningMsg()->isHidden());
 }
 
-TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCheckOut)
+// The warning frame registered as the program registers it, and a current
+// profile without FTP settings in a home of the test's: the task manager
+// reads the program's settings.
+class ProductImportFtpWarningTest : public ProductImpExpControllerTest {
+protected:
+    void SetUp() override
+    {
+        ProductImpExpControllerTest::SetUp();
+        RegisterFtpWarningFrame();
+        home_.emplace();
+        profile_ = ManagerSettings().AddConfigItem(u"shop"_s);
+        ManagerSettings().SetCurrentConfigName(profile_->Name());
+    }
+    void TearDown() override
+    {
+        SetFtpWarningFrameFactory({});
+        profile_ = nullptr;
+        home_.reset();
+        ProductImpExpControllerTest::TearDown();
+    }
+
+    std::optional<test::PrivateSettingsHome> home_;
+    TConfigItem* profile_ = nullptr;
+};
+
+TEST_F(ProductImportFtpWarningTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCheckOut)
 {
-    RegisterFtpWarningFrame();
-    const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
-    // The task manager reads the program's settings: a current profile of
-    // their own, in a home of the test's.
-    const test::PrivateSettingsHome home;
-    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
-    ManagerSettings().SetCurrentConfigName(profile->Name());
     TFTPTaskManager manager;
     // No FTP settings: the warning stands over the picture options.
     std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
@@ -217,21 +237,16 @@ TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCh
     ASSERT_NE(warning->findChild<QPushButton*>(u"bFTPSettings"_s), nullptr);
     // Valid settings saved: the manager's check hides it.
     const test::TestShop files(db_->name());
-    profile->SetFTPClientSettings(test::TestShop::ftpSettings());
-    profile->SetSettings(u"FTPStoreDir"_s, files.ftpStoreDir());
+    profile_->SetFTPClientSettings(test::TestShop::ftpSettings());
+    profile_->SetSettings(u"FTPStoreDir"_s, files.ftpStoreDir());
     RegisterFileTransferService();
     manager.RefreshSetting();
     manager.CheckFTPSettings();
     EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
 }
 
-TEST_F(ProductImpExpControllerTest, TheFtpWarningHidesOnceValidSettingsAreSavedInThePreferences)
+TEST_F(ProductImportFtpWarningTest, TheFtpWarningHidesOnceValidSettingsAreSavedInThePreferences)
 {
-    RegisterFtpWarningFrame();
-    const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
-    const test::PrivateSettingsHome home;
-    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
-    ManagerSettings().SetCurrentConfigName(profile->Name());
     RegisterFileTransferService();
     // The dialog with the FTP page, as the program registers them.
     RegisterSettingControlList();
