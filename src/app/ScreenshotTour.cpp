@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageDialogEx.h"
 #include "foundation/Log.h"
+#include "foundation/LogFacade.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 
@@ -24,6 +25,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,26 @@ std::vector<TStep>& AddedSteps()
 {
     static std::vector<TStep> steps;
     return steps;
+}
+
+std::vector<std::function<void()>>& PendingUndos()
+{
+    static std::vector<std::function<void()>> undos;
+    return undos;
+}
+
+// What the last step changed for its picture goes back.
+void RunPendingUndos()
+{
+    std::vector<std::function<void()>> undos;
+    undos.swap(PendingUndos());
+    for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TScreenshotTour.Undo"));
+        }
+    }
 }
 
 QString FileName(const QString& AText)
@@ -133,6 +155,7 @@ public:
             FShown->hide();
             FShown.clear();
         }
+        RunPendingUndos();
         if (FIndex >= FSteps.size()) {
             WriteLog(QStringLiteral("Screenshot tour finished: %1 picture(s) in %2")
                          .arg(FSteps.size())
@@ -200,6 +223,12 @@ QWidget* ActiveChildForTour(TfmMain& AMain)
 {
     const QMdiSubWindow* child = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
     return child ? child->widget() : nullptr;
+}
+
+void UndoAfterScreenshot(std::function<void()> AUndo)
+{
+    if (AUndo)
+        PendingUndos().push_back(std::move(AUndo));
 }
 
 void FreeAfterScreenshot(QWidget* AShown)

@@ -34,6 +34,9 @@ void AddScreenshotCommandStep(
     const QString& AName, const QString& AActionName, TScreenshotStep AThen = {});
 // Frees a window a step showed once the tour hides it to go on.
 void FreeAfterScreenshot(QWidget* AShown);
+// Runs AUndo once the tour goes on from the step that calls it (what the
+// step changed for its picture goes back; the last one first).
+void UndoAfterScreenshot(std::function<void()> AUndo);
 // Pictures a test page: a dialog captioned ACaption over the main window,
 // with what AFill puts into its page widget (a frame, say), freed when the
 // tour goes on. For frames that no window of the program hosts yet.

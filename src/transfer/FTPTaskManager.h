@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tb {
 
@@ -446,16 +447,24 @@ public:
     // picture the shop accepts (PictureToUpload). With
     // ADeleteAfterUpload the local file is removed once uploaded. False (the
     // name unchanged for a blank target, else the target) when nothing was
-    // queued.
+    // queued. With AShowWhileUploading a local picture is put into the image
+    // cache under its shop name at once, to be shown while the upload runs;
+    // that copy goes again when the upload ends without replacing the
+    // shop's file (the overwrite question answered No, failed for good,
+    // stopped or deleted, or the program ends first), so the next show asks
+    // the shop for the picture it really has.
     bool UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
         const QString& DefPath = {}, const QString& AFTPPrefix = {},
-        bool ADeleteAfterUpload = false);
+        bool ADeleteAfterUpload = false, bool AShowWhileUploading = false);
     // Queues the upload of a local file or web address as the shop image
     // AShopImageName (below the image folder), under the shop's picture rule
     // (its watermark, no resize), at the lower priority; the task id, -1
-    // when nothing was queued.
+    // when nothing was queued. An upload that replaced the shop's file
+    // refreshes a cached copy of the picture with the bytes that went up.
     qint32 QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
         bool ADeleteAfterUpload, TFTPTaskResultRec& AResult);
+    // Cached copies of uploads that have not ended yet (AShowWhileUploading).
+    int ShownWhileUploadingCount() const { return static_cast<int>(fShownUploads.size()); }
 signals:
     // The connection test of CheckFTPSettings ended (IsFtpConnectionValid set).
     void FtpConnectionChecked(bool AValid);
@@ -464,6 +473,28 @@ private:
     explicit TFTPTaskManager(TAnswersOnly);
     // The rule of the shop's pictures: its watermark, no resize.
     static std::unique_ptr<TResizeRule> ShopPictureRule();
+    // A picture's upload as the image cache sees it: the task, the shop
+    // name and where its cached copy lies (in the profile's folder of the
+    // time the upload was queued).
+    struct TPictureUpload {
+        qint32 configID = 0;
+        qint32 taskID = 0;
+        QString name;
+        QString cacheDir;
+        QString file;
+        QString thumbnail;
+    };
+    // Queues the upload (AUpload gets its task and cache places); its end
+    // comes to PictureUploadEnded, unless a worker took the task first.
+    qint32 QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+        bool ADeleteAfterUpload, TFTPTaskResultRec& AResult, TPictureUpload& AUpload);
+    void PictureUploadEnded(
+        const TPictureUpload& AUpload, bool AReplaced, const QByteArray& ALanded);
+    // Drops the shown copies whose upload is stopped or gone without an end.
+    void CheckShownUploads();
+    void DropCachedPicture(const TPictureUpload& AUpload);
+    std::vector<TPictureUpload> fShownUploads;
+    QTimer* fShownUploadsCheck = nullptr;
     bool FUploadImitation = false;
     // The settings object whose saves run CheckFTPSettings.
     TCustomManagerSettings* fSettingsSubscribed = nullptr;

@@ -22,6 +22,7 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tb {
@@ -204,6 +205,12 @@ TFTPTaskManager::~TFTPTaskManager()
         fSettingsSubscribed->SaveSettingsNotification().Unsubscribe(fSaveSubscription);
     // The workers call this class's answers: they end while it is whole.
     ShutDownQueues();
+    // Copies shown for uploads that have not ended: the next run's show asks
+    // the shop, whatever the resumed upload does.
+    for (const TPictureUpload& upload : fShownUploads) {
+        QFile::remove(upload.file);
+        QFile::remove(upload.thumbnail);
+    }
 }
 
 std::unique_ptr<TFTPTaskManager> TFTPTaskManager::CreateAnswersOnly()
@@ -362,13 +369,136 @@ std::unique_ptr<TResizeRule> TFTPTaskManager::ShopPictureRule()
 qint32 TFTPTaskManager::QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
     bool ADeleteAfterUpload, TFTPTaskResultRec& AResult)
 {
-    return AddFileToUploadList(ASource,
-        BuildFTPImagePath(QStringLiteral("image/") + AShopImageName), AResult, {},
-        TTaskPriority::ttpLower, {}, ShopPictureRule(), ADeleteAfterUpload);
+    TPictureUpload upload;
+    return QueuePictureUpload(ASource, AShopImageName, ADeleteAfterUpload, AResult, upload);
+}
+
+qint32 TFTPTaskManager::QueuePictureUpload(const QString& ASource, const QString& AShopImageName,
+    bool ADeleteAfterUpload, TFTPTaskResultRec& AResult, TPictureUpload& AUpload)
+{
+    AResult = TFTPTaskResultRec::Create(true, {});
+    try {
+        if (IsSampleDatabaseMode())
+            return -1;
+        QString remote;
+        TFTPConfig* config = ConfigForRemoteName(
+            BuildFTPImagePath(QStringLiteral("image/") + AShopImageName), true, remote, AResult);
+        if (!config)
+            return -1;
+        const TCacheImageList& cache = ImageCache();
+        AUpload.configID = config->ConfigID();
+        AUpload.name = AShopImageName;
+        AUpload.cacheDir = cache.CurrentImageDir();
+        AUpload.file = cache.GetFullFilePath(AShopImageName, false);
+        AUpload.thumbnail = cache.GetFullFilePath(AShopImageName, true);
+        constexpr TTaskPriority priority = TTaskPriority::ttpLower;
+        return QueueAndWait(*config, priority, AResult, [&](TFTPConfig& AConfig) {
+            const qint32 id = AConfig.AddUploadTask(
+                ASource, remote, priority, {}, {}, ShopPictureRule(), ADeleteAfterUpload);
+            if (id <= 0)
+                return id;
+            AUpload.taskID = id;
+            // The end is followed only while no worker holds the task: a
+            // handler is never changed under a running one.
+            std::lock_guard lock(AConfig.TaskListCS());
+            const TFTPTaskItemPtr task = AConfig.FindTask(id);
+            if (!task || task->TaskState() != TTaskState::tsWaiting)
+                return id;
+            TTaskItemEvent then = task->OnTaskFinish;
+            task->OnTaskFinish = [this, upload = AUpload, then](TFTPTaskItem* ASender) {
+                // On the worker, before the default handler removes a
+                // converted copy: the bytes that went up are read here.
+                const bool replaced = ASender != nullptr && ASender->fSuccessTransferFile;
+                QByteArray landed;
+                if (replaced) {
+                    QFile file(ASender->fSource);
+                    if (file.open(QIODevice::ReadOnly))
+                        landed = file.readAll();
+                }
+                // The manager joins its workers before it goes: it is there
+                // to post to, and a posted call dies with it.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, upload, replaced, landed] {
+                        PictureUploadEnded(upload, replaced, landed);
+                    },
+                    Qt::QueuedConnection);
+                if (then)
+                    then(ASender);
+            };
+            return id;
+        });
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.QueuePictureUpload()"));
+        return -1;
+    }
+}
+
+void TFTPTaskManager::PictureUploadEnded(
+    const TPictureUpload& AUpload, bool AReplaced, const QByteArray& ALanded)
+{
+    try {
+        const auto shown = std::find_if(
+            fShownUploads.begin(), fShownUploads.end(), [&](const TPictureUpload& AShown) {
+                return AShown.configID == AUpload.configID && AShown.taskID == AUpload.taskID;
+            });
+        const bool wasShown = shown != fShownUploads.end();
+        if (wasShown)
+            fShownUploads.erase(shown);
+        if (!AReplaced) {
+            // The shop kept its file: the local picture was never its one.
+            if (wasShown)
+                DropCachedPicture(AUpload);
+            return;
+        }
+        // The shop has the new bytes now: a cached copy (the one shown while
+        // it ran, or an older picture of that name) shows them.
+        if (!wasShown && !QFileInfo(AUpload.file).isFile())
+            return;
+        TCacheImageList& cache = ImageCache();
+        if (cache.CurrentImageDir() == AUpload.cacheDir && !ALanded.isEmpty()
+            && IsCacheImageEnabled() && cache.AddImageToList(AUpload.name, ALanded, true))
+            return;
+        DropCachedPicture(AUpload);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TFTPTaskManager.PictureUploadEnded"));
+    }
+}
+
+void TFTPTaskManager::CheckShownUploads()
+{
+    std::vector<TPictureUpload> ended;
+    std::erase_if(fShownUploads, [&](const TPictureUpload& AShown) {
+        TFTPConfig* config = FindConfigByID(AShown.configID);
+        const TFTPTaskItemPtr task = config ? config->FindTask(AShown.taskID) : nullptr;
+        if (task && !task->IsStopped())
+            return false;
+        ended.push_back(AShown);
+        return true;
+    });
+    for (const TPictureUpload& upload : ended)
+        DropCachedPicture(upload);
+    if (fShownUploads.empty() && fShownUploadsCheck)
+        fShownUploadsCheck->stop();
+}
+
+void TFTPTaskManager::DropCachedPicture(const TPictureUpload& AUpload)
+{
+    TCacheImageList& cache = ImageCache();
+    if (cache.CurrentImageDir() == AUpload.cacheDir) {
+        cache.DeleteImageFromList(AUpload.name);
+        return;
+    }
+    // Another profile's folder by now: its files go as they are.
+    if (!AUpload.file.isEmpty())
+        QFile::remove(AUpload.file);
+    if (!AUpload.thumbnail.isEmpty())
+        QFile::remove(AUpload.thumbnail);
 }
 
 bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBImageName,
-    const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload)
+    const QString& DefPath, const QString& AFTPPrefix, bool ADeleteAfterUpload,
+    bool AShowWhileUploading)
 {
     try {
         if (ATargetStr.trimmed().isEmpty())
@@ -418,7 +548,9 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return true;
         }
         TFTPTaskResultRec result;
-        const qint32 id = QueuePictureUpload(source, dbName, ADeleteAfterUpload && isLocal, result);
+        TPictureUpload upload;
+        const qint32 id =
+            QueuePictureUpload(source, dbName, ADeleteAfterUpload && isLocal, result, upload);
         if (id <= 0) {
             // Nothing queued (no FTP settings): the name would point at a
             // picture that never reaches the shop.
@@ -426,6 +558,19 @@ bool TFTPTaskManager::UploadImageToFTP(const QString& ATargetStr, QString& ADBIm
             return false;
         }
         ADBImageName = dbName;
+        // Its end comes through the event loop, after this copy is noted.
+        if (AShowWhileUploading && isLocal && !ADeleteAfterUpload && IsCacheImageEnabled()
+            && ImageCache().AddImageToList(dbName, source, true)) {
+            fShownUploads.push_back(upload);
+            if (!fShownUploadsCheck) {
+                fShownUploadsCheck = new QTimer(this);
+                fShownUploadsCheck->setInterval(1000);
+                connect(fShownUploadsCheck, &QTimer::timeout, this,
+                    &TFTPTaskManager::CheckShownUploads);
+            }
+            if (!fShownUploadsCheck->isActive())
+                fShownUploadsCheck->start();
+        }
         return true;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskManager.UploadImageToFTP"));

@@ -3,12 +3,12 @@
 // editor, the main window under other skins, the HTML editor, the product
 // window with each tab of its editor and with a new category saved and
 // chosen in its tree, the remote browser on a shop's files on the test FTP
-// server, the connection wizard's pages (one with a balloon that says why it
-// stays), the connection checker after a failed run, and the login dialog, a
-// clerk's ribbon and the locked main window of a protected shop, the users
-// dialog's pages, the user and role dialogs and the access log, the SQL
-// help's two pages, the queue of scheduled tasks and the countdown before one,
-// into
+// server, the status bar counting pictures held in the upload queue, the
+// connection wizard's pages (one with a balloon that says why it stays), the
+// connection checker after a failed run, and the login dialog, a clerk's
+// ribbon and the locked main window of a protected shop, the users dialog's
+// pages, the user and role dialogs and the access log, the SQL help's two
+// pages, the queue of scheduled tasks and the countdown before one, into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -109,6 +109,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         {"Step manufacturers shows \"Manufacturers\"", "Step attributes shows \"Attributes\"",
             "Step options shows \"Options and Values\"", "Step filters shows \"Filters\""})
         EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
+    // The pictures held in the upload queue, counted in the status bar.
+    EXPECT_TRUE(
+        home.log().contains(QStringLiteral("Status bar shows \"Uploading file(s). 5 remaining\"")));
 
     for (const char* name : {
              "main-window",
@@ -180,6 +183,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "filters-editor",
              "category-browse",
              "ftp-browser-folders",
+             "status-bar-uploads",
              "ftp-browser-files",
              "image-viewer",
              "connsetup-frames",

@@ -29,6 +29,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <memory>
@@ -178,27 +179,27 @@ void RegisterProductImpExpTour()
     });
     // The same page as a profile without working FTP settings sees it: the
     // warning over the picture options (the sample shop itself needs none).
-    AddScreenshotStep(
-        QStringLiteral("products-import-ftp-warning"), [](TfmMain& AMain) -> QWidget* {
-            TfmBaseImportExportWizard* wizard = MakeProductTourRun(true)->Wizard;
-            QWidget* shown = ShowProductTourPage(wizard, kWpImpOptions);
-            auto* panel = wizard->findChild<QWidget*>(QStringLiteral("pnlFtpWarningMsg"));
-            if (panel == nullptr || panel->layout() == nullptr || panel->layout()->count() == 0) {
-                WriteLog(QStringLiteral("The FTP warning frame is not registered"),
-                    QStringLiteral("RegisterProductImpExpTour"));
-                return shown;
-            }
-            panel->show();
-            QCoreApplication::processEvents();
-            // The page is taller than the main window: the wizard goes up until
-            // the warning is in the picture.
-            const int bottom = panel->mapTo(wizard, QPoint(0, panel->height())).y() + 24;
-            const int room = AMain.mapToGlobal(QPoint(0, AMain.height())).y()
-                - wizard->mapToGlobal(QPoint(0, 0)).y();
-            if (bottom > room)
-                wizard->move(wizard->pos() - QPoint(0, bottom - room));
+    AddScreenshotStep(QStringLiteral("products-import-ftp-warning"), [](TfmMain&) -> QWidget* {
+        TfmBaseImportExportWizard* wizard = MakeProductTourRun(true)->Wizard;
+        QWidget* shown = ShowProductTourPage(wizard, kWpImpOptions);
+        auto* panel = wizard->findChild<QWidget*>(QStringLiteral("pnlFtpWarningMsg"));
+        if (panel == nullptr || panel->layout() == nullptr || panel->layout()->count() == 0) {
+            WriteLog(QStringLiteral("The FTP warning frame is not registered"),
+                QStringLiteral("RegisterProductImpExpTour"));
             return shown;
-        });
+        }
+        panel->show();
+        QCoreApplication::processEvents();
+        // The whole wizard, its title and buttons in the picture: its
+        // options page scrolls down to the warning.
+        for (QWidget* up = panel->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(panel, 0, 24);
+                break;
+            }
+        }
+        return shown;
+    });
     AddScreenshotStep(
         QStringLiteral("products-quick-import-own-export"), [](TfmMain& AMain) -> QWidget* {
             QTemporaryDir folder;

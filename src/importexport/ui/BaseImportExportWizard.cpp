@@ -29,6 +29,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -107,6 +108,28 @@ QWidget* WizardPanel(QWidget* AParent, const QString& AName)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     AParent->layout()->addWidget(panel);
+    return panel;
+}
+
+// A page's panel in a scroll area: an options frame taller than the wizard
+// scrolls instead of pushing the wizard's title and buttons off a small
+// screen.
+QWidget* ScrolledWizardPanel(QWidget* AParent, const QString& AName)
+{
+    auto* scroll = new QScrollArea(AParent);
+    scroll->setObjectName(AName + QStringLiteral("Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page's own background shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* panel = new QWidget;
+    panel->setObjectName(AName);
+    panel->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(panel);
+    AParent->layout()->addWidget(scroll);
     return panel;
 }
 
@@ -216,7 +239,7 @@ void TfmBaseImportExportWizard::BuildPages()
     WizardPanel(FPages[kWpExpBaseFormat], QStringLiteral("pnlExpBaseFormat"));
     WizardGroup(
         FPages[kWpExpFields], QStringLiteral("Fields to Export"), QStringLiteral("gbExpFields"));
-    WizardPanel(FPages[kWpExpOptions], QStringLiteral("pnlExpOptions"));
+    ScrolledWizardPanel(FPages[kWpExpOptions], QStringLiteral("pnlExpOptions"));
     FvgExportOptions = new QTreeWidget(FPages[kWpExpOptionsPreview]);
     FPages[kWpExpOptionsPreview]->layout()->addWidget(FvgExportOptions);
     FExportPreview = new QPlainTextEdit(FPages[kWpExpPreview]);
@@ -263,7 +286,7 @@ void TfmBaseImportExportWizard::BuildPages()
     FPanels[TImpExpWizardPanel::ImportRelations] =
         WizardPanel(FPages[kWpImpRelations], QStringLiteral("pnlImpRelations"));
     WizardPanel(FPages[kWpImpPreview], QStringLiteral("pnlImpPreview"));
-    WizardPanel(FPages[kWpImpOptions], QStringLiteral("pnlImpOptions"));
+    ScrolledWizardPanel(FPages[kWpImpOptions], QStringLiteral("pnlImpOptions"));
     FvgImportOptions = new QTreeWidget(FPages[kWpImpOptionsPreview]);
     FPages[kWpImpOptionsPreview]->layout()->addWidget(FvgImportOptions);
     FPanels[TImpExpWizardPanel::ImportConfigSave] =

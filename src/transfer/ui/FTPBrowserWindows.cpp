@@ -2,10 +2,12 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PathUtils.h"
 #include "settings/FileTransferSettings.h"
 #include "transfer/FTPClient.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/ui/BrowserPictureLoader.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
@@ -13,12 +15,15 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
 #include <exception>
+#include <memory>
 
 namespace tb {
 
@@ -93,6 +98,57 @@ private:
     QPointer<TFTPFileBrowserForm> form_;
 };
 
+// The status bar while pictures wait for their upload to the tour's shop:
+// they are held in the queue (nothing is sent) and counted by the indicator,
+// which the sample shop, uploading nothing, otherwise hides. All of it goes
+// when the tour goes on.
+QWidget* ShowUploadsForTour(TfmMain& AMain)
+{
+    TFTPClientSettings settings;
+    QString folder;
+    TFTPTaskManager* manager = GetFTPTaskManager();
+    auto pictures = std::make_shared<QTemporaryDir>();
+    if (!ftpBrowserTourServer(settings, folder) || !manager || !pictures->isValid())
+        return nullptr;
+    const bool wasStopped = manager->ForceStopFTPManager();
+    manager->SetForceStopFTPManager(true);
+    TFTPConfig* config = manager->GetConfig(settings.Server);
+    if (!config) {
+        manager->SetForceStopFTPManager(wasStopped);
+        return nullptr;
+    }
+    const qint32 configID = config->ConfigID();
+    const QString target = QStringLiteral("/%1/image/catalog/demo/").arg(folder);
+    for (const char* name : {"garden_chair_1.jpg", "garden_chair_2.jpg", "garden_table.jpg",
+             "parasol_blue.jpg", "parasol_red.jpg"}) {
+        const QString file = pictures->filePath(QLatin1String(name));
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(0x60, 0x90, 0x40));
+        picture.save(file);
+        config->AddUploadTask(
+            file, target + QLatin1String(name), TTaskPriority::ttpLower, {}, {}, nullptr, false);
+    }
+    QToolButton* indicator = AMain.UploadButton();
+    const bool wasVisible = indicator->isVisible();
+    indicator->setVisible(true);
+    AMain.RefreshUploadIndicator();
+    WriteLog(QStringLiteral("Status bar shows \"%1\"").arg(indicator->text()),
+        QStringLiteral("TScreenshotTour"));
+    const QPointer<TFTPTaskManager> held(manager);
+    const QPointer<TfmMain> main(&AMain);
+    UndoAfterScreenshot([held, main, configID, wasStopped, wasVisible, pictures] {
+        if (held) {
+            held->DeleteTaskFromConfig(configID);
+            held->SetForceStopFTPManager(wasStopped);
+        }
+        if (main) {
+            main->UploadButton()->setVisible(wasVisible);
+            main->RefreshUploadIndicator();
+        }
+    });
+    return nullptr;
+}
+
 }  // namespace
 
 bool RunFTPFileBrowser(const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError)
@@ -117,6 +173,7 @@ void RegisterFTPBrowserWindows()
     AddScreenshotStep(QStringLiteral("ftp-browser-folders"), [](TfmMain& AMain) -> QWidget* {
         return ShowFTPBrowserForTour(AMain, true, QStringLiteral("image/catalog"));
     });
+    AddScreenshotStep(QStringLiteral("status-bar-uploads"), &ShowUploadsForTour);
     AddScreenshotStep(QStringLiteral("ftp-browser-files"), [](TfmMain& AMain) -> QWidget* {
         // The registered loader comes back once the browser goes.
         const std::shared_ptr<IBrowserPictureLoader> registered = BrowserPictureLoader();

@@ -362,18 +362,17 @@ bool TShopImageTransfer::UploadImage(
     QString name;
     try {
         // The sample shop has no server: the manager keeps its pictures in
-        // the cache instead of queuing them.
-        if (!manager->UploadImageToFTP(sourcePath, name, {}, prefix)
+        // the cache instead of queuing them. Else the picture is shown from
+        // the cache while the upload runs, and only stays there when the
+        // upload replaced the shop's file (a profile that keeps no cache
+        // downloads it once it is there).
+        if (!manager->UploadImageToFTP(sourcePath, name, {}, prefix, false, true)
             || SafeImageName(name).isEmpty()) {
             AError = QStringLiteral("The picture \"%1\" could not be queued for upload to the "
                                     "shop.")
                          .arg(source.fileName());
             return false;
         }
-        // Shown from the cache at once, while the upload runs (a profile
-        // that keeps no cache downloads it once it is there).
-        if (!manager->IsSampleDatabaseMode() && manager->IsCacheImageEnabled())
-            manager->ImageCache().AddImageToList(name, sourcePath, true);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TShopImageTransfer.UploadImage"));
         AError = ExceptionText(e);

@@ -2,7 +2,8 @@
 // fixture: the import options round trip through a saved configuration's
 // texts (a manufacturer that is no number logged, the rest still applied),
 // the folder button's start, the image method of the export page, the
-// wizard's import branch waiting for the product import, and the service
+// wizard's import branch waiting for the product import, the FTP warning
+// over the picture options until valid settings are saved, and the service
 // the product window calls, with a stand-in import model in the slot.
 
 #include "PlainExportOptions.h"
@@ -10,6 +11,8 @@
 #include "TestManufacturerEntity.h"
 
 #include "app/EntityActionRuns.h"
+#include "app/PreferencesHook.h"
+#include "connsetup/ui/PreferencesTestSupport.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
@@ -36,11 +39,14 @@
 #include "support/WaitUntil.h"
 #include "transfer/FTPClient.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameFtpWarningMsg.h"
 #include "ui/FtpWarningFrameFactory.h"
+#include "ui/SettingControlList.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtTest/QTest>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -49,6 +55,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tb::test {
 
@@ -193,15 +201,33 @@ TEST_F(ProductImpExpControllerTest, TheFolderButtonStartsInTheEditsFolderElseThe
     EXPECT_TRUE(frame->pnlFtpWarningMsg()->isHidden());
 }
 
-TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCheckOut)
+// The warning frame registered as the program registers it, and a current
+// profile without FTP settings in a home of the test's: the task manager
+// reads the program's settings.
+class ProductImportFtpWarningTest : public ProductImpExpControllerTest {
+protected:
+    void SetUp() override
+    {
+        ProductImpExpControllerTest::SetUp();
+        RegisterFtpWarningFrame();
+        home_.emplace();
+        profile_ = ManagerSettings().AddConfigItem(u"shop"_s);
+        ManagerSettings().SetCurrentConfigName(profile_->Name());
+    }
+    void TearDown() override
+    {
+        SetFtpWarningFrameFactory({});
+        profile_ = nullptr;
+        home_.reset();
+        ProductImpExpControllerTest::TearDown();
+    }
+
+    std::optional<test::PrivateSettingsHome> home_;
+    TConfigItem* profile_ = nullptr;
+};
+
+TEST_F(ProductImportFtpWarningTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCheckOut)
 {
-    RegisterFtpWarningFrame();
-    const TScopeExit unregister([] { SetFtpWarningFrameFactory({}); });
-    // The task manager reads the program's settings: a current profile of
-    // their own, in a home of the test's.
-    const test::PrivateSettingsHome home;
-    TConfigItem* profile = ManagerSettings().AddConfigItem(u"shop"_s);
-    ManagerSettings().SetCurrentConfigName(profile->Name());
     TFTPTaskManager manager;
     // No FTP settings: the warning stands over the picture options.
     std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
@@ -211,12 +237,59 @@ TEST_F(ProductImpExpControllerTest, TheFtpWarningShowsUntilTheShopsFtpSettingsCh
     ASSERT_NE(warning->findChild<QPushButton*>(u"bFTPSettings"_s), nullptr);
     // Valid settings saved: the manager's check hides it.
     const test::TestShop files(db_->name());
-    profile->SetFTPClientSettings(test::TestShop::ftpSettings());
-    profile->SetSettings(u"FTPStoreDir"_s, files.ftpStoreDir());
+    profile_->SetFTPClientSettings(test::TestShop::ftpSettings());
+    profile_->SetSettings(u"FTPStoreDir"_s, files.ftpStoreDir());
     RegisterFileTransferService();
     manager.RefreshSetting();
     manager.CheckFTPSettings();
     EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
+}
+
+TEST_F(ProductImportFtpWarningTest, TheFtpWarningHidesOnceValidSettingsAreSavedInThePreferences)
+{
+    RegisterFileTransferService();
+    // The dialog with the FTP page, as the program registers them.
+    RegisterSettingControlList();
+    RegisterPreferencesDialog();
+    RegisterFtpSettingsPage();
+    const TScopeExit noDialog([] {
+        SetPreferencesDialogHooks({});
+        SetPreferencesDialogClass({});
+        if (ManagerSettingsAssigned())
+            ManagerSettings().ControlsMapFree();
+    });
+    TFTPTaskManager manager;
+    std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
+    frame->show();
+    QWidget* warning = frame->pnlFtpWarningMsg();
+    ASSERT_TRUE(warning->isVisible()) << "no FTP settings yet";
+
+    // The user types the shop's FTP account into the page and presses OK.
+    const test::TestShop files(db_->name());
+    const TFTPClientSettings account = test::TestShop::ftpSettings();
+    bool typed = false;
+    preferencestest::WhenModalIs(preferencestest::IsPreferencesDialog, [&](QWidget* AModal) {
+        TfmPreferencesBase* dialog = preferencestest::AsPreferences(AModal);
+        auto* page = dialog->PrefTab(TPrefTabType::pttFtp)->findChild<TFrameFtpSettingsBase*>();
+        if (!page) {
+            ADD_FAILURE() << "no FTP page";
+            dialog->reject();
+            return;
+        }
+        preferencestest::PrefDialogType(page->cbFTPAddress(), account.Server);
+        preferencestest::PrefDialogType(page->cbFTPPort(), QString::number(account.Port));
+        preferencestest::PrefDialogType(page->cbFTPUserName(), account.Username);
+        preferencestest::PrefDialogType(page->beFTPPassword(), account.Password);
+        preferencestest::PrefDialogType(page->beStoreRootDir(), files.ftpStoreDir());
+        typed = true;
+        QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowPreferences({TPrefTabType::pttFtp}), 1);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(ManagerSettings().GetSettings(u"FTPAddress"_s), account.Server);
+    // Saving the new account tests it; the test's end hides the warning.
+    EXPECT_TRUE(test::SpinUntil([&] { return warning->isHidden(); }, 20000));
+    EXPECT_TRUE(manager.IsFtpConnectionValid());
 }
 
 TEST_F(ProductImpExpControllerTest, ExportImageMethodAndTheWizardsBranches)

@@ -1,5 +1,6 @@
 // The shop's pictures through the real task manager on vsftpd: a picture
-// added in a window is queued and lands in the shop's image folder, the
+// added in a window is queued and lands in the shop's image folder (its
+// cached copy, shown while it waits, is what the shop has once it ended), the
 // image panel reads shop pictures from the cache or downloads them (a late
 // answer is not shown, a broken picture shows the error picture and is not
 // kept), the remote browser picks a server picture with its preview, the
@@ -162,6 +163,91 @@ TEST_F(ShopImageTransfer, AnAddedPictureIsQueuedAndLandsInTheShopsImageFolder)
         EXPECT_EQ(!error.isEmpty(), c.refused) << c.value.toStdString();
     }
     EXPECT_EQ(Manager->WaitingUploadItemsCount(), 0);
+}
+
+// Answers the overwrite question as told and counts it.
+class OverwriteAnswer : public IFTPManagerUi {
+public:
+    explicit OverwriteAnswer(bool AYes) : yes(AYes) { }
+    void BeginWait(const QString&, bool) override { }
+    bool WaitCancelled() override { return false; }
+    void EndWait() override { }
+    void ShowWarning(const QString&) override { }
+    bool ConfirmWithRemember(int, const QString&, const QString&) override
+    {
+        ++asked;
+        return yes;
+    }
+    const bool yes;
+    int asked = 0;
+};
+
+TEST_F(ShopImageTransfer, TheCachedCopyOfAnUploadIsWhatTheShopHasOnceItEnded)
+{
+    // The shop's watermark makes the bytes that go up differ from the
+    // local picture's.
+    const QString mark = local_.filePath(u"mark.png"_s);
+    WriteAll(mark, EncodePicture(PictureOf(QSize(60, 40), qRgb(255, 255, 255)), "PNG"));
+    Profile->SetBooleanSettings(u"AddImageWatermark"_s, true);
+    Profile->SetSettings(u"WatermarkFile"_s, mark);
+    const TScopeExit noUi([] { SetFTPManagerUi(nullptr); });
+    const struct {
+        const char* what;
+        bool overwrite;  // the answer to the question
+        bool deleted;  // the user deletes the waiting upload from the queue
+        bool replaced;  // whether the shop's file is the new picture after it
+    } cases[] = {
+        {"answered No", false, false, false},
+        {"answered Yes", true, false, true},
+        {"deleted while waiting", true, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = u"up"_s + QString::number(++n) + u".jpg"_s;
+        const QString image = u"catalog/"_s + file;
+        ServerPicture(image, qRgb(0, 0, 255));
+        const QByteArray before = ReadAll(OnServer(u"image/"_s + image));
+        const auto ui = std::make_shared<OverwriteAnswer>(c.overwrite);
+        SetFTPManagerUi(ui);
+        const QString photo = LocalPicture(file, qRgb(200, 30, 30));
+        const QByteArray local = ReadAll(photo);
+
+        // Held in the queue: meanwhile the panel shows the local picture.
+        Manager->SetForceStopFTPManager(true);
+        QString name;
+        QString error;
+        ASSERT_TRUE(Service->UploadImage(photo, {}, name, error)) << error.toStdString();
+        ASSERT_EQ(name, image);
+        EXPECT_TRUE(ReadAll(Service->GetFullImagePath(name)) == local);
+        if (c.deleted) {
+            QList<qint32> uploads;
+            Manager->CurrentConfig()->ForEachTask([&](TFTPTaskItem& ATask) {
+                if (ATask.fTaskType == TTaskType::ttUpLoad)
+                    uploads << ATask.fItemID;
+                return true;
+            });
+            ASSERT_EQ(uploads.size(), 1);
+            Manager->DeleteTaskWithID(uploads.first());
+        }
+        Manager->SetForceStopFTPManager(false);
+        ASSERT_TRUE(QueueDrained()) << FtpLog();
+        ASSERT_TRUE(test::SpinUntil([&] { return Manager->ShownWhileUploadingCount() == 0; }));
+        EXPECT_EQ(ui->asked, c.deleted ? 0 : 1);
+
+        const QByteArray onServer = ReadAll(OnServer(u"image/"_s + image));
+        EXPECT_EQ(onServer != before, c.replaced);
+        EXPECT_TRUE(onServer != local);
+        // What the panel gets now is the shop's file, downloaded or cached.
+        QStringList answers;
+        Service->LoadPicture(name, nullptr, false,
+            [&](const QString&, const QString& AFile) { answers.append(AFile); });
+        ASSERT_TRUE(test::SpinUntil([&] { return !answers.isEmpty(); }));
+        EXPECT_TRUE(ReadAll(answers.first()) == onServer)
+            << "the panel shows " << (ReadAll(answers.first()) == local ? "the local" : "another")
+            << " picture";
+        EXPECT_EQ(Fetcher->PendingCount(), 0);
+    }
 }
 
 TEST_F(ShopImageTransfer, ThePanelShowsAServerPictureAndNeverALateOne)
