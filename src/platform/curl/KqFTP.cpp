@@ -10,6 +10,7 @@
 #include <QtCore/QDeadlineTimer>
 
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,22 @@ void kqFtpCloseAfterUpload(curl_socket_t socket, int timeoutMs, const std::atomi
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return;
     }
+}
+
+// libcurl names no socket it waits on. A socket at or above FD_SETSIZE is
+// left out of the sets: with one, waits only come out shorter.
+bool kqFtpWaitsOnNoSocket(CURLM* multi)
+{
+    fd_set readSet;
+    fd_set writeSet;
+    fd_set errorSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&errorSet);
+    int maxFd = -1;
+    if (curl_multi_fdset(multi, &readSet, &writeSet, &errorSet, &maxFd) != CURLM_OK)
+        return false;
+    return maxFd < 0;
 }
 
 }  // namespace
@@ -553,10 +570,23 @@ int TKqFtp::Run()
     // timer (up to a second), once for every transfer. The loop wakes on the
     // control connection too, and at least every 100 ms, so that an abort is
     // seen even while the server is silent.
+    //
+    // After the server's EPSV/PASV reply libcurl 7.88 returns with no socket
+    // to wait on and no timer due: it opens the data connection only at its
+    // next call. Waiting the full 100 ms there would cost that much for every
+    // file; while libcurl waits on nothing it is called again at once, then
+    // after 1, 2, 4 ... ms up to the usual 100 ms.
+    int idleWaitMs = 0;
     while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
         long timeoutMs = -1;
         curl_multi_timeout(multi, &timeoutMs);
-        const int waitMs = timeoutMs < 0 || timeoutMs > 100 ? 100 : int(timeoutMs);
+        int waitMs = timeoutMs < 0 || timeoutMs > 100 ? 100 : int(timeoutMs);
+        if (kqFtpWaitsOnNoSocket(multi)) {
+            waitMs = std::min(waitMs, idleWaitMs);
+            idleWaitMs = idleWaitMs == 0 ? 1 : std::min(100, idleWaitMs * 2);
+        } else {
+            idleWaitMs = 0;
+        }
         curl_waitfd control = {controlSocket_, CURL_WAIT_POLLIN, 0};
         const unsigned extra = controlSocket_ == CURL_SOCKET_BAD ? 0 : 1;
         curl_multi_poll(multi, extra ? &control : nullptr, extra, waitMs, nullptr);
