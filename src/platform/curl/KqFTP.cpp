@@ -271,9 +271,23 @@ TKqFtpReply TKqFtp::Command(const QList<QByteArray>& commands, bool allowFailure
         throw EKqFtpError(QStringLiteral("Not connected."));
     Request request;
     request.url = BaseUrl();
+    // Sent as commands whose failure libcurl lets pass ("*"): a refused
+    // command that libcurl sees fail makes it drop the control connection
+    // and log in afresh at the next request, without the FEAT and OPTS UTF8
+    // of Connect. Their replies are checked here instead: the last final
+    // reply lines are those of the commands, in order.
     for (const QByteArray& command : commands)
-        request.quote.append(allowFailure ? "*" + command : command);
+        request.quote.append("*" + command);
     Perform(request);
+    if (!allowFailure) {
+        QStringList finals;
+        for (const QString& line : request.replyLines)
+            if (isFinalReplyLine(line))
+                finals.append(line);
+        for (const QString& line : finals.mid(std::max<qsizetype>(0, finals.size() - commands.size())))
+            if (line.left(3).toInt() >= 400)
+                throw EKqFtpError(line, line.left(3).toInt(), CURLE_QUOTE_ERROR);
+    }
     TKqFtpReply reply;
     reply.text = request.LastFinalReply();
     reply.code = reply.text.left(3).toInt();
