@@ -430,6 +430,9 @@ void TKqFtp::Perform(Request& request)
     // Larger reads than the default 16 KB: a large download makes a tenth
     // of the calls.
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // The same for uploads (64 KB by default): a picture of 200 KB goes in
+    // one read and one send rather than four.
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
 
     curl_easy_setopt(c, CURLOPT_NOBODY, request.nobody ? 1L : 0L);
     // RETR without a SIZE before it: libcurl takes a refused SIZE (550) for
