@@ -284,7 +284,8 @@ TKqFtpReply TKqFtp::Command(const QList<QByteArray>& commands, bool allowFailure
         for (const QString& line : request.replyLines)
             if (isFinalReplyLine(line))
                 finals.append(line);
-        for (const QString& line : finals.mid(std::max<qsizetype>(0, finals.size() - commands.size())))
+        for (const QString& line :
+            finals.mid(std::max<qsizetype>(0, finals.size() - commands.size())))
             if (line.left(3).toInt() >= 400)
                 throw EKqFtpError(line, line.left(3).toInt(), CURLE_QUOTE_ERROR);
     }
