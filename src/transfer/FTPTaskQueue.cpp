@@ -315,11 +315,14 @@ void TFTPTaskItem::AddImmediateResult(bool ASuccessful, const QString& AErrorMes
 
 void TFTPTaskItem::ConvertImageIfNeed()
 {
-    if (!fResizeRule)
+    // The converted picture takes the extension of the target. No temporary
+    // file for a rule that leaves the picture as it is.
+    const QString ext = extensionOf(fTarget);
+    if (!TImageConverter::MayConvert(fSource, QStringLiteral("img") + ext, fResizeRule.get()))
         return;
     QString temp = CreateTempFileName(QStringLiteral("img"));
     QFile::remove(temp);
-    temp = replaceExtension(temp, extensionOf(fTarget));
+    temp = replaceExtension(temp, ext);
     if (TImageConverter::ConvertImageIfNeed(fSource, temp, fResizeRule.get())
         && QFileInfo::exists(temp)) {
         if (fDeleteAfterUpload)

@@ -437,16 +437,34 @@ QString DecodeWatermarkFileName(const QString& ABase64)
 
 // --- the converter -----------------------------------------------------------
 
+namespace {
+
+// A conversion is forced whatever the size rule says.
+bool converterIsForced(
+    const QString& AInFileName, const QString& AOutFileName, const TResizeRule& ARule)
+{
+    const TImageFormat inFormat = TImageConverter::GetImageFormatByExt(AInFileName);
+    return converterIsWatermarkNeeded(ARule.WatermarkSettings)
+        || inFormat != TImageConverter::GetImageFormatByExt(AOutFileName)
+        || (ARule.FImageFormat != TImageFormat::ifUnknown && ARule.FImageFormat != inFormat);
+}
+
+}  // namespace
+
+bool TImageConverter::MayConvert(
+    const QString& AInFileName, const QString& AOutFileName, const TResizeRule* ARule)
+{
+    return ARule != nullptr
+        && (!ARule->DontResize || converterIsForced(AInFileName, AOutFileName, *ARule));
+}
+
 bool TImageConverter::ConvertImageIfNeed(
     const QString& AInFileName, const QString& AOutFileName, TResizeRule* ARule)
 {
     try {
         if (ARule == nullptr || !QFileInfo(AInFileName).isFile() || !IsFileWritable(AOutFileName))
             return false;
-        const TImageFormat inFormat = GetImageFormatByExt(AInFileName);
-        const bool forced = converterIsWatermarkNeeded(ARule->WatermarkSettings)
-            || inFormat != GetImageFormatByExt(AOutFileName)
-            || (ARule->FImageFormat != TImageFormat::ifUnknown && ARule->FImageFormat != inFormat);
+        const bool forced = converterIsForced(AInFileName, AOutFileName, *ARule);
         if (ARule->DontResize && !forced)
             return false;
         TUprightPicture picture(AInFileName);

@@ -99,6 +99,11 @@ public:
     // NewWidth/NewHeight may change (one rule serves one conversion).
     static bool ConvertImageIfNeed(
         const QString& AInFileName, const QString& AOutFileName, TResizeRule* ARule);
+    // False when ConvertImageIfNeed would surely leave the picture as it is
+    // (no rule, or "don't resize" with nothing that forces a conversion:
+    // watermark, other format by the names' extensions or by the rule).
+    static bool MayConvert(
+        const QString& AInFileName, const QString& AOutFileName, const TResizeRule* ARule);
 
     // Draws the watermark onto the picture as an upload receives it (the
     // settings page's preview). Errors are logged and swallowed.

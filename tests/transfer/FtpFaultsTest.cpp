@@ -9,9 +9,11 @@
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <future>
@@ -356,6 +358,52 @@ TEST(FtpFaults, AFolderTheUserMayNotMakeFailsTheUploadWithTheServersReply)
         EXPECT_EQ(e.ReplyCode(), 550) << e.message().toStdString();
     }
     EXPECT_THROW(client.MakeDirectory(QStringLiteral("/new")), EFTPClientError);
+}
+
+// A refused command fails with the server's reply, the first refused one of
+// a pair (RNFR before RNTO), and the session goes on: one login for all of
+// them, so that nothing is set up afresh (the UTF-8 option) or paid again.
+TEST(FtpFaults, ARefusedCommandFailsWithItsReplyAndTheSessionGoesOn)
+{
+    const QString jail = Env("TB_TEST_FTP_CHROOT_DIR");
+    const QString folder = QStringLiteral("/refused-commands");
+    QDir(jail + folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(jail + folder + QStringLiteral("/there")));
+    QStringList log;
+    TFTPClient client;
+    client.SetLog([&](const QString& line) { log.append(line); });
+    Connect(client, FtpSettings(TFileProtocol::fpFTP, Env("TB_TEST_FTP_CHROOT_USER")));
+
+    struct TCase {
+        const char* what;
+        std::function<void()> run;
+    };
+    const QString missing = folder + QStringLiteral("/missing");
+    const std::vector<TCase> cases = {
+        {"folder", [&] { client.ChangeDir(missing, true); }},
+        {"rename", [&] { client.RenameFile(missing, folder + QStringLiteral("/new")); }},
+        {"delete", [&] { client.RemoveFile(missing); }},
+        {"existing folder", [&] { client.MakeDir(folder + QStringLiteral("/there")); }},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EFTPClientError& e) {
+            EXPECT_EQ(e.ReplyCode(), 550) << c.what;
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("550 ")))
+                << c.what << ": " << e.message().toStdString();
+        }
+        EXPECT_TRUE(client.Connected()) << c.what;
+    }
+    client.ChangeDir(folder + QStringLiteral("/there"), true);
+    EXPECT_EQ(client.CurrentDir(), folder + QStringLiteral("/there"));
+    EXPECT_TRUE(client.FTPDirectoryExists(folder));
+    EXPECT_FALSE(client.FTPDirectoryExists(missing));
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^> USER "))).size(), 1)
+        << log.join(QLatin1Char('\n')).toStdString();
+    client.Disconnect();
+    QDir(jail + folder).removeRecursively();
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ TEST(ImageConverter, RuleCasesGiveTheSizesPlacesAndColours)
         WritePictureFile(in, c.input);
         TResizeRule rule;
         c.rule(rule);
+        // The queue's shortcut never skips a picture that is converted.
+        const bool mayConvert = TImageConverter::MayConvert(in, out, &rule);
+        EXPECT_TRUE(mayConvert || !c.written);
         EXPECT_EQ(TImageConverter::ConvertImageIfNeed(in, out, &rule), c.written);
         EXPECT_EQ(QFileInfo::exists(out), c.written);
         if (!c.written)
@@ -170,6 +173,11 @@ TEST(ImageConverter, RuleCasesGiveTheSizesPlacesAndColours)
                     << s.at.x() << "," << s.at.y() << ": " << std::hex << p;
         }
     }
+    const TResizeRule keep;
+    EXPECT_FALSE(
+        TImageConverter::MayConvert(QStringLiteral("a.JPG"), QStringLiteral("b.jpeg"), &keep));
+    EXPECT_FALSE(
+        TImageConverter::MayConvert(QStringLiteral("a.png"), QStringLiteral("b.png"), nullptr));
 }
 
 // GIF output through giflib: the canvas margins carry the transparent

@@ -10,6 +10,7 @@
 #include <QtCore/QDeadlineTimer>
 
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,22 @@ void kqFtpCloseAfterUpload(curl_socket_t socket, int timeoutMs, const std::atomi
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return;
     }
+}
+
+// libcurl names no socket it waits on. A socket at or above FD_SETSIZE is
+// left out of the sets: with one, waits only come out shorter.
+bool kqFtpWaitsOnNoSocket(CURLM* multi)
+{
+    fd_set readSet;
+    fd_set writeSet;
+    fd_set errorSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&errorSet);
+    int maxFd = -1;
+    if (curl_multi_fdset(multi, &readSet, &writeSet, &errorSet, &maxFd) != CURLM_OK)
+        return false;
+    return maxFd < 0;
 }
 
 }  // namespace
@@ -254,9 +271,24 @@ TKqFtpReply TKqFtp::Command(const QList<QByteArray>& commands, bool allowFailure
         throw EKqFtpError(QStringLiteral("Not connected."));
     Request request;
     request.url = BaseUrl();
+    // Sent as commands whose failure libcurl lets pass ("*"): a refused
+    // command that libcurl sees fail makes it drop the control connection
+    // and log in afresh at the next request, without the FEAT and OPTS UTF8
+    // of Connect. Their replies are checked here instead: the last final
+    // reply lines are those of the commands, in order.
     for (const QByteArray& command : commands)
-        request.quote.append(allowFailure ? "*" + command : command);
+        request.quote.append("*" + command);
     Perform(request);
+    if (!allowFailure) {
+        QStringList finals;
+        for (const QString& line : request.replyLines)
+            if (isFinalReplyLine(line))
+                finals.append(line);
+        for (const QString& line :
+            finals.mid(std::max<qsizetype>(0, finals.size() - commands.size())))
+            if (line.left(3).toInt() >= 400)
+                throw EKqFtpError(line, line.left(3).toInt(), CURLE_QUOTE_ERROR);
+    }
     TKqFtpReply reply;
     reply.text = request.LastFinalReply();
     reply.code = reply.text.left(3).toInt();
@@ -399,6 +431,9 @@ void TKqFtp::Perform(Request& request)
     // Larger reads than the default 16 KB: a large download makes a tenth
     // of the calls.
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // The same for uploads (64 KB by default): a picture of 200 KB goes in
+    // one read and one send rather than four.
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
 
     curl_easy_setopt(c, CURLOPT_NOBODY, request.nobody ? 1L : 0L);
     // RETR without a SIZE before it: libcurl takes a refused SIZE (550) for
@@ -553,10 +588,23 @@ int TKqFtp::Run()
     // timer (up to a second), once for every transfer. The loop wakes on the
     // control connection too, and at least every 100 ms, so that an abort is
     // seen even while the server is silent.
+    //
+    // After the server's EPSV/PASV reply libcurl 7.88 returns with no socket
+    // to wait on and no timer due: it opens the data connection only at its
+    // next call. Waiting the full 100 ms there would cost that much for every
+    // file; while libcurl waits on nothing it is called again at once, then
+    // after 1, 2, 4 ... ms up to the usual 100 ms.
+    int idleWaitMs = 0;
     while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
         long timeoutMs = -1;
         curl_multi_timeout(multi, &timeoutMs);
-        const int waitMs = timeoutMs < 0 || timeoutMs > 100 ? 100 : int(timeoutMs);
+        int waitMs = timeoutMs < 0 || timeoutMs > 100 ? 100 : int(timeoutMs);
+        if (kqFtpWaitsOnNoSocket(multi)) {
+            waitMs = std::min(waitMs, idleWaitMs);
+            idleWaitMs = idleWaitMs == 0 ? 1 : std::min(100, idleWaitMs * 2);
+        } else {
+            idleWaitMs = 0;
+        }
         curl_waitfd control = {controlSocket_, CURL_WAIT_POLLIN, 0};
         const unsigned extra = controlSocket_ == CURL_SOCKET_BAD ? 0 : 1;
         curl_multi_poll(multi, extra ? &control : nullptr, extra, waitMs, nullptr);

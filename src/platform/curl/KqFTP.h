@@ -96,7 +96,9 @@ public:
     bool HasFeature(const QString& name) const;
 
     // Commands sent one after the other; the reply to the last one. A
-    // reply of 400 or more throws EKqFtpError unless allowFailure is set.
+    // reply of 400 or more throws EKqFtpError (the first such reply) unless
+    // allowFailure is set; the commands after a refused one are still sent,
+    // and the control connection stays open.
     TKqFtpReply Command(const QList<QByteArray>& commands, bool allowFailure = false);
     TKqFtpReply Command(const QByteArray& command, bool allowFailure = false)
     {
