@@ -160,8 +160,13 @@ void THttpTaskExecuteThread::Execute()
         if (reply.trimmed().isEmpty()) {
             FSuccessfulComplete = true;
         } else {
-            const TBridgeResponse response =
-                TBridgeResponse::ParseFromString(reply, BridgeCode::StatementFailed);
+            // A code alone ("20") is no JSON object to the reply reader.
+            const QString trimmed = reply.trimmed();
+            bool bare = false;
+            const int bareCode = trimmed.toInt(&bare);
+            const TBridgeResponse response = bare
+                ? TBridgeResponse::Create(bareCode == 0 ? BridgeCode::Success : bareCode, {})
+                : TBridgeResponse::ParseFromString(reply, BridgeCode::StatementFailed);
             FResponseCode = response.FResponseCode;
             if (FResponseCode == BridgeCode::Success) {
                 FSuccessfulComplete = true;

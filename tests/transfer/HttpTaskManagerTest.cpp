@@ -297,7 +297,7 @@ TEST_F(HttpTaskManagerTest, ARefusedSessionKeyIsRenewedOnceAndTheRetryCarriesThe
 
 TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
 {
-    Peer slow({Peer::Reply(u"20"_s, 60000)});
+    Peer slow({Peer::Reply(u"20"_s, 4000)});
     for (const QString& name : {u"one.png"_s, u"two.png"_s}) {
         writeAll(LocalFile(name), pngBytes());
         ASSERT_TRUE(Manager
