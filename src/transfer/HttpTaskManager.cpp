@@ -171,16 +171,15 @@ void THttpTaskExecuteThread::Execute()
             if (FResponseCode == BridgeCode::Success) {
                 FSuccessfulComplete = true;
                 const QJsonDocument json = QJsonDocument::fromJson(reply.trimmed().toUtf8());
-                const QJsonValue message = json.isObject()
-                    ? json.object().value(QLatin1String("message"))
-                    : QJsonValue();
+                const QJsonValue message =
+                    json.isObject() ? json.object().value(QLatin1String("message")) : QJsonValue();
                 if (message.isArray()) {
                     if (FInput.TaskType == TTaskType::ttFileList)
                         for (const QJsonValue& v : message.toArray())
                             FFileLines.append(v.isString()
                                     ? v.toString()
-                                    : QString::fromUtf8(QJsonDocument(v.toObject()).toJson(
-                                          QJsonDocument::Compact)));
+                                    : QString::fromUtf8(QJsonDocument(v.toObject())
+                                                            .toJson(QJsonDocument::Compact)));
                     if (FInput.TaskType == TTaskType::ttSize)
                         FJsonResponse = QString::fromUtf8(
                             QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact));
@@ -239,8 +238,9 @@ QString THttpTaskExecuteThread::Upload(TKqHTTP& AHttp)
     }
     if (rule && !namesWebAddress(local)) {
         THttpTaskItem converted;
-        converted.SetLocalFileName(local).SetDeleteAfterUpload(deleteAfter).SetResizeRule(
-            std::move(rule));
+        converted.SetLocalFileName(local)
+            .SetDeleteAfterUpload(deleteAfter)
+            .SetResizeRule(std::move(rule));
         converted.ConvertImageIfNeed();
         if (converted.ResizeRule() == nullptr) {
             FRuleApplied = true;
@@ -258,15 +258,16 @@ QString THttpTaskExecuteThread::Upload(TKqHTTP& AHttp)
         const QString first = local.split(QLatin1Char('|')).constFirst().trimmed();
         if (!isWebAddress(first))
             throw EKqHttpError(
-                QStringLiteral("Only http:// and https:// addresses can be fetched: %1").arg(first));
+                QStringLiteral("Only http:// and https:// addresses can be fetched: %1")
+                    .arg(first));
         form.AddFormField(QStringLiteral("image_url"), first.toUtf8());
     } else {
         QFile file(local);
         if (!file.exists())
             throw EKqHttpError(QStringLiteral("The file to upload was not found: %1").arg(local));
         if (!file.open(QIODevice::ReadOnly))
-            throw EKqHttpError(
-                QStringLiteral("The file to upload cannot be read: %1 (%2)").arg(local, file.errorString()));
+            throw EKqHttpError(QStringLiteral("The file to upload cannot be read: %1 (%2)")
+                                   .arg(local, file.errorString()));
         form.AddFile(QStringLiteral("file"), QFileInfo(local).fileName(), file.readAll());
     }
     return QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
@@ -289,7 +290,8 @@ QString THttpTaskExecuteThread::DownloadToTempFile(TKqHTTP& AHttp, const QString
     QString lastError;
     for (const QString& url : urls) {
         if (!isWebAddress(url)) {
-            lastError = QStringLiteral("Only http:// and https:// addresses can be fetched: %1").arg(url);
+            lastError =
+                QStringLiteral("Only http:// and https:// addresses can be fetched: %1").arg(url);
             continue;
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -299,7 +301,8 @@ QString THttpTaskExecuteThread::DownloadToTempFile(TKqHTTP& AHttp, const QString
                 const QString address = attempt == 0 ? url : normalizeExtensionCase(url);
                 const QByteArray data = AHttp.Get(NormalizeUrl(address));
                 QFile file(temp);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    || file.write(data) != data.size())
                     throw EKqHttpError(QStringLiteral("Cannot write %1").arg(temp));
                 return temp;
             } catch (const std::exception& E) {
@@ -313,11 +316,10 @@ QString THttpTaskExecuteThread::DownloadToTempFile(TKqHTTP& AHttp, const QString
 
 // --------------------------------------------------- THttpTaskManagerThread
 
-THttpTaskManagerThread::THttpTaskManagerThread(IHttpTaskManager* AHttpTaskManager, QString AQueueFile)
-    : FHttpTaskManager(AHttpTaskManager)
-    , FQueueFile(std::move(AQueueFile))
-    , FConfigList(AHttpTaskManager)
-    , FAlive(std::make_shared<std::atomic<bool>>(true))
+THttpTaskManagerThread::THttpTaskManagerThread(
+    IHttpTaskManager* AHttpTaskManager, QString AQueueFile)
+    : FHttpTaskManager(AHttpTaskManager), FQueueFile(std::move(AQueueFile)),
+      FConfigList(AHttpTaskManager), FAlive(std::make_shared<std::atomic<bool>>(true))
 {
     // Loaded before the thread runs: a task queued at once joins the loaded ones.
     LoadFromFile();
@@ -412,7 +414,8 @@ void THttpTaskManagerThread::LoadFromFile()
             return;
         const QByteArray data = file.readAll();
         file.close();
-        if (data.size() >= 4 && qFromLittleEndian<qint32>(data.constData()) > HttpQueueFileVersion) {
+        if (data.size() >= 4
+            && qFromLittleEndian<qint32>(data.constData()) > HttpQueueFileVersion) {
             WriteLog(QStringLiteral("%1 is of a newer version and was not read").arg(FQueueFile),
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
             return;
@@ -465,7 +468,8 @@ void THttpTaskManagerThread::StartWorker(THttpTaskItem& ATask)
         input.LocalFileName = ATaskItem.LocalFileName();
         input.DeleteAfterUpload = ATaskItem.DeleteAfterUpload();
         input.IsImageTask = ATaskItem.IsImageTask();
-        input.ResizeRule = ATaskItem.ResizeRule() ? ATaskItem.ResizeRule()->SaveToString() : QString();
+        input.ResizeRule =
+            ATaskItem.ResizeRule() ? ATaskItem.ResizeRule()->SaveToString() : QString();
         input.JsonRequest = ATaskItem.JsonRequest();
         input.Bookmark = ATaskItem.Bookmark();
     });
@@ -507,15 +511,16 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
     try {
         THttpTaskEvent onTerminate, onError;
         QStringList* fileList = nullptr;
-        bool found = FConfigList.WithExecuteTask(in.ConfigName, in.TaskID, [&](THttpTaskItem& ATask) {
-            onTerminate = ATask.OnTerminate();
-            onError = ATask.OnError();
-            fileList = ATask.FileList();
-            if (!worker->JsonResponse().isEmpty())
-                ATask.SetJsonResponse(worker->JsonResponse());
-            if (OnTaskEnded)
-                OnTaskEnded(*worker, ATask);
-        });
+        bool found =
+            FConfigList.WithExecuteTask(in.ConfigName, in.TaskID, [&](THttpTaskItem& ATask) {
+                onTerminate = ATask.OnTerminate();
+                onError = ATask.OnError();
+                fileList = ATask.FileList();
+                if (!worker->JsonResponse().isEmpty())
+                    ATask.SetJsonResponse(worker->JsonResponse());
+                if (OnTaskEnded)
+                    OnTaskEnded(*worker, ATask);
+            });
         if (found) {
             if (fileList != nullptr)
                 fileList->append(worker->FileLines());
@@ -524,7 +529,8 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
                 try {
                     handler.Proc(worker.get());
                 } catch (const std::exception& E) {
-                    WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
+                    WriteLog(ExceptionText(E),
+                        QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
                 }
             }
             // Renewed before the task can wait again: its retry must not
@@ -546,7 +552,8 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
         if (in.TaskPriority == TTaskPriority::ttpImmediate && in.TaskID > 0)
             AddImmediateResult(in.TaskID, worker->SuccessfulComplete(), worker->ErrorMessage());
     } catch (const std::exception& E) {
-        WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
+        WriteLog(
+            ExceptionText(E), QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
     }
     FWake.notify_all();
 }
@@ -562,7 +569,8 @@ TBaseHttpTaskManager::TBaseHttpTaskManager(const QString& AQueueFile)
 {
     FThread = std::make_unique<THttpTaskManagerThread>(
         this, AQueueFile.isEmpty() ? DefaultQueueFile() : AQueueFile);
-    FThread->PrepareInput = [this](THttpTaskExecuteThread::TInput& AInput) { PrepareInput(AInput); };
+    FThread->PrepareInput = [this](
+                                THttpTaskExecuteThread::TInput& AInput) { PrepareInput(AInput); };
     FThread->OnTaskEnded = [this](THttpTaskExecuteThread& AWorker, THttpTaskItem& ATask) {
         TaskEnded(AWorker, ATask);
     };
@@ -630,7 +638,8 @@ void TBaseHttpTaskManager::TaskEnded(THttpTaskExecuteThread& AWorker, THttpTaskI
                     file.commit();
             }
         } catch (const std::exception& E) {
-            WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
+            WriteLog(
+                ExceptionText(E), QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
         }
     }
     if (ATask.TaskType() == TTaskType::ttUpLoad) {
@@ -698,7 +707,8 @@ TFTPTaskResultRec TBaseHttpTaskManager::Queue(std::unique_ptr<THttpTaskItem> ATa
     return WaitImmediateTaskResult(id, priority);
 }
 
-TFTPTaskResultRec TBaseHttpTaskManager::WaitImmediateTaskResult(qint32 ATaskID, TTaskPriority APriority)
+TFTPTaskResultRec TBaseHttpTaskManager::WaitImmediateTaskResult(
+    qint32 ATaskID, TTaskPriority APriority)
 {
     TFTPTaskResultRec result = TFTPTaskResultRec::Create(true, {});
     if (ATaskID < 0 || APriority != TTaskPriority::ttpImmediate)
@@ -711,7 +721,8 @@ TFTPTaskResultRec TBaseHttpTaskManager::WaitImmediateTaskResult(qint32 ATaskID, 
         QThread::msleep(25);
         QCoreApplication::processEvents();
         if (!*alive) {
-            result = TFTPTaskResultRec::Create(false, QStringLiteral("The transfer queue was closed"));
+            result =
+                TFTPTaskResultRec::Create(false, QStringLiteral("The transfer queue was closed"));
             break;
         }
         if (FThread->GetImmediateTaskResult(ATaskID, result))

@@ -274,7 +274,8 @@ std::unique_ptr<THttpTaskItem> THttpTaskItem::LoadFromStream(
     const auto low = [](qint32 AValue) { return static_cast<std::uint8_t>(AValue & 0xFF); };
     task->FTaskType = static_cast<TTaskType>(std::min<std::uint8_t>(low(v[0]), 8));
     task->FTaskPriority = static_cast<TTaskPriority>(std::min<std::uint8_t>(low(v[1]), 5));
-    task->FSaveOperation = static_cast<THttpFileSaveOperation>(std::min<std::uint8_t>(low(v[2]), 2));
+    task->FSaveOperation =
+        static_cast<THttpFileSaveOperation>(std::min<std::uint8_t>(low(v[2]), 2));
     task->FDeleteAfterUpload = low(v[3]) != 0;
     task->FInclSessionKey = low(v[4]) != 0;
     task->FIsImageTask = low(v[5]) != 0;
@@ -499,13 +500,14 @@ THttpTaskItem* THttpConfigList::GetTaskItemToExecute()
         changed();
         return raw;
     } catch (const std::exception& E) {
-        WriteLog(QString::fromUtf8(E.what()), QStringLiteral("THttpConfigList.GetTaskItemToExecute"));
+        WriteLog(
+            QString::fromUtf8(E.what()), QStringLiteral("THttpConfigList.GetTaskItemToExecute"));
         return nullptr;
     }
 }
 
-bool THttpConfigList::WithExecuteTask(const QString& AConfigName, qint32 ATaskID,
-    const std::function<void(THttpTaskItem&)>& AProc)
+bool THttpConfigList::WithExecuteTask(
+    const QString& AConfigName, qint32 ATaskID, const std::function<void(THttpTaskItem&)>& AProc)
 {
     std::lock_guard lock(FConfigListCS);
     THttpConfigItem* config = findLocked(AConfigName);
@@ -535,8 +537,8 @@ void THttpConfigList::SetStatusForExecutedTask(const QString& AConfigName, qint3
         const bool triesLeft = task->CurrTry() < task->MaxTry();
         config->AddTask(std::move(task), triesLeft ? TTaskState::tsWaiting : TTaskState::tsStopped);
     } catch (const std::exception& E) {
-        WriteLog(
-            QString::fromUtf8(E.what()), QStringLiteral("THttpConfigList.SetStatusForExecutedTask"));
+        WriteLog(QString::fromUtf8(E.what()),
+            QStringLiteral("THttpConfigList.SetStatusForExecutedTask"));
     }
 }
 
@@ -643,8 +645,8 @@ int THttpConfigList::LoadFromBytes(const QByteArray& AData)
     int n = 0;
     while (buffer.pos() < buffer.size()) {
         bool ok = false;
-        TTaskPtr task = THttpTaskItem::LoadFromStream(
-            buffer, FHttpTaskManager->GetNextTaskID(), version, ok);
+        TTaskPtr task =
+            THttpTaskItem::LoadFromStream(buffer, FHttpTaskManager->GetNextTaskID(), version, ok);
         if (!ok) {
             WriteLog(QStringLiteral("A broken record at the end of the queue file was left out"),
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));

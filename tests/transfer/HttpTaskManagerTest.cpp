@@ -147,8 +147,8 @@ TEST_F(HttpTaskManagerTest, AtMostThreeRequestsRunAtOnceWithTheKeyInTheirBody)
     Peer peer({Peer::Reply(u"20"_s, 600)});
     GetBridgeSessionKey().UpdateCachedSessionKey(u"Shop"_s, u"peer-session-key"_s);
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(Manager->AddCustomTask(peer.Url(u"custom"_s), TTaskPriority::ttpNormal, {})
-                        .Successful);
+        ASSERT_TRUE(
+            Manager->AddCustomTask(peer.Url(u"custom"_s), TTaskPriority::ttpNormal, {}).Successful);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(peer.Count(), 5);
     EXPECT_LE(peer.MaxAtOnce(), 3);
@@ -164,8 +164,7 @@ TEST_F(HttpTaskManagerTest, AtMostThreeRequestsRunAtOnceWithTheKeyInTheirBody)
 TEST_F(HttpTaskManagerTest, BridgeRepliesDecideSuccessFailureAndRetries)
 {
     const QByteArray png = pngBytes();
-    const QString json2 =
-        u"{\"response_code\":20,\"message\":[\"chair.png\",\"table.jpg\"]}"_s;
+    const QString json2 = u"{\"response_code\":20,\"message\":[\"chair.png\",\"table.jpg\"]}"_s;
     struct Case {
         const char* what;
         QJsonObject reply;
@@ -202,8 +201,8 @@ TEST_F(HttpTaskManagerTest, BridgeRepliesDecideSuccessFailureAndRetries)
             true, {}, [saved, png](const QStringList&) { EXPECT_EQ(readAll(saved), png); }},
         {"a text body of an image task", Peer::Reply(u"19|Not on this shop"_s),
             [](auto& m, const Peer& p, QStringList&) {
-                return m.CommonSavePicture(p.Url(u"file_download"_s), u"/tmp/never.png"_s,
-                    TTaskPriority::ttpImmediate);
+                return m.CommonSavePicture(
+                    p.Url(u"file_download"_s), u"/tmp/never.png"_s, TTaskPriority::ttpImmediate);
             },
             false, u"Not on this shop"_s, {}},
         {"a delete the bridge refuses", Peer::Reply(u"19|No such file: catalog/a.png"_s),
@@ -254,7 +253,8 @@ TEST_F(HttpTaskManagerTest, CodeNineteenParksAfterOneTryAndUploadsSendTheFile)
     const QJsonObject sent = refusing.Requests().value(0)[u"files"_s][u"file"_s].toObject();
     EXPECT_EQ(sent[u"size"_s].toInt(), pngBytes().size());
     EXPECT_EQ(sent[u"sha256"_s].toString(),
-        QString::fromLatin1(QCryptographicHash::hash(pngBytes(), QCryptographicHash::Sha256).toHex()));
+        QString::fromLatin1(
+            QCryptographicHash::hash(pngBytes(), QCryptographicHash::Sha256).toHex()));
     EXPECT_TRUE(QFile::exists(local)) << "not a temporary copy: the file stays";
 
     // Restarted, it runs once more and is parked again.
@@ -275,8 +275,9 @@ TEST_F(HttpTaskManagerTest, CodeNineteenParksAfterOneTryAndUploadsSendTheFile)
 
 TEST_F(HttpTaskManagerTest, ARefusedSessionKeyIsRenewedOnceAndTheRetryCarriesTheNewOne)
 {
-    Peer peer({Peer::Reply(u"{\"response_code\":26,\"message\":\"The session key is not accepted\"}"_s),
-        Peer::Reply(u"20"_s)});
+    Peer peer(
+        {Peer::Reply(u"{\"response_code\":26,\"message\":\"The session key is not accepted\"}"_s),
+            Peer::Reply(u"20"_s)});
     GetBridgeSessionKey().UpdateCachedSessionKey(u"Shop"_s, u"old-session-key"_s);
     int renewals = 0;
     GetBridgeSessionKey().SetRenewal([&](const QString& AProfile) {
@@ -336,17 +337,19 @@ protected:
         ASSERT_FALSE(ImageDir.isEmpty());
         Folder = u"catalog/queue-"_s + uniqueName();
         TKqHTTP http;
-        const QJsonObject version = QJsonDocument::fromJson(
-            BridgeSend(http, TBridgeUrlBase::GetVersionURL(Env.cloudUrl, Env.login, Env.password,
-                                 true, TTbAuthHash::SHA256)))
-                                        .object();
+        const QJsonObject version =
+            QJsonDocument::fromJson(BridgeSend(http,
+                                        TBridgeUrlBase::GetVersionURL(Env.cloudUrl, Env.login,
+                                            Env.password, true, TTbAuthHash::SHA256)))
+                .object();
         SessionKey = version.value(u"session_key"_s).toString();
         ASSERT_EQ(SessionKey.size(), 32);
         GetBridgeSessionKey().UpdateCachedSessionKey(u"Shop"_s, SessionKey);
     }
     QString Url(const QString& ABase, const QString& ATask, const QString& APath) const
     {
-        return ABase + u"?task="_s + ATask + u"&path="_s + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
+        return ABase + u"?task="_s + ATask + u"&path="_s
+            + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
     }
 
     QString ImageDir;
@@ -356,31 +359,29 @@ protected:
 
 TEST_F(RealBridgeFileTasks, FilesGoUpComeBackAreListedMeasuredAndDeleted)
 {
-    const QString tlsCloud =
-        u"https://localhost:%1/cloud.php"_s.arg(Env.httpsPort);
+    const QString tlsCloud = u"https://localhost:%1/cloud.php"_s.arg(Env.httpsPort);
     for (const QString& base : {Env.cloudUrl, tlsCloud}) {
         SCOPED_TRACE(base.toStdString());
         const QString sub = Folder + (base == tlsCloud ? u"-tls"_s : u"-plain"_s);
         const QByteArray png = pngBytes(0xff112233);
         const QString local = LocalFile(u"upload.png"_s);
         writeAll(local, png);
-        TFTPTaskResultRec r = Manager->AddFileToUploadList(local,
-            Url(base, u"file_upload"_s, sub + u"/chair.png"_s), false, TTaskPriority::ttpImmediate,
-            nullptr);
+        TFTPTaskResultRec r =
+            Manager->AddFileToUploadList(local, Url(base, u"file_upload"_s, sub + u"/chair.png"_s),
+                false, TTaskPriority::ttpImmediate, nullptr);
         ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
         EXPECT_EQ(readAll(ImageDir + u"/"_s + sub + u"/chair.png"_s), png);
 
         // The bridge fetches a picture the PHP server serves.
-        r = Manager->AddFileToUploadList(
-            Env.serverRoot() + u"image/"_s + sub + u"/chair.png"_s,
+        r = Manager->AddFileToUploadList(Env.serverRoot() + u"image/"_s + sub + u"/chair.png"_s,
             Url(base, u"file_upload"_s, sub + u"/fetched.png"_s), false,
             TTaskPriority::ttpImmediate, nullptr);
         ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
         EXPECT_EQ(readAll(ImageDir + u"/"_s + sub + u"/fetched.png"_s), png);
 
         const QString back = LocalFile(u"back/chair.png"_s);
-        r = Manager->CommonSaveFile(
-            Url(base, u"file_download"_s, sub + u"/chair.png"_s), back, TTaskPriority::ttpImmediate);
+        r = Manager->CommonSaveFile(Url(base, u"file_download"_s, sub + u"/chair.png"_s), back,
+            TTaskPriority::ttpImmediate);
         ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
         EXPECT_EQ(readAll(back), png);
 

@@ -2,8 +2,8 @@
 // and parking, restart and delete, and the queue file against golden files
 // of both versions.
 
-#include "transfer/HttpTaskManager.h"
 #include "transfer/HttpTaskQueue.h"
+#include "transfer/HttpTaskManager.h"
 
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
@@ -163,8 +163,8 @@ void fillTwoProfiles(FakeOwner& AOwner, THttpConfigList& AQueues)
         u"https://shop-b.example/cloud.php?task=file_delete&path=catalog/old.gif"_s);
     remove->SetTaskType(TTaskType::ttDelete).SetIsImageTask(false).SetInclSessionKey(false);
     AQueues.AddTaskToConfig(std::move(remove));
-    auto custom = queuedTask(AOwner, TTaskPriority::ttpNormal,
-        u"https://shop-b.example/cloud.php?task=custom"_s);
+    auto custom = queuedTask(
+        AOwner, TTaskPriority::ttpNormal, u"https://shop-b.example/cloud.php?task=custom"_s);
     custom->SetTaskType(TTaskType::ttCustom).SetMaxTry(1);
     AQueues.AddTaskToConfig(std::move(custom));
     // Shop B's custom task runs and fails for good; its delete runs.
@@ -233,7 +233,8 @@ TEST(HttpTaskQueueFile, AVersionOneFileLoadsEveryField)
     EXPECT_TRUE(tasks[0]->InclSessionKey());
     EXPECT_TRUE(tasks[0]->IsImageTask());
     EXPECT_EQ(tasks[0]->MaxTry(), 4);
-    EXPECT_EQ(tasks[0]->StoredHttpPath(), u"http://old.example/cloud.php?task=file_upload&path=a.png"_s);
+    EXPECT_EQ(
+        tasks[0]->StoredHttpPath(), u"http://old.example/cloud.php?task=file_upload&path=a.png"_s);
     EXPECT_EQ(tasks[0]->LocalFileName(), u"/tmp/a.png"_s);
     EXPECT_EQ(tasks[0]->ResizeRule(), nullptr);
     // Record 2: a download into the cache, Normal, no key, no image, 3 tries.
@@ -268,7 +269,9 @@ TEST(HttpTaskQueueFile, BrokenAndEmptyFilesLoadNothingAndStay)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(content);
         }
-        { TBaseHttpTaskManager manager(path); }
+        {
+            TBaseHttpTaskManager manager(path);
+        }
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_EQ(readQueueBytes(path), content);
     }
