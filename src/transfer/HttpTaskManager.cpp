@@ -831,8 +831,8 @@ TFTPTaskResultRec TBaseHttpTaskManager::CommonForceRefresh(const QString& ARefre
     return result;
 }
 
-TFTPTaskResultRec TBaseHttpTaskManager::CommonSaveFile(const QString& AHttpPath,
-    const QString& AFileName, TTaskPriority APriority, bool AInclSessionKey)
+TFTPTaskResultRec TBaseHttpTaskManager::QueueSave(const QString& AHttpPath,
+    const QString& AFileName, TTaskPriority APriority, bool AInclSessionKey, bool AIsImageTask)
 {
     if (AHttpPath.trimmed().isEmpty())
         return TFTPTaskResultRec::Create(false, QStringLiteral("Incorrect url"));
@@ -841,7 +841,7 @@ TFTPTaskResultRec TBaseHttpTaskManager::CommonSaveFile(const QString& AHttpPath,
     auto task = NewTask();
     task->SetTaskType(TTaskType::ttDownLoad)
         .SetTaskPriority(APriority)
-        .SetIsImageTask(false)
+        .SetIsImageTask(AIsImageTask)
         .SetHTTPPath(AHttpPath.trimmed())
         .SetSaveOperation(THttpFileSaveOperation::hfsoSave)
         .SetInclSessionKey(AInclSessionKey)
@@ -849,22 +849,16 @@ TFTPTaskResultRec TBaseHttpTaskManager::CommonSaveFile(const QString& AHttpPath,
     return Queue(std::move(task));
 }
 
+TFTPTaskResultRec TBaseHttpTaskManager::CommonSaveFile(const QString& AHttpPath,
+    const QString& AFileName, TTaskPriority APriority, bool AInclSessionKey)
+{
+    return QueueSave(AHttpPath, AFileName, APriority, AInclSessionKey, false);
+}
+
 TFTPTaskResultRec TBaseHttpTaskManager::CommonSavePicture(const QString& AHttpPath,
     const QString& AFileName, TTaskPriority APriority, bool AInclSessionKey)
 {
-    if (AHttpPath.trimmed().isEmpty())
-        return TFTPTaskResultRec::Create(false, QStringLiteral("Incorrect url"));
-    if (AFileName.trimmed().isEmpty())
-        return TFTPTaskResultRec::Create(false, QStringLiteral("Incorrect file path"));
-    auto task = NewTask();
-    task->SetTaskType(TTaskType::ttDownLoad)
-        .SetTaskPriority(APriority)
-        .SetIsImageTask(true)
-        .SetHTTPPath(AHttpPath.trimmed())
-        .SetSaveOperation(THttpFileSaveOperation::hfsoSave)
-        .SetInclSessionKey(AInclSessionKey)
-        .SetLocalFileName(AFileName);
-    return Queue(std::move(task));
+    return QueueSave(AHttpPath, AFileName, APriority, AInclSessionKey, true);
 }
 
 TFTPTaskResultRec TBaseHttpTaskManager::CommonLoadPictureToDB(const QString& AHTTPPath,

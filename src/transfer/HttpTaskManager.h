@@ -243,6 +243,8 @@ protected:
     TFTPTaskResultRec Queue(std::unique_ptr<THttpTaskItem> ATask);
     TFTPTaskResultRec WaitImmediateTaskResult(qint32 ATaskID, TTaskPriority APriority);
     std::unique_ptr<THttpTaskItem> NewTask();
+    TFTPTaskResultRec QueueSave(const QString& AHttpPath, const QString& AFileName,
+        TTaskPriority APriority, bool AInclSessionKey, bool AIsImageTask);
 
 private:
     void PrepareInput(THttpTaskExecuteThread::TInput& AInput) const;

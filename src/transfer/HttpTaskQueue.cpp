@@ -570,31 +570,28 @@ void THttpConfigList::ClearEvents(const void* AOwner)
         config->ForEachTask([AOwner](THttpTaskItem& ATask) { ATask.ClearEvents(AOwner); });
 }
 
-int THttpConfigList::GetTasksToExecuteCount() const
+int THttpConfigList::sum(int (THttpConfigItem::*ACount)() const) const
 {
     std::lock_guard lock(FConfigListCS);
     int n = 0;
     for (const auto& config : FConfigList)
-        n += config->TasksCount();
+        n += ((*config).*ACount)();
     return n;
+}
+
+int THttpConfigList::GetTasksToExecuteCount() const
+{
+    return sum(&THttpConfigItem::TasksCount);
 }
 
 int THttpConfigList::GetTasksExecutingCount() const
 {
-    std::lock_guard lock(FConfigListCS);
-    int n = 0;
-    for (const auto& config : FConfigList)
-        n += config->ExecuteTasksCount();
-    return n;
+    return sum(&THttpConfigItem::ExecuteTasksCount);
 }
 
 int THttpConfigList::GetTasksWithErrorCount() const
 {
-    std::lock_guard lock(FConfigListCS);
-    int n = 0;
-    for (const auto& config : FConfigList)
-        n += config->ErrorTasksCount();
-    return n;
+    return sum(&THttpConfigItem::ErrorTasksCount);
 }
 
 QList<THttpConfigSnapshot> THttpConfigList::Snapshot() const

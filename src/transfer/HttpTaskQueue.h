@@ -293,6 +293,7 @@ private:
     THttpConfigItem& configLocked(const QString& AConfigName);
     THttpConfigItem* findLocked(const QString& AConfigName) const;
     void changed() { FChangeCount.fetch_add(1); }
+    int sum(int (THttpConfigItem::*ACount)() const) const;
 
     IHttpTaskManager* FHttpTaskManager;
     // In order of creation: a stable order of service and of the file.

@@ -6,6 +6,7 @@
 
 #include "TestPictures.h"
 
+#include "transfer/FTPTaskManager.h"
 #include "transfer/HttpTaskManager.h"
 
 #include "db/BridgeRequest.h"
@@ -26,6 +27,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
@@ -324,6 +326,83 @@ TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
     ASSERT_EQ(snapshot[0].Tasks.size(), 2);
     EXPECT_EQ(snapshot[0].Tasks[0].LocalFileName, LocalFile(u"one.png"_s));
     EXPECT_EQ(snapshot[0].Tasks[1].LocalFileName, LocalFile(u"two.png"_s));
+}
+
+TEST_F(HttpTaskManagerTest, AWatermarkedUploadFromTheWebTakesTheNextAddressWhenOneFails)
+{
+    Peer taking({Peer::Reply(u"20"_s)});
+    const QString id = uniqueName();
+    const QByteArray picture = EncodePicture(PictureOf(QSize(80, 60), 0xff00aa00), "PNG");
+    writeAll(qEnvironmentVariable("TB_TEST_BRIDGE_IMAGE_DIR") + u"/catalog/src-"_s + id + u".png"_s,
+        picture);
+    const QString mark = LocalFile(u"mark.png"_s);
+    writeAll(mark, pngBytes(0xffffffff));
+    auto rule = std::make_unique<TResizeRule>();
+    rule->WatermarkSettings.AddWatermark = true;
+    rule->WatermarkSettings.WatermarkFile = mark;
+    rule->WatermarkSettings.WatermarkOpacity = 50;
+    const QString missing = Env.serverRoot() + u"image/catalog/missing-"_s + id + u".png"_s;
+    const QString present = Env.serverRoot() + u"image/catalog/src-"_s + id + u".png"_s;
+    const TFTPTaskResultRec r = Manager->AddFileToUploadList(missing + u"|"_s + present,
+        taking.Url(u"file_upload"_s), false, TTaskPriority::ttpImmediate, std::move(rule));
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    const QJsonObject sent = taking.Requests().value(0)[u"files"_s][u"file"_s].toObject();
+    EXPECT_GT(sent[u"size"_s].toInt(), 0);
+    EXPECT_NE(sent[u"sha256"_s].toString(),
+        QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex()))
+        << "the watermark was drawn";
+    EXPECT_TRUE(taking.Requests().value(0)[u"post"_s][u"image_url"_s].isUndefined());
+    const QByteArray log = readAll(qEnvironmentVariable("TB_TEST_BRIDGE_ACCESS_LOG"));
+    EXPECT_EQ(log.count((u"missing-"_s + id + u".png"_s).toLatin1()), 2);
+}
+
+// Cancels every wait once it has been asked a few times.
+struct CancelAfterAskedUi : IFTPManagerUi {
+    void BeginWait(const QString&, bool) override { ++begun; }
+    bool WaitCancelled() override { return ++asked > 8; }
+    void EndWait() override { ++ended; }
+    void ShowWarning(const QString&) override { }
+    bool ConfirmWithRemember(int, const QString&, const QString&) override { return true; }
+    int begun = 0, asked = 0, ended = 0;
+};
+
+TEST_F(HttpTaskManagerTest, AnImmediateWaitEndsWithTheUsersCancelOrTheManagersEnd)
+{
+    Peer slow({Peer::Reply(u"20"_s, 4000)});
+    auto ui = std::make_shared<CancelAfterAskedUi>();
+    SetFTPManagerUi(ui);
+    const TFTPTaskResultRec cancelled =
+        Manager->AddCustomTask(slow.Url(u"custom"_s), TTaskPriority::ttpImmediate, {});
+    SetFTPManagerUi(nullptr);
+    EXPECT_FALSE(cancelled.Successful);
+    EXPECT_EQ(cancelled.ErrorMessage, u"Cancelled"_s);
+    EXPECT_EQ(ui->begun, 1);
+    EXPECT_EQ(ui->ended, 1);
+
+    // The manager goes while a caller waits: the caller gets a failure.
+    TBaseHttpTaskManager* manager = Manager.get();
+    QTimer::singleShot(200, [&] { Manager.reset(); });
+    const TFTPTaskResultRec closed =
+        manager->AddCustomTask(slow.Url(u"custom"_s), TTaskPriority::ttpImmediate, {});
+    EXPECT_EQ(Manager, nullptr);
+    EXPECT_FALSE(closed.Successful);
+    EXPECT_FALSE(closed.ErrorMessage.isEmpty());
+}
+
+TEST_F(HttpTaskManagerTest, AWindowsHandlersAreClearedAndOthersStillRun)
+{
+    Peer peer({Peer::Reply(u"20"_s, 300)});
+    int first = 0, second = 0;
+    const int windowA = 0, windowB = 0;
+    Manager->AddCustomTask(peer.Url(u"custom"_s), TTaskPriority::ttpNormal,
+        {[&](THttpTaskExecuteThread*) { ++first; }, &windowA});
+    Manager->AddCustomTask(peer.Url(u"custom"_s), TTaskPriority::ttpNormal,
+        {[&](THttpTaskExecuteThread*) { ++second; }, &windowB});
+    Manager->ClearEventsProc(&windowA);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(peer.Count(), 2);
 }
 
 // The real bridge file in cloud mode: a session key from get_version, and
