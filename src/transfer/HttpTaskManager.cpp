@@ -459,12 +459,12 @@ void THttpTaskManagerThread::StartWorker(THttpTaskItem& ATask)
     THttpTaskExecuteThread::TInput input;
     input.TaskID = ATask.TaskID();
     input.ConfigName = ATask.ConfigName();
+    bool inclKey = false;
     FConfigList.WithExecuteTask(input.ConfigName, input.TaskID, [&](THttpTaskItem& ATaskItem) {
         input.TaskType = ATaskItem.TaskType();
         input.TaskPriority = ATaskItem.TaskPriority();
-        input.Url = ATaskItem.GetHttpPath();
-        if (ATaskItem.InclSessionKey())
-            input.UsedKey = GetBridgeSessionKey().GetSessionKey(input.ConfigName);
+        input.Url = ATaskItem.StoredHttpPath();
+        inclKey = ATaskItem.InclSessionKey();
         input.LocalFileName = ATaskItem.LocalFileName();
         input.DeleteAfterUpload = ATaskItem.DeleteAfterUpload();
         input.IsImageTask = ATaskItem.IsImageTask();
@@ -473,6 +473,12 @@ void THttpTaskManagerThread::StartWorker(THttpTaskItem& ATask)
         input.JsonRequest = ATaskItem.JsonRequest();
         input.Bookmark = ATaskItem.Bookmark();
     });
+    // The key outside the queue's lock: a renewal may hold the key's lock
+    // for a request.
+    if (inclKey) {
+        input.UsedKey = GetBridgeSessionKey().GetSessionKey(input.ConfigName);
+        input.Url = THttpTaskItem::HttpPathWithKey(input.Url, input.UsedKey);
+    }
     if (PrepareInput)
         PrepareInput(input);
     auto worker = std::make_unique<THttpTaskExecuteThread>(std::move(input));

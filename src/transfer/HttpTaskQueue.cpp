@@ -106,14 +106,16 @@ QString TFileInfoRootRequestObj::ToJsonString() const
 THttpTaskItem::THttpTaskItem() = default;
 THttpTaskItem::~THttpTaskItem() = default;
 
+QString THttpTaskItem::HttpPathWithKey(const QString& APath, const QString& AKey)
+{
+    return AKey.isEmpty() ? APath : QStringLiteral("%1&key=%2").arg(APath, AKey);
+}
+
 QString THttpTaskItem::GetHttpPath() const
 {
     if (!FInclSessionKey)
         return FHttpPath;
-    const QString key = GetBridgeSessionKey().GetSessionKey(FConfigName);
-    if (key.isEmpty())
-        return FHttpPath;
-    return QStringLiteral("%1&key=%2").arg(FHttpPath, key);
+    return HttpPathWithKey(FHttpPath, GetBridgeSessionKey().GetSessionKey(FConfigName));
 }
 
 THttpTaskItem& THttpTaskItem::SetTaskID(qint32 AValue)

@@ -108,6 +108,8 @@ public:
     // InclSessionKey and the profile has one (the request moves it into its
     // body: it never travels in a URL).
     QString GetHttpPath() const;
+    // A stored path with the key (an empty key: the path as it is).
+    static QString HttpPathWithKey(const QString& APath, const QString& AKey);
     const QString& LocalFileName() const { return FLocalFileName; }
     bool DeleteAfterUpload() const { return FDeleteAfterUpload; }
     const THttpTaskEvent& OnTerminate() const { return FOnTerminate; }
