@@ -636,7 +636,7 @@ void TBaseHttpTaskManager::TaskEnded(THttpTaskExecuteThread& AWorker, THttpTaskI
         && (!ATask.IsImageTask() || isPictureData(body))) {
         try {
             if (ATask.SaveOperation() == THttpFileSaveOperation::hfsoCache) {
-                CacheImageList().AddImageToList(local, body, true);
+                ImageCache().AddImageToList(local, body, true);
             } else if (ATask.SaveOperation() == THttpFileSaveOperation::hfsoSave) {
                 QDir().mkpath(QFileInfo(local).absolutePath());
                 QSaveFile file(local);
@@ -920,6 +920,53 @@ qint32 TBaseHttpTaskManager::GetFileListInfo(const QString& AHttpUrl, const QStr
         WriteLog(ExceptionText(E), QStringLiteral("TBaseHttpTaskManager.GetFileListInfo"));
         return -1;
     }
+}
+
+TCacheImageList& TBaseHttpTaskManager::ImageCache() const
+{
+    return FImageCache != nullptr ? *FImageCache : CacheImageList();
+}
+
+TFTPTaskResultRec TBaseHttpTaskManager::CommonLoadPicture(const QString& AHttpPath,
+    const QString& AFileName, const QImage* ADefaultImage, QImage* ATargetImage,
+    TTaskPriority APriority, THttpTaskEvent AOnTaskFinishEvent, THttpTaskEvent AOnTaskErrorEvent,
+    bool AInclSessionKey)
+{
+    const QString name = AFileName.trimmed();
+    if (ATargetImage != nullptr && ADefaultImage != nullptr)
+        *ATargetImage = *ADefaultImage;
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        return TFTPTaskResultRec::Create(false, QStringLiteral("Incorrect file path"));
+    if (ImageCache().IsCachedImageExistsAndUpToDate(name)) {
+        if (AOnTaskFinishEvent)
+            AOnTaskFinishEvent.Proc(nullptr);
+        return TFTPTaskResultRec::Create(true, {});
+    }
+    auto task = NewTask();
+    task->SetTaskType(TTaskType::ttDownLoad)
+        .SetOnTerminate(std::move(AOnTaskFinishEvent))
+        .SetOnError(std::move(AOnTaskErrorEvent))
+        .SetTaskPriority(APriority)
+        .SetHTTPPath(AHttpPath.trimmed())
+        .SetSaveOperation(THttpFileSaveOperation::hfsoCache)
+        .SetInclSessionKey(AInclSessionKey)
+        .SetLocalFileName(name);
+    return Queue(std::move(task));
+}
+
+TFTPTaskResultRec TBaseHttpTaskManager::CommonLoadPicture(QString& ATestStr,
+    const QString& AHttpPath, const QImage* ADefaultImage, QImage* ATargetImage,
+    TTaskPriority APriority, THttpTaskEvent AOnTaskFinishEvent, THttpTaskEvent AOnTaskErrorEvent,
+    bool AInclSessionKey, const QString& AFileName)
+{
+    if (ATestStr == AFileName)
+        return TFTPTaskResultRec::Create(true, {});
+    const TFTPTaskResultRec result =
+        CommonLoadPicture(AHttpPath, AFileName, ADefaultImage, ATargetImage, APriority,
+            std::move(AOnTaskFinishEvent), std::move(AOnTaskErrorEvent), AInclSessionKey);
+    if (result.Successful)
+        ATestStr = AFileName;
+    return result;
 }
 
 // ------------------------------------------------------------ the instance

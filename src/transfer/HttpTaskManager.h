@@ -27,6 +27,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtGui/QImage>
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +40,7 @@
 
 namespace tb {
 
+class TCacheImageList;
 class TKqHTTP;
 
 // A request of one task, carried out on a thread of its own. What it finds
@@ -222,6 +224,25 @@ public:
     qint32 GetFileListInfo(const QString& AHttpUrl, const QStringList& APathList,
         THttpTaskEvent AOnTaskFinishEvent, TTaskPriority APriority, bool AInclSessionKey = true);
 
+    // Shows a shop picture in ATargetImage: the default picture at once,
+    // then the cached copy (AOnTaskFinishEvent called with no sender, no
+    // request made) or, once downloaded into the cache, whatever the
+    // handlers make of it. A name that is blank or ends with "/" gives
+    // "Incorrect file path" and the default picture.
+    TFTPTaskResultRec CommonLoadPicture(const QString& AHttpPath, const QString& AFileName,
+        const QImage* ADefaultImage, QImage* ATargetImage, TTaskPriority APriority,
+        THttpTaskEvent AOnTaskFinishEvent, THttpTaskEvent AOnTaskErrorEvent,
+        bool AInclSessionKey = true);
+    // The same, nothing done while ATestStr (the picture the target shows
+    // now) is AFileName; a successful call notes AFileName there.
+    TFTPTaskResultRec CommonLoadPicture(QString& ATestStr, const QString& AHttpPath,
+        const QImage* ADefaultImage, QImage* ATargetImage, TTaskPriority APriority,
+        THttpTaskEvent AOnTaskFinishEvent, THttpTaskEvent AOnTaskErrorEvent, bool AInclSessionKey,
+        const QString& AFileName);
+
+    // The image cache downloads go into (the process's by default).
+    TCacheImageList& ImageCache() const;
+    void SetImageCache(TCacheImageList* ACache) { FImageCache = ACache; }
     // The CA file for https requests (empty: the system's roots).
     void SetCaFile(const QString& AValue) { FCaFile = AValue; }
     // Called on the main thread for every upload the bridge confirmed.
@@ -253,6 +274,7 @@ private:
     std::atomic<qint32> FMaxConfigID{1};
     std::atomic<qint32> FMaxTaskID{1};
     QString FCaFile;
+    TCacheImageList* FImageCache = nullptr;
     std::function<void(const THttpTaskItem&)> FOnUploadConfirmed;
     std::function<QString()> FCurrentConfigName;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

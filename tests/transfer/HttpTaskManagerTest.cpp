@@ -8,6 +8,7 @@
 
 #include "transfer/FTPTaskManager.h"
 #include "transfer/HttpTaskManager.h"
+#include "transfer/ImageCache.h"
 
 #include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
@@ -403,6 +404,44 @@ TEST_F(HttpTaskManagerTest, AWindowsHandlersAreClearedAndOthersStillRun)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(peer.Count(), 2);
+}
+
+TEST_F(HttpTaskManagerTest, PicturesAreShownFromTheCacheOrDownloadedIntoItOnce)
+{
+    TCacheImageList cache(dir_.filePath(u"cache/"_s));
+    Manager->SetImageCache(&cache);
+    const QImage fallback = PictureOf(QSize(4, 4), 0xff808080);
+    QImage target;
+    TFTPTaskResultRec r = Manager->CommonLoadPicture(u"http://unused"_s, u"catalog/folder/"_s,
+        &fallback, &target, TTaskPriority::ttpNormal, {}, {});
+    EXPECT_FALSE(r.Successful);
+    EXPECT_EQ(r.ErrorMessage, u"Incorrect file path"_s);
+    EXPECT_EQ(target, fallback);
+
+    Peer peer({Peer::Reply(pngBytes())});
+    const QString name = u"catalog/lamp-"_s + uniqueName() + u".png"_s;
+    QString shown;
+    int finished = 0;
+    const THttpTaskEvent onFinish{[&](THttpTaskExecuteThread*) { ++finished; }, this};
+    for (int i = 0; i < 2; ++i) {
+        r = Manager->CommonLoadPicture(shown, peer.Url(u"file_download"_s, name), &fallback,
+            &target, TTaskPriority::ttpNormal, onFinish, {}, true, name);
+        EXPECT_TRUE(r.Successful);
+    }
+    EXPECT_EQ(shown, name);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(peer.Count(), 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(cache.IsCachedImageExistsAndUpToDate(name));
+
+    // Cached: the handler runs at once without a sender, nothing is asked.
+    THttpTaskExecuteThread* sender = reinterpret_cast<THttpTaskExecuteThread*>(1);
+    r = Manager->CommonLoadPicture(peer.Url(u"file_download"_s, name), name, &fallback, &target,
+        TTaskPriority::ttpNormal,
+        {[&](THttpTaskExecuteThread* ASender) { sender = ASender; }, this}, {});
+    EXPECT_TRUE(r.Successful);
+    EXPECT_EQ(sender, nullptr);
+    EXPECT_EQ(peer.Count(), 1);
 }
 
 // The real bridge file in cloud mode: a session key from get_version, and
