@@ -568,7 +568,7 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
 
 QString TBaseHttpTaskManager::DefaultQueueFile()
 {
-    return GetUserDataDir(true) + QStringLiteral("/http_tasks.dat");
+    return GetUserDataDir(true) + QStringLiteral("http_tasks.dat");
 }
 
 TBaseHttpTaskManager::TBaseHttpTaskManager(const QString& AQueueFile)

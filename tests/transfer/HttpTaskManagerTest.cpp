@@ -327,6 +327,11 @@ TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
     ASSERT_EQ(snapshot[0].Tasks.size(), 2);
     EXPECT_EQ(snapshot[0].Tasks[0].LocalFileName, LocalFile(u"one.png"_s));
     EXPECT_EQ(snapshot[0].Tasks[1].LocalFileName, LocalFile(u"two.png"_s));
+
+    // The next start takes them up again; the file stays meanwhile.
+    StartManager();
+    EXPECT_EQ(Manager->TasksToExecuteCount(), 2);
+    EXPECT_TRUE(QFile::exists(QueueFile()));
 }
 
 TEST_F(HttpTaskManagerTest, AWatermarkedUploadFromTheWebTakesTheNextAddressWhenOneFails)

@@ -3,6 +3,8 @@
 // of both versions.
 
 #include "transfer/HttpTaskQueue.h"
+
+#include "foundation/DataFolder.h"
 #include "transfer/HttpTaskManager.h"
 
 #include "support/PrivateSettingsHome.h"
@@ -258,9 +260,10 @@ TEST(HttpTaskQueueFile, BrokenAndEmptyFilesLoadNothingAndStay)
     // The whole records before a cut one still load.
     EXPECT_EQ(queues.LoadFromBytes(queueGolden("http_tasks_v1.dat").chopped(3)), 1);
 
-    // A manager that loaded nothing leaves the file as it was, and one
-    // whose queue changed replaces it (never deletes it).
+    // A manager that loaded nothing leaves the file as it was.
     test::PrivateSettingsHome home;
+    EXPECT_EQ(
+        TBaseHttpTaskManager::DefaultQueueFile(), GetUserDataDir(false) + u"http_tasks.dat"_s);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"http_tasks.dat"_s);
     for (const QByteArray& content : {QByteArray(), QByteArray("\x02\0\0\0", 4)}) {
