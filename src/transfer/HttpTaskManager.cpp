@@ -369,11 +369,18 @@ void THttpTaskManagerThread::AddImmediateResult(
     qint32 ATaskID, bool ASuccessful, const QString& AErrorMessage)
 {
     std::lock_guard lock(FImmediateResultCS);
-    FResultImmediate[ATaskID] = TFTPTaskResultRec::Create(ASuccessful, AErrorMessage);
+    if (FAbandoned.erase(ATaskID) == 0)
+        FResultImmediate[ATaskID] = TFTPTaskResultRec::Create(ASuccessful, AErrorMessage);
 }
 
 void THttpTaskManagerThread::CancelTask(qint32 ATaskID)
 {
+    {
+        // Nobody collects its result any more.
+        std::lock_guard lock(FImmediateResultCS);
+        FResultImmediate.erase(ATaskID);
+        FAbandoned.insert(ATaskID);
+    }
     std::lock_guard lock(FExecThreadsCS);
     for (auto& worker : FExecThreads)
         if (worker->TaskID() == ATaskID)

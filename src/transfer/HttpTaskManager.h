@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -160,6 +161,7 @@ private:
     std::vector<std::unique_ptr<THttpTaskExecuteThread>> FExecThreads;
     mutable std::mutex FExecThreadsCS;
     std::map<qint32, TFTPTaskResultRec> FResultImmediate;
+    std::set<qint32> FAbandoned;  // immediate tasks whose caller stopped waiting
     std::mutex FImmediateResultCS;
     std::mutex FSaveLoadCS;
     quint64 FSavedChange = 0;
