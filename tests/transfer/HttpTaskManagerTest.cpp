@@ -241,6 +241,9 @@ TEST_F(HttpTaskManagerTest, BridgeRepliesDecideSuccessFailureAndRetries)
 
 TEST_F(HttpTaskManagerTest, CodeNineteenParksAfterOneTryAndUploadsSendTheFile)
 {
+    QStringList confirmed;
+    Manager->SetOnUploadConfirmed(
+        [&](const THttpTaskItem& ATask) { confirmed << ATask.LocalFileName(); });
     Peer refusing({Peer::Reply(u"19|The path must lie inside the image folder"_s)});
     const QString local = LocalFile(u"chair.png"_s);
     writeAll(local, pngBytes());
@@ -274,6 +277,7 @@ TEST_F(HttpTaskManagerTest, CodeNineteenParksAfterOneTryAndUploadsSendTheFile)
                         TTaskPriority::ttpImmediate, nullptr)
                     .Successful);
     EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(confirmed, QStringList({copy})) << "only the upload the bridge took";
 }
 
 TEST_F(HttpTaskManagerTest, ARefusedSessionKeyIsRenewedOnceAndTheRetryCarriesTheNewOne)
