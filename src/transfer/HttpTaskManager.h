@@ -164,7 +164,7 @@ private:
     std::set<qint32> FAbandoned;  // immediate tasks whose caller stopped waiting
     std::mutex FImmediateResultCS;
     std::mutex FSaveLoadCS;
-    quint64 FSavedChange = 0;
+    std::atomic<quint64> FSavedChange{0};
     std::shared_ptr<std::atomic<bool>> FAlive;
     std::atomic<bool> FTerminated{false};
     std::mutex FWakeCS;
