@@ -9,7 +9,8 @@
 // POST body. The key is HMAC-SHA256 of "tb-bridge-signing-1|" followed by the
 // login, keyed by the password; the signed text is, each on a line of its
 // own, "TB-SIGN-1", the task, tb_time, tb_nonce, and the digests of the query
-// parameters and of the POST fields (all but tb_signature). A digest is the
+// parameters and of the POST fields (all but tb_signature; an uploaded file
+// counts as a field of its name holding its bytes). A digest is the
 // SHA-256 hex of the lines name=SHA-256 hex of the value, names
 // raw-URL-encoded and in byte order, joined by line feeds. A request is
 // refused when its signature is wrong, its time more than five minutes off,
@@ -35,6 +36,7 @@ $compress_dumps = true; // gzip a generated dump when the client asks (compress=
 $dump_table_pause_ms = 0; // pause after each dumped table (spares a busy shop server)
 $part_wait_seconds = 30; // how long one poll for a dump part waits (keep it below the web server's time-out)
 $store_root = ''; // the shop's root folder for the store file archive; '': the folder of $shop_config
+$image_dir = ''; // the folder the file tasks work in; '': image/ in the folder of $shop_config
 
 define('TB_BRIDGE_REVISION', '$Revision: 7.59 $');
 define('TB_MODULE_VERSION', '7.59');
@@ -135,12 +137,20 @@ function tb_signature_refusal($task)
     $signature = tb_post_field('tb_signature');
     $bad = array(TB_REFUSED_SIGNATURE, 'The request signature is not valid');
     if ($username === '' || $password === '' || !preg_match('/^[0-9]{1,12}$/', $time)
-        || !preg_match('/^[0-9a-f]{32}$/', $nonce) || !preg_match('/^[0-9a-f]{64}$/', $signature)
-        || !empty($_FILES)) {
+        || !preg_match('/^[0-9a-f]{32}$/', $nonce) || !preg_match('/^[0-9a-f]{64}$/', $signature)) {
         return $bad;
     }
+    // An uploaded file is signed over as a field of its name with its bytes.
+    $fields = $_POST;
+    foreach ($_FILES as $name => $file) {
+        if (!is_array($file) || is_array($file['name']) || $file['error'] !== UPLOAD_ERR_OK
+            || isset($fields[$name]) || !is_uploaded_file($file['tmp_name'])) {
+            return $bad;
+        }
+        $fields[$name] = (string)file_get_contents($file['tmp_name']);
+    }
     $params = tb_fields_digest($_GET, null);
-    $body = tb_fields_digest($_POST, 'tb_signature');
+    $body = tb_fields_digest($fields, 'tb_signature');
     if ($params === null || $body === null) {
         return $bad;
     }
@@ -1469,6 +1479,290 @@ function tb_task_get_var_from_script()
     echo '1|' . json_encode($reply, $flags);
 }
 
+// ------------------------------------------------------------- file tasks
+//
+// The transfer queue's file tasks work on the shop's image folder only
+// ($image_dir, by default image/ beside config.php). The query's "path" is
+// relative to it: empty paths, NUL, backslashes, absolute paths and ".."
+// segments are refused, and the resolved path (links followed) must lie
+// inside the folder. Replies are "20" (done), "19|text" (refused for good:
+// trying again gives the same), "22|text" (failed this time), or JSON with
+// "response_code" and "message" for listings and file information.
+
+// The image folder as a real path, or null.
+function tb_image_root()
+{
+    global $image_dir, $shop_config;
+    $dir = $image_dir !== '' ? $image_dir : dirname($shop_config) . '/image';
+    $root = realpath($dir);
+    return ($root === false || !is_dir($root)) ? null : $root;
+}
+
+function tb_file_reply($code, $text = '')
+{
+    echo $text === '' ? (string)$code : $code . '|' . str_replace(array("\r", "\n"), ' ', $text);
+    exit;
+}
+
+// The checked relative path of the query's "path" (a folder when $folder),
+// refused with code 19 when it does not lie inside the image folder.
+function tb_image_relative($folder)
+{
+    $path = tb_param('path');
+    if (!is_string($path)) {
+        tb_file_reply(19, 'No path given');
+    }
+    if ($folder) {
+        $path = trim($path, '/');
+    }
+    if (strpos($path, "\0") !== false || strpos($path, '\\') !== false
+        || ($path !== '' && $path[0] === '/') || preg_match('/^[A-Za-z]:/', $path)
+        || ($path === '' && !$folder)) {
+        tb_file_reply(19, 'The path must lie inside the image folder');
+    }
+    foreach ($path === '' ? array() : explode('/', $path) as $segment) {
+        if ($segment === '' || $segment === '.' || $segment === '..') {
+            tb_file_reply(19, 'The path must lie inside the image folder');
+        }
+    }
+    return $path;
+}
+
+function tb_inside($root, $real)
+{
+    return $real === $root || strpos($real, $root . DIRECTORY_SEPARATOR) === 0;
+}
+
+// The real path of an existing entry below the image folder.
+function tb_image_existing($root, $relative)
+{
+    $real = realpath($relative === '' ? $root : $root . '/' . $relative);
+    if ($real === false) {
+        return null;
+    }
+    if (!tb_inside($root, $real)) {
+        tb_file_reply(19, 'The path must lie inside the image folder');
+    }
+    return $real;
+}
+
+// Names the web server might run or obey are never written.
+function tb_storable_name($name)
+{
+    return $name !== '' && $name[0] !== '.'
+        && !preg_match('/\.(php[0-9]?|phtml|phar|pht|phps|cgi|pl|py|sh|asp|aspx|jsp|shtml|htaccess|htpasswd|ini)$/i', $name)
+        && !preg_match('/\.(php[0-9]?|phtml|phar)\./i', $name);
+}
+
+// Picture content of the kinds a shop shows.
+function tb_is_picture($bytes)
+{
+    if (!is_string($bytes) || $bytes === '') {
+        return false;
+    }
+    $info = @getimagesizefromstring($bytes);
+    if ($info === false) {
+        return false;
+    }
+    $types = array(IMAGETYPE_GIF, IMAGETYPE_JPEG, IMAGETYPE_PNG, IMAGETYPE_BMP);
+    if (defined('IMAGETYPE_WEBP')) {
+        $types[] = IMAGETYPE_WEBP;
+    }
+    return in_array($info[2], $types, true);
+}
+
+// Fetches a picture from an http(s) address (redirects only to http(s)).
+function tb_fetch_picture($url)
+{
+    $scheme = strtolower((string)parse_url($url, PHP_URL_SCHEME));
+    if (($scheme !== 'http' && $scheme !== 'https') || filter_var($url, FILTER_VALIDATE_URL) === false) {
+        tb_file_reply(19, 'Only http:// and https:// addresses are fetched');
+    }
+    $limit = 64 * 1024 * 1024;
+    if (function_exists('curl_init')) {
+        $c = curl_init($url);
+        $protocols = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+        curl_setopt_array($c, array(CURLOPT_RETURNTRANSFER => true, CURLOPT_FOLLOWLOCATION => true,
+            CURLOPT_MAXREDIRS => 5, CURLOPT_PROTOCOLS => $protocols, CURLOPT_REDIR_PROTOCOLS => $protocols,
+            CURLOPT_SSL_VERIFYPEER => true, CURLOPT_SSL_VERIFYHOST => 2, CURLOPT_CONNECTTIMEOUT => 30,
+            CURLOPT_TIMEOUT => 600));
+        $bytes = curl_exec($c);
+        $status = (int)curl_getinfo($c, CURLINFO_RESPONSE_CODE);
+        $error = curl_error($c);
+        curl_close($c);
+        if ($bytes === false || $status >= 400) {
+            tb_file_reply(22, 'Cannot fetch the picture: ' . ($error !== '' ? $error : 'HTTP ' . $status));
+        }
+    } else {
+        // The http wrapper follows redirects only to http and https.
+        $context = stream_context_create(array(
+            'http' => array('follow_location' => 1, 'max_redirects' => 5, 'timeout' => 600,
+                'ignore_errors' => false),
+            'ssl' => array('verify_peer' => true, 'verify_peer_name' => true)));
+        $bytes = @file_get_contents($url, false, $context, 0, $limit + 1);
+        if ($bytes === false) {
+            tb_file_reply(22, 'Cannot fetch the picture');
+        }
+    }
+    if (strlen($bytes) > $limit) {
+        tb_file_reply(19, 'The picture is too large');
+    }
+    if (!tb_is_picture($bytes)) {
+        tb_file_reply(19, 'The address gives no picture');
+    }
+    return $bytes;
+}
+
+function tb_task_file_upload()
+{
+    $root = tb_image_root();
+    if ($root === null) {
+        tb_file_reply(19, 'The shop has no image folder');
+    }
+    $relative = tb_image_relative(false);
+    if (!tb_storable_name(basename($relative))) {
+        tb_file_reply(19, 'Files of this name are not stored');
+    }
+    $url = tb_post_field('image_url');
+    if ($url !== '') {
+        $bytes = tb_fetch_picture($url);
+    } elseif (isset($_FILES['file']) && is_array($_FILES['file']) && !is_array($_FILES['file']['name'])
+        && $_FILES['file']['error'] === UPLOAD_ERR_OK && is_uploaded_file($_FILES['file']['tmp_name'])) {
+        $bytes = file_get_contents($_FILES['file']['tmp_name']);
+        if ($bytes === false) {
+            tb_file_reply(22, 'The uploaded file cannot be read');
+        }
+    } else {
+        tb_file_reply(19, 'Neither a file nor an image_url was sent');
+    }
+    // The folders below the image folder, each checked after it exists.
+    $dir = $root;
+    $segments = explode('/', $relative);
+    array_pop($segments);
+    foreach ($segments as $segment) {
+        $next = $dir . '/' . $segment;
+        if (!is_dir($next) && !@mkdir($next, 0755)) {
+            tb_file_reply(22, 'Cannot create the folder ' . $segment);
+        }
+        $dir = realpath($next);
+        if ($dir === false || !tb_inside($root, $dir)) {
+            tb_file_reply(19, 'The path must lie inside the image folder');
+        }
+    }
+    $target = $dir . '/' . basename($relative);
+    if (is_link($target) || is_dir($target)) {
+        tb_file_reply(19, 'The path names no file');
+    }
+    $tmp = $dir . '/.tb_upload_' . bin2hex(random_bytes(8));
+    if (@file_put_contents($tmp, $bytes) !== strlen($bytes) || !@rename($tmp, $target)) {
+        @unlink($tmp);
+        tb_file_reply(22, 'Cannot write ' . $relative);
+    }
+    @chmod($target, 0644);
+    tb_file_reply(20);
+}
+
+function tb_task_file_download()
+{
+    $root = tb_image_root();
+    if ($root === null) {
+        tb_file_reply(19, 'The shop has no image folder');
+    }
+    $relative = tb_image_relative(false);
+    $real = tb_image_existing($root, $relative);
+    if ($real === null || !is_file($real)) {
+        tb_file_reply(19, 'No such file: ' . $relative);
+    }
+    header('Content-Type: application/octet-stream');
+    readfile($real);
+}
+
+function tb_task_file_delete()
+{
+    $root = tb_image_root();
+    if ($root === null) {
+        tb_file_reply(19, 'The shop has no image folder');
+    }
+    $relative = tb_image_relative(false);
+    $full = $root . '/' . $relative;
+    // A link is removed itself; what it points to stays.
+    if (is_link($full)) {
+        $parent = realpath(dirname($full));
+        if ($parent === false || !tb_inside($root, $parent)) {
+            tb_file_reply(19, 'The path must lie inside the image folder');
+        }
+        $real = $parent . '/' . basename($full);
+    } else {
+        $real = tb_image_existing($root, $relative);
+    }
+    if ($real === null || (!is_file($real) && !is_link($real))) {
+        tb_file_reply(19, 'No such file: ' . $relative);
+    }
+    if (!@unlink($real)) {
+        tb_file_reply(22, 'Cannot delete ' . $relative);
+    }
+    tb_file_reply(20);
+}
+
+function tb_task_file_list()
+{
+    $root = tb_image_root();
+    if ($root === null) {
+        tb_json(19, 'The shop has no image folder');
+        return;
+    }
+    $relative = tb_image_relative(true);
+    $real = tb_image_existing($root, $relative);
+    if ($real === null || !is_dir($real)) {
+        tb_json(19, 'No such folder: ' . $relative);
+        return;
+    }
+    $names = array();
+    foreach (scandir($real) ?: array() as $entry) {
+        if ($entry !== '.' && $entry !== '..' && $entry[0] !== '.' && is_file($real . '/' . $entry)) {
+            $names[] = $entry;
+        }
+    }
+    tb_json(20, $names);
+}
+
+function tb_task_file_info()
+{
+    $root = tb_image_root();
+    if ($root === null) {
+        tb_json(19, 'The shop has no image folder');
+        return;
+    }
+    $request = json_decode(tb_post_field('request'), true);
+    if (!is_array($request) || !isset($request['files']) || !is_array($request['files'])) {
+        tb_json(19, 'The request names no files');
+        return;
+    }
+    $details = isset($request['details']) && is_array($request['details']) ? $request['details'] : array();
+    $answer = array();
+    foreach ($request['files'] as $file) {
+        $path = is_array($file) && isset($file['path']) && is_string($file['path']) ? $file['path'] : '';
+        $item = array('path' => $path, 'exists' => false);
+        $ok = $path !== '' && strpos($path, "\0") === false && strpos($path, '\\') === false
+            && $path[0] !== '/' && !preg_match('/^[A-Za-z]:/', $path);
+        foreach ($ok ? explode('/', $path) : array() as $segment) {
+            $ok = $ok && $segment !== '' && $segment !== '.' && $segment !== '..';
+        }
+        $real = $ok ? realpath($root . '/' . $path) : false;
+        if ($real !== false && tb_inside($root, $real) && is_file($real)) {
+            $item['exists'] = true;
+            if (!empty($details['size'])) {
+                $item['size'] = filesize($real);
+            }
+            if (!empty($details['permissions'])) {
+                $item['permissions'] = substr(sprintf('%o', fileperms($real)), -4);
+            }
+        }
+        $answer[] = $item;
+    }
+    tb_json(20, $answer);
+}
+
 // ------------------------------------------------------------------ entry
 
 $task = isset($_GET['task']) && is_string($_GET['task']) ? $_GET['task'] : '';
@@ -1530,6 +1824,21 @@ switch ($task) {
         break;
     case 'get_store_file_archive':
         tb_task_get_store_file_archive();
+        break;
+    case 'file_upload':
+        tb_task_file_upload();
+        break;
+    case 'file_download':
+        tb_task_file_download();
+        break;
+    case 'file_delete':
+        tb_task_file_delete();
+        break;
+    case 'file_list':
+        tb_task_file_list();
+        break;
+    case 'file_info':
+        tb_task_file_info();
         break;
     case 'put_sql':
         if ($_SERVER['REQUEST_METHOD'] !== 'POST') {

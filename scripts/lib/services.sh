@@ -400,6 +400,51 @@ if (is_file(\$status)) { http_response_code((int)file_get_contents(\$status)); }
 echo is_file(\$reply) ? file_get_contents(\$reply) : '1';
 PHP
 
+  # The scripted bridge of the transfer queue's tests: /peer.php/<name>
+  # answers the n-th request with the n-th entry of <peer>/<name>.replies (a
+  # JSON array of {"body", "body_b64", "delay_ms"}; the last one repeats),
+  # appends one JSON line per request to <name>.jsonl (fields, files with
+  # size and SHA-256) and keeps in <name>.max the most requests it served
+  # at once.
+  mkdir -p "$dir/peer" "$dir/www/image/catalog"
+  cat >"$dir/www/peer.php" <<PHP
+<?php
+\$peer = '$dir/peer';
+\$path = isset(\$_SERVER['PATH_INFO']) ? \$_SERVER['PATH_INFO'] : '';
+\$name = preg_replace('/[^A-Za-z0-9_-]/', '', explode('/', ltrim(\$path, '/'))[0]);
+if (\$name === '') { \$name = 'default'; }
+\$lock = fopen("\$peer/\$name.lock", 'c');
+\$update = function (\$delta) use (\$lock, \$peer, \$name) {
+  flock(\$lock, LOCK_EX);
+  \$running = (int)@file_get_contents("\$peer/\$name.running") + \$delta;
+  file_put_contents("\$peer/\$name.running", (string)\$running);
+  \$n = (int)@file_get_contents("\$peer/\$name.count");
+  if (\$delta > 0) {
+    file_put_contents("\$peer/\$name.count", (string)(\$n + 1));
+    if (\$running > (int)@file_get_contents("\$peer/\$name.max")) {
+      file_put_contents("\$peer/\$name.max", (string)\$running);
+    }
+  }
+  flock(\$lock, LOCK_UN);
+  return \$n;
+};
+\$index = \$update(1);
+\$files = array();
+foreach (\$_FILES as \$field => \$file) {
+  \$bytes = (string)@file_get_contents(\$file['tmp_name']);
+  \$files[\$field] = array('name' => \$file['name'], 'size' => strlen(\$bytes), 'sha256' => hash('sha256', \$bytes));
+}
+file_put_contents("\$peer/\$name.jsonl", json_encode(array('method' => \$_SERVER['REQUEST_METHOD'],
+  'query' => isset(\$_SERVER['QUERY_STRING']) ? \$_SERVER['QUERY_STRING'] : '', 'get' => \$_GET,
+  'post' => \$_POST, 'files' => \$files)) . "\\n", FILE_APPEND | LOCK_EX);
+\$replies = json_decode((string)@file_get_contents("\$peer/\$name.replies"), true);
+\$reply = is_array(\$replies) && \$replies ? \$replies[min(\$index, count(\$replies) - 1)] : array();
+if (!empty(\$reply['delay_ms'])) { usleep((int)\$reply['delay_ms'] * 1000); }
+\$update(-1);
+echo isset(\$reply['body_b64']) ? base64_decode(\$reply['body_b64'])
+  : (isset(\$reply['body']) ? \$reply['body'] : '');
+PHP
+
   tb_make_shop_language_tree "$dir"
 
   local port; port=$(tb_free_port)
@@ -479,6 +524,10 @@ CONF
   export TB_TEST_SINK_URL="http://127.0.0.1:$port/sink.php"
   export TB_TEST_SINK_HTTPS_URL="https://localhost:$tls_port/sink.php"
   export TB_TEST_SINK_DIR="$dir/sink"
+  export TB_TEST_PEER_URL="http://127.0.0.1:$port/peer.php"
+  export TB_TEST_PEER_DIR="$dir/peer"
+  # The file tasks' folder of both bridge files (image/ beside config.php).
+  export TB_TEST_BRIDGE_IMAGE_DIR="$dir/www/image"
   export TB_TEST_PROXY_HOST=127.0.0.1
   export TB_TEST_PROXY_PORT="$proxy_port"
   export TB_TEST_PROXY_USER="$proxy_user"

@@ -169,7 +169,12 @@ void copyFields(TKqMultipartForm& out, const TKqMultipartForm* form, const QStri
     if (form == nullptr)
         return;
     for (const TKqMultipartForm::Field& f : form->Fields()) {
-        if (f.name != authName)
+        if (f.name == authName)
+            continue;
+        // A file part stays one: the bridge reads it as an uploaded file.
+        if (!f.fileName.isEmpty())
+            out.AddFile(f.name, f.fileName, f.value, f.contentType);
+        else
             out.AddFormField(f.name, f.value, f.contentType, f.charset, f.transferEncoding);
     }
 }

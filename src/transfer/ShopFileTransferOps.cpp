@@ -3,6 +3,7 @@
 #include "app/FTPTaskManagerHook.h"
 #include "app/RememberedAnswers.h"
 #include "transfer/FTPClient.h"
+#include "transfer/HttpTaskManager.h"
 #include "transfer/ImageCache.h"
 
 #include "foundation/Exception.h"
@@ -113,7 +114,12 @@ public:
         if (!manager_)
             manager_ = std::make_unique<TFTPTaskManager>(ALoadTasks);
     }
-    void FreeTaskManager() override { manager_.reset(); }
+    void FreeTaskManager() override
+    {
+        // The bridge queue goes with it: both write their queues on the way out.
+        FreeHttpTaskManager();
+        manager_.reset();
+    }
     int WaitingUploadItemsCount() override
     {
         return manager_ ? manager_->WaitingUploadItemsCount() : 0;

@@ -427,7 +427,9 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
         version_ == TKqHttpVersion::Http1_0 ? long(CURL_HTTP_VERSION_1_0)
                                             : long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, ignoreContentLength_ ? 1L : 0L);
-    if (readTimeoutMs_ > 0)
+    if (connectTimeoutMs_ > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_));
+    else if (readTimeoutMs_ > 0)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(readTimeoutMs_));
 
     QList<QByteArray> headerLines;

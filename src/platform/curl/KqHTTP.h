@@ -162,6 +162,9 @@ public:
 
     int ReadTimeout() const { return readTimeoutMs_; }
     void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+    // Time allowed for connecting; 0 or less: the read time-out.
+    int ConnectTimeout() const { return connectTimeoutMs_; }
+    void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
     bool IgnoreContentLength() const { return ignoreContentLength_; }
     void SetIgnoreContentLength(bool value) { ignoreContentLength_ = value; }
     TKqHttpVersion ProtocolVersion() const { return version_; }
@@ -230,6 +233,7 @@ private:
     QString password_;
     bool preemptiveAuth_ = false;
     int readTimeoutMs_ = 60000;
+    int connectTimeoutMs_ = 0;
     bool ignoreContentLength_ = false;
     bool followRedirects_ = true;
     bool keepPostOnRedirect_ = false;
