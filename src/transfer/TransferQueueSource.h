@@ -75,9 +75,8 @@ public:
     virtual QList<TQueueConfigInfo> Configs() = 0;
     // The tasks of the configuration in the queue's order, each handed to
     // AVisit until it answers false.
-    virtual void ForEachTask(
-        const TQueueConfigInfo& AConfig, const std::function<bool(const TQueueTaskInfo&)>& AVisit)
-        = 0;
+    virtual void ForEachTask(const TQueueConfigInfo& AConfig,
+        const std::function<bool(const TQueueTaskInfo&)>& AVisit) = 0;
     // These may wait for running tasks to stop (the event loop turning).
     virtual void DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) = 0;
     virtual void DeleteAllTasks(const TQueueConfigInfo& AConfig) = 0;

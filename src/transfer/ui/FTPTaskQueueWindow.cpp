@@ -135,7 +135,8 @@ public:
         for (qsizetype i = first; i < first + count && i < shown_.size(); ++i)
             rows.push_back(all_[shown_[i]]);
         return {fields_,
-            std::make_shared<TFTPTaskQueueBlock>(std::move(rows), static_cast<int>(fields_.size()))};
+            std::make_shared<TFTPTaskQueueBlock>(
+                std::move(rows), static_cast<int>(fields_.size()))};
     }
 
 private:
@@ -149,8 +150,8 @@ private:
         for (qsizetype i = 0; i < all_.size(); ++i) {
             bool passes = true;
             for (const auto& [column, text] : texts)
-                passes = passes
-                    && all_[i].value(column).toString().contains(text, Qt::CaseInsensitive);
+                passes =
+                    passes && all_[i].value(column).toString().contains(text, Qt::CaseInsensitive);
             if (passes)
                 shown_ << i;
         }
@@ -169,8 +170,8 @@ const QStringList kFTPTaskQueueConfigFields = {QStringLiteral("ID"), QStringLite
     QStringLiteral("ConfigType")};
 const QStringList kFTPTaskQueueTaskFields = {QStringLiteral("ID"), QStringLiteral("Source"),
     QStringLiteral("Target"), QStringLiteral("Priority"), QStringLiteral("TaskType"),
-    QStringLiteral("CountTry"), QStringLiteral("TaskState"), QStringLiteral("ParentID"),
-    QStringLiteral("LastTryTime"), QStringLiteral("LastError")};
+    QStringLiteral("CountTry"), QStringLiteral("TaskState"), QStringLiteral("LastError"),
+    QStringLiteral("ParentID"), QStringLiteral("LastTryTime")};
 
 TTbGrid* FTPTaskQueueGrid(QWidget* AParent, TGridRowSource* ARows, const QString& AName,
     const QStringList& AFields, const QStringList& ACaptions)
@@ -183,9 +184,15 @@ TTbGrid* FTPTaskQueueGrid(QWidget* AParent, TGridRowSource* ARows, const QString
     view->gridModel().setKeyFieldName(QStringLiteral("ID"));
     view->setShowGrid(true);
     view->verticalHeader()->hide();
+    // A path's file name is at its end.
+    view->setTextElideMode(Qt::ElideMiddle);
     for (int i = 0; i < AFields.size(); ++i)
         if (TTbGridColumn* column = grid->CreateColumn(nullptr, AFields[i], true, ACaptions[i]))
-            column->setBestFitMaxWidth(400);
+            // Long paths and errors keep the state and the tries in view.
+            column->setBestFitMaxWidth(
+                AFields[i] == QStringLiteral("Source") || AFields[i] == QStringLiteral("Target")
+                    ? 190
+                    : 300);
     return grid;
 }
 
@@ -225,8 +232,9 @@ TfmFTPTaskQueue::TfmFTPTaskQueue(QWidget* AOwner)
     BuildTaskPane(taskPane);
     FSplitter->addWidget(configPane);
     FSplitter->addWidget(taskPane);
-    FSplitter->setStretchFactor(0, 2);
-    FSplitter->setStretchFactor(1, 5);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 3);
+    FSplitter->setSizes({360, 1000});
     setCentralWidget(FSplitter);
 
     FTimer.setSingleShot(false);
@@ -280,8 +288,8 @@ void TfmFTPTaskQueue::BuildConfigPane(QWidget* APane)
     FConfigAutoWidth->setCheckable(true);
     // Commands without a handler yet.
     for (const char* name : {"Edit", "Delete"}) {
-        QAction* idle = FTPTaskQueueAction(FConfigBar,
-            QStringLiteral("acConfig") + QLatin1String(name), QLatin1String(name));
+        QAction* idle = FTPTaskQueueAction(
+            FConfigBar, QStringLiteral("acConfig") + QLatin1String(name), QLatin1String(name));
         idle->setEnabled(false);
         idle->setVisible(false);
     }
@@ -307,8 +315,8 @@ void TfmFTPTaskQueue::BuildConfigPane(QWidget* APane)
     layout->addWidget(FConfigInfo, 2);
 
     connect(refresh, &QAction::triggered, this, [this] { RefillDataSet(true, false); });
-    connect(bestFit, &QAction::triggered, this,
-        [this] { FConfigGrid->GridView()->ApplyBestFit(); });
+    connect(
+        bestFit, &QAction::triggered, this, [this] { FConfigGrid->GridView()->ApplyBestFit(); });
     connect(FConfigAutoWidth, &QAction::toggled, this, [this] {
         ApplyToggles();
         SaveOptions();
@@ -360,8 +368,8 @@ void TfmFTPTaskQueue::BuildTaskPane(QWidget* APane)
     FTaskBar = new QToolBar(APane);
     FTaskBar->setObjectName(QStringLiteral("bmTaskBar"));
     FTaskBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    FDeleteItem = FTPTaskQueueAction(FTaskBar, QStringLiteral("acDeleteItem"),
-        QStringLiteral("Delete Selected Task(s)"));
+    FDeleteItem = FTPTaskQueueAction(
+        FTaskBar, QStringLiteral("acDeleteItem"), QStringLiteral("Delete Selected Task(s)"));
     FClearAll = new QAction(QStringLiteral("Delete All Tasks"), this);
     FClearAll->setObjectName(QStringLiteral("acClearAll"));
     FClearAll->setToolTip(QStringLiteral("Delete all tasks from selected configuration"));
@@ -397,8 +405,7 @@ void TfmFTPTaskQueue::BuildTaskPane(QWidget* APane)
         {QStringLiteral("ID"), QStringLiteral("Source"), QStringLiteral("Target"),
             QStringLiteral("Priority"), QStringLiteral("Task Type"),
             QStringLiteral("Number of Attempts"), QStringLiteral("State"),
-            QStringLiteral("ParentID"), QStringLiteral("Last Try"),
-            QStringLiteral("Last Error")});
+            QStringLiteral("Last Error"), QStringLiteral("ParentID"), QStringLiteral("Last Try")});
     FTaskGrid->GridView()->SetEmptyText(QStringLiteral("No Records Found"));
     layout->addWidget(FTaskGrid, 1);
     FTaskFooter = new QLabel(QStringLiteral("0, items"), APane);
@@ -592,8 +599,8 @@ void TfmFTPTaskQueue::RefillDataSet(bool AForce, bool AShowSplash)
         FCountTasks->setText(countText);
         FCountTasks->setVisible(!countText.isEmpty());
 
-        int taskRow = focusedTask.isValid() ? FTaskRows->RowOf(QStringLiteral("ID"), focusedTask)
-                                            : -1;
+        int taskRow =
+            focusedTask.isValid() ? FTaskRows->RowOf(QStringLiteral("ID"), focusedTask) : -1;
         if (taskRow < 0 && FTaskRows->ShownCount() > 0)
             taskRow = std::clamp(focusedTaskRow, 0, FTaskRows->ShownCount() - 1);
         tasks->SetFocusedRow(taskRow);
@@ -627,8 +634,8 @@ void TfmFTPTaskQueue::FillTaskRows()
         rows << QVariantList{task.ID, task.Source, task.Target,
             TTransferQueueViewModel::PriorityName(task.Priority),
             TTransferQueueViewModel::TypeName(task.TaskType), task.CountTry,
-            TTransferQueueViewModel::StateName(task.TaskState), task.ParentID,
-            task.LastTryTime.isValid() ? QVariant(task.LastTryTime) : QVariant(), task.LastError};
+            TTransferQueueViewModel::StateName(task.TaskState), task.LastError, task.ParentID,
+            task.LastTryTime.isValid() ? QVariant(task.LastTryTime) : QVariant()};
     FTaskRows->SetRows(rows);
     FTaskGrid->GridView()->gridModel().reload();
     FTaskFooter->setText(QStringLiteral("%1, items").arg(FTaskRows->ShownCount()));
@@ -666,7 +673,8 @@ void TfmFTPTaskQueue::ShowConfigInfo()
     if (it == FModel.Configs().end())
         return;
     const TQueueConfigInfo& c = *it;
-    const auto group = [this](const QString& ACaption, const QList<QPair<QString, QString>>& ARows) {
+    const auto group = [this](
+                           const QString& ACaption, const QList<QPair<QString, QString>>& ARows) {
         auto* node = new QTreeWidgetItem(FConfigInfo, {ACaption});
         QFont bold = node->font(0);
         bold.setBold(true);
@@ -684,7 +692,8 @@ void TfmFTPTaskQueue::ShowConfigInfo()
             {QStringLiteral("User"), c.FTPUser},
             {QStringLiteral("Passive mode"), FTPTaskQueueYesNo(c.Passive)}});
     group(QStringLiteral("SSH"),
-        {{QStringLiteral("Use SSH"), FTPTaskQueueYesNo(c.UseSSH)}, {QStringLiteral("User"), c.SSHUser},
+        {{QStringLiteral("Use SSH"), FTPTaskQueueYesNo(c.UseSSH)},
+            {QStringLiteral("User"), c.SSHUser},
             {QStringLiteral("Time Out"), QString::number(c.SSHTimeOut)},
             {QStringLiteral("Tunnel Port"), QString::number(c.RemoteTunnelPort)}});
     group(QStringLiteral("Proxy"),
@@ -822,9 +831,10 @@ void TfmFTPTaskQueue::RestoreOptions()
     const TScopeExit restored([this] { FFilling = false; });
     const QSignalBlocker autoRefresh(FAutoRefresh);
     const QSignalBlocker interval(FRefreshInterval);
-    FAutoRefresh->setChecked(FStorage.ReadValue(QStringLiteral("cbAutoRefresh.Checked"), true).toBool());
-    FRefreshInterval->setValue(
-        FStorage.ReadInteger(QStringLiteral("seRefreshInterval.Value"), kFTPTaskQueueDefaultSeconds));
+    FAutoRefresh->setChecked(
+        FStorage.ReadValue(QStringLiteral("cbAutoRefresh.Checked"), true).toBool());
+    FRefreshInterval->setValue(FStorage.ReadInteger(
+        QStringLiteral("seRefreshInterval.Value"), kFTPTaskQueueDefaultSeconds));
     const QString viewCount = FStorage.ReadValue(QStringLiteral("cbViewCount.Text")).toString();
     if (FViewCount->findText(viewCount) >= 0)
         FViewCount->setCurrentText(viewCount);
@@ -884,7 +894,9 @@ QWidget* ShowFTPTaskQueueForTour(TfmMain& AMain)
         task->SetTaskState(TTaskState::tsStopped);
     }
     window->RefillDataSet(true, false);
-    window->TaskView()->SetFocusedRow(0);
+    window->SelectTasks({failed});
+    window->TaskView()->SetFocusedRow(window->ListedTaskIDs().indexOf(failed));
+    window->ConfigView()->ApplyBestFit();
     window->TaskView()->ApplyBestFit();
     const QPointer<TFTPTaskManager> held(manager);
     UndoAfterScreenshot([held, configID, wasStopped, pictures] {
@@ -903,7 +915,8 @@ void RegisterFTPTaskQueueWindow(TUiServices& AUi)
     static TFTPQueueSource ftpSource;
     RegisterTransferQueueSource(&ftpSource);
     AUi.Commands().RegisterMainCommand(QStringLiteral("acShowFTPTasksQueue"),
-        GuardedWindowOpener(QStringLiteral("acShowFTPTasksQueue"), [&AUi] { ShowFTPTaskQueue(AUi); }));
+        GuardedWindowOpener(
+            QStringLiteral("acShowFTPTasksQueue"), [&AUi] { ShowFTPTaskQueue(AUi); }));
     AddScreenshotCommandStep(QStringLiteral("ftp-tasks-queue"),
         QStringLiteral("acShowFTPTasksQueue"), [](TfmMain& AMain) -> QWidget* {
             try {

@@ -153,8 +153,8 @@ protected:
 
     TFTPConfig& Config() { return *Manager->CurrentConfig(); }
     // Deletions of remote files that wait (nothing runs while held).
-    QList<qint32> Queue(TFTPConfig& AConfig, int ACount,
-        TTaskPriority APriority = TTaskPriority::ttpNormal)
+    QList<qint32> Queue(
+        TFTPConfig& AConfig, int ACount, TTaskPriority APriority = TTaskPriority::ttpNormal)
     {
         QList<qint32> ids;
         for (int i = 0; i < ACount; ++i)
