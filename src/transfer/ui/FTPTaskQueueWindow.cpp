@@ -58,26 +58,6 @@ const QString kFTPTaskQueueNotPersistent =
                    "survive a restart.");
 constexpr int kFTPTaskQueueDefaultSeconds = 3;
 
-// A block of the rows of one list.
-class TFTPTaskQueueBlock final : public TDataRows {
-public:
-    TFTPTaskQueueBlock(std::vector<QVariantList> ARows, int AColumns)
-        : rows_(std::move(ARows)), columns_(AColumns)
-    {
-    }
-    qsizetype rowCount() const override { return static_cast<qsizetype>(rows_.size()); }
-    int columnCount() const override { return columns_; }
-    QVariant value(qsizetype row, int column) const override
-    {
-        return rows_[static_cast<size_t>(row)].value(column);
-    }
-    bool isNull(qsizetype row, int column) const override { return !value(row, column).isValid(); }
-
-private:
-    std::vector<QVariantList> rows_;
-    int columns_;
-};
-
 QAction* FTPTaskQueueAction(
     QToolBar* ABar, const QString& AName, const QString& ACaption, const QString& AHint = {})
 {
@@ -135,8 +115,7 @@ public:
         for (qsizetype i = first; i < first + count && i < shown_.size(); ++i)
             rows.push_back(all_[shown_[i]]);
         return {fields_,
-            std::make_shared<TFTPTaskQueueBlock>(
-                std::move(rows), static_cast<int>(fields_.size()))};
+            std::make_shared<TVariantListRows>(std::move(rows), static_cast<int>(fields_.size()))};
     }
 
 private:

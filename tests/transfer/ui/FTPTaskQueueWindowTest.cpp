@@ -179,6 +179,8 @@ protected:
             30000);
         Manager->SetForceStopFTPManager(true);
         EXPECT_TRUE(parked) << "the download of a missing file did not fail";
+        // Its worker would take the tasks queued next.
+        EXPECT_TRUE(test::SpinUntil([&] { return Config().ThreadCount() == 0; }, 30000));
         return id;
     }
     TfmFTPTaskQueue* Open()
