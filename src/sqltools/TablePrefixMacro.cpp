@@ -69,8 +69,8 @@ QString RestoreTablePrefixMacro(
         return ASql;
     QSet<QString> tables;
     for (const QString& table : ATables) {
-        if (table.startsWith(APrefix, Qt::CaseInsensitive))
-            tables.insert(table.toLower());
+        if (table.startsWith(APrefix))
+            tables.insert(table);
     }
     const QString macro = QStringLiteral("/*PREFIX*/");
     QString result;
@@ -104,7 +104,7 @@ QString RestoreTablePrefixMacro(
         }
         const QString word = ASql.mid(start, end - start);
         const bool column = PreviousCharOfPrefixMacro(ASql, i) == QLatin1Char('.');
-        const bool table = !column && tables.contains(word.toLower());
+        const bool table = !column && tables.contains(word);
         if (quoted)
             result += QLatin1Char('`');
         result += table ? macro + word.mid(APrefix.size()) : word;

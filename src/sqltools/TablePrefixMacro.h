@@ -10,7 +10,7 @@
 namespace tb {
 
 // ASql with every table name that begins with APrefix and names one of
-// ATables (letter case ignored) written "/*PREFIX*/" + the rest, bare or
+// ATables (in the same letter case, as the server lists them) written "/*PREFIX*/" + the rest, bare or
 // between backticks as it stood. Texts in quotes, comments and names after
 // a "." (columns) stay as they are. An empty prefix changes nothing: bare
 // table names cannot be told from the words of the statement then.

@@ -168,16 +168,18 @@ void TfmCustomReportsForm::UpdateActions()
     FRun->setEnabled(selected);
 }
 
-QIcon TfmCustomReportsForm::RelationIcon(const QString& AName) const
+void TfmCustomReportsForm::ShowRelation(QListWidgetItem* AItem) const
 {
     static const char* const pictures[] = {
         "si_custom_report", "si_product_entity", "si_customer_entity", "si_order_entity"};
-    int relation = int(ReadReportRelation(FRoot + AName));
+    const QString name = AItem->data(kCustomReportsNameRole).toString();
+    int relation = int(ReadReportRelation(FRoot + name));
     if (relation < 1 || relation > 3)
         relation = 0;
     const QString image = QString::fromLatin1(pictures[relation]);
     const QIcon icon = SharedIcon(image);
-    return icon.isNull() ? CommandGlyph(AName, image) : icon;
+    AItem->setIcon(icon.isNull() ? CommandGlyph(name, image) : icon);
+    AItem->setData(RelationRole, relation);
 }
 
 void TfmCustomReportsForm::FillReports()
@@ -186,9 +188,10 @@ void TfmCustomReportsForm::FillReports()
     const QSignalBlocker block(FList);
     FList->clear();
     for (const QString& name : GetCustomReportsList(FRoot)) {
-        auto* item = new QListWidgetItem(RelationIcon(name), name, FList);
+        auto* item = new QListWidgetItem(name, FList);
         item->setData(kCustomReportsNameRole, name);
         item->setToolTip(name);
+        ShowRelation(item);
     }
     SelectReport(selected);
 }
@@ -212,10 +215,8 @@ bool TfmCustomReportsForm::SelectReport(const QString& AName)
 
 void TfmCustomReportsForm::RefreshRelationPictures()
 {
-    for (int row = 0; row < FList->count(); ++row) {
-        QListWidgetItem* item = FList->item(row);
-        item->setIcon(RelationIcon(item->data(kCustomReportsNameRole).toString()));
-    }
+    for (int row = 0; row < FList->count(); ++row)
+        ShowRelation(FList->item(row));
 }
 
 bool TfmCustomReportsForm::AskName(QString& AName, bool ARename)
@@ -328,10 +329,13 @@ void TfmCustomReportsForm::EditReport()
         return;
     // The open editor saves what it holds as it closes.
     if (TfmReportEdit* open = ReportEditor()) {
-        QMdiSubWindow* frame = open->SubWindow();
+        const QPointer<QMdiSubWindow> frame = open->SubWindow();
+        const QPointer<TfmReportEdit> editor = open;
         open->close();
         if (frame)
             frame->close();
+        else if (editor)
+            editor->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     TfmReportEdit* editor = TfmChildBase::Create<TfmReportEdit>(Ui());
@@ -393,17 +397,6 @@ void RegisterCustomReportsWindow(TUiServices& AUi)
             }
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("RegisterCustomReportsWindow"));
-        }
-        return nullptr;
-    });
-    AddScreenshotStep(QStringLiteral("report-editor-designer"), [](TfmMain& AMain) -> QWidget* {
-        if (TfmReportEdit* editor = AMain.Ui().OpenWindow<TfmReportEdit>()) {
-            editor->Pages()->setCurrentIndex(1);
-            QApplication::processEvents();
-            UndoAfterScreenshot([editor = QPointer<TfmReportEdit>(editor)] {
-                if (editor)
-                    editor->Pages()->setCurrentIndex(0);
-            });
         }
         return nullptr;
     });

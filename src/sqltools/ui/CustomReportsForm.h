@@ -64,6 +64,9 @@ public:
     // The open report editor (one at a time), null when none.
     TfmReportEdit* ReportEditor() const;
 
+    // The item data of the relation its picture shows (0 to 3).
+    static constexpr int RelationRole = Qt::UserRole + 2;
+
     QListWidget* lvReports() const { return FList; }
     QAction* AddNewReportAC() const { return FAdd; }
     QAction* EditReportNameAC() const { return FRename; }
@@ -79,7 +82,7 @@ private:
     QAction* MakeAction(const char* AName, const QString& ACaption, const QString& AHint,
         const QString& AImage, const QKeySequence& AKey, void (TfmCustomReportsForm::*AHandler)());
     void UpdateActions();
-    QIcon RelationIcon(const QString& AName) const;
+    void ShowRelation(QListWidgetItem* AItem) const;
     bool AskName(QString& AName, bool ARename);
 
     QString FRoot;

@@ -537,9 +537,14 @@ void TfmReportEdit::RunVisualQueryBuilder()
         return;
     // The builder names the real tables: the prefix becomes the macro again,
     // so the report runs on a shop with another prefix too.
+    // The tables and views of the shop's own database (the builder took
+    // the qualifiers of that one out).
+    const TSqlObjectMetadata metadata(connection->Connection());
+    const QString database = metadata.Database();
     QStringList tables;
-    for (const TSqlObjectInfo& object : TSqlObjectMetadata(connection->Connection()).ReadObjects()) {
-        if (object.kind != TSqlObjectKind::Procedure && object.database.isEmpty())
+    for (const TSqlObjectInfo& object : metadata.ReadObjects()) {
+        if (object.kind != TSqlObjectKind::Procedure
+            && (object.database.isEmpty() || object.database == database))
             tables << object.name;
     }
     const QString text = RestoreTablePrefixMacro(*composed, connection->Prefix().trimmed(), tables);
