@@ -178,8 +178,9 @@ void RequireReportFolder(const QString& ARoot, const QString& AName)
 {
     const QFileInfo info(CustomReportsCleanRoot(ARoot) + QLatin1Char('/') + AName);
     if (!IsWritableReportName(ARoot, AName) || !(info.isDir() || info.isSymLink()))
-        throw ECustomReportFolderError(QStringLiteral("\"%1\" is not a report of the reports folder")
-                                           .arg(CustomReportsPrintableName(AName)));
+        throw ECustomReportFolderError(
+            QStringLiteral("\"%1\" is not a report of the reports folder")
+                .arg(CustomReportsPrintableName(AName)));
 }
 
 // Removes the folder's entries without leaving it: a link goes as the link.
@@ -230,13 +231,12 @@ void RenameReportFolder(const QString& ARoot, const QString& AOldName, const QSt
 {
     RequireReportFolder(ARoot, AOldName);
     if (!CanCreateReportFolder(ARoot, ANewName, AOldName))
-        throw ECustomReportFolderError(
-            QStringLiteral("The report cannot be renamed to \"%1\"")
-                .arg(CustomReportsPrintableName(ANewName)));
+        throw ECustomReportFolderError(QStringLiteral("The report cannot be renamed to \"%1\"")
+                                           .arg(CustomReportsPrintableName(ANewName)));
     const QString root = CustomReportsCleanRoot(ARoot) + QLatin1Char('/');
     if (!QDir().rename(root + AOldName, root + ANewName))
-        throw EInOutError(QStringLiteral("Cannot rename the folder %1 to \"%2\"")
-                              .arg(root + AOldName, ANewName));
+        throw EInOutError(
+            QStringLiteral("Cannot rename the folder %1 to \"%2\"").arg(root + AOldName, ANewName));
 }
 
 void DeleteReportFolder(const QString& ARoot, const QString& AName)

@@ -57,8 +57,7 @@ bool IsPathInsideRoot(const QString& ARoot, const QString& APath);
 // name without "\", whose path is a direct child of the root, that no
 // folder or file of the root has in any letter case (AExcept, the folder
 // being renamed, aside), and where a file of that name can be created.
-bool CanCreateReportFolder(
-    const QString& ARoot, const QString& AName, const QString& AExcept = {});
+bool CanCreateReportFolder(const QString& ARoot, const QString& AName, const QString& AExcept = {});
 // Makes the report folder root + name. Throws ECustomReportFolderError
 // for a name that may not be made, EInOutError when the folder cannot be.
 void CreateReportFolder(const QString& ARoot, const QString& AName);

@@ -172,8 +172,8 @@ TEST(CustomReportsFolder, NamesThatWouldLeaveTheRootOrMeetAnotherReportAreRefuse
     const QString root = dir.filePath(QStringLiteral("Custom_Reports/"));
     QDir().mkpath(root + QStringLiteral("Invoice"));
     WriteFolderTestFile(root + QStringLiteral("notes.txt"), "x");
-    for (const char* name : {"a/b", "..", ".hidden", "../escape", "a\\b", "tab\there", "line\nbreak",
-             "Invoice", "INVOICE", "notes.TXT", "", "  "}) {
+    for (const char* name : {"a/b", "..", ".hidden", "../escape", "a\\b", "tab\there",
+             "line\nbreak", "Invoice", "INVOICE", "notes.TXT", "", "  "}) {
         const QString text = QString::fromUtf8(name);
         EXPECT_FALSE(CanCreateReportFolder(root, text)) << name;
         EXPECT_THROW(CreateReportFolder(root, text), ECustomReportFolderError) << name;
@@ -187,8 +187,8 @@ TEST(CustomReportsFolder, NamesThatWouldLeaveTheRootOrMeetAnotherReportAreRefuse
     // Only report folders of the root are renamed or deleted.
     EXPECT_THROW(RenameReportFolder(root, QStringLiteral(".."), QStringLiteral("x")),
         ECustomReportFolderError);
-    EXPECT_THROW(DeleteReportFolder(root, QStringLiteral("../Custom_Reports")),
-        ECustomReportFolderError);
+    EXPECT_THROW(
+        DeleteReportFolder(root, QStringLiteral("../Custom_Reports")), ECustomReportFolderError);
     EXPECT_THROW(DeleteReportFolder(root, QStringLiteral("missing")), ECustomReportFolderError);
     EXPECT_TRUE(QFileInfo(root).isDir());
 }
@@ -204,7 +204,8 @@ TEST(CustomReportsFolder, DeletingAReportRemovesItsOwnFilesAndNoFileALinkPointsT
     WriteFolderTestFile(report + QStringLiteral("/pictures/logo.png"), "png");
     WriteFolderTestFile(report + QStringLiteral("/.hidden"), "h");
     ASSERT_TRUE(QFile::link(outside, report + QStringLiteral("/linked folder")));
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.sql"), report + QStringLiteral("/linked.sql")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/keep.sql"), report + QStringLiteral("/linked.sql")));
     // A report that is itself a link goes as the link.
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("Linked report")));
 

@@ -40,8 +40,8 @@ TEST(TablePrefixMacroTest, TablesOfThePrefixGetTheMacroBack)
             << c.sql;
     }
     // Without a prefix nothing can be told apart: the text stays.
-    EXPECT_EQ(RestoreTablePrefixMacro(QStringLiteral("SELECT * FROM `order`"), {},
-                  {QStringLiteral("order")}),
+    EXPECT_EQ(RestoreTablePrefixMacro(
+                  QStringLiteral("SELECT * FROM `order`"), {}, {QStringLiteral("order")}),
         QStringLiteral("SELECT * FROM `order`"));
 }
 

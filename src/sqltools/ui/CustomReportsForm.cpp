@@ -17,6 +17,7 @@
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/DialogCustomReportCustomizeSqlLinks.h"
+#include "sqltools/ui/ReportCommandAction.h"
 #include "sqltools/ui/ReportEdit.h"
 #include "sqltools/ui/ReportService.h"
 #include "ui/SharedChild.h"
@@ -118,23 +119,13 @@ QAction* TfmCustomReportsForm::MakeAction(const char* AName, const QString& ACap
     const QString& AHint, const QString& AImage, const QKeySequence& AKey,
     void (TfmCustomReportsForm::*AHandler)())
 {
-    auto* action = new QAction(CommandGlyph(ACaption, AImage), ACaption, this);
-    action->setObjectName(QString::fromLatin1(AName));
-    action->setToolTip(AHint);
+    QAction* action = MakeReportCommandAction(
+        this, AName, ACaption, AHint, QStringLiteral("TfmCustomReportsForm"),
+        [this, AHandler] { (this->*AHandler)(); }, [this] { UpdateActions(); });
+    action->setIcon(CommandGlyph(ACaption, AImage));
     action->setShortcut(AKey);
     // The keys act in the list.
     action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, this, [this, AHandler, AName] {
-        try {
-            (this->*AHandler)();
-        } catch (const std::exception& e) {
-            LogException(e,
-                QStringLiteral("TfmCustomReportsForm.") + QLatin1String(AName)
-                    + QStringLiteral("Execute"));
-            ShowMessageError(ExceptionText(e));
-        }
-        UpdateActions();
-    });
     return action;
 }
 
@@ -171,7 +162,7 @@ void TfmCustomReportsForm::UpdateActions()
 void TfmCustomReportsForm::ShowRelation(QListWidgetItem* AItem) const
 {
     static const char* const pictures[] = {
-        "si_custom_report", "si_product_entity", "si_customer_entity", "si_order_entity"};
+        "si_pages", "si_product_entity", "si_customer_entity", "si_order_entity"};
     const QString name = AItem->data(kCustomReportsNameRole).toString();
     int relation = int(ReadReportRelation(FRoot + name));
     if (relation < 1 || relation > 3)
@@ -378,8 +369,8 @@ void RegisterCustomReportsWindow(TUiServices& AUi)
     AUi.Commands().RegisterMainCommand(QStringLiteral("acShowCustomReports"),
         GuardedWindowOpener(
             QStringLiteral("acShowCustomReports"), [&AUi] { ShowCustomReports(AUi); }));
-    AddScreenshotCommandStep(QStringLiteral("custom-reports"), QStringLiteral("acShowCustomReports"),
-        [](TfmMain& AMain) -> QWidget* {
+    AddScreenshotCommandStep(QStringLiteral("custom-reports"),
+        QStringLiteral("acShowCustomReports"), [](TfmMain& AMain) -> QWidget* {
             if (TfmCustomReportsForm* window = AMain.Ui().OpenWindow<TfmCustomReportsForm>())
                 window->SelectReport(QStringLiteral("Invoice"));
             return nullptr;

@@ -185,9 +185,9 @@ TSqlLinkNode* TfmDialogCustomReportCustomizeSqlLinks::NewNode(TSqlLinkNode* APar
     node->Text = new QGraphicsSimpleTextItem(node->Shape);
     auto* picture = new QGraphicsPixmapItem(node->Shape);
     picture->setData(0, QStringLiteral("picture"));
-    picture->setPixmap(SharedIcon(AParent ? QStringLiteral("si_custom_sql")
-                                          : QStringLiteral("si_custom_report"))
-                           .pixmap(16, 16));
+    picture->setPixmap(
+        SharedIcon(AParent ? QStringLiteral("si_custom_sql") : QStringLiteral("si_custom_report"))
+            .pixmap(16, 16));
     if (AParent)
         AParent->Children.push_back(node.get());
     FNodes.push_back(std::move(node));
@@ -237,7 +237,8 @@ QString TfmDialogCustomReportCustomizeSqlLinks::Side(
 bool TfmDialogCustomReportCustomizeSqlLinks::RefreshNodes()
 {
     bool all = true;
-    FRootReportNode->Text->setText(QStringLiteral("   %1 \"%2\"   ").arg(cvReport, FReport.ReportName()));
+    FRootReportNode->Text->setText(
+        QStringLiteral("   %1 \"%2\"   ").arg(cvReport, FReport.ReportName()));
     for (const auto& node : FNodes) {
         if (!node->Info)
             continue;
@@ -297,11 +298,11 @@ void TfmDialogCustomReportCustomizeSqlLinks::Layout()
             ANode->Shape->setPath(path);
             ANode->Shape->setPos(left, ATop);
             const QColor colour = !ANode->Info ? kSqlLinksReportColour
-                : ANode->Complete                ? kSqlLinksCompleteColour
-                                                 : kSqlLinksIncompleteColour;
+                : ANode->Complete              ? kSqlLinksCompleteColour
+                                               : kSqlLinksIncompleteColour;
             ANode->Shape->setBrush(colour);
-            ANode->Shape->setPen(QPen(ANode == FSelected ? Qt::black : Qt::darkGray,
-                ANode == FSelected ? 2.5 : 1));
+            ANode->Shape->setPen(
+                QPen(ANode == FSelected ? Qt::black : Qt::darkGray, ANode == FSelected ? 2.5 : 1));
             const QRectF text = ANode->Text->boundingRect();
             ANode->Text->setPos((size.width() - text.width()) / 2, kSqlLinksPicture);
             for (QGraphicsItem* item : ANode->Shape->childItems()) {
@@ -393,8 +394,9 @@ bool TfmDialogCustomReportCustomizeSqlLinks::DropNode(TSqlLinkNode* ANode, const
                 && AScenePos.x() >= rect.left() && AScenePos.x() <= rect.right();
             if (!row && !above)
                 continue;
-            const double distance = above ? 0 : std::min(std::abs(AScenePos.x() - rect.left()),
-                                                     std::abs(AScenePos.x() - rect.right()));
+            const double distance = above ? 0
+                                          : std::min(std::abs(AScenePos.x() - rect.left()),
+                                              std::abs(AScenePos.x() - rect.right()));
             if (best < 0 || distance < best) {
                 best = distance;
                 target = node.get();

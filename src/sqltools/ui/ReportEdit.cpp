@@ -21,6 +21,7 @@
 #include "sqltools/SqlObjectMetadata.h"
 #include "sqltools/TablePrefixMacro.h"
 #include "sqltools/ui/DialogCustomReportCustomizeSqlLinks.h"
+#include "sqltools/ui/ReportCommandAction.h"
 #include "sqltools/ui/ReportService.h"
 #include "sqltools/ui/VisualQueryBuilder.h"
 #include "ui/FormStorage.h"
@@ -61,7 +62,8 @@ QString ReportEditFileText(const QString& AFileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot read %1: %2").arg(AFileName, file.errorString()));
     const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::System));
+    QStringDecoder decoder(
+        QStringConverter::encodingForData(bytes).value_or(QStringConverter::System));
     return decoder.decode(bytes);
 }
 
@@ -153,8 +155,8 @@ TfmReportEdit::TfmReportEdit() : TfmChildBase(nullptr, QStringLiteral("Edit Repo
     QString hint = QStringLiteral(
         "<b>1.</b> Create the SQL queries of the report; the \"Visual Query Builder\" button "
         "simplifies the task.<br><b>2.</b> Design the report template with \"Design "
-        "Report\".<br><b>3.</b> View the result with \"Preview Report\".<br>The report "
-        "designer's user manual: <a href=\"[HELP_URL]\">[HELP_URL]</a>");
+        "Report\".<br><b>3.</b> View the result with \"Preview Report\".<br>How to design a "
+        "report: <a href=\"[HELP_URL]\">the report designer's user manual</a>");
     hint.replace(QStringLiteral("[HELP_URL]"), GetConstants().GetUrlFastreportHelp());
     FHint->setText(hint);
     sqlLayout->addWidget(FHint);
@@ -176,7 +178,8 @@ TfmReportEdit::TfmReportEdit() : TfmChildBase(nullptr, QStringLiteral("Edit Repo
     FPages->addTab(designerPage, QStringLiteral("Report Designer"));
     setCentralWidget(FPages);
 
-    FSave = MakeAction("SaveReportAC", QStringLiteral("Save Report"), {}, &TfmReportEdit::SaveReport);
+    FSave =
+        MakeAction("SaveReportAC", QStringLiteral("Save Report"), {}, &TfmReportEdit::SaveReport);
     FAdd = MakeAction("AddNewSQLac", QStringLiteral("New SQL Query"), QStringLiteral("Add new SQL"),
         &TfmReportEdit::AddNewSQL);
     FRename = MakeAction("acRenameSQL", QStringLiteral("Rename Query"),
@@ -279,7 +282,8 @@ TfmReportEdit::TfmReportEdit() : TfmChildBase(nullptr, QStringLiteral("Edit Repo
 
     if (TdmControlsData* controls = TdmControlsData::Instance())
         controls->SetupSynEdits(this);
-    connect(FList, &QListWidget::currentRowChanged, this, [this](int ARow) { CurrentChanged(ARow); });
+    connect(
+        FList, &QListWidget::currentRowChanged, this, [this](int ARow) { CurrentChanged(ARow); });
     connect(FEdit, &QsciScintilla::modificationChanged, this, [this] { UpdateActions(); });
     connect(FPages, &QTabWidget::currentChanged, this, [this](int APage) { PageChanging(APage); });
     RestoreState();
@@ -303,21 +307,10 @@ TfmReportEdit::~TfmReportEdit()
 QAction* TfmReportEdit::MakeAction(const char* AName, const QString& ACaption, const QString& AHint,
     void (TfmReportEdit::*AHandler)())
 {
-    auto* action = new QAction(ACaption, this);
-    action->setObjectName(QString::fromLatin1(AName));
-    action->setToolTip(AHint.isEmpty() ? QString(ACaption).remove(QLatin1Char('&')) : AHint);
-    connect(action, &QAction::triggered, this, [this, AHandler, AName] {
-        try {
-            (this->*AHandler)();
-        } catch (const std::exception& e) {
-            LogException(e,
-                QStringLiteral("TfmReportEdit.") + QLatin1String(AName)
-                    + QStringLiteral("Execute"));
-            ShowMessageError(ExceptionText(e));
-        }
-        UpdateActions();
-    });
-    return action;
+    return MakeReportCommandAction(
+        this, AName, ACaption, AHint.isEmpty() ? QString(ACaption).remove(QLatin1Char('&')) : AHint,
+        QStringLiteral("TfmReportEdit"), [this, AHandler] { (this->*AHandler)(); },
+        [this] { UpdateActions(); });
 }
 
 void TfmReportEdit::ReinitChildForm()
@@ -450,9 +443,8 @@ bool TfmReportEdit::AskSqlName(QString& AName, bool ARename)
 {
     const QString refused = ARename ? cvCannotRenameSql : cvCannotCreateSqlWithThisName;
     TfmStringDialog dialog(this);
-    PrepareStringDialog(dialog, AName, cvSqlName,
-        SharedIcon(QStringLiteral("si_custom_report")), false, 64,
-        ARename ? cvChangeSqlName : cvCreateNewSqlAndSpecifyItsName,
+    PrepareStringDialog(dialog, AName, cvSqlName, SharedIcon(QStringLiteral("si_custom_report")),
+        false, 64, ARename ? cvChangeSqlName : cvCreateNewSqlAndSpecifyItsName,
         ARename ? cvModifySqlName : cvNewSqlName,
         [this, refused](
             const QString& AValue, bool& AValid, QString& AErrorCaption, QString& AErrorText) {

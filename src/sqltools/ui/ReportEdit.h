@@ -45,8 +45,8 @@ inline const QString cvCreateNewSqlAndSpecifyItsName =
     QStringLiteral("Create new SQL and specify its name");
 inline const QString cvCannotCreateSqlWithThisName =
     QStringLiteral("Cannot create SQL with this name.");
-inline const QString cvASqlWithThisNameAlreadyExists = QStringLiteral(
-    "A SQL with this name already exists or the name contains invalid characters.");
+inline const QString cvASqlWithThisNameAlreadyExists =
+    QStringLiteral("A SQL with this name already exists or the name contains invalid characters.");
 inline const QString cvCannotRenameSql = QStringLiteral("Cannot rename SQL.");
 inline const QString cvModifySqlName = QStringLiteral("Modify SQL Name");
 inline const QString cvChangeSqlName = QStringLiteral("Change SQL name");

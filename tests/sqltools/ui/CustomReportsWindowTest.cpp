@@ -8,6 +8,7 @@
 // prefix, and the links dialog's drag, red shapes and Cancel.
 #include "sqltools/ui/CustomReportsForm.h"
 
+#include "app/StringDialog.h"
 #include "app/TbMainConnection.h"
 #include "foundation/ScopeGuard.h"
 #include "platform/sqledit/TbSqlEdit.h"
@@ -22,7 +23,6 @@
 #include "support/AllowAllUserAccess.h"
 #include "support/WaitUntil.h"
 #include "ui/UiTestSupport.h"
-#include "app/StringDialog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -216,8 +216,9 @@ TEST_P(CustomReportsWindowTest, ListsTheReportsAndShowsThemInTheirPreview)
     QDir().mkpath(Root + QStringLiteral(".trash"));
     TfmCustomReportsForm& window = Open();
     const QStringList listed = ListedOfReportsWindowTest(*window.lvReports());
-    for (const char* name : {"Invoice", "Receipt_58", "Receipt_80", "Barcode Labels (Sample Report)",
-             "Best Customers - Timeline (Sample Report)", "Orders Report (Sample Report)"})
+    for (const char* name :
+        {"Invoice", "Receipt_58", "Receipt_80", "Barcode Labels (Sample Report)",
+            "Best Customers - Timeline (Sample Report)", "Orders Report (Sample Report)"})
         EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
     EXPECT_FALSE(listed.contains(QStringLiteral(".trash")));
     EXPECT_EQ(listed.size(), 13);
@@ -267,7 +268,8 @@ TEST_P(CustomReportsWindowOneFixtureTest, NamesThatAreNoFolderOfTheRootOrTakenAr
     // Query names: identifiers that no query of the report has, in any letters.
     TfmReportEdit& editor = Edit(QStringLiteral("Invoice"));
     for (const char* name : {"a/b", "..", ".x", "tab\there", "1st", "Order_Product", "DEFAULT"})
-        EXPECT_FALSE(DialogAccepts(editor.AddNewSQLac(), QString::fromUtf8(name), &refusal)) << name;
+        EXPECT_FALSE(DialogAccepts(editor.AddNewSQLac(), QString::fromUtf8(name), &refusal))
+            << name;
     EXPECT_EQ(refusal,
         QStringLiteral("Cannot create SQL with this name.\nA SQL with this name already exists "
                        "or the name contains invalid characters."));
@@ -324,7 +326,8 @@ TEST_P(CustomReportsWindowOneFixtureTest, TheCommandsFollowTheRightsAndTheFolder
     AnswerName(QStringLiteral("Stock by shelf"));
     QTest::keyClick(window.lvReports(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(test::SpinUntil([&window] { return window.ReportEditor() != nullptr; }));
-    EXPECT_EQ(window.ReportEditor()->windowTitle(), QStringLiteral("Edit Report - \"Stock by shelf\""));
+    EXPECT_EQ(
+        window.ReportEditor()->windowTitle(), QStringLiteral("Edit Report - \"Stock by shelf\""));
     EXPECT_TRUE(QFileInfo(Root + QStringLiteral("Stock by shelf")).isDir());
 
     // Del asks, then the folder goes and the list with it.
@@ -336,8 +339,8 @@ TEST_P(CustomReportsWindowOneFixtureTest, TheCommandsFollowTheRightsAndTheFolder
     EXPECT_TRUE(QFileInfo::exists(Root + QStringLiteral("Best Viewed Products")));
     QTest::keyClick(window.lvReports(), Qt::Key_Delete);
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("Best Viewed Products")));
-    EXPECT_FALSE(ListedOfReportsWindowTest(*window.lvReports()).contains(
-        QStringLiteral("Best Viewed Products")));
+    EXPECT_FALSE(ListedOfReportsWindowTest(*window.lvReports())
+                     .contains(QStringLiteral("Best Viewed Products")));
 }
 
 TEST_P(CustomReportsWindowOneFixtureTest, TheEditorAsksAboutTypedTextAndARelationShowsAtOnce)
@@ -380,9 +383,10 @@ TEST_P(CustomReportsWindowTest, AQueryComposedInTheBuilderPrintsOnAShopWithAnoth
 {
     Open();
     TfmReportEdit& editor = Edit(QStringLiteral("Orders Report (Sample Report)"));
-    editor.SQLEdit()->setText(QStringLiteral(
-        "SELECT o.order_id, o.date_added, o.firstname, o.lastname, o.email, "
-        "o.order_status_id AS order_status, o.total, o.currency_code FROM /*PREFIX*/order o ORDER BY o.order_id"));
+    editor.SQLEdit()->setText(
+        QStringLiteral("SELECT o.order_id, o.date_added, o.firstname, o.lastname, o.email, "
+                       "o.order_status_id AS order_status, o.total, o.currency_code FROM "
+                       "/*PREFIX*/order o ORDER BY o.order_id"));
     editor.SQLEdit()->setModified(true);
     Questions().saveSqlChanges = {true};
     QString composed;
@@ -466,7 +470,8 @@ TEST_P(CustomReportsWindowTest, TheLinksDialogMovesDetailsByDragAndShowsBrokenLi
             ASSERT_TRUE(test::SpinUntil([&] { return ADialog.LinkEdit()->isVisible(); }));
             EXPECT_EQ(ADialog.LinkEdit()->Node(), total);
             EXPECT_EQ(ADialog.LinkEdit()->LeftEditItem()->text(), QStringLiteral("order_total."));
-            EXPECT_EQ(ADialog.LinkEdit()->RightEditItem()->text(), QStringLiteral("order_product."));
+            EXPECT_EQ(
+                ADialog.LinkEdit()->RightEditItem()->text(), QStringLiteral("order_product."));
             fields << ADialog.LinkEdit()->RightEdit()->currentText();
             ADialog.bbOk()->click();
         },
