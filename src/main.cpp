@@ -38,6 +38,7 @@
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomReportsFolder.h"
+#include "sqltools/ui/CustomReportsForm.h"
 #include "sqltools/ui/CustomSqlToolbars.h"
 
 #include "sqltools/ui/MySqlHelp.h"
@@ -149,6 +150,9 @@ int main(int argc, char* argv[])
         tb::RegisterRawTableEditor(AUi);
         // The visual query builder's tour pictures.
         tb::RegisterVisualQueryBuilder(AUi);
+        // "Reports" > "&Custom Reports": the reports window, the report
+        // editor and the links dialog.
+        tb::RegisterCustomReportsWindow(AUi);
         // The add-ons of the plugins folder: the "Addons" bar and the windows' menus.
         tb::RegisterPluginWindows(AUi);
         // "Addons" > "Scheduled Tasks": the task list and the add-task dialog.

@@ -373,6 +373,13 @@ public:
         return QuestionDialogs().SearchProducts(AParent, AIgnore);
     }
 
+    bool ConfirmDeleteReport() override { return ShowConfirmation(); }
+    bool ConfirmDeleteReportSql() override { return ShowConfirmation(); }
+    bool ConfirmSaveSqlChanges() override
+    {
+        return ShowConfirmation(QStringLiteral("Save SQL changes?"));
+    }
+
     int RunDialog(QDialog& ADialog) override { return ADialog.exec(); }
 };
 

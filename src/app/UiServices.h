@@ -184,6 +184,14 @@ public:
     virtual bool ConfirmDeleteCustomSql() = 0;
     virtual TBigSqlFileChoice AskLoadBigSqlFile() = 0;
 
+    // The custom reports: whether the selected report is deleted, whether a
+    // query of the report editor is deleted (both the default confirmation
+    // text), and whether the SQL text typed into the editor is stored in
+    // its query ("Save SQL changes?").
+    virtual bool ConfirmDeleteReport() = 0;
+    virtual bool ConfirmDeleteReportSql() = 0;
+    virtual bool ConfirmSaveSqlChanges() = 0;
+
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().
     virtual int RunDialog(QDialog& ADialog) = 0;

@@ -30,6 +30,8 @@ inline constexpr int kOrderViewRight = 13;
 inline constexpr int kOldEntityDeleteRight = 14;
 inline constexpr int kOrderRight = 14;
 inline constexpr int kCustomReportViewRight = 17;
+// Creating, renaming, deleting and editing custom reports.
+inline constexpr int kCustomReportRight = 18;
 // The shop's data fetched through the bridge, and the local changes posted.
 inline constexpr int kBridgeGetRight = 20;
 inline constexpr int kBridgePostRight = 21;

@@ -460,6 +460,22 @@ void TCustomReport::SaveReport()
     FModified = false;
 }
 
+void TCustomReport::PrepareSqlsForDesign()
+{
+    for (const auto& sql : FCustomReportSqlList)
+        sql->Close();
+    for (const auto& sql : FCustomReportSqlList) {
+        sql->SetParamDataSet(nullptr);
+        try {
+            sql->Open();
+        } catch (const EReportMacroError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EReportQueryError(sql->Name(), ExceptionText(e));
+        }
+    }
+}
+
 void TCustomReport::AddValueToMap(const QString& ValueName, const QString& Value)
 {
     FAdditionalValuesMap.insert(ReportMacroKey(ValueName), Value);

@@ -143,6 +143,12 @@ public:
     // the folder keeps its previous content whole. Throws EInOutError.
     void SaveReport();
 
+    // Opens every query again without parameter values (each ":name" is
+    // NULL), so that the designer and the links dialog know their fields.
+    // Throws EReportQueryError for the first query that fails (the ones
+    // after it stay closed), EReportMacroError for a refused macro value.
+    void PrepareSqlsForDesign();
+
     // A macro value for the queries (Value under ValueName trimmed and
     // upper-cased, replacing an earlier one of that key).
     void AddValueToMap(const QString& ValueName, const QString& Value);

@@ -4,6 +4,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
+#include "foundation/PathUtils.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
@@ -145,6 +146,111 @@ QStringList GetCustomReportsByRelation(TCustomReportRelation ARelation, const QS
     std::sort(result.begin(), result.end(),
         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return result;
+}
+
+// --- Changing the report folders --------------------------------------------------------------
+
+namespace {
+
+// The root's clean absolute path, without a trailing "/".
+QString CustomReportsCleanRoot(const QString& ARoot)
+{
+    return QDir::cleanPath(QDir(ARoot).absolutePath());
+}
+
+// Whether root + name resolves to a direct child of the root.
+bool IsDirectReportChild(const QString& ARoot, const QString& AName)
+{
+    const QString root = CustomReportsCleanRoot(ARoot);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + AName);
+    return QFileInfo(path).path() == root && QFileInfo(path).fileName() == AName;
+}
+
+// A name the window may write as a folder of the root (not whether it is free).
+bool IsWritableReportName(const QString& ARoot, const QString& AName)
+{
+    return IsSafeReportName(AName) && !AName.contains(QLatin1Char('\\'))
+        && IsDirectReportChild(ARoot, AName);
+}
+
+// An existing report folder of the root, not a file nor a link's target.
+void RequireReportFolder(const QString& ARoot, const QString& AName)
+{
+    const QFileInfo info(CustomReportsCleanRoot(ARoot) + QLatin1Char('/') + AName);
+    if (!IsWritableReportName(ARoot, AName) || !(info.isDir() || info.isSymLink()))
+        throw ECustomReportFolderError(
+            QStringLiteral("\"%1\" is not a report of the reports folder")
+                .arg(CustomReportsPrintableName(AName)));
+}
+
+// Removes the folder's entries without leaving it: a link goes as the link.
+bool RemoveReportFolderEntries(const QString& AFolder)
+{
+    bool ok = true;
+    const QFileInfoList entries = QDir(AFolder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isDir()) {
+            ok = QFile::remove(entry.filePath()) && ok;
+        } else {
+            ok = RemoveReportFolderEntries(entry.filePath()) && ok;
+            ok = QDir().rmdir(entry.filePath()) && ok;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool CanCreateReportFolder(const QString& ARoot, const QString& AName, const QString& AExcept)
+{
+    if (!IsWritableReportName(ARoot, AName))
+        return false;
+    // Told apart ignoring letter case, as the drives that ignore it would.
+    const QStringList entries = QDir(ARoot).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& entry : entries) {
+        if (entry.compare(AName, Qt::CaseInsensitive) == 0 && entry != AExcept)
+            return false;
+    }
+    return CanCreateFile(CustomReportsCleanRoot(ARoot) + QLatin1Char('/') + AName, false);
+}
+
+void CreateReportFolder(const QString& ARoot, const QString& AName)
+{
+    if (!CanCreateReportFolder(ARoot, AName))
+        throw ECustomReportFolderError(
+            QStringLiteral("A report named \"%1\" cannot be created in the reports folder")
+                .arg(CustomReportsPrintableName(AName)));
+    const QString path = CustomReportsCleanRoot(ARoot) + QLatin1Char('/') + AName;
+    if (!QDir().mkdir(path))
+        throw EInOutError(QStringLiteral("Cannot create the folder ") + path);
+}
+
+void RenameReportFolder(const QString& ARoot, const QString& AOldName, const QString& ANewName)
+{
+    RequireReportFolder(ARoot, AOldName);
+    if (!CanCreateReportFolder(ARoot, ANewName, AOldName))
+        throw ECustomReportFolderError(QStringLiteral("The report cannot be renamed to \"%1\"")
+                                           .arg(CustomReportsPrintableName(ANewName)));
+    const QString root = CustomReportsCleanRoot(ARoot) + QLatin1Char('/');
+    if (!QDir().rename(root + AOldName, root + ANewName))
+        throw EInOutError(
+            QStringLiteral("Cannot rename the folder %1 to \"%2\"").arg(root + AOldName, ANewName));
+}
+
+void DeleteReportFolder(const QString& ARoot, const QString& AName)
+{
+    RequireReportFolder(ARoot, AName);
+    const QString path = CustomReportsCleanRoot(ARoot) + QLatin1Char('/') + AName;
+    if (QFileInfo(path).isSymLink()) {
+        if (!QFile::remove(path))
+            throw EInOutError(QStringLiteral("Cannot remove the link ") + path);
+        return;
+    }
+    const bool emptied = RemoveReportFolderEntries(path);
+    if (!emptied || !QDir().rmdir(path))
+        throw EInOutError(QStringLiteral("Cannot remove the folder ") + path);
 }
 
 QByteArray BuiltInCustomReportsArchive()

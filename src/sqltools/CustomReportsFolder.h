@@ -11,11 +11,18 @@
 // Main thread (the folder listing is not guarded against a second writer).
 
 #include "foundation/CustomReportRelation.h"
+#include "foundation/Exception.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 namespace tb {
+
+// A report name refused for a change of the root.
+class ECustomReportFolderError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // The data folder's reports root, ending with "/".
 QString GetCustomReportsDir();
@@ -44,6 +51,24 @@ QString CustomReportsPrintableName(const QString& AName);
 // Whether APath (a file or folder) lies inside ARoot, by their clean
 // absolute paths; the root itself is not inside.
 bool IsPathInsideRoot(const QString& ARoot, const QString& APath);
+
+// --- Changing the report folders (the custom reports window) ---
+// Whether a new report folder of that name may be made in the root: a safe
+// name without "\", whose path is a direct child of the root, that no
+// folder or file of the root has in any letter case (AExcept, the folder
+// being renamed, aside), and where a file of that name can be created.
+bool CanCreateReportFolder(const QString& ARoot, const QString& AName, const QString& AExcept = {});
+// Makes the report folder root + name. Throws ECustomReportFolderError
+// for a name that may not be made, EInOutError when the folder cannot be.
+void CreateReportFolder(const QString& ARoot, const QString& AName);
+// Renames the report folder. Throws as CreateReportFolder, also when the
+// old folder is not a report folder of the root.
+void RenameReportFolder(const QString& ARoot, const QString& AOldName, const QString& ANewName);
+// Deletes the report folder: its own files and sub-folders, a symbolic link
+// as the link (never what it points to), then the folder. Throws
+// ECustomReportFolderError for a name that is not a report folder of the
+// root, EInOutError when something could not be removed.
+void DeleteReportFolder(const QString& ARoot, const QString& AName);
 
 // The program's built-in reports as a zip archive whose entries lie under
 // "Custom_Reports/".

@@ -163,3 +163,58 @@ TEST(CustomReportsFolder, AnArchiveEntryOutsideTheRootUnpacksNothing)
 }
 
 }  // namespace tb
+
+namespace tb {
+
+TEST(CustomReportsFolder, NamesThatWouldLeaveTheRootOrMeetAnotherReportAreRefused)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Custom_Reports/"));
+    QDir().mkpath(root + QStringLiteral("Invoice"));
+    WriteFolderTestFile(root + QStringLiteral("notes.txt"), "x");
+    for (const char* name : {"a/b", "..", ".hidden", "../escape", "a\\b", "tab\there",
+             "line\nbreak", "Invoice", "INVOICE", "notes.TXT", "", "  "}) {
+        const QString text = QString::fromUtf8(name);
+        EXPECT_FALSE(CanCreateReportFolder(root, text)) << name;
+        EXPECT_THROW(CreateReportFolder(root, text), ECustomReportFolderError) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escape"))));
+    EXPECT_TRUE(CanCreateReportFolder(root, QStringLiteral("Invoice (copy)")));
+    // Its own name in other letters is free for the folder being renamed only.
+    EXPECT_TRUE(CanCreateReportFolder(root, QStringLiteral("invoice"), QStringLiteral("Invoice")));
+    RenameReportFolder(root, QStringLiteral("Invoice"), QStringLiteral("invoice"));
+    EXPECT_EQ(GetCustomReportsList(root), QStringList{QStringLiteral("invoice")});
+    // Only report folders of the root are renamed or deleted.
+    EXPECT_THROW(RenameReportFolder(root, QStringLiteral(".."), QStringLiteral("x")),
+        ECustomReportFolderError);
+    EXPECT_THROW(
+        DeleteReportFolder(root, QStringLiteral("../Custom_Reports")), ECustomReportFolderError);
+    EXPECT_THROW(DeleteReportFolder(root, QStringLiteral("missing")), ECustomReportFolderError);
+    EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+TEST(CustomReportsFolder, DeletingAReportRemovesItsOwnFilesAndNoFileALinkPointsTo)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Custom_Reports/"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    WriteFolderTestFile(outside + QStringLiteral("/keep.sql"), "SELECT 1");
+    const QString report = root + QStringLiteral("Old report");
+    WriteFolderTestFile(report + QStringLiteral("/default.sql"), "SELECT 2");
+    WriteFolderTestFile(report + QStringLiteral("/pictures/logo.png"), "png");
+    WriteFolderTestFile(report + QStringLiteral("/.hidden"), "h");
+    ASSERT_TRUE(QFile::link(outside, report + QStringLiteral("/linked folder")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/keep.sql"), report + QStringLiteral("/linked.sql")));
+    // A report that is itself a link goes as the link.
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("Linked report")));
+
+    DeleteReportFolder(root, QStringLiteral("Old report"));
+    DeleteReportFolder(root, QStringLiteral("Linked report"));
+    EXPECT_FALSE(QFileInfo::exists(report));
+    EXPECT_FALSE(QFileInfo(root + QStringLiteral("Linked report")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.sql")));
+    EXPECT_TRUE(GetCustomReportsList(root).isEmpty());
+}
+
+}  // namespace tb

@@ -75,6 +75,10 @@ public:
     QList<bool> deleteCustomSql;
     QList<TBigSqlFileChoice> bigSqlFile;
 
+    QList<bool> deleteReport;
+    QList<bool> deleteReportSql;
+    QList<bool> saveSqlChanges;
+
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
     template <class TDialog>
@@ -295,6 +299,21 @@ public:
     {
         record(QStringLiteral("AskLoadBigSqlFile"), {});
         return next(bigSqlFile, TBigSqlFileChoice::Cancel);
+    }
+    bool ConfirmDeleteReport() override
+    {
+        record(QStringLiteral("ConfirmDeleteReport"), {});
+        return next(deleteReport, false);
+    }
+    bool ConfirmDeleteReportSql() override
+    {
+        record(QStringLiteral("ConfirmDeleteReportSql"), {});
+        return next(deleteReportSql, false);
+    }
+    bool ConfirmSaveSqlChanges() override
+    {
+        record(QStringLiteral("ConfirmSaveSqlChanges"), {});
+        return next(saveSqlChanges, false);
     }
     void TellLoginRefused(const QString& AText) override
     {

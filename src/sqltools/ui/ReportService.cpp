@@ -183,6 +183,14 @@ std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReport
     return std::make_unique<TCustomReportHandleOfService>(std::move(report));
 }
 
+TReportService& RequireReportService()
+{
+    auto* service = dynamic_cast<TReportService*>(ReportService());
+    if (!service)
+        throw ECustomReportError(QStringLiteral("The custom reports are not available"));
+    return *service;
+}
+
 // --- TReportServices ---------------------------------------------------------
 
 class TReportServices::TPreviewHost : public IReportPreviewHost {

@@ -38,13 +38,14 @@ public:
     std::unique_ptr<ICustomReport> LoadReport(const QString& AReportName) override;
 
     QString ReportsDir() const;
+    // The store connection the reports run on. Throws ECustomReportError
+    // when there is none.
+    TTbConnection* RequireConnection() const;
     // The smallest order id of the shop; empty without orders. Throws the
     // server's error.
     QString FirstOrderId() const;
 
 private:
-    TTbConnection* RequireConnection() const;
-
     TConnectionSource FConnection;
     QString FReportsDir;
 };
@@ -73,5 +74,9 @@ private:
 // and its screenshot-tour steps: the preview of "Invoice" and the
 // parameter dialog.
 void RegisterReportWindows(TUiServices& AUi);
+
+// The registered report service as this library made it; throws
+// ECustomReportError when another or none is registered.
+TReportService& RequireReportService();
 
 }  // namespace tb
