@@ -35,6 +35,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
+#include <unistd.h>
+
 namespace tb::uitest {
 
 namespace {
@@ -292,8 +294,13 @@ TEST_P(CustomReportsWindowOneFixtureTest, ARenameInAReadOnlyRootSaysSoAndKeepsTh
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), Root});
         QFile::setPermissions(Root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
-    ASSERT_FALSE(QFile(Root + QStringLiteral("probe")).open(QIODevice::WriteOnly))
-        << "the reports folder is still writable";
+    if (QFile(Root + QStringLiteral("probe")).open(QIODevice::WriteOnly)) {
+        // Root ignores the mode bits, and chattr needs a capability and a file
+        // system that some containers lack.
+        if (immutable || geteuid() != 0)
+            FAIL() << "the reports folder is still writable";
+        GTEST_SKIP() << "no way to make a folder read-only for root here";
+    }
     QString shown;
     AnswerName(QStringLiteral("Invoice 2026"));
     CaptureModalOfReportsWindowTest(shown);
