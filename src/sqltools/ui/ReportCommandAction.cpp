@@ -13,8 +13,8 @@ QAction* MakeReportCommandAction(QObject* AOwner, const char* AName, const QStri
     auto* action = new QAction(ACaption, AOwner);
     action->setObjectName(QString::fromLatin1(AName));
     action->setToolTip(AHint);
-    const QString method = ALogClass + QLatin1Char('.') + QLatin1String(AName)
-        + QStringLiteral("Execute");
+    const QString method =
+        ALogClass + QLatin1Char('.') + QLatin1String(AName) + QStringLiteral("Execute");
     QObject::connect(action, &QAction::triggered, AOwner,
         [method, run = std::move(ARun), after = std::move(AAfter)] {
             try {
