@@ -36,43 +36,43 @@ const QString kTaskDbTaskColumns = QStringLiteral(
     "id_item, id_config, target, source, del_after_load, resize_rule, priority, task_type, "
     "count_try, last_error");
 
-const QString kTaskDbCreateConfig = QStringLiteral(
-    "CREATE TABLE `config` (\n"
-    "  `id_config` INT(11) NOT NULL AUTO_INCREMENT,\n"
-    "  `configuration_name` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `max_ftp_threads` SMALLINT(6) NOT NULL DEFAULT '0',\n"
-    "  `file_protocol` VARCHAR(10) NOT NULL DEFAULT 'FTP',\n"
-    "  `ftp_host` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `ftp_port` INT(11) NOT NULL DEFAULT '21',\n"
-    "  `ftp_user` VARCHAR(64) NOT NULL DEFAULT '',\n"
-    "  `ftp_pasw` VARCHAR(128) NOT NULL DEFAULT '',\n"
-    "  `ftp_passive` TINYINT(4) NOT NULL DEFAULT '1',\n"
-    "  `use_proxy` TINYINT(4) NOT NULL DEFAULT '0',\n"
-    "  `proxy` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `proxy_port` INT(11) NOT NULL DEFAULT '0',\n"
-    "  `proxy_user` VARCHAR(64) NOT NULL DEFAULT '',\n"
-    "  `proxy_pasw` VARCHAR(128) NOT NULL DEFAULT '',\n"
-    "  `store_dir` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `cache_image` TINYINT(4) NOT NULL DEFAULT '-1',\n"
-    "  PRIMARY KEY (`id_config`),\n"
-    "  UNIQUE KEY `configuration_name` (`configuration_name`)\n"
-    ") DEFAULT CHARSET=utf8 COLLATE=utf8_general_ci");
-const QString kTaskDbCreateTasks = QStringLiteral(
-    "CREATE TABLE `tasks` (\n"
-    "  `id_item` INT(11) NOT NULL DEFAULT '0',\n"
-    "  `id_config` INT(11) NOT NULL DEFAULT '0',\n"
-    "  `target` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `source` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  `del_after_load` TINYINT(4) NOT NULL DEFAULT '0',\n"
-    "  `resize_rule` TEXT NULL,\n"
-    "  `priority` SMALLINT(6) NOT NULL DEFAULT '0',\n"
-    "  `task_type` SMALLINT(6) NOT NULL DEFAULT '0',\n"
-    "  `count_try` SMALLINT(6) NOT NULL DEFAULT '0',\n"
-    "  `last_error` VARCHAR(255) NOT NULL DEFAULT '',\n"
-    "  PRIMARY KEY (`id_item`, `id_config`),\n"
-    "  KEY `id_item` (`id_item`),\n"
-    "  KEY `configuration_name` (`id_config`)\n"
-    ") DEFAULT CHARSET=utf8 COLLATE=utf8_general_ci");
+const QString kTaskDbCreateConfig =
+    QStringLiteral("CREATE TABLE `config` (\n"
+                   "  `id_config` INT(11) NOT NULL AUTO_INCREMENT,\n"
+                   "  `configuration_name` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `max_ftp_threads` SMALLINT(6) NOT NULL DEFAULT '0',\n"
+                   "  `file_protocol` VARCHAR(10) NOT NULL DEFAULT 'FTP',\n"
+                   "  `ftp_host` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `ftp_port` INT(11) NOT NULL DEFAULT '21',\n"
+                   "  `ftp_user` VARCHAR(64) NOT NULL DEFAULT '',\n"
+                   "  `ftp_pasw` VARCHAR(128) NOT NULL DEFAULT '',\n"
+                   "  `ftp_passive` TINYINT(4) NOT NULL DEFAULT '1',\n"
+                   "  `use_proxy` TINYINT(4) NOT NULL DEFAULT '0',\n"
+                   "  `proxy` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `proxy_port` INT(11) NOT NULL DEFAULT '0',\n"
+                   "  `proxy_user` VARCHAR(64) NOT NULL DEFAULT '',\n"
+                   "  `proxy_pasw` VARCHAR(128) NOT NULL DEFAULT '',\n"
+                   "  `store_dir` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `cache_image` TINYINT(4) NOT NULL DEFAULT '-1',\n"
+                   "  PRIMARY KEY (`id_config`),\n"
+                   "  UNIQUE KEY `configuration_name` (`configuration_name`)\n"
+                   ") DEFAULT CHARSET=utf8 COLLATE=utf8_general_ci");
+const QString kTaskDbCreateTasks =
+    QStringLiteral("CREATE TABLE `tasks` (\n"
+                   "  `id_item` INT(11) NOT NULL DEFAULT '0',\n"
+                   "  `id_config` INT(11) NOT NULL DEFAULT '0',\n"
+                   "  `target` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `source` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  `del_after_load` TINYINT(4) NOT NULL DEFAULT '0',\n"
+                   "  `resize_rule` TEXT NULL,\n"
+                   "  `priority` SMALLINT(6) NOT NULL DEFAULT '0',\n"
+                   "  `task_type` SMALLINT(6) NOT NULL DEFAULT '0',\n"
+                   "  `count_try` SMALLINT(6) NOT NULL DEFAULT '0',\n"
+                   "  `last_error` VARCHAR(255) NOT NULL DEFAULT '',\n"
+                   "  PRIMARY KEY (`id_item`, `id_config`),\n"
+                   "  KEY `id_item` (`id_item`),\n"
+                   "  KEY `configuration_name` (`id_config`)\n"
+                   ") DEFAULT CHARSET=utf8 COLLATE=utf8_general_ci");
 
 QString taskDbLiteral(const QString& AText)
 {
@@ -206,8 +206,8 @@ void TDatabaseFTPTaskList::CreateTables(bool ACheckFirst)
         const QString name = QString::fromLatin1(table.name);
         if (ACheckFirst) {
             try {
-                FDBConnection.query(QStringLiteral("SELECT %1 FROM `%2` LIMIT 0")
-                                        .arg(*table.columns, name),
+                FDBConnection.query(
+                    QStringLiteral("SELECT %1 FROM `%2` LIMIT 0").arg(*table.columns, name),
                     &kTaskDbIgnoredSender);
                 continue;  // intact: its rows stay
             } catch (const TMySqlError& E) {
@@ -292,22 +292,23 @@ void TDatabaseFTPTaskList::InsertNewConfig(const TCustomFTPConfigItem& AConfig)
         }
         // No password is stored: a configuration rebuilt from the row takes
         // the profile's own.
-        const QString values = QStringList{QString::number(id),
-            taskDbLiteral(AConfig.Fconfiguration_name), QString::number(AConfig.Fmax_ftp_threads),
-            taskDbLiteral(AConfig.Ffile_protocol), taskDbLiteral(AConfig.Fftp_host),
-            QString::number(AConfig.Fftp_port), taskDbLiteral(AConfig.Fftp_user),
-            taskDbLiteral(QString()), taskDbFlag(AConfig.Fftp_passive),
-            taskDbFlag(AConfig.Fuse_proxy), taskDbLiteral(AConfig.Fproxy),
-            QString::number(AConfig.Fproxy_port), taskDbLiteral(AConfig.Fproxy_user),
-            taskDbLiteral(QString()), taskDbLiteral(AConfig.Fstore_dir),
-            taskDbFlag(AConfig.Fcache_image)}
-                                   .join(QStringLiteral(", "));
+        const QString values =
+            QStringList{QString::number(id), taskDbLiteral(AConfig.Fconfiguration_name),
+                QString::number(AConfig.Fmax_ftp_threads), taskDbLiteral(AConfig.Ffile_protocol),
+                taskDbLiteral(AConfig.Fftp_host), QString::number(AConfig.Fftp_port),
+                taskDbLiteral(AConfig.Fftp_user), taskDbLiteral(QString()),
+                taskDbFlag(AConfig.Fftp_passive), taskDbFlag(AConfig.Fuse_proxy),
+                taskDbLiteral(AConfig.Fproxy), QString::number(AConfig.Fproxy_port),
+                taskDbLiteral(AConfig.Fproxy_user), taskDbLiteral(QString()),
+                taskDbLiteral(AConfig.Fstore_dir), taskDbFlag(AConfig.Fcache_image)}
+                .join(QStringLiteral(", "));
         QStringList updates;
         for (const QString& column : kTaskDbConfigColumns.split(QStringLiteral(", ")).mid(1))
             updates << QStringLiteral("%1 = VALUES(%1)").arg(column);
-        const QString sql = QStringLiteral("INSERT INTO `config` (%1)\nVALUES (%2)"
-                                           "ON DUPLICATE KEY UPDATE \n%3")
-                                .arg(kTaskDbConfigColumns, values, updates.join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("INSERT INTO `config` (%1)\nVALUES (%2)"
+                           "ON DUPLICATE KEY UPDATE \n%3")
+                .arg(kTaskDbConfigColumns, values, updates.join(QStringLiteral(", ")));
         std::lock_guard lock(FDbLock);
         if (CheckLocalDatabase())
             ExecSQL(sql);
@@ -316,7 +317,8 @@ void TDatabaseFTPTaskList::InsertNewConfig(const TCustomFTPConfigItem& AConfig)
     }
 }
 
-void TDatabaseFTPTaskList::InsertNewTask(const QString& AConfigName, const TCustomFTPTaskItem& AItem)
+void TDatabaseFTPTaskList::InsertNewTask(
+    const QString& AConfigName, const TCustomFTPTaskItem& AItem)
 {
     if (!FSQLTaskManager)
         return;
@@ -524,8 +526,8 @@ std::unique_ptr<TTaskList> TDatabaseFTPTaskList::LoadTaskList()
     try {
         SettleQueue();
         std::lock_guard lock(FDbLock);
-        const auto configs = Query(QStringLiteral(
-            "SELECT DISTINCT T1.* FROM config T1 INNER JOIN tasks T2 ON T2.id_config = T1.id_config"));
+        const auto configs = Query(QStringLiteral("SELECT DISTINCT T1.* FROM config T1 INNER JOIN "
+                                                  "tasks T2 ON T2.id_config = T1.id_config"));
         for (qsizetype row = 0; configs && row < configs->rowCount(); ++row) {
             auto config = std::make_unique<TSaveLoadConfigItem>();
             const auto text = [&](const char16_t* AName) {

@@ -61,7 +61,8 @@ bool sqlQueueWriteAll(int AFile, const QByteArray& ABytes)
 // A new name in the folder reaches the disk with the folder's entry.
 void sqlQueueSyncFolder(const QString& AFolder)
 {
-    const int dir = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -125,8 +126,8 @@ void TSQLTaskManager::ReadData()
     if (!file.open(QIODevice::ReadOnly)) {
         // Kept as it is for the next start; new statements go to the file
         // all the same (appended).
-        WriteLog(QStringLiteral("Queue file cannot be read: %1 (%2)")
-                     .arg(FFilePath, file.errorString()),
+        WriteLog(
+            QStringLiteral("Queue file cannot be read: %1 (%2)").arg(FFilePath, file.errorString()),
             QStringLiteral("TSQLThread.ReadData"));
         return;
     }
@@ -249,8 +250,8 @@ bool TSQLTaskManager::WaitStored(int AMsec)
 bool TSQLTaskManager::WaitUntilEmpty(int AMsec)
 {
     std::unique_lock lock(FLock);
-    return FProgress.wait_for(lock, std::chrono::milliseconds(AMsec),
-        [&] { return CountRemaining() == 0 && !FRunning; });
+    return FProgress.wait_for(
+        lock, std::chrono::milliseconds(AMsec), [&] { return CountRemaining() == 0 && !FRunning; });
 }
 
 void TSQLTaskManager::SuspendProces()
@@ -329,7 +330,8 @@ void TSQLTaskManager::Execute()
                     connection.execute(
                         statement, FIgnoreMonitor ? &kSQLQueueIgnoredSender : nullptr);
                 if (unreachableLogged)
-                    WriteLog(QStringLiteral("Connected again"), QStringLiteral("TSQLThread.Execute"));
+                    WriteLog(
+                        QStringLiteral("Connected again"), QStringLiteral("TSQLThread.Execute"));
                 unreachableLogged = false;
             }
             done = RunOne(connection, id, sql);
@@ -381,8 +383,8 @@ void TSQLTaskManager::Execute()
             // The server is not there (or refused): a pause before the next
             // try, cut short by the stop.
             std::unique_lock lock(FLock);
-            FWorkChanged.wait_for(lock, std::chrono::milliseconds(unreachable ? 1000 : 100),
-                [&] { return FStop; });
+            FWorkChanged.wait_for(
+                lock, std::chrono::milliseconds(unreachable ? 1000 : 100), [&] { return FStop; });
         }
     }
     connection.close();
@@ -497,8 +499,7 @@ bool TSQLTaskManager::WriteAnew(const QByteArray& AContent)
         return true;
     }
     const QByteArray temporary = path + ".new";
-    const int file =
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int file = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0)
         return false;
     ::fchmod(file, 0600);

@@ -3,8 +3,8 @@
 // SQL queue, the rows they leave, configuration rows, the tables made again,
 // reading back in pages, and a server that cannot be made.
 
-#include "support/QStringPrinter.h"
 #include "transfer/DatabaseFTPTaskList.h"
+#include "support/QStringPrinter.h"
 
 #include "platform/localserver/LocalServer.h"
 
@@ -180,10 +180,10 @@ TEST_F(TaskDatabaseTest, AConfigurationRowTakesEveryNewValueAndNoPassword)
     EXPECT_EQ(rows(QStringLiteral("SELECT id_config, ftp_host, ftp_user, file_protocol, ftp_port, "
                                   "store_dir, max_ftp_threads, cache_image, ftp_pasw, proxy_pasw "
                                   "FROM tb_ftp_tasks_db.config")),
-        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("new.example.com"),
-            QStringLiteral("o'new"), QStringLiteral("SFTP"), QStringLiteral("22"),
-            QStringLiteral("/var/www/shop"), QStringLiteral("4"), QStringLiteral("0"), QString(),
-            QString()}}));
+        (QList<QStringList>{
+            {QStringLiteral("1"), QStringLiteral("new.example.com"), QStringLiteral("o'new"),
+                QStringLiteral("SFTP"), QStringLiteral("22"), QStringLiteral("/var/www/shop"),
+                QStringLiteral("4"), QStringLiteral("0"), QString(), QString()}}));
 
     owner.execute(QStringLiteral("UPDATE tb_ftp_tasks_db.config SET ftp_pasw = 'OLD-CIPHER'"));
     insertUpload(*list, QStringLiteral("Main shop"), 7, QStringLiteral("/image/a.jpg"));
@@ -230,7 +230,8 @@ TEST_F(TaskDatabaseTest, ManyStoredTasksAreReadInPages)
     ASSERT_EQ(list->GetNotFinishedTasksCount(), 1);
     owner.execute(QStringLiteral(
         "INSERT INTO tb_ftp_tasks_db.tasks (id_item, id_config, target, source, task_type) "
-        "SELECT seq, 1, CONCAT('/image/', seq, '.jpg'), '', 1 FROM tb_ftp_tasks_db.seq_2_to_120000"));
+        "SELECT seq, 1, CONCAT('/image/', seq, '.jpg'), '', 1 FROM "
+        "tb_ftp_tasks_db.seq_2_to_120000"));
     const auto loaded = list->LoadTaskList();
     ASSERT_EQ(loaded->ConfigCount(), 1);
     const auto& tasks = loaded->FConfigList[0]->FTaskList;
@@ -257,10 +258,10 @@ TEST_F(TaskDatabaseTest, AQueuedUploadIsOnTheDiskBeforeAWorkerTakesIt)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        EXPECT_TRUE(bytes.contains(QByteArray::fromRawData(
-            reinterpret_cast<const char*>(u"/image/kept.jpg"), 30)));
-        EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                           | QFile::WriteUser),
+        EXPECT_TRUE(bytes.contains(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(u"/image/kept.jpg"), 30)));
+        EXPECT_EQ(file.permissions()
+                & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
             QFile::Permissions());
         list->SetQueueWait(0);
     }

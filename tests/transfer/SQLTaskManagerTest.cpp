@@ -3,10 +3,10 @@
 // appended while statements arrive), the statements of an earlier run taken
 // up in identifier order, and a statement the server always refuses.
 
+#include "transfer/SQLTaskManager.h"
 #include "platform/PlatformTestSupport.h"
 #include "support/QStringPrinter.h"
 #include "support/TestServer.h"
-#include "transfer/SQLTaskManager.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tb::transfertest {
 
@@ -43,7 +46,10 @@ protected:
     {
         return std::make_unique<TSQLTaskManager>(connection(), true, QString(), folder.path());
     }
-    QString queueFile() const { return folder.filePath(QStringLiteral("FTPTaskListConnection.dat")); }
+    QString queueFile() const
+    {
+        return folder.filePath(QStringLiteral("FTPTaskListConnection.dat"));
+    }
     QStringList logged()
     {
         QStringList out;
@@ -121,8 +127,9 @@ TEST_F(SQLQueueTest, StoredStatementsMatchTheGoldenFileAndRunAtTheNextStart)
     // Above the stored identifiers: not taken for a repetition of one.
     EXPECT_EQ(next->AddTask(insertOf(QStringLiteral("later"))), 10000003);
     ASSERT_TRUE(next->WaitUntilEmpty(20000));
-    EXPECT_EQ(logged(), (QStringList{QStringLiteral("first"), QStringLiteral("zweite été €"),
-                            QStringLiteral("third"), QStringLiteral("later")}));
+    EXPECT_EQ(logged(),
+        (QStringList{QStringLiteral("first"), QStringLiteral("zweite été €"),
+            QStringLiteral("third"), QStringLiteral("later")}));
     ASSERT_TRUE(next->WaitStored(5000));
     EXPECT_FALSE(QFileInfo::exists(queueFile()));
 }
@@ -145,7 +152,8 @@ TEST_F(SQLQueueTest, AKilledRunsFileIsTakenUpInIdentifierOrder)
     }
     auto queue = makeQueue();
     ASSERT_TRUE(queue->WaitUntilEmpty(20000));
-    EXPECT_EQ(logged(), (QStringList{QStringLiteral("five, was executing"), QStringLiteral("seven")}));
+    EXPECT_EQ(
+        logged(), (QStringList{QStringLiteral("five, was executing"), QStringLiteral("seven")}));
     ASSERT_TRUE(queue->WaitStored(5000));
     EXPECT_FALSE(QFileInfo::exists(queueFile()));
 }
@@ -221,6 +229,55 @@ TEST_F(SQLQueueTest, StatementsWaitWhileTheServerCannotBeReached)
     auto queue = makeQueue();
     ASSERT_TRUE(queue->WaitUntilEmpty(20000));
     EXPECT_EQ(logged(), QStringList{QStringLiteral("patient")});
+}
+
+// A queue killed while statements arrive, run and are written: every
+// statement it had reported stored runs after the restart (some twice: these
+// statements are safe to repeat), at several moments of the kill, with the
+// older statements not yet run.
+TEST_F(SQLQueueTest, AKilledQueueLosesNoStoredStatement)
+{
+    db.exec(QStringLiteral("CREATE TABLE kept (n INT PRIMARY KEY)"));
+    for (const int killAfter : {1, 25, 300}) {
+        SCOPED_TRACE(killAfter);
+        db.exec(QStringLiteral("DELETE FROM kept"));
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(reports[0]);
+            TSQLTaskManager queue(connection(), true, QString(), folder.path());
+            // The first half waits unrun until the kill: only the file has it.
+            queue.SuspendProces();
+            for (int n = 1; n <= 100000; ++n) {
+                if (n == (killAfter + 1) / 2 + 1)
+                    queue.ResumeProces();
+                queue.AddTask(QStringLiteral("INSERT IGNORE INTO kept VALUES (%1)").arg(n));
+                if (!queue.WaitStored(10000) || ::write(reports[1], &n, sizeof n) != sizeof n)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(reports[1]);
+        int stored = 0;
+        int n = 0;
+        while (stored < killAfter && ::read(reports[0], &n, sizeof n) == sizeof n)
+            stored = n;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(reports[0]);
+        ASSERT_EQ(stored, killAfter);
+
+        auto queue = makeQueue();
+        ASSERT_TRUE(queue->WaitUntilEmpty(60000));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM kept WHERE n <= %1").arg(stored))
+                      .toInt(),
+            stored);
+        ASSERT_TRUE(queue->WaitStored(5000));
+        EXPECT_FALSE(QFileInfo::exists(queueFile()));
+    }
 }
 
 }  // namespace tb::transfertest
