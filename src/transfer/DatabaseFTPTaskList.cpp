@@ -18,14 +18,6 @@ namespace {
 constexpr unsigned kTaskDbUnknownDatabase = 1049;
 constexpr unsigned kTaskDbNoSuchTable = 1146;
 
-// The list's own statements are never captured for a shop.
-class TTaskDbIgnoredSender : public TMySqlStatementSender {
-public:
-    bool isMonitorIgnored() const override { return true; }
-};
-
-const TTaskDbIgnoredSender kTaskDbIgnoredSender;
-
 std::atomic<bool> gTaskDbNotPersistentSaid{false};
 
 const QString kTaskDbConfigColumns = QStringLiteral(
@@ -91,14 +83,6 @@ QString taskDbSessionStatement()
     return QStringLiteral("SET SESSION sql_mode = '%1'").arg(TDatabaseFTPTaskList::SessionSqlMode);
 }
 
-TMySqlConnectOptions taskDbOwnerOptions()
-{
-    ITbLocalServer* server = LocalServer();
-    if (!server)
-        throw EProgrammingError(QStringLiteral("The local server is not available"));
-    return server->OwnerSessionOptions();
-}
-
 }  // namespace
 
 QString TDatabaseFTPTaskList::NotPersistentText(const QString& AReason)
@@ -110,7 +94,7 @@ QString TDatabaseFTPTaskList::NotPersistentText(const QString& AReason)
 }
 
 TDatabaseFTPTaskList::TDatabaseFTPTaskList(TOptionsSource AOptions, const QString& AFolder)
-    : FOptionsSource(AOptions ? std::move(AOptions) : TOptionsSource(&taskDbOwnerOptions)),
+    : FOptionsSource(AOptions ? std::move(AOptions) : TOptionsSource(&LocalServerOwnerOptions)),
       FFolder(AFolder)
 {
     QString reason = QStringLiteral("unknown reason");
@@ -208,7 +192,7 @@ void TDatabaseFTPTaskList::CreateTables(bool ACheckFirst)
             try {
                 FDBConnection.query(
                     QStringLiteral("SELECT %1 FROM `%2` LIMIT 0").arg(*table.columns, name),
-                    &kTaskDbIgnoredSender);
+                    &SQLQueueIgnoredSender());
                 continue;  // intact: its rows stay
             } catch (const TMySqlError& E) {
                 if (!E.isServerError())
@@ -222,7 +206,7 @@ void TDatabaseFTPTaskList::CreateTables(bool ACheckFirst)
 
 void TDatabaseFTPTaskList::ExecSQL(const QString& ASQL)
 {
-    FDBConnection.execute(ASQL, &kTaskDbIgnoredSender);
+    FDBConnection.execute(ASQL, &SQLQueueIgnoredSender());
 }
 
 std::unique_ptr<TMySqlResult> TDatabaseFTPTaskList::Query(const QString& ASQL)
@@ -231,7 +215,7 @@ std::unique_ptr<TMySqlResult> TDatabaseFTPTaskList::Query(const QString& ASQL)
         try {
             if (!CheckLocalDatabase())
                 return nullptr;
-            return FDBConnection.query(ASQL, &kTaskDbIgnoredSender);
+            return FDBConnection.query(ASQL, &SQLQueueIgnoredSender());
         } catch (const TMySqlError& E) {
             // A lost link is made again, a table dropped meanwhile made anew;
             // once.
@@ -322,6 +306,7 @@ void TDatabaseFTPTaskList::InsertNewTask(
 {
     if (!FSQLTaskManager)
         return;
+    bool wake = false;
     try {
         const QString rule = AItem.fResizeRule ? AItem.fResizeRule->SaveToString() : QString();
         std::lock_guard lock(FUpdateLock);
@@ -334,7 +319,8 @@ void TDatabaseFTPTaskList::InsertNewTask(
                 QString::number(AItem.fCountTry), taskDbLiteral(AItem.fLastError)}
                   .join(QStringLiteral(", "))
             + QLatin1Char(')');
-        if (FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty())
+        wake = FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty();
+        if (wake)
             FPendingSince = std::chrono::steady_clock::now();
         FAppendTasks.insert(AItem.fItemID, tuple);
         // Deleted and queued again: it lives.
@@ -345,16 +331,20 @@ void TDatabaseFTPTaskList::InsertNewTask(
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.InsertNewTask"));
     }
-    FPendingChanged.notify_all();
+    // The flusher needs to know only when a batch begins.
+    if (wake)
+        FPendingChanged.notify_all();
 }
 
 void TDatabaseFTPTaskList::DeleteTask(qint32 ATaskID)
 {
     if (!FSQLTaskManager)
         return;
+    bool wake = false;
     try {
         std::lock_guard lock(FUpdateLock);
-        if (FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty())
+        wake = FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty();
+        if (wake)
             FPendingSince = std::chrono::steady_clock::now();
         // An insert still pending is dropped; the delete stays for a row an
         // earlier batch may have written.
@@ -368,7 +358,8 @@ void TDatabaseFTPTaskList::DeleteTask(qint32 ATaskID)
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.DeleteTask"));
     }
-    FPendingChanged.notify_all();
+    if (wake)
+        FPendingChanged.notify_all();
 }
 
 void TDatabaseFTPTaskList::DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID)
@@ -432,7 +423,8 @@ void TDatabaseFTPTaskList::FlushLocked()
                                                     "VALUES(priority), count_try = "
                                                     "VALUES(count_try), last_error = "
                                                     "VALUES(last_error)")
-                                         .arg(kTaskDbTaskColumns, tuples.join(QLatin1Char(','))));
+                                         .arg(kTaskDbTaskColumns, tuples.join(QLatin1Char(','))),
+                -1, &FInsertMark);
         }
         if (FSQLTaskManager && !FDelTaskIDs.isEmpty()) {
             QStringList ids;
@@ -454,12 +446,16 @@ bool TDatabaseFTPTaskList::WaitTaskStored(qint32 ATaskID, int AMsec)
 {
     if (!FSQLTaskManager)
         return true;  // nothing is stored (said once in the log)
+    quint64 mark = 0;
     {
         std::lock_guard lock(FUpdateLock);
         if (FAppendTasks.contains(ATaskID))
             FlushLocked();
+        // The task is in this batch or an earlier one: later statements
+        // (deletes, other batches) need not be waited for.
+        mark = FInsertMark;
     }
-    return FSQLTaskManager->WaitStored(AMsec);
+    return mark == 0 || FSQLTaskManager->WaitStored(AMsec, mark);
 }
 
 void TDatabaseFTPTaskList::FlushLoop()

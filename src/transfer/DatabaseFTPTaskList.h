@@ -113,6 +113,7 @@ private:
     QSet<qint32> FDelTaskSet;
     QHash<QString, qint32> FConfigItems;  // profile name -> id_config
     std::chrono::steady_clock::time_point FPendingSince;
+    quint64 FInsertMark = 0;  // the queue's mark of the last insert batch
     bool FStopFlusher = false;
     std::condition_variable FPendingChanged;
     std::thread FFlusher;

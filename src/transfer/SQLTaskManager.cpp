@@ -19,14 +19,6 @@ namespace tb {
 
 namespace {
 
-// The worker's statements as the SQL monitor sees them: never captured.
-class TSQLQueueIgnoredSender : public TMySqlStatementSender {
-public:
-    bool isMonitorIgnored() const override { return true; }
-};
-
-const TSQLQueueIgnoredSender kSQLQueueIgnoredSender;
-
 // The file is rewritten once it holds this much more than its live records.
 constexpr qint64 kSQLQueueCompactBytes = 1 << 20;
 
@@ -70,6 +62,17 @@ void sqlQueueSyncFolder(const QString& AFolder)
 }
 
 }  // namespace
+
+const TMySqlStatementSender& SQLQueueIgnoredSender()
+{
+    // Never captured by the SQL monitor.
+    class TIgnored : public TMySqlStatementSender {
+    public:
+        bool isMonitorIgnored() const override { return true; }
+    };
+    static const TIgnored sender;
+    return sender;
+}
 
 TSQLTaskManager::TSQLTaskManager(TSQLQueueConnection AConnection, bool AIgnoreMonitor,
     const QString& ASaveTasksFileName, const QString& AFolder)
@@ -170,7 +173,7 @@ void TSQLTaskManager::ReadData()
     ++FQueuedSeq;
 }
 
-qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID)
+qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID, quint64* AStoredMark)
 {
     if (ASqlStr.trimmed().isEmpty())
         return 0;
@@ -185,6 +188,8 @@ qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID)
             return 0;
         FTasks.emplace(id, TEntry{ASqlStr});
         QueueRecord(id, ASqlStr, TSQLTaskStateEnum::tsWaiting);
+        if (AStoredMark)
+            *AStoredMark = FQueuedSeq;
     }
     FWriteChanged.notify_one();
     FWorkChanged.notify_one();
@@ -203,11 +208,6 @@ QByteArray TSQLTaskManager::Snapshot() const
     for (const auto& [id, entry] : FTasks)
         sqlQueueAppendRecord(out, id, entry.sql, quint8(entry.state));
     return out;
-}
-
-bool TSQLTaskManager::HasLive() const
-{
-    return !FTasks.empty();
 }
 
 int TSQLTaskManager::CountRemaining() const
@@ -238,10 +238,10 @@ QList<TSQLTaskManager::TTaskInfo> TSQLTaskManager::Tasks() const
     return out;
 }
 
-bool TSQLTaskManager::WaitStored(int AMsec)
+bool TSQLTaskManager::WaitStored(int AMsec, quint64 AMark)
 {
     std::unique_lock lock(FLock);
-    const quint64 target = FQueuedSeq;
+    const quint64 target = AMark > 0 ? AMark : FQueuedSeq;
     FProgress.wait_for(lock, std::chrono::milliseconds(AMsec),
         [&] { return FStoredSeq >= target || FWriteFailed; });
     return FStoredSeq >= target;
@@ -328,13 +328,14 @@ void TSQLTaskManager::Execute()
                 connection.connect(FConnection.options);
                 for (const QString& statement : FConnection.sessionStatements)
                     connection.execute(
-                        statement, FIgnoreMonitor ? &kSQLQueueIgnoredSender : nullptr);
+                        statement, FIgnoreMonitor ? &SQLQueueIgnoredSender() : nullptr);
                 if (unreachableLogged)
                     WriteLog(
                         QStringLiteral("Connected again"), QStringLiteral("TSQLThread.Execute"));
                 unreachableLogged = false;
             }
-            done = RunOne(connection, id, sql);
+            connection.execute(sql.trimmed(), FIgnoreMonitor ? &SQLQueueIgnoredSender() : nullptr);
+            done = true;
         } catch (const TMySqlError& E) {
             if (E.isServerError() && connection.isConnected()) {
                 LogException(E, QStringLiteral("TSQLThread.Execute.Exception"));
@@ -388,12 +389,6 @@ void TSQLTaskManager::Execute()
         }
     }
     connection.close();
-}
-
-bool TSQLTaskManager::RunOne(TMySqlConnection& AConnection, qint32, const QString& ASQL)
-{
-    AConnection.execute(ASQL.trimmed(), FIgnoreMonitor ? &kSQLQueueIgnoredSender : nullptr);
-    return true;
 }
 
 void TSQLTaskManager::WriteLoop()

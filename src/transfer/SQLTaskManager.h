@@ -39,6 +39,10 @@
 
 namespace tb {
 
+// The sender of statements the SQL monitor must not capture (the queue's
+// own, and those of its users' bookkeeping).
+const TMySqlStatementSender& SQLQueueIgnoredSender();
+
 // The connection whose settings the worker copies.
 struct TSQLQueueConnection {
     QString name;  // names the queue file unless the queue is given a file name
@@ -72,8 +76,9 @@ public:
     // 10000000 on, above every identifier read from the file), 0 or below the
     // highest identifier seen plus 1. Returns the identifier, or 0 when
     // nothing was added (a blank statement, an identifier already queued).
-    // Never waits for the disk or the database.
-    qint32 AddTask(const QString& ASqlStr, qint32 ATaskID = -1);
+    // Never waits for the disk or the database. AStoredMark, when given,
+    // receives the mark WaitStored waits for to see this statement stored.
+    qint32 AddTask(const QString& ASqlStr, qint32 ATaskID = -1, quint64* AStoredMark = nullptr);
 
     // Statements not yet run (waiting or executing); those set aside after
     // their fourth failure are not counted.
@@ -86,9 +91,10 @@ public:
     qint32 TaskCounter() const { return FTaskCounter.load(); }
     QString FileName() const { return FFilePath; }
 
-    // True once every statement added so far is in the queue file on the
-    // disk; false when AMsec passed first or the file cannot be written.
-    bool WaitStored(int AMsec);
+    // True once every statement added so far (AMark 0), or up to the mark
+    // AddTask gave, is in the queue file on the disk; false when AMsec passed
+    // first or the file cannot be written.
+    bool WaitStored(int AMsec, quint64 AMark = 0);
     // True once no statement remains to run; false when AMsec passed first.
     bool WaitUntilEmpty(int AMsec);
 
@@ -111,11 +117,9 @@ private:
     void ReadData();
     void Execute();  // the worker
     void WriteLoop();  // the writer
-    bool RunOne(TMySqlConnection& AConnection, qint32 AID, const QString& ASQL);
     // Under FLock: a record appended to the pending bytes.
     void QueueRecord(qint32 AID, const QString& ASQL, TSQLTaskStateEnum AState);
     QByteArray Snapshot() const;  // under FLock: every record of the table
-    bool HasLive() const;  // under FLock
     int CountRemaining() const;  // under FLock
     bool WriteAnew(const QByteArray& AContent);  // writer thread; file replaced
     bool AppendSynced(const QByteArray& ABytes);  // writer thread
