@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QStringList>
 
 #include <atomic>
@@ -138,10 +139,23 @@ TDatabaseFTPTaskList::~TDatabaseFTPTaskList()
         if (FFlusher.joinable())
             FFlusher.join();
         FlushUpdate();
-        if (FSQLTaskManager && !FSQLTaskManager->WaitUntilEmpty(FQueueWaitMsec))
-            WriteLog(QStringLiteral("%1 statements left for the next start")
-                         .arg(FSQLTaskManager->TaskRemaining()),
-                QStringLiteral("TFTPTaskList.ProcessUncompletedTasks"));
+        // Everything is in the queue file already: the wait only lets the
+        // database catch up, and ends when the queue stops moving.
+        if (FSQLTaskManager) {
+            int left = FSQLTaskManager->TaskRemaining();
+            QElapsedTimer waited;
+            waited.start();
+            while (left > 0 && waited.elapsed() < FQueueWaitMsec) {
+                FSQLTaskManager->WaitUntilEmpty(std::min(3000, FQueueWaitMsec));
+                const int now = FSQLTaskManager->TaskRemaining();
+                if (now == left)
+                    break;
+                left = now;
+            }
+            if (left > 0)
+                WriteLog(QStringLiteral("%1 statements left for the next start").arg(left),
+                    QStringLiteral("TFTPTaskList.ProcessUncompletedTasks"));
+        }
         // What is still queued stays in the queue file.
         FSQLTaskManager.reset();
         std::lock_guard lock(FDbLock);
@@ -310,15 +324,32 @@ void TDatabaseFTPTaskList::InsertNewTask(
     try {
         const QString rule = AItem.fResizeRule ? AItem.fResizeRule->SaveToString() : QString();
         std::lock_guard lock(FUpdateLock);
-        // Joined, not formatted: a "%1" in a path stays text.
-        const QString tuple = QLatin1Char('(')
-            + QStringList{QString::number(AItem.fItemID), QString::number(GetConfigID(AConfigName)),
-                taskDbLiteral(AItem.fTarget), taskDbLiteral(AItem.fSource),
-                taskDbFlag(AItem.fDeleteAfterUpload), taskDbLiteral(rule),
-                QString::number(int(AItem.fPriority)), QString::number(int(AItem.fTaskType)),
-                QString::number(AItem.fCountTry), taskDbLiteral(AItem.fLastError)}
-                  .join(QStringLiteral(", "))
-            + QLatin1Char(')');
+        // Appended, not formatted: a "%1" in a path stays text.
+        QString tuple;
+        tuple.reserve(80 + AItem.fTarget.size() + AItem.fSource.size() + rule.size()
+            + AItem.fLastError.size());
+        const auto literal = [&tuple](const QString& AText) {
+            tuple += QLatin1Char('\'');
+            tuple += EscapeMySQLString(AText);
+            tuple += QLatin1String("', ");
+        };
+        const auto number = [&tuple](qint64 AValue) {
+            tuple += QString::number(AValue);
+            tuple += QLatin1String(", ");
+        };
+        tuple += QLatin1Char('(');
+        number(AItem.fItemID);
+        number(GetConfigID(AConfigName));
+        literal(AItem.fTarget);
+        literal(AItem.fSource);
+        number(AItem.fDeleteAfterUpload ? 1 : 0);
+        literal(rule);
+        number(int(AItem.fPriority));
+        number(int(AItem.fTaskType));
+        number(AItem.fCountTry);
+        literal(AItem.fLastError);
+        tuple.chop(2);
+        tuple += QLatin1Char(')');
         wake = FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty();
         if (wake)
             FPendingSince = std::chrono::steady_clock::now();

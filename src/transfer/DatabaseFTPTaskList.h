@@ -53,11 +53,12 @@ public:
     // when the server cannot be made to run.
     using TOptionsSource = std::function<TMySqlConnectOptions()>;
 
-    // AOptions "" takes the registered local server's owner session
+    // An empty AOptions takes the registered local server's owner session
     // (TbConnectionHooks.h); AFolder is the data folder of the queue file.
     explicit TDatabaseFTPTaskList(TOptionsSource AOptions = {}, const QString& AFolder = {});
-    // Flushes, waits a while for the queue to run what it holds, and leaves
-    // the rest in the queue file for the next start.
+    // Flushes, waits for the queue to run what it holds while it makes
+    // progress (at most the queue wait), and leaves the rest in the queue
+    // file for the next start.
     ~TDatabaseFTPTaskList() override;
     TDatabaseFTPTaskList(const TDatabaseFTPTaskList&) = delete;
     TDatabaseFTPTaskList& operator=(const TDatabaseFTPTaskList&) = delete;
