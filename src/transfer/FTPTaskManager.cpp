@@ -445,6 +445,18 @@ TFTPConfig* TCustomFTPTaskManager::FindConfigByID(qint32 AConfigID) const
     return nullptr;
 }
 
+TFTPConfig* TCustomFTPTaskManager::FindConfigOfTask(qint32 ATaskID, TFTPTaskItemPtr* ATask) const
+{
+    for (const auto& [key, config] : fConfigList) {
+        if (TFTPTaskItemPtr task = config->FindTask(ATaskID)) {
+            if (ATask)
+                *ATask = std::move(task);
+            return config.get();
+        }
+    }
+    return nullptr;
+}
+
 void TCustomFTPTaskManager::ConfigIdle(TFTPConfig* AConfig)
 {
     // The configuration reports from a call of its own: it is freed once
@@ -853,13 +865,9 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 AConfigID, const QList<qint3
 void TCustomFTPTaskManager::DeleteTaskWithID(qint32 ATaskID)
 {
     try {
-        for (const auto& [key, config] : fConfigList) {
-            if (config->FindTask(ATaskID)) {
-                // The list may change beneath the delete: it ends the loop.
-                const TFTPConfigHold hold(alive_, config.get());
-                config->DeleteTask(ATaskID, true);
-                return;
-            }
+        if (TFTPConfig* config = FindConfigOfTask(ATaskID)) {
+            const TFTPConfigHold hold(alive_, config);
+            config->DeleteTask(ATaskID, true);
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskWithID()"));
@@ -869,12 +877,9 @@ void TCustomFTPTaskManager::DeleteTaskWithID(qint32 ATaskID)
 void TCustomFTPTaskManager::RestartTask(qint32 ATaskID)
 {
     try {
-        for (const auto& [key, config] : fConfigList) {
-            if (const TFTPTaskItemPtr task = config->FindTask(ATaskID)) {
-                task->Restart();
-                return;
-            }
-        }
+        TFTPTaskItemPtr task;
+        if (FindConfigOfTask(ATaskID, &task))
+            task->Restart();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.RestartTask()"));
     }

@@ -151,6 +151,9 @@ public:
     // Every live configuration, by key.
     QStringList ConfigNames() const;
     TFTPConfig* FindConfigByID(qint32 AConfigID) const;
+    // The configuration whose queue holds the task ATaskID (and the task in
+    // *ATask); nullptr when none does.
+    TFTPConfig* FindConfigOfTask(qint32 ATaskID, TFTPTaskItemPtr* ATask = nullptr) const;
 
     // Adds a prepared task to the current configuration and waits for it
     // when its priority is ttpImmediate.

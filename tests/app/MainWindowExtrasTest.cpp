@@ -26,9 +26,12 @@
 #include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
+#include "support/WaitUntil.h"
 #include "transfer/FTPClient.h"
 #include "transfer/FTPTaskManager.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
 
@@ -331,9 +334,13 @@ TEST_F(ExtrasTest, AScheduledRunClosesWithoutQuestionsAnInteractiveCloseAsks)
 
 // The real task manager, as the core creates it at start: uploads that wait
 // (the dispatchers held) are counted by the status bar and asked about on
-// closing, and No keeps the program running with them.
+// closing, and No keeps the program running with them; once they may go they
+// land on the server and the status bar counts down to an empty queue.
 TEST_F(ExtrasTest, UploadsWaitingInTheTaskManagerAreShownAndAskedAboutOnClosing)
 {
+    const test::TestShop shop(QStringLiteral("tb_unused"));
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
     TConfigItem* profile = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
     profile->SetFTPClientSettings(test::TestShop::ftpSettings());
     ManagerSettings().SetCurrentConfigName(profile->Name());
@@ -349,9 +356,14 @@ TEST_F(ExtrasTest, UploadsWaitingInTheTaskManagerAreShownAndAskedAboutOnClosing)
     TFTPTaskManager* manager = GetFTPTaskManager();
     ASSERT_NE(manager, nullptr);
     manager->SetForceStopFTPManager(true);
-    for (const QString& name : {QStringLiteral("/image/a.jpg"), QStringLiteral("/image/b.jpg")}) {
+    for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+        QFile file(local.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("picture " + name.toUtf8());
+        file.close();
         TFTPTaskResultRec result;
-        EXPECT_GT(manager->AddFileToUploadList(QStringLiteral("/tmp/none.jpg"), name, result, {},
+        EXPECT_GT(manager->AddFileToUploadList(local.filePath(name),
+                      shop.ftpStoreDir() + QStringLiteral("image/") + name, result, {},
                       TTaskPriority::ttpLower, {}, nullptr, false),
             0);
     }
@@ -368,6 +380,18 @@ TEST_F(ExtrasTest, UploadsWaitingInTheTaskManagerAreShownAndAskedAboutOnClosing)
         EXPECT_EQ(uploads.last().arguments, QStringList{QStringLiteral("2")});
         EXPECT_EQ(hook->WaitingUploadItemsCount(), 2);
         EXPECT_FALSE(IsAllFtpTasksDone());
+
+        manager->SetForceStopFTPManager(false);
+        EXPECT_TRUE(test::SpinUntil(
+            [&] { return main.UploadButton()->text() == QStringLiteral("Upload queue is empty"); },
+            30000));
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            QFile landed(shop.path() + QStringLiteral("/image/") + QString::fromLatin1(name));
+            ASSERT_TRUE(landed.open(QIODevice::ReadOnly)) << name;
+            EXPECT_EQ(landed.readAll(), QByteArray("picture ") + name);
+        }
+        EXPECT_EQ(hook->WaitingUploadItemsCount(), 0);
+        EXPECT_TRUE(IsAllFtpTasksDone());
         main.CloseWithoutQuestions();
     }
 }

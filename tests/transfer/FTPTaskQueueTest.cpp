@@ -42,7 +42,7 @@ class TTestOwner : public IFTPQueueOwner {
 public:
     bool IsDestroying() const override { return destroying.load(); }
     bool BulkMode() const override { return bulk.load(); }
-    bool ForceStopFTPManager() const override { return false; }
+    bool ForceStopFTPManager() const override { return held.load(); }
     bool WaitingResult() const override { return waiting.load(); }
     QString CurrentHostName() const override { return QStringLiteral("test"); }
     TFTPTaskList* FtpTaskList() override { return &db; }
@@ -102,6 +102,8 @@ public:
     }
 
     std::atomic<bool> destroying{false};
+    // The dispatchers start nothing while it is set.
+    std::atomic<bool> held{false};
     std::atomic<bool> bulk{false};
     std::atomic<bool> waiting{false};
     TMemoryFTPTaskList db;
@@ -335,6 +337,9 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
         const qsizetype logBefore = ReadAll(Env("TB_TEST_FTP_LOG")).size();
         auto config = MakeConfig(VsftpdSettings(3));
         std::map<QString, QByteArray> sent;
+        // Queued while the dispatcher is held: the queue drains once, not
+        // each time the workers catch up with the queueing.
+        owner_.held = true;
         for (int i = 0; i < c.files; ++i) {
             const QString name = QStringLiteral("p%1.jpg").arg(i);
             sent[name] = RandomBytes(20000 + i * 997);
@@ -342,6 +347,7 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
                           TTaskPriority::ttpNormal, {}, {}, nullptr, false),
                 0);
         }
+        owner_.held = false;  // the dispatcher looks again within a second
         ASSERT_TRUE(Drained(*config));
         ASSERT_TRUE(WaitFor([&] { return owner_.uploadsFinished > 0; }));
         WaitFor([] { return false; }, 300);
