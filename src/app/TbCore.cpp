@@ -430,6 +430,9 @@ bool TTbCore::Initialize()
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
+    // What the last run left (unfinished transfers) is offered over the
+    // main window.
+    RunMainWindowStartupSteps(FAutomatedTask);
     if (const int closeMs = UnattendedCloseMs())
         QTimer::singleShot(closeMs, this, &TTbCore::CloseMainFormWithoutQuestions);
     LogStep(QStringLiteral("Start-up finished"));

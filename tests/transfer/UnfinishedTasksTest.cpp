@@ -1,0 +1,304 @@
+// What the start of the program does with the FTP tasks the last run left:
+// the task file of older versions ("ftp_tasks.ini") and the task database on
+// a private local server of the test (a real mariadbd), each answer of the
+// question, and the stored uploads resumed against vsftpd.
+
+#include "FtpTestEnv.h"
+
+#include "transfer/DatabaseFTPTaskList.h"
+#include "transfer/FTPTaskManager.h"
+#include "transfer/ImageCache.h"
+
+#include "foundation/DataFolder.h"
+#include "platform/localserver/LocalServer.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+
+#include "support/PrivateSettingsHome.h"
+#include "support/QStringPrinter.h"
+#include "support/TestShop.h"
+#include "support/WaitUntil.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+
+namespace tb::transfertest {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The user's answer, and what was asked.
+class AnsweringQuestion : public IUnfinishedTasksQuestion {
+public:
+    explicit AnsweringQuestion(TUnfinishedTasksAnswer AAnswer) : answer(AAnswer) { }
+    TUnfinishedTasksAnswer AskUnfinishedTasks(int ACount) override
+    {
+        asked << ACount;
+        return answer;
+    }
+    TUnfinishedTasksAnswer answer;
+    QList<int> asked;
+};
+
+class UnfinishedTasksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        base = new QTemporaryDir;
+        TLocalServerOptions options;
+        options.baseFolder = base->path();
+        server = new TLocalServer(options);
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        delete base;
+        base = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        Profile = ManagerSettings().AddConfigItem(u"shop"_s);
+        Profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+        Profile->SetSettings(u"MaxFTPThreads"_s, u"2"_s);
+        ManagerSettings().SetCurrentConfigName(Profile->Name());
+        Host = test::TestShop::ftpSettings().Server;
+        Cache = std::make_unique<TCacheImageList>(home_.path() + u"/cache/"_s);
+        TMySqlConnection owner;
+        owner.connect(server->connectOptions());
+        owner.execute(u"DROP DATABASE IF EXISTS tb_ftp_tasks_db"_s);
+    }
+    void TearDown() override { Manager.reset(); }
+
+    static std::unique_ptr<TDatabaseFTPTaskList> MakeList()
+    {
+        auto list = std::make_unique<TDatabaseFTPTaskList>(
+            [] { return server->connectOptions(); }, GetUserDataDir(true));
+        EXPECT_TRUE(list->Available());
+        return list;
+    }
+    // A manager of the next start, on the task database or (AMemory) on a
+    // list in memory.
+    void StartManager(bool AMemory = false)
+    {
+        Manager = std::make_unique<TFTPTaskManager>();
+        Manager->SetImageCache(Cache.get());
+        if (AMemory)
+            Manager->SetFtpTaskList(std::make_unique<TMemoryFTPTaskList>());
+        else
+            Manager->SetFtpTaskList(MakeList());
+    }
+    // What the last run stored: the configuration row of the shop's host
+    // (no password, as rows are written) and its uploads.
+    void SeedStoredUploads(const QList<std::pair<qint32, std::pair<QString, QString>>>& AUploads)
+    {
+        auto list = MakeList();
+        TCustomFTPConfigItem config;
+        config.Fconfiguration_name = Host;
+        config.Fftp_host = Host;
+        config.Ffile_protocol = u"FTP"_s;
+        config.Fmax_ftp_threads = 2;
+        list->InsertNewConfig(config);
+        for (const auto& [id, paths] : AUploads) {
+            TCustomFTPTaskItem item;
+            item.fItemID = id;
+            item.fTaskType = TTaskType::ttUpLoad;
+            item.fPriority = TTaskPriority::ttpNormal;
+            item.fSource = paths.first;
+            item.fTarget = paths.second;
+            list->InsertNewTask(Host, item);
+        }
+    }
+    QString LegacyFile() const { return GetUserDataDir(true) + LegacyFTPTaskFileName; }
+    void WriteLegacyFile(const QString& AText)
+    {
+        WriteAll(LegacyFile(), AText.toUtf8());
+    }
+    QList<TFTPTaskItemPtr> Tasks()
+    {
+        QList<TFTPTaskItemPtr> tasks;
+        if (TFTPConfig* config = Manager->GetConfig(Host))
+            config->ForEachTask([&](TFTPTaskItem& ATask) {
+                tasks << config->FindTask(ATask.fItemID);
+                return true;
+            });
+        return tasks;
+    }
+
+    static inline QTemporaryDir* base = nullptr;
+    static inline TLocalServer* server = nullptr;
+    test::PrivateSettingsHome home_;
+    TConfigItem* Profile = nullptr;
+    QString Host;
+    std::unique_ptr<TCacheImageList> Cache;
+    std::unique_ptr<TFTPTaskManager> Manager;
+};
+
+}  // namespace
+
+// The task file of older versions: a file of one configuration is deleted
+// without a question; one of a configuration and three tasks asks about 4
+// (its sections); "Ignore until Next Session" keeps it and loads nothing,
+// new ids following its; "Clean Queue" deletes it.
+TEST_F(UnfinishedTasksTest, TheTaskFileOfOlderVersionsIsAskedAboutByItsSections)
+{
+    const QString config = u"[Configuration - shop]\nconfiguration_name=%1\nftp_host=%1\n"_s;
+    const QString tasks = u"[11]\nconfiguration_name=%1\ntask_type=1\nlocal_target=/tmp/a.jpg\n"
+                          "remote_target=/image/a.jpg\n[12]\nconfiguration_name=%1\ntask_type=3\n"
+                          "target=/image/old.jpg\n[15]\nconfiguration_name=%1\ntask_type=1\n"
+                          "local_target=/tmp/b.jpg\nremote_target=/image/b.jpg\n"_s;
+    const struct {
+        const char* name;
+        QString text;
+        TUnfinishedTasksAnswer answer;
+        QList<int> asked;
+        bool fileKept;
+    } cases[] = {
+        {"one configuration", config, TUnfinishedTasksAnswer::Start, {}, false},
+        {"ignored", config + tasks, TUnfinishedTasksAnswer::IgnoreUntilNextSession, {4}, true},
+        {"cleaned", config + tasks, TUnfinishedTasksAnswer::CleanQueue, {4}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLegacyFile(c.text.arg(Host));
+        StartManager(true);
+        AnsweringQuestion question(c.answer);
+        Manager->LoadTasksFromIniFile(&question);
+        EXPECT_EQ(question.asked, c.asked);
+        EXPECT_EQ(QFileInfo::exists(LegacyFile()), c.fileKept);
+        EXPECT_TRUE(Tasks().isEmpty());
+        auto* stored = dynamic_cast<TMemoryFTPTaskList*>(Manager->FtpTaskList());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->TaskCount(), 0);
+        if (c.fileKept)
+            EXPECT_GT(Manager->AllocateTaskID(-1), 15);
+        QFile::remove(LegacyFile());
+        Manager.reset();
+    }
+}
+
+// "Start" on the task file: the section C:\img\a.jpg -> /image/a.jpg of
+// kind 1 becomes that upload (kept in the task database from now on), and
+// here it fails with "File not exists"; the deletion of kind 3 reads its
+// "target".
+TEST_F(UnfinishedTasksTest, ATaskSectionOfTheOldFileBecomesItsUpload)
+{
+    WriteLegacyFile(u"[Configuration - shop]\nconfiguration_name=%1\nftp_host=%1\n"
+                    "[7]\nconfiguration_name=%1\ntask_type=1\nlocal_target=C:\\img\\a.jpg\n"
+                    "remote_target=/image/a.jpg\ncount_try=5\nlast_try_time=not a date\n"
+                    "[9]\nconfiguration_name=%1\ntask_type=3\ntarget=/image/gone.jpg\n"_s.arg(
+                        Host));
+    StartManager(true);
+    Manager->SetForceStopFTPManager(true);
+    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    Manager->LoadTasksFromIniFile(&question);
+    EXPECT_EQ(question.asked, QList<int>{3});
+    EXPECT_FALSE(QFileInfo::exists(LegacyFile()));
+    QList<TFTPTaskItemPtr> tasks = Tasks();
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks[0]->fItemID, 7);
+    EXPECT_EQ(tasks[0]->fTaskType, TTaskType::ttUpLoad);
+    EXPECT_EQ(tasks[0]->fSource, u"C:\\img\\a.jpg"_s);
+    EXPECT_EQ(tasks[0]->fTarget, u"/image/a.jpg"_s);
+    EXPECT_EQ(tasks[0]->fCountTry, 0);
+    EXPECT_EQ(tasks[1]->fTaskType, TTaskType::ttDelete);
+    EXPECT_EQ(tasks[1]->fTarget, u"/image/gone.jpg"_s);
+    auto* stored = dynamic_cast<TMemoryFTPTaskList*>(Manager->FtpTaskList());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->Contains(7));
+    EXPECT_TRUE(stored->Contains(9));
+
+    // Only the upload goes: the deletion would touch the shop.
+    Manager->GetConfig(Host)->DeleteTask(9, true);
+    Manager->SetForceStopFTPManager(false);
+    const TFTPTaskItemPtr upload = tasks[0];
+    tasks.clear();
+    ASSERT_TRUE(test::SpinUntil([&] { return upload->fLastError.contains(u"File not exists"_s); }));
+}
+
+// The task database: no stored task asks nothing; "Ignore until Next
+// Session" loads nothing, new ids follow the stored ones, and deleting the
+// configuration's tasks keeps every stored one (the highest too); "Clean
+// Queue" empties the stored tasks.
+TEST_F(UnfinishedTasksTest, StoredTasksAreAskedAboutAndEachAnswerDoesItsPart)
+{
+    const struct {
+        const char* name;
+        bool seed;
+        TUnfinishedTasksAnswer answer;
+        QList<int> asked;
+        int storedAfter;
+    } cases[] = {
+        {"none stored", false, TUnfinishedTasksAnswer::Start, {}, 0},
+        {"ignored", true, TUnfinishedTasksAnswer::IgnoreUntilNextSession, {3}, 3},
+        {"cleaned", true, TUnfinishedTasksAnswer::CleanQueue, {3}, 0},
+        {"box gone without an answer", true, TUnfinishedTasksAnswer::None, {3}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMySqlConnection owner;
+        owner.connect(server->connectOptions());
+        owner.execute(u"DROP DATABASE IF EXISTS tb_ftp_tasks_db"_s);
+        if (c.seed)
+            SeedStoredUploads({{5, {u"/tmp/a.jpg"_s, u"/image/a.jpg"_s}},
+                {6, {u"/tmp/b.jpg"_s, u"/image/b.jpg"_s}},
+                {7, {u"/tmp/c.jpg"_s, u"/image/c.jpg"_s}}});
+        StartManager();
+        Manager->SetForceStopFTPManager(true);
+        AnsweringQuestion question(c.answer);
+        Manager->LoadTasksFromIniFile(&question);
+        EXPECT_EQ(question.asked, c.asked);
+        EXPECT_TRUE(Tasks().isEmpty());
+        TFTPTaskList& stored = *Manager->FtpTaskList();
+        EXPECT_EQ(stored.GetNotFinishedTasksCount(), c.storedAfter);
+        if (c.answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession) {
+            EXPECT_EQ(Manager->TaskIDNotDel(), 7);
+            TFTPConfig* config = Manager->GetConfig(Host);
+            ASSERT_NE(config, nullptr);
+            const qint32 added = config->AddUploadTask(u"/tmp/new.jpg"_s, u"/image/new.jpg"_s,
+                TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+            EXPECT_EQ(added, 8);
+            EXPECT_EQ(stored.GetNotFinishedTasksCount(), 4);
+            Manager->DeleteTaskFromConfig(config->ConfigID());
+            EXPECT_EQ(stored.GetNotFinishedTasksCount(), 3);
+            EXPECT_EQ(stored.GetMaxTaskID(), 7);
+        }
+        Manager.reset();
+    }
+}
+
+// "Start": the stored uploads run again with the profile's account (the
+// rows hold no password) and land on vsftpd; their rows go once done.
+TEST_F(UnfinishedTasksTest, StartResumesTheStoredUploadsAndTheyLand)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    Profile->SetSettings(u"FTPStoreDir"_s, shop.ftpStoreDir());
+    QTemporaryDir local;
+    const QByteArray first = "first picture bytes";
+    const QByteArray second = "second picture bytes";
+    WriteAll(local.filePath(u"one.jpg"_s), first);
+    WriteAll(local.filePath(u"two.jpg"_s), second);
+    SeedStoredUploads(
+        {{21, {local.filePath(u"one.jpg"_s), shop.ftpStoreDir() + u"image/resumed/one.jpg"_s}},
+            {22, {local.filePath(u"two.jpg"_s), shop.ftpStoreDir() + u"image/resumed/two.jpg"_s}}});
+
+    StartManager();
+    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    Manager->LoadTasksFromIniFile(&question);
+    EXPECT_EQ(question.asked, QList<int>{2});
+    EXPECT_FALSE(Manager->ForceStopFTPManager());
+    ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingUploadItemsCount() == 0; }));
+    EXPECT_EQ(ReadAll(shop.path() + u"/image/resumed/one.jpg"_s), first);
+    EXPECT_EQ(ReadAll(shop.path() + u"/image/resumed/two.jpg"_s), second);
+    EXPECT_TRUE(test::SpinUntil(
+        [&] { return Manager->FtpTaskList()->GetNotFinishedTasksCount() == 0; }));
+    // New tasks take ids above the stored ones.
+    EXPECT_GT(Manager->AllocateTaskID(-1), 22);
+}
+
+}  // namespace tb::transfertest
