@@ -4,6 +4,8 @@
 #include "app/CoreStartup.h"
 #include "app/MessageDialogEx.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/ScreenshotTour.h"
+#include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskManager.h"
 
 #include "foundation/Log.h"
@@ -11,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 namespace tb {
@@ -29,6 +32,63 @@ public:
         return TUnfinishedTasksAnswer::IgnoreUntilNextSession;
     }
 };
+
+// The tour's picture: one upload stored as if the last run left it, the
+// question asked about it and answered "Ignore until Next Session"; the
+// stored task goes again afterwards.
+QWidget* ShowUnfinishedTasksForTour(TfmMain&)
+{
+    TFTPTaskManager* manager = GetFTPTaskManager();
+    TFTPTaskList* list = manager ? manager->FtpTaskList() : nullptr;
+    if (!list)
+        return nullptr;
+    QString host = manager->GetCurrentHostName().trimmed();
+    if (host.isEmpty())
+        host = QStringLiteral("ftp.example.com");
+    TCustomFTPTaskItem item;
+    item.fItemID = manager->AllocateTaskID(-1);
+    item.fTaskType = TTaskType::ttUpLoad;
+    item.fPriority = TTaskPriority::ttpLower;
+    item.fSource = QStringLiteral("/home/owner/Pictures/new-arrival.jpg");
+    item.fTarget = QStringLiteral("/image/catalog/new-arrival.jpg");
+    list->InsertNewTask(host, item);
+    const qint32 keptBefore = manager->TaskIDNotDel();
+    QPixmap picture;
+    QPoint at;
+    TUnfinishedTasksQuestion question;
+    question.OnShown = [&](TKqMessageDialog& ABox) {
+        picture = ABox.grab();
+        at = ABox.mapToGlobal(QPoint(0, 0));
+        if (QPushButton* ignore = ABox.Button(TMsgDlgBtn::mbNo))
+            ignore->click();
+    };
+    const TUnfinishedTasksAnswer answer = manager->LoadTasksFromIniFile(&question);
+    WriteLog(QStringLiteral("Unfinished tasks question answered %1")
+                 .arg(answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession
+                         ? QStringLiteral("\"Ignore until Next Session\"")
+                         : QString::number(int(answer))),
+        QStringLiteral("TScreenshotTour"));
+    const qint32 id = item.fItemID;
+    UndoAfterScreenshot([id, keptBefore] {
+        if (TFTPTaskManager* current = GetFTPTaskManager()) {
+            current->SetTaskIDNotDel(keptBefore);
+            if (TFTPTaskList* stored = current->FtpTaskList()) {
+                stored->DeleteTask(id);
+                stored->FlushUpdate();
+            }
+        }
+    });
+    if (picture.isNull())
+        return nullptr;
+    auto* shown = new QLabel;
+    shown->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    shown->setPixmap(picture);
+    shown->resize(picture.size() / picture.devicePixelRatio());
+    shown->move(at);
+    shown->show();
+    FreeAfterScreenshot(shown);
+    return shown;
+}
 
 }  // namespace
 
@@ -93,6 +153,7 @@ void RegisterUnfinishedTasksQuestion()
 {
     SetUnfinishedTasksQuestion(std::make_shared<TUnfinishedTasksQuestion>());
     AddMainWindowStartupStep(QStringLiteral("UnfinishedFTPTasks"), &OfferUnfinishedFTPTasks);
+    AddScreenshotStep(QStringLiteral("unfinished-tasks-question"), &ShowUnfinishedTasksForTour);
 }
 
 }  // namespace tb
