@@ -10,6 +10,7 @@
 #include "transfer/ImageCache.h"
 
 #include "foundation/DataFolder.h"
+#include "platform/botan/Ciphers.h"
 #include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -219,6 +220,66 @@ TEST_F(UnfinishedTasksTest, ATaskSectionOfTheOldFileBecomesItsUpload)
     const TFTPTaskItemPtr upload = tasks[0];
     tasks.clear();
     ASSERT_TRUE(test::SpinUntil([&] { return upload->fLastError.contains(u"File not exists"_s); }));
+}
+
+// A configuration section of the old file brings its own account: its
+// enciphered password is deciphered (the profile's is wrong here), and its
+// upload lands on vsftpd in its store folder.
+TEST_F(UnfinishedTasksTest, AnOldConfigurationSectionBringsItsEncipheredAccount)
+{
+    const test::TestShop shop(u"tb_unused"_s);
+    const TFTPClientSettings account = test::TestShop::ftpSettings();
+    TFTPClientSettings wrong = account;
+    wrong.Password = u"not the password"_s;
+    Profile->SetFTPClientSettings(wrong);
+    QTemporaryDir local;
+    WriteAll(local.filePath(u"old.jpg"_s), "bytes queued by an older version");
+    WriteLegacyFile(u"[Configuration - old shop]\nconfiguration_name=old shop\nftp_host=%1\n"
+                    "ftp_port=%2\nftp_user=%3\nftp_pasw=%4\nftp_passive=True\nmax_ftp_threads=1\n"
+                    "store_dir=%5\n[31]\nconfiguration_name=old shop\ntask_type=1\n"
+                    "local_target=%6\nremote_target=%5image/old/old.jpg\n"_s.arg(account.Server)
+                        .arg(account.Port)
+                        .arg(account.Username, EncryptStr(account.Password), shop.ftpStoreDir(),
+                            local.filePath(u"old.jpg"_s)));
+    StartManager(true);
+    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    Manager->LoadTasksFromIniFile(&question);
+    EXPECT_EQ(question.asked, QList<int>{2});
+    TFTPConfig* config = Manager->GetConfig(u"old shop"_s);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->FTPSettings().ClientSettings.Password, account.Password);
+    EXPECT_EQ(config->FTPSettings().MaxFTPThreads, 1);
+    ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingUploadItemsCount() == 0; }));
+    EXPECT_EQ(ReadAll(shop.path() + u"/image/old/old.jpg"_s),
+        QByteArray("bytes queued by an older version"));
+}
+
+// The minute save: a configuration that holds tasks gets its row (host,
+// store folder, thread count) and no password.
+TEST_F(UnfinishedTasksTest, TheMinuteSaveWritesTheConfigurationsThatHoldTasks)
+{
+    Profile->SetSettings(u"FTPStoreDir"_s, u"/shop/"_s);
+    StartManager();
+    Manager->SetForceStopFTPManager(true);
+    TFTPConfig* config = Manager->GetConfig(Host);
+    ASSERT_NE(config, nullptr);
+    ASSERT_GT(config->AddUploadTask(u"/tmp/a.jpg"_s, u"/shop/image/a.jpg"_s,
+                  TTaskPriority::ttpNormal, {}, {}, nullptr, false),
+        0);
+    Manager->SaveNecessaryTasksToIniFile();
+    TMySqlConnection owner;
+    owner.connect(server->connectOptions());
+    const auto rows = owner.query(u"SELECT configuration_name, ftp_host, store_dir, "
+                                  "max_ftp_threads, ftp_pasw FROM tb_ftp_tasks_db.config"_s);
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->text(0, 0), Host);
+    EXPECT_EQ(rows->text(0, 1), Host);
+    EXPECT_EQ(rows->text(0, 2), u"/shop/"_s);
+    EXPECT_EQ(rows->text(0, 3), u"2"_s);
+    EXPECT_EQ(rows->text(0, 4), QString());
+    const auto loaded = Manager->FtpTaskList()->LoadTaskList();
+    ASSERT_EQ(loaded->ConfigCount(), 1);
+    EXPECT_EQ(loaded->FConfigList[0]->TaskCount(), 1);
 }
 
 // The task database: no stored task asks nothing; "Ignore until Next

@@ -1,7 +1,9 @@
 #include "transfer/ui/UnfinishedTasksQuestion.h"
 
+#include "app/ComponentUtils.h"
 #include "app/CoreDialogs.h"
 #include "app/CoreStartup.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogEx.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/ScreenshotTour.h"
@@ -14,6 +16,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
 #include <QtWidgets/QPushButton>
 
 namespace tb {
@@ -36,7 +39,7 @@ public:
 // The tour's picture: one upload stored as if the last run left it, the
 // question asked about it and answered "Ignore until Next Session"; the
 // stored task goes again afterwards.
-QWidget* ShowUnfinishedTasksForTour(TfmMain&)
+QWidget* ShowUnfinishedTasksForTour(TfmMain& AMain)
 {
     TFTPTaskManager* manager = GetFTPTaskManager();
     TFTPTaskList* list = manager ? manager->FtpTaskList() : nullptr;
@@ -54,11 +57,9 @@ QWidget* ShowUnfinishedTasksForTour(TfmMain&)
     list->InsertNewTask(host, item);
     const qint32 keptBefore = manager->TaskIDNotDel();
     QPixmap picture;
-    QPoint at;
     TUnfinishedTasksQuestion question;
     question.OnShown = [&](TKqMessageDialog& ABox) {
         picture = ABox.grab();
-        at = ABox.mapToGlobal(QPoint(0, 0));
         if (QPushButton* ignore = ABox.Button(TMsgDlgBtn::mbNo))
             ignore->click();
     };
@@ -83,8 +84,12 @@ QWidget* ShowUnfinishedTasksForTour(TfmMain&)
     auto* shown = new QLabel;
     shown->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     shown->setPixmap(picture);
-    shown->resize(picture.size() / picture.devicePixelRatio());
-    shown->move(at);
+    const QSize size = picture.size() / picture.devicePixelRatio();
+    shown->resize(size);
+    // Where the box stands over the main window.
+    const QWidget& main = AMain;
+    shown->move(main.mapToGlobal(main.rect().center())
+        - QPoint(size.width() / 2, size.height() / 2));
     shown->show();
     FreeAfterScreenshot(shown);
     return shown;
@@ -109,7 +114,11 @@ TUnfinishedTasksAnswer TUnfinishedTasksQuestion::AskUnfinishedTasks(int ACount)
                 countdown ? timeoutMs / 1000 : 0),
             TMsgDlgBtnEx(TMsgDlgBtn::mbCancel, QStringLiteral("Clean Queue"))},
         TMsgDlgBtn::mbYes);
-    box->setParent(QApplication::activeWindow(), box->windowFlags());
+    // Over the main window (the active one, else the one of the program).
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner && MainMdiArea())
+        owner = MainMdiArea()->window();
+    box->setParent(owner, box->windowFlags());
     // No close button of its own; Escape is the answer the box gives by itself.
     box->setWindowFlag(Qt::WindowCloseButtonHint, false);
     box->EscapeResult = mrNo;
