@@ -1574,7 +1574,7 @@ void TCustomFTPTaskManager::LoadTasksFromIniFile()
 
 namespace {
 
-TUnfinishedTasksAnswer askUnfinishedTasks(IUnfinishedTasksQuestion* AQuestion, int ACount)
+TUnfinishedTasksAnswer ftpManagerAskUnfinished(IUnfinishedTasksQuestion* AQuestion, int ACount)
 {
     QCoreApplication::processEvents();
     if (!AQuestion) {
@@ -1586,7 +1586,7 @@ TUnfinishedTasksAnswer askUnfinishedTasks(IUnfinishedTasksQuestion* AQuestion, i
 }
 
 // The stored task as a worker's item takes it.
-void legacyToStored(const TLegacyFTPTask& ALegacy, TCustomFTPTaskItem& AItem)
+void ftpManagerLegacyToStored(const TLegacyFTPTask& ALegacy, TCustomFTPTaskItem& AItem)
 {
     AItem.fItemID = ALegacy.TaskID;
     AItem.fTaskType = ALegacy.TaskType;
@@ -1623,7 +1623,7 @@ TUnfinishedTasksAnswer TCustomFTPTaskManager::LoadTasksFromIniFile(
                     QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
             const int count = list->GetNotFinishedTasksCount();
             if (count > 0) {
-                answer = askUnfinishedTasks(AQuestion, count);
+                answer = ftpManagerAskUnfinished(AQuestion, count);
                 if (!alive->load())
                     return answer;
                 switch (answer) {
@@ -1679,9 +1679,13 @@ TUnfinishedTasksAnswer TCustomFTPTaskManager::LoadLegacyTaskFile(
 {
     const QList<TLegacyFTPTaskSection> sections = ReadLegacyFTPTaskFile(AFileName);
     TUnfinishedTasksAnswer answer = TUnfinishedTasksAnswer::None;
-    if (sections.size() > 1)
-        answer = askUnfinishedTasks(AQuestion, int(sections.size()));
-    else if (sections.size() == 1 && sections.front().IsTask)
+    if (sections.size() > 1) {
+        // The question runs the event loop: the manager may end meanwhile.
+        const std::shared_ptr<std::atomic<bool>> alive = alive_;
+        answer = ftpManagerAskUnfinished(AQuestion, int(sections.size()));
+        if (!alive->load())
+            return answer;
+    } else if (sections.size() == 1 && sections.front().IsTask)
         answer = TUnfinishedTasksAnswer::Start;
     if (answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession) {
         // The file stays for the next start; new tasks take ids above its.
@@ -1709,7 +1713,7 @@ TUnfinishedTasksAnswer TCustomFTPTaskManager::LoadLegacyTaskFile(
             if (!config)
                 continue;
             TCustomFTPTaskItem item;
-            legacyToStored(section.Task, item);
+            ftpManagerLegacyToStored(section.Task, item);
             // From now on the task database keeps it.
             if (TFTPTaskList* list = FtpTaskList())
                 if (item.fTaskType == TTaskType::ttUpLoad || item.fTaskType == TTaskType::ttDelete)

@@ -7,6 +7,7 @@
 
 namespace tb {
 class TFTPTaskList;
-// Removes from the list every task the journal records as confirmed by the server; returns how many.
+// Removes from the list every task the journal records as confirmed by the server; returns how
+// many.
 int RemoveJournalledFinishedTasks(TFTPTaskList& AList, const QString& ADataFolder);
 }  // namespace tb

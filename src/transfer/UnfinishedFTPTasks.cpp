@@ -10,7 +10,7 @@ namespace tb {
 
 namespace {
 
-std::shared_ptr<IUnfinishedTasksQuestion>& registeredQuestion()
+std::shared_ptr<IUnfinishedTasksQuestion>& unfinishedRegisteredQuestion()
 {
     static std::shared_ptr<IUnfinishedTasksQuestion> question;
     return question;
@@ -18,7 +18,7 @@ std::shared_ptr<IUnfinishedTasksQuestion>& registeredQuestion()
 
 // "0" and "False" are false, "True" and any other number true, anything
 // else the default.
-bool legacyBool(const QString& AText, bool ADefault)
+bool unfinishedLegacyBool(const QString& AText, bool ADefault)
 {
     const QString text = AText.trimmed();
     if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
@@ -30,7 +30,7 @@ bool legacyBool(const QString& AText, bool ADefault)
     return isNumber ? number != 0 : ADefault;
 }
 
-int legacyInt(const QString& AText, int ADefault)
+int unfinishedLegacyInt(const QString& AText, int ADefault)
 {
     bool ok = false;
     const int value = AText.trimmed().toInt(&ok);
@@ -38,7 +38,7 @@ int legacyInt(const QString& AText, int ADefault)
 }
 
 // A positive task id, else 0.
-qint32 legacyTaskID(const QString& ASection)
+qint32 unfinishedLegacyTaskID(const QString& ASection)
 {
     bool ok = false;
     const qint32 id = ASection.trimmed().toInt(&ok);
@@ -49,12 +49,12 @@ qint32 legacyTaskID(const QString& ASection)
 
 void SetUnfinishedTasksQuestion(std::shared_ptr<IUnfinishedTasksQuestion> AQuestion)
 {
-    registeredQuestion() = std::move(AQuestion);
+    unfinishedRegisteredQuestion() = std::move(AQuestion);
 }
 
 IUnfinishedTasksQuestion* UnfinishedTasksQuestion()
 {
-    return registeredQuestion().get();
+    return unfinishedRegisteredQuestion().get();
 }
 
 QString UnfinishedTasksQuestionText(int ACount)
@@ -74,15 +74,14 @@ QList<TLegacyFTPTaskSection> ReadLegacyFTPTaskFile(const QString& AFileName)
                 return ini.ReadString(name, QString::fromLatin1(AKey), ADefault);
             };
             TLegacyFTPTaskSection section;
-            if (const qint32 id = legacyTaskID(name)) {
+            if (const qint32 id = unfinishedLegacyTaskID(name)) {
                 section.IsTask = true;
                 TLegacyFTPTask& task = section.Task;
                 task.TaskID = id;
                 task.ConfigName = text("configuration_name").trimmed();
-                const int type = legacyInt(text("task_type"), 0);
-                task.TaskType = type >= 0 && type <= int(TTaskType::ttSize)
-                    ? TTaskType(type)
-                    : TTaskType::ttCustom;
+                const int type = unfinishedLegacyInt(text("task_type"), 0);
+                task.TaskType = type >= 0 && type <= int(TTaskType::ttSize) ? TTaskType(type)
+                                                                            : TTaskType::ttCustom;
                 const QString local = text("local_target");
                 const QString remote = text("remote_target");
                 if (!local.isEmpty()) {
@@ -93,9 +92,9 @@ QList<TLegacyFTPTaskSection> ReadLegacyFTPTaskFile(const QString& AFileName)
                     task.Target = text("target");
                     task.Source = text("source");
                 }
-                task.DeleteAfterUpload = legacyBool(text("del_after_load"), false);
+                task.DeleteAfterUpload = unfinishedLegacyBool(text("del_after_load"), false);
                 task.ResizeRule = text("resize_rule");
-                const int priority = legacyInt(text("priority"), 0);
+                const int priority = unfinishedLegacyInt(text("priority"), 0);
                 task.Priority = priority >= 0 && priority <= int(TTaskPriority::ttpImmediate)
                     ? TTaskPriority(priority)
                     : TTaskPriority::ttpLowest;
@@ -107,18 +106,18 @@ QList<TLegacyFTPTaskSection> ReadLegacyFTPTaskFile(const QString& AFileName)
                     StrToFileProtocol(text("file_protocol", QStringLiteral("FTP")));
                 config.Ffile_protocol = FileProtocolToStr(protocol);
                 config.Fftp_host = text("ftp_host");
-                config.Fftp_port = legacyInt(text("ftp_port"), DefaultFtpPort(protocol));
+                config.Fftp_port = unfinishedLegacyInt(text("ftp_port"), DefaultFtpPort(protocol));
                 config.Fftp_user = text("ftp_user");
                 config.Fftp_pasw = text("ftp_pasw");
-                config.Fftp_passive = legacyBool(text("ftp_passive"), true);
-                config.Fuse_proxy = legacyBool(text("use_proxy"), false);
+                config.Fftp_passive = unfinishedLegacyBool(text("ftp_passive"), true);
+                config.Fuse_proxy = unfinishedLegacyBool(text("use_proxy"), false);
                 config.Fproxy = text("proxy");
-                config.Fproxy_port = legacyInt(text("proxy_port"), 8021);
+                config.Fproxy_port = unfinishedLegacyInt(text("proxy_port"), 8021);
                 config.Fproxy_user = text("proxy_user");
                 config.Fproxy_pasw = text("proxy_pasw");
-                config.Fmax_ftp_threads = legacyInt(text("max_ftp_threads"), 1);
+                config.Fmax_ftp_threads = unfinishedLegacyInt(text("max_ftp_threads"), 1);
                 config.Fstore_dir = text("store_dir");
-                config.Fcache_image = legacyBool(text("cache_image"), true);
+                config.Fcache_image = unfinishedLegacyBool(text("cache_image"), true);
             }
             out << section;
         }

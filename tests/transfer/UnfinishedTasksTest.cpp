@@ -32,9 +32,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The user's answer, and what was asked.
-class AnsweringQuestion : public IUnfinishedTasksQuestion {
+class UnfinishedTasksAnswering : public IUnfinishedTasksQuestion {
 public:
-    explicit AnsweringQuestion(TUnfinishedTasksAnswer AAnswer) : answer(AAnswer) { }
+    explicit UnfinishedTasksAnswering(TUnfinishedTasksAnswer AAnswer) : answer(AAnswer) { }
     TUnfinishedTasksAnswer AskUnfinishedTasks(int ACount) override
     {
         asked << ACount;
@@ -116,10 +116,7 @@ protected:
         }
     }
     QString LegacyFile() const { return GetUserDataDir(true) + LegacyFTPTaskFileName; }
-    void WriteLegacyFile(const QString& AText)
-    {
-        WriteAll(LegacyFile(), AText.toUtf8());
-    }
+    void WriteLegacyFile(const QString& AText) { WriteAll(LegacyFile(), AText.toUtf8()); }
     QList<TFTPTaskItemPtr> Tasks()
     {
         QList<TFTPTaskItemPtr> tasks;
@@ -168,7 +165,7 @@ TEST_F(UnfinishedTasksTest, TheTaskFileOfOlderVersionsIsAskedAboutByItsSections)
         SCOPED_TRACE(c.name);
         WriteLegacyFile(c.text.arg(Host));
         StartManager(true);
-        AnsweringQuestion question(c.answer);
+        UnfinishedTasksAnswering question(c.answer);
         Manager->LoadTasksFromIniFile(&question);
         EXPECT_EQ(question.asked, c.asked);
         EXPECT_EQ(QFileInfo::exists(LegacyFile()), c.fileKept);
@@ -189,14 +186,14 @@ TEST_F(UnfinishedTasksTest, TheTaskFileOfOlderVersionsIsAskedAboutByItsSections)
 // "target".
 TEST_F(UnfinishedTasksTest, ATaskSectionOfTheOldFileBecomesItsUpload)
 {
-    WriteLegacyFile(u"[Configuration - shop]\nconfiguration_name=%1\nftp_host=%1\n"
-                    "[7]\nconfiguration_name=%1\ntask_type=1\nlocal_target=C:\\img\\a.jpg\n"
-                    "remote_target=/image/a.jpg\ncount_try=5\nlast_try_time=not a date\n"
-                    "[9]\nconfiguration_name=%1\ntask_type=3\ntarget=/image/gone.jpg\n"_s.arg(
-                        Host));
+    WriteLegacyFile(
+        u"[Configuration - shop]\nconfiguration_name=%1\nftp_host=%1\n"
+        "[7]\nconfiguration_name=%1\ntask_type=1\nlocal_target=C:\\img\\a.jpg\n"
+        "remote_target=/image/a.jpg\ncount_try=5\nlast_try_time=not a date\n"
+        "[9]\nconfiguration_name=%1\ntask_type=3\ntarget=/image/gone.jpg\n"_s.arg(Host));
     StartManager(true);
     Manager->SetForceStopFTPManager(true);
-    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    UnfinishedTasksAnswering question(TUnfinishedTasksAnswer::Start);
     Manager->LoadTasksFromIniFile(&question);
     EXPECT_EQ(question.asked, QList<int>{3});
     EXPECT_FALSE(QFileInfo::exists(LegacyFile()));
@@ -242,7 +239,7 @@ TEST_F(UnfinishedTasksTest, AnOldConfigurationSectionBringsItsEncipheredAccount)
                         .arg(account.Username, EncryptStr(account.Password), shop.ftpStoreDir(),
                             local.filePath(u"old.jpg"_s)));
     StartManager(true);
-    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    UnfinishedTasksAnswering question(TUnfinishedTasksAnswer::Start);
     Manager->LoadTasksFromIniFile(&question);
     EXPECT_EQ(question.asked, QList<int>{2});
     TFTPConfig* config = Manager->GetConfig(u"old shop"_s);
@@ -311,7 +308,7 @@ TEST_F(UnfinishedTasksTest, StoredTasksAreAskedAboutAndEachAnswerDoesItsPart)
                 {7, {u"/tmp/c.jpg"_s, u"/image/c.jpg"_s}}});
         StartManager();
         Manager->SetForceStopFTPManager(true);
-        AnsweringQuestion question(c.answer);
+        UnfinishedTasksAnswering question(c.answer);
         Manager->LoadTasksFromIniFile(&question);
         EXPECT_EQ(question.asked, c.asked);
         EXPECT_TRUE(Tasks().isEmpty());
@@ -349,15 +346,15 @@ TEST_F(UnfinishedTasksTest, StartResumesTheStoredUploadsAndTheyLand)
             {22, {local.filePath(u"two.jpg"_s), shop.ftpStoreDir() + u"image/resumed/two.jpg"_s}}});
 
     StartManager();
-    AnsweringQuestion question(TUnfinishedTasksAnswer::Start);
+    UnfinishedTasksAnswering question(TUnfinishedTasksAnswer::Start);
     Manager->LoadTasksFromIniFile(&question);
     EXPECT_EQ(question.asked, QList<int>{2});
     EXPECT_FALSE(Manager->ForceStopFTPManager());
     ASSERT_TRUE(test::SpinUntil([&] { return Manager->WaitingUploadItemsCount() == 0; }));
     EXPECT_EQ(ReadAll(shop.path() + u"/image/resumed/one.jpg"_s), first);
     EXPECT_EQ(ReadAll(shop.path() + u"/image/resumed/two.jpg"_s), second);
-    EXPECT_TRUE(test::SpinUntil(
-        [&] { return Manager->FtpTaskList()->GetNotFinishedTasksCount() == 0; }));
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return Manager->FtpTaskList()->GetNotFinishedTasksCount() == 0; }));
     // New tasks take ids above the stored ones.
     EXPECT_GT(Manager->AllocateTaskID(-1), 22);
 }

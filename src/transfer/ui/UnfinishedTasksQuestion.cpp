@@ -24,7 +24,7 @@ namespace tb {
 namespace {
 
 // Answers without asking: the tasks wait for the next session.
-class TUnattendedAnswer : public IUnfinishedTasksQuestion {
+class TUnfinishedTasksUnattended : public IUnfinishedTasksQuestion {
 public:
     TUnfinishedTasksAnswer AskUnfinishedTasks(int ACount) override
     {
@@ -57,17 +57,26 @@ QWidget* ShowUnfinishedTasksForTour(TfmMain& AMain)
     list->InsertNewTask(host, item);
     const qint32 keptBefore = manager->TaskIDNotDel();
     QPixmap picture;
-    TUnfinishedTasksQuestion question;
-    question.OnShown = [&](TKqMessageDialog& ABox) {
+    // Asked the way a start asks, through the registered question.
+    auto question = std::make_shared<TUnfinishedTasksQuestion>();
+    TUnfinishedTasksAnswer answer = TUnfinishedTasksAnswer::None;
+    question->OnShown = [&](TKqMessageDialog& ABox) {
         picture = ABox.grab();
-        if (QPushButton* ignore = ABox.Button(TMsgDlgBtn::mbNo))
+        if (QPushButton* ignore = ABox.Button(TMsgDlgBtn::mbNo)) {
             ignore->click();
+            answer = TUnfinishedTasksAnswer::IgnoreUntilNextSession;
+        }
     };
-    const TUnfinishedTasksAnswer answer = manager->LoadTasksFromIniFile(&question);
-    WriteLog(QStringLiteral("Unfinished tasks question answered %1")
-                 .arg(answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession
-                         ? QStringLiteral("\"Ignore until Next Session\"")
-                         : QString::number(int(answer))),
+    SetUnfinishedTasksQuestion(question);
+    OfferUnfinishedFTPTasks(false);
+    SetUnfinishedTasksQuestion(std::make_shared<TUnfinishedTasksQuestion>());
+    // The answer's consequence: the stored task waits for the next session.
+    manager = GetFTPTaskManager();
+    const bool kept = manager && answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession
+        && manager->TaskIDNotDel() >= item.fItemID;
+    WriteLog(kept ? QStringLiteral("Unfinished tasks question answered \"Ignore until Next "
+                                   "Session\": the stored task waits")
+                  : QStringLiteral("Unfinished tasks question not answered as expected"),
         QStringLiteral("TScreenshotTour"));
     const qint32 id = item.fItemID;
     UndoAfterScreenshot([id, keptBefore] {
@@ -88,8 +97,8 @@ QWidget* ShowUnfinishedTasksForTour(TfmMain& AMain)
     shown->resize(size);
     // Where the box stands over the main window.
     const QWidget& main = AMain;
-    shown->move(main.mapToGlobal(main.rect().center())
-        - QPoint(size.width() / 2, size.height() / 2));
+    shown->move(
+        main.mapToGlobal(main.rect().center()) - QPoint(size.width() / 2, size.height() / 2));
     shown->show();
     FreeAfterScreenshot(shown);
     return shown;
@@ -151,7 +160,7 @@ void OfferUnfinishedFTPTasks(bool AAutomatedTask)
     if (!manager)
         return;
     if (AAutomatedTask || !CanAskUser()) {
-        TUnattendedAnswer unattended;
+        TUnfinishedTasksUnattended unattended;
         manager->LoadTasksFromIniFile(&unattended);
         return;
     }

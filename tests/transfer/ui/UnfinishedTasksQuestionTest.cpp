@@ -26,15 +26,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct TShownBox {
+struct TUnfinishedTasksBox {
     QString text;
     QStringList captions;  // left to right
     bool visible = false;
 };
 
-TShownBox DescribeBox(TKqMessageDialog& ABox)
+TUnfinishedTasksBox UnfinishedTasksBoxOf(TKqMessageDialog& ABox)
 {
-    TShownBox shown;
+    TUnfinishedTasksBox shown;
     shown.visible = ABox.isVisible();
     shown.text = ABox.Message() ? ABox.Message()->text() : QString();
     QList<QPushButton*> buttons;
@@ -65,9 +65,9 @@ TEST(UnfinishedTasksQuestion, TheBoxAsksWithThreeButtonsAndEachGivesItsAnswer)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.pressed));
         TUnfinishedTasksQuestion question;
-        TShownBox shown;
+        TUnfinishedTasksBox shown;
         question.OnShown = [&](TKqMessageDialog& ABox) {
-            shown = DescribeBox(ABox);
+            shown = UnfinishedTasksBoxOf(ABox);
             QTest::mouseClick(ABox.Button(c.pressed), Qt::LeftButton);
         };
         EXPECT_EQ(question.AskUnfinishedTasks(4), c.answer);
