@@ -423,6 +423,55 @@ void TCustomFTPTaskManager::CheckFTPSettings()
 
 TFTPConfig* TCustomFTPTaskManager::GetConfig(const QString& AKey)
 {
+    return GetConfig(AKey, nullptr);
+}
+
+TFTPConfig* TCustomFTPTaskManager::GetConfigFromStored(const TCustomFTPConfigItem& ARecord)
+{
+    return GetConfig(ARecord.Fconfiguration_name, &ARecord);
+}
+
+namespace {
+
+// What a stored record holds replaces the profile's settings; a blank host,
+// user or password keeps the profile's (the rows we write hold no password).
+void ftpManagerApplyStored(const TCustomFTPConfigItem& ARecord, TFTPSettings& ASettings)
+{
+    TFTPClientSettings& client = ASettings.ClientSettings;
+    if (!ARecord.Ffile_protocol.trimmed().isEmpty())
+        client.FileProtocol = StrToFileProtocol(ARecord.Ffile_protocol);
+    if (!ARecord.Fftp_host.trimmed().isEmpty())
+        client.Server = ARecord.Fftp_host.trimmed();
+    if (ARecord.Fftp_port > 0)
+        client.Port = ARecord.Fftp_port;
+    if (!ARecord.Fftp_user.isEmpty())
+        client.Username = ARecord.Fftp_user;
+    // Rows of earlier versions hold enciphered passwords.
+    if (!ARecord.Fftp_pasw.isEmpty())
+        client.Password = DecryptStr(ARecord.Fftp_pasw);
+    client.PassiveMode = ARecord.Fftp_passive;
+    if (ARecord.Fuse_proxy && !ARecord.Fproxy.trimmed().isEmpty()) {
+        client.Proxy.Using = true;
+        client.Proxy.Server = ARecord.Fproxy.trimmed();
+        if (ARecord.Fproxy_port > 0)
+            client.Proxy.Port = ARecord.Fproxy_port;
+        if (!ARecord.Fproxy_user.isEmpty())
+            client.Proxy.Username = ARecord.Fproxy_user;
+        if (!ARecord.Fproxy_pasw.isEmpty())
+            client.Proxy.Password = DecryptStr(ARecord.Fproxy_pasw);
+    }
+    if (ARecord.Fmax_ftp_threads > 0)
+        ASettings.MaxFTPThreads = ARecord.Fmax_ftp_threads;
+    if (!ARecord.Fstore_dir.trimmed().isEmpty())
+        ASettings.FTPStoreDir = ARecord.Fstore_dir.trimmed();
+    ASettings.CachedFTPImages = ARecord.Fcache_image;
+}
+
+}  // namespace
+
+TFTPConfig* TCustomFTPTaskManager::GetConfig(
+    const QString& AKey, const TCustomFTPConfigItem* ARecord)
+{
     const QString key = AKey.trimmed();
     if (key.isEmpty() || answersOnly_ || IsDestroying())
         return nullptr;
@@ -430,66 +479,17 @@ TFTPConfig* TCustomFTPTaskManager::GetConfig(const QString& AKey)
     if (it != fConfigList.end())
         return it->second.get();
     try {
+        // The current profile's settings (with its passwords from the secret
+        // store), the name as the server.
         TFTPSettings settings = GetCurrentFTPSettings();
         settings.ClientSettings.Server = key;
-        return CreateConfig(key, settings);
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TCustomFTPTaskManager.GetConfig()"));
-        return nullptr;
-    }
-}
-
-TFTPConfig* TCustomFTPTaskManager::CreateConfig(const QString& AKey, const TFTPSettings& ASettings)
-{
-    auto config = std::make_unique<TFTPConfig>(this, ++fMaxConfigID, AKey, ASettings);
-    TFTPConfig* result = config.get();
-    fConfigList.emplace(AKey, std::move(config));
-    result->Start();
-    return result;
-}
-
-TFTPConfig* TCustomFTPTaskManager::GetConfigFromStored(const TCustomFTPConfigItem& ARecord)
-{
-    const QString key = ARecord.Fconfiguration_name.trimmed();
-    if (key.isEmpty() || answersOnly_ || IsDestroying())
-        return nullptr;
-    const auto it = fConfigList.find(key);
-    if (it != fConfigList.end())
-        return it->second.get();
-    try {
-        // The current profile's settings first (with its passwords from the
-        // secret store); what the record holds replaces them.
-        TFTPSettings settings = GetCurrentFTPSettings();
-        TFTPClientSettings& client = settings.ClientSettings;
-        client.Server = key;
-        if (!ARecord.Ffile_protocol.trimmed().isEmpty())
-            client.FileProtocol = StrToFileProtocol(ARecord.Ffile_protocol);
-        if (!ARecord.Fftp_host.trimmed().isEmpty())
-            client.Server = ARecord.Fftp_host.trimmed();
-        if (ARecord.Fftp_port > 0)
-            client.Port = ARecord.Fftp_port;
-        if (!ARecord.Fftp_user.isEmpty())
-            client.Username = ARecord.Fftp_user;
-        // Rows of earlier versions hold enciphered passwords; ours none.
-        if (!ARecord.Fftp_pasw.isEmpty())
-            client.Password = DecryptStr(ARecord.Fftp_pasw);
-        client.PassiveMode = ARecord.Fftp_passive;
-        if (ARecord.Fuse_proxy && !ARecord.Fproxy.trimmed().isEmpty()) {
-            client.Proxy.Using = true;
-            client.Proxy.Server = ARecord.Fproxy.trimmed();
-            if (ARecord.Fproxy_port > 0)
-                client.Proxy.Port = ARecord.Fproxy_port;
-            if (!ARecord.Fproxy_user.isEmpty())
-                client.Proxy.Username = ARecord.Fproxy_user;
-            if (!ARecord.Fproxy_pasw.isEmpty())
-                client.Proxy.Password = DecryptStr(ARecord.Fproxy_pasw);
-        }
-        if (ARecord.Fmax_ftp_threads > 0)
-            settings.MaxFTPThreads = ARecord.Fmax_ftp_threads;
-        if (!ARecord.Fstore_dir.trimmed().isEmpty())
-            settings.FTPStoreDir = ARecord.Fstore_dir.trimmed();
-        settings.CachedFTPImages = ARecord.Fcache_image;
-        return CreateConfig(key, settings);
+        if (ARecord)
+            ftpManagerApplyStored(*ARecord, settings);
+        auto config = std::make_unique<TFTPConfig>(this, ++fMaxConfigID, key, settings);
+        TFTPConfig* result = config.get();
+        fConfigList.emplace(key, std::move(config));
+        result->Start();
+        return result;
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.GetConfig()"));
         return nullptr;

@@ -397,8 +397,8 @@ private:
     void Construct(bool ALoadTasks);
     // The local server's task database when it can be used, else null.
     static std::unique_ptr<TFTPTaskList> CreateDatabaseTaskList();
-    // A new configuration under AKey with ASettings, its dispatcher started.
-    TFTPConfig* CreateConfig(const QString& AKey, const TFTPSettings& ASettings);
+    // GetConfig; a configuration made for ARecord takes its stored values.
+    TFTPConfig* GetConfig(const QString& AKey, const TCustomFTPConfigItem* ARecord);
     // The configuration of a stored record: the existing one, or a new one
     // with the current profile's settings overwritten by the record's (a
     // blank host, user or password keeps the profile's).

@@ -3,10 +3,11 @@
 // SQL queue, the rows they leave, configuration rows, the tables made again,
 // reading back in pages, and a server that cannot be made.
 
-#include "transfer/DatabaseFTPTaskList.h"
-#include "support/QStringPrinter.h"
+#include "LocalServerTest.h"
 
-#include "platform/localserver/LocalServer.h"
+#include "transfer/DatabaseFTPTaskList.h"
+
+#include "support/QStringPrinter.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -17,23 +18,8 @@ namespace tb::transfertest {
 
 namespace {
 
-class TaskDatabaseTest : public ::testing::Test {
+class TaskDatabaseTest : public LocalServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        base = new QTemporaryDir;
-        TLocalServerOptions options;
-        options.baseFolder = base->path();
-        server = new TLocalServer(options);
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete base;
-        base = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -78,8 +64,6 @@ protected:
         AList.InsertNewTask(AConfig, item);
     }
 
-    static inline QTemporaryDir* base = nullptr;
-    static inline TLocalServer* server = nullptr;
     QTemporaryDir folder;
     TMySqlConnection owner;
 };

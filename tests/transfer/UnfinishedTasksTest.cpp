@@ -4,6 +4,7 @@
 // question, and the stored uploads resumed against vsftpd.
 
 #include "FtpTestEnv.h"
+#include "LocalServerTest.h"
 
 #include "transfer/DatabaseFTPTaskList.h"
 #include "transfer/FTPTaskManager.h"
@@ -11,7 +12,6 @@
 
 #include "foundation/DataFolder.h"
 #include "platform/botan/Ciphers.h"
-#include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
@@ -44,23 +44,8 @@ public:
     QList<int> asked;
 };
 
-class UnfinishedTasksTest : public ::testing::Test {
+class UnfinishedTasksTest : public LocalServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        base = new QTemporaryDir;
-        TLocalServerOptions options;
-        options.baseFolder = base->path();
-        server = new TLocalServer(options);
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete base;
-        base = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
@@ -128,8 +113,6 @@ protected:
         return tasks;
     }
 
-    static inline QTemporaryDir* base = nullptr;
-    static inline TLocalServer* server = nullptr;
     test::PrivateSettingsHome home_;
     TConfigItem* Profile = nullptr;
     QString Host;
