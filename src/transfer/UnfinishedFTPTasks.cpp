@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/TextUtils.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/FileTransferSettings.h"
 #include "settings/IniFile.h"
@@ -14,20 +15,6 @@ std::shared_ptr<IUnfinishedTasksQuestion>& unfinishedRegisteredQuestion()
 {
     static std::shared_ptr<IUnfinishedTasksQuestion> question;
     return question;
-}
-
-// "0" and "False" are false, "True" and any other number true, anything
-// else the default.
-bool unfinishedLegacyBool(const QString& AText, bool ADefault)
-{
-    const QString text = AText.trimmed();
-    if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool isNumber = false;
-    const qlonglong number = text.toLongLong(&isNumber);
-    return isNumber ? number != 0 : ADefault;
 }
 
 int unfinishedLegacyInt(const QString& AText, int ADefault)
@@ -92,7 +79,7 @@ QList<TLegacyFTPTaskSection> ReadLegacyFTPTaskFile(const QString& AFileName)
                     task.Target = text("target");
                     task.Source = text("source");
                 }
-                task.DeleteAfterUpload = unfinishedLegacyBool(text("del_after_load"), false);
+                task.DeleteAfterUpload = TextToBoolDef(text("del_after_load"), false);
                 task.ResizeRule = text("resize_rule");
                 const int priority = unfinishedLegacyInt(text("priority"), 0);
                 task.Priority = priority >= 0 && priority <= int(TTaskPriority::ttpImmediate)
@@ -109,15 +96,15 @@ QList<TLegacyFTPTaskSection> ReadLegacyFTPTaskFile(const QString& AFileName)
                 config.Fftp_port = unfinishedLegacyInt(text("ftp_port"), DefaultFtpPort(protocol));
                 config.Fftp_user = text("ftp_user");
                 config.Fftp_pasw = text("ftp_pasw");
-                config.Fftp_passive = unfinishedLegacyBool(text("ftp_passive"), true);
-                config.Fuse_proxy = unfinishedLegacyBool(text("use_proxy"), false);
+                config.Fftp_passive = TextToBoolDef(text("ftp_passive"), true);
+                config.Fuse_proxy = TextToBoolDef(text("use_proxy"), false);
                 config.Fproxy = text("proxy");
                 config.Fproxy_port = unfinishedLegacyInt(text("proxy_port"), 8021);
                 config.Fproxy_user = text("proxy_user");
                 config.Fproxy_pasw = text("proxy_pasw");
                 config.Fmax_ftp_threads = unfinishedLegacyInt(text("max_ftp_threads"), 1);
                 config.Fstore_dir = text("store_dir");
-                config.Fcache_image = unfinishedLegacyBool(text("cache_image"), true);
+                config.Fcache_image = TextToBoolDef(text("cache_image"), true);
             }
             out << section;
         }
