@@ -10,7 +10,9 @@
 #include "transfer/FTPTaskManager.h"
 #include "transfer/ImageCache.h"
 
+#include "db/TbConnectionHooks.h"
 #include "foundation/DataFolder.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/botan/Ciphers.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -260,6 +262,59 @@ TEST_F(UnfinishedTasksTest, TheMinuteSaveWritesTheConfigurationsThatHoldTasks)
     const auto loaded = Manager->FtpTaskList()->LoadTaskList();
     ASSERT_EQ(loaded->ConfigCount(), 1);
     EXPECT_EQ(loaded->FConfigList[0]->TaskCount(), 1);
+}
+
+namespace {
+
+// The program's local server as the running program registers it.
+class UnfinishedTasksLocalServer : public ITbLocalServer {
+public:
+    explicit UnfinishedTasksLocalServer(TLocalServer& AServer) : server_(AServer) { }
+    TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
+    {
+        return server_.connectOptions();
+    }
+    TMySqlConnectOptions OwnerSessionOptions() override { return server_.connectOptions(); }
+
+private:
+    TLocalServer& server_;
+};
+
+}  // namespace
+
+// The manager keeps its tasks in the local server's task database when the
+// program registered one: an upload queued in one run is asked about in the
+// next. Without a local server the tasks stay in memory and the manager says
+// they do not persist.
+TEST_F(UnfinishedTasksTest, TheManagerStoresItsTasksOnTheRegisteredLocalServer)
+{
+    {
+        TFTPTaskManager memoryOnly;
+        EXPECT_FALSE(memoryOnly.TasksPersistent());
+        EXPECT_NE(dynamic_cast<TMemoryFTPTaskList*>(memoryOnly.FtpTaskList()), nullptr);
+    }
+    UnfinishedTasksLocalServer local(*server);
+    SetLocalServer(&local);
+    const TScopeExit unregister([] { SetLocalServer(nullptr); });
+    {
+        TFTPTaskManager first;
+        ASSERT_TRUE(first.TasksPersistent());
+        first.SetForceStopFTPManager(true);
+        TFTPConfig* config = first.GetConfig(Host);
+        ASSERT_NE(config, nullptr);
+        ASSERT_GT(config->AddUploadTask(u"/tmp/queued.jpg"_s, u"/image/queued.jpg"_s,
+                      TTaskPriority::ttpNormal, {}, {}, nullptr, false),
+            0);
+    }
+    TFTPTaskManager next;
+    ASSERT_TRUE(next.TasksPersistent());
+    next.SetForceStopFTPManager(true);
+    UnfinishedTasksAnswering question(TUnfinishedTasksAnswer::Start);
+    next.LoadTasksFromIniFile(&question);
+    EXPECT_EQ(question.asked, QList<int>{1});
+    TFTPConfig* config = next.GetConfig(Host);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->TaskCount(), 1);
 }
 
 // The task database: no stored task asks nothing; "Ignore until Next
