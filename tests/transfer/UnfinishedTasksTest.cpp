@@ -201,7 +201,10 @@ TEST_F(UnfinishedTasksTest, ATaskSectionOfTheOldFileBecomesItsUpload)
     Manager->SetForceStopFTPManager(false);
     const TFTPTaskItemPtr upload = tasks[0];
     tasks.clear();
-    ASSERT_TRUE(test::SpinUntil([&] { return upload->fLastError.contains(u"File not exists"_s); }));
+    // A task is stopped only once its last error is in place.
+    ASSERT_TRUE(test::SpinUntil([&] { return upload->IsStopped(); }));
+    EXPECT_TRUE(upload->fLastError.contains(u"File not exists"_s))
+        << upload->fLastError.toStdString();
 }
 
 // A configuration section of the old file brings its own account: its
