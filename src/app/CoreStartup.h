@@ -58,8 +58,9 @@ void AddStartupStep(std::function<void()> AStep);
 void RunStartupSteps();
 
 // The same for work once the main window exists (questions about what the
-// last run left, for example), run in registration order right after the
-// main window is made. A scheduled-task run passes AAutomatedTask: a step
+// last run left, for example), run in registration order as soon as the
+// event loop runs (the main window shown, its first connect done). A
+// scheduled-task run passes AAutomatedTask: a step
 // then asks nothing and takes its unattended answer. A step registered
 // again under the same AName replaces the earlier one; an empty AStep
 // removes it.

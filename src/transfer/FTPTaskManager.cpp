@@ -1582,7 +1582,12 @@ TUnfinishedTasksAnswer ftpManagerAskUnfinished(IUnfinishedTasksQuestion* AQuesti
             QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
         return TUnfinishedTasksAnswer::IgnoreUntilNextSession;
     }
-    return AQuestion->AskUnfinishedTasks(ACount);
+    const TUnfinishedTasksAnswer answer = AQuestion->AskUnfinishedTasks(ACount);
+    WriteLog(QStringLiteral("Unfinished FTP tasks: %1, answered \"%2\"")
+                 .arg(ACount)
+                 .arg(UnfinishedTasksAnswerText(answer)),
+        QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+    return answer;
 }
 
 // The stored task as a worker's item takes it.

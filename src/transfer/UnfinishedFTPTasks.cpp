@@ -44,6 +44,21 @@ IUnfinishedTasksQuestion* UnfinishedTasksQuestion()
     return unfinishedRegisteredQuestion().get();
 }
 
+QString UnfinishedTasksAnswerText(TUnfinishedTasksAnswer AAnswer)
+{
+    switch (AAnswer) {
+    case TUnfinishedTasksAnswer::Start:
+        return QStringLiteral("Start");
+    case TUnfinishedTasksAnswer::IgnoreUntilNextSession:
+        return QStringLiteral("Ignore until Next Session");
+    case TUnfinishedTasksAnswer::CleanQueue:
+        return QStringLiteral("Clean Queue");
+    case TUnfinishedTasksAnswer::None:
+        break;
+    }
+    return QStringLiteral("no answer");
+}
+
 QString UnfinishedTasksQuestionText(int ACount)
 {
     return QStringLiteral(

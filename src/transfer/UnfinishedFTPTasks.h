@@ -38,6 +38,9 @@ public:
 void SetUnfinishedTasksQuestion(std::shared_ptr<IUnfinishedTasksQuestion> AQuestion);
 IUnfinishedTasksQuestion* UnfinishedTasksQuestion();
 
+// "Start", "Ignore until Next Session", "Clean Queue"; "no answer" for None.
+QString UnfinishedTasksAnswerText(TUnfinishedTasksAnswer AAnswer);
+
 // "You have %d not finished tasks in FTP Tasks Queue.\r\nWhat would you like to do?"
 QString UnfinishedTasksQuestionText(int ACount);
 // How long the question waits before it answers "Ignore until Next Session".

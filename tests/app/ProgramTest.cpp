@@ -11,6 +11,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -90,6 +91,29 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     // The local server went with the program.
     EXPECT_TRUE(home.log().contains(QStringLiteral("local server stopped")));
     EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
+}
+
+// Transfers the last run left (an older version's task file here) are asked
+// about once the main window exists; nobody answers, so the box says
+// "Ignore until Next Session" by itself and the file waits for the next start.
+TEST(Program, AStartWithUnfinishedTransfersAsksAboutThemOverTheMainWindow)
+{
+    ProgramHome home;
+    ASSERT_TRUE(QDir().mkpath(home.dataDir()));
+    QFile tasks(home.dataDir() + QStringLiteral("ftp_tasks.ini"));
+    ASSERT_TRUE(tasks.open(QIODevice::WriteOnly));
+    tasks.write("[Configuration - shop]\nconfiguration_name=ftp.example.com\n"
+                "[3]\nconfiguration_name=ftp.example.com\ntask_type=1\n"
+                "local_target=/tmp/a.jpg\nremote_target=/image/a.jpg\n"
+                "[4]\nconfiguration_name=ftp.example.com\ntask_type=3\ntarget=/image/b.jpg\n");
+    tasks.close();
+    auto program = home.start({}, 8000);
+    EXPECT_EQ(finish(*program), 0) << program->readAllStandardError().toStdString();
+    const QString log = home.log();
+    const qsizetype asked = log.indexOf(
+        QStringLiteral("Unfinished FTP tasks: 3, answered \"Ignore until Next Session\""));
+    EXPECT_GT(asked, log.indexOf(QStringLiteral("Start-up finished"))) << log.toStdString();
+    EXPECT_TRUE(tasks.exists());
 }
 
 TEST(Program, KillNineLeavesTheCleanExitFlagFalseForTheNextStart)

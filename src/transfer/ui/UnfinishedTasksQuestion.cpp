@@ -112,21 +112,22 @@ TUnfinishedTasksAnswer TUnfinishedTasksQuestion::AskUnfinishedTasks(int ACount)
 {
     int timeoutMs = timeoutMs_;
     if (const int closeMs = UnattendedCloseMs(); closeMs > 0)
-        timeoutMs = qMin(timeoutMs, qMax(closeMs / 2, 1));
+        timeoutMs = qMin(timeoutMs, qMax(closeMs / 4, 1));
     // Whole seconds count down on the button; shorter times just press it.
     const bool countdown = timeoutMs >= 1000 && timeoutMs % 1000 == 0;
     QString text = UnfinishedTasksQuestionText(ACount);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    auto box = CreateMessageDialogEx(text, TMsgDlgType::mtConfirmation,
+    auto made = CreateMessageDialogEx(text, TMsgDlgType::mtConfirmation,
         {TMsgDlgBtnEx(TMsgDlgBtn::mbYes, QStringLiteral("Start")),
             TMsgDlgBtnEx(TMsgDlgBtn::mbNo, QStringLiteral("Ignore until Next Session"),
                 countdown ? timeoutMs / 1000 : 0),
             TMsgDlgBtnEx(TMsgDlgBtn::mbCancel, QStringLiteral("Clean Queue"))},
         TMsgDlgBtn::mbYes);
-    // Over the main window (the active one, else the one of the program).
-    QWidget* owner = QApplication::activeWindow();
-    if (!owner && MainMdiArea())
-        owner = MainMdiArea()->window();
+    // The main window may go while the box is open, and the box with it.
+    QPointer<TKqMessageDialog> box = made.release();
+    // Over the main window (a box that was active just before may be on its
+    // way out, and would take this one along).
+    QWidget* owner = MainMdiArea() ? MainMdiArea()->window() : QApplication::activeWindow();
     box->setParent(owner, box->windowFlags());
     // No close button of its own; Escape is the answer the box gives by itself.
     box->setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -138,10 +139,11 @@ TUnfinishedTasksAnswer TUnfinishedTasksQuestion::AskUnfinishedTasks(int ACount)
                 ignore->click();
         });
     if (OnShown) {
-        TKqMessageDialog* shown = box.get();
+        TKqMessageDialog* shown = box.data();
         QTimer::singleShot(0, shown, [this, shown] { OnShown(*shown); });
     }
     const int result = box->exec();
+    delete box.data();
     switch (result) {
     case mrYes:
         return TUnfinishedTasksAnswer::Start;
