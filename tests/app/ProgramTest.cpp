@@ -49,10 +49,11 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     ASSERT_TRUE(home.waitForLog(kConnectedToSample)) << home.log().toStdString();
     const QString log = home.log();
     // An empty home comes up on its own sample shop: the sandbox profile on
-    // the private local server, the sample restored before the main window.
+    // the private local server (started first for the transfer task
+    // database), the sample restored before the main window.
     const char* steps[] = {"Single instance lock taken",
         "Data folder: ", "Settings read; first run: yes", "Local server folder ",
-        "Restoring the sample shop into", "Local server started: ", "Sample shop restored",
+        "Local server started: ", "Restoring the sample shop into", "Sample shop restored",
         "Main window created", "AppTermNorm cleared", "Start-up finished",
         "Connecting to \"Sandbox (Sample Data)\"", "Connected to \"Sandbox (Sample Data)\""};
     qsizetype at = -1;
