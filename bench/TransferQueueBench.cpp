@@ -6,6 +6,12 @@
 // BM_QueueUpload/1 does the same with the rule 800 x 800 (every picture
 // converted before its upload) against the same peers.
 //
+// BM_TaskDatabase/0 runs the 1,000 uploads with the task database of the
+// program's own local server (every task inserted and deleted through its
+// SQL queue and queue file) against the same run with the in-memory list;
+// BM_TaskDatabase/1 times queuing 10,000 uploads (no worker runs) the same
+// two ways. The ratios are database / memory.
+//
 // Each side runs TB_BENCH_QUEUE_RUNS times (3 by default), the sides taking
 // turns going first, and the best time of each counts. The ratios are ours /
 // peer: below 1 means faster than the peer. TB_BENCH_QUEUE_FILES changes the
@@ -13,7 +19,9 @@
 #include "TransferBenchTools.h"
 
 #include "platform/curl/KqHTTP.h"
+#include "platform/localserver/LocalServer.h"
 #include "settings/SettingsTypes.h"
+#include "transfer/DatabaseFTPTaskList.h"
 #include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskQueue.h"
 #include "transfer/ImageConverter.h"
@@ -57,7 +65,7 @@ public:
     bool ForceStopFTPManager() const override { return false; }
     bool WaitingResult() const override { return false; }
     QString CurrentHostName() const override { return QStringLiteral("bench"); }
-    TFTPTaskList* FtpTaskList() override { return &db; }
+    TFTPTaskList* FtpTaskList() override { return list ? list : &db; }
     bool AddToFTPLog(const QString&, const QString&) override { return true; }
     void SetHTTPDefaultParams(TKqHTTP& AHTTP) override { TKqHTTP::SetDefaultParams(AHTTP); }
     QString GetTempFileName1(const QString& AFilePrefix) override
@@ -79,6 +87,7 @@ public:
     }
 
     TMemoryFTPTaskList db;
+    TFTPTaskList* list = nullptr;  // in place of db when set
     qint32 maxId = 0;
 };
 
@@ -138,9 +147,10 @@ struct Server {
 };
 
 double ourUpload(const Server& server, const QTemporaryDir& local, const QStringList& names,
-    bool resize, const QString& dir)
+    bool resize, const QString& dir, TFTPTaskList* list = nullptr)
 {
     TBenchOwner owner;
+    owner.list = list;
     return secondsOf([&] {
         TFTPConfig config(&owner, 1, QStringLiteral("bench"), server.settings);
         config.Start();
@@ -163,11 +173,9 @@ double ourUpload(const Server& server, const QTemporaryDir& local, const QString
     });
 }
 
-void BM_QueueUpload(benchmark::State& state)
+// fileCount() pictures in the folder; their names.
+QStringList writePictures(const QTemporaryDir& local)
 {
-    const bool resize = state.range(0) != 0;
-    const Server server;
-    QTemporaryDir local;
     QStringList names;
     std::vector<QByteArray> pictures;
     for (quint32 i = 0; i < 16; ++i)
@@ -179,6 +187,15 @@ void BM_QueueUpload(benchmark::State& state)
             throw std::runtime_error("cannot write the pictures");
         f.write(pictures[size_t(i) % pictures.size()]);
     }
+    return names;
+}
+
+void BM_QueueUpload(benchmark::State& state)
+{
+    const bool resize = state.range(0) != 0;
+    const Server server;
+    QTemporaryDir local;
+    const QStringList names = writePictures(local);
     const int expected = int(names.size());
     for (auto _ : state) {
         try {
@@ -235,6 +252,98 @@ void BM_QueueUpload(benchmark::State& state)
 }
 
 BENCHMARK(BM_QueueUpload)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Queuing ACount uploads into a configuration whose workers never start.
+double queueOnly(const QTemporaryDir& local, const QString& name, int ACount, TFTPTaskList* list)
+{
+    TBenchOwner owner;
+    owner.list = list;
+    const Server server;
+    TFTPConfig config(&owner, 1, QStringLiteral("bench"), server.settings);
+    return secondsOf([&] {
+        for (int i = 0; i < ACount; ++i)
+            config.AddUploadTask(local.filePath(name), QStringLiteral("/queued/%1.jpg").arg(i),
+                TTaskPriority::ttpLower, {}, {}, std::make_unique<TResizeRule>(), false);
+    });
+}
+
+void BM_TaskDatabase(benchmark::State& state)
+{
+    const bool queueing = state.range(0) != 0;
+    const Server server;
+    QTemporaryDir local;
+    QTemporaryDir home;
+    TLocalServerOptions options;
+    options.baseFolder = home.path();
+    TLocalServer localServer(options);
+    for (auto _ : state) {
+        try {
+            localServer.start();
+            auto database = std::make_unique<TDatabaseFTPTaskList>(
+                [&] { return localServer.connectOptions(); }, home.path());
+            if (!database->Available())
+                throw std::runtime_error("the task database cannot be used");
+            std::vector<double> best;
+            if (queueing) {
+                const QStringList names = {QStringLiteral("one.jpg")};
+                QFile f(local.filePath(names[0]));
+                if (!f.open(QIODevice::WriteOnly))
+                    throw std::runtime_error("cannot write the picture");
+                f.write(makeJpeg(2463534242u));
+                f.close();
+                best = bestOfAlternating(runs(),
+                    {[&](int) {
+                         const double s = queueOnly(local, names[0], 10000, database.get());
+                         database->CleanTasks();
+                         return s;
+                     },
+                        [&](int) { return queueOnly(local, names[0], 10000, nullptr); }});
+            } else {
+                const QStringList names = writePictures(local);
+                const int expected = int(names.size());
+                auto checked = [&](const QString& dir, const char* who, double s) {
+                    if (server.filesIn(dir) != expected)
+                        throw std::runtime_error(std::string(who) + " lost files");
+                    server.clear(dir);
+                    return s;
+                };
+                best = bestOfAlternating(runs(),
+                    {[&](int run) {
+                         const QString dir = server.remoteBase + QStringLiteral("/db-%1").arg(run);
+                         const double s =
+                             ourUpload(server, local, names, false, dir, database.get());
+                         database->FlushUpdate();
+                         if (!database->SqlQueue()->WaitUntilEmpty(60000)
+                             || database->GetNotFinishedTasksCount() != 0)
+                             throw std::runtime_error("finished tasks stayed in the database");
+                         return checked(dir, "with the database", s);
+                     },
+                        [&](int run) {
+                            const QString dir =
+                                server.remoteBase + QStringLiteral("/mem-%1").arg(run);
+                            return checked(
+                                dir, "in memory", ourUpload(server, local, names, false, dir));
+                        }});
+            }
+            database.reset();
+            localServer.stop();
+            state.SetIterationTime(best[0]);
+            state.counters["database_s"] = best[0];
+            state.counters["memory_s"] = best[1];
+            state.counters["database_vs_memory"] = best[0] / best[1];
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+    server.clear(server.remoteBase);
+}
+
+BENCHMARK(BM_TaskDatabase)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/Cobranding.h"
 
 #include "foundation/DataFolder.h"
+#include "foundation/TextUtils.h"
 #include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QFile>
@@ -27,14 +28,7 @@ QString TCobranding::CompanyNamePrefix() const
 
 bool CobrandingBoolean(const QString& AText, bool ADefault)
 {
-    const QString text = AText.trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const qlonglong number = text.toLongLong(&ok);
-    return ok ? number != 0 : ADefault;
+    return TextToBoolDef(AText, ADefault);
 }
 
 void TCobranding::Load(const QString& AFileName)

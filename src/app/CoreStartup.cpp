@@ -44,6 +44,12 @@ QList<std::function<void()>>& StartupSteps()
     return steps;
 }
 
+QList<std::pair<QString, TMainWindowStartupStep>>& MainWindowStartupSteps()
+{
+    static QList<std::pair<QString, TMainWindowStartupStep>> steps;
+    return steps;
+}
+
 }  // namespace
 
 void AddStartupStep(std::function<void()> AStep)
@@ -59,6 +65,27 @@ void RunStartupSteps()
             step();
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("RunStartupSteps"));
+        }
+    }
+}
+
+void AddMainWindowStartupStep(const QString& AName, TMainWindowStartupStep AStep)
+{
+    auto& steps = MainWindowStartupSteps();
+    steps.removeIf([&](const auto& AEntry) { return AEntry.first == AName; });
+    if (AStep)
+        steps.append({AName, std::move(AStep)});
+}
+
+void RunMainWindowStartupSteps(bool AAutomatedTask)
+{
+    // A step may register others: the list is copied first.
+    const auto steps = MainWindowStartupSteps();
+    for (const auto& [name, step] : steps) {
+        try {
+            step(AAutomatedTask);
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("RunMainWindowStartupSteps(") + name + u')');
         }
     }
 }

@@ -57,6 +57,17 @@ private:
 void AddStartupStep(std::function<void()> AStep);
 void RunStartupSteps();
 
+// The same for work once the main window exists (questions about what the
+// last run left, for example), run in registration order as soon as the
+// event loop runs (the main window shown, its first connect done). A
+// scheduled-task run passes AAutomatedTask: a step
+// then asks nothing and takes its unattended answer. A step registered
+// again under the same AName replaces the earlier one; an empty AStep
+// removes it.
+using TMainWindowStartupStep = std::function<void(bool AAutomatedTask)>;
+void AddMainWindowStartupStep(const QString& AName, TMainWindowStartupStep AStep);
+void RunMainWindowStartupSteps(bool AAutomatedTask);
+
 // The local server of the data folder and its hook into the store connection.
 class TLocalServerSlot {
 public:

@@ -193,6 +193,11 @@ int TTbCore::Run(TUiServices& AUi, const std::function<std::unique_ptr<TTbCore>(
     core->ReconnectMainConnection({});
     core->BeforeRun();
     core->FMainLoopRunning = true;
+    // What the last run left (unfinished transfers) is offered over the main
+    // window once the event loop runs, after the first connect.
+    if (core->FMainForm)
+        QTimer::singleShot(0, core->FMainForm.data(),
+            [automated = core->FAutomatedTask] { RunMainWindowStartupSteps(automated); });
     core->AskUsageStatisticsOnce();
     QApplication::exec();
     core->Finallize();

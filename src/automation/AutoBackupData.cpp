@@ -32,14 +32,6 @@ std::unique_ptr<TdmAutoBackupData>& autoBackupDataSlot()
     return data;
 }
 
-TMySqlConnectOptions localServerOwnerOptions()
-{
-    ITbLocalServer* server = LocalServer();
-    if (!server)
-        throw EProgrammingError(QStringLiteral("The local server is not available"));
-    return server->OwnerSessionOptions();
-}
-
 }  // namespace
 
 QString AutoBackupDatabaseName(const QString& AProfileDatabase)
@@ -75,7 +67,7 @@ QString OperationResultText(int AResult)
 }
 
 TdmAutoBackupData::TdmAutoBackupData(TOptionsSource AOptions, TNameSource AName)
-    : FOptions(AOptions ? std::move(AOptions) : TOptionsSource(&localServerOwnerOptions)),
+    : FOptions(AOptions ? std::move(AOptions) : TOptionsSource(&LocalServerOwnerOptions)),
       FName(AName ? std::move(AName) : TNameSource(&CurrentAutoBackupDatabaseName))
 {
 }

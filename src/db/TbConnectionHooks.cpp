@@ -36,6 +36,13 @@ ITbLocalServer* LocalServer()
     return localServer;
 }
 
+TMySqlConnectOptions LocalServerOwnerOptions()
+{
+    if (!localServer)
+        throw EProgrammingError(QStringLiteral("The local server is not available"));
+    return localServer->OwnerSessionOptions();
+}
+
 void SetSyncControllerFactory(TSyncControllerFactory AFactory)
 {
     factory() = std::move(AFactory);

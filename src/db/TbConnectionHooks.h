@@ -83,6 +83,9 @@ using TSyncControllerFactory =
 // Null / empty removes the registration. The local server is not owned.
 void SetLocalServer(ITbLocalServer* AServer);
 ITbLocalServer* LocalServer();
+// The registered local server's OwnerSessionOptions(); throws
+// EProgrammingError when none is registered.
+TMySqlConnectOptions LocalServerOwnerOptions();
 void SetSyncControllerFactory(TSyncControllerFactory AFactory);
 const TSyncControllerFactory& SyncControllerFactory();
 

@@ -270,6 +270,18 @@ QString ComponentPathLower(const QObject* component)
     return StrEx::ToLower(name);
 }
 
+bool TextToBoolDef(const QString& AText, bool ADefault)
+{
+    const QString text = AText.trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    return ok ? number != 0 : ADefault;
+}
+
 bool IsValidEmail(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(

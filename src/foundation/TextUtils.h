@@ -66,6 +66,10 @@ bool AddToHistoryList(TStringList& list, const QString& text, int maxCount);
 // "owner.name" in lower case, or the name alone without an owner.
 QString ComponentPathLower(const QObject* component);
 
+// "true"/"false" in any case, or a number (0 false); anything else gives
+// ADefault (the Boolean values of the program's ini and XML files).
+bool TextToBoolDef(const QString& AText, bool ADefault);
+
 bool IsValidEmail(const QString& text);
 QString ExtractEmailAddress(const QString& text);
 QString ExtractEmailName(const QString& text);

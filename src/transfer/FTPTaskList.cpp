@@ -54,6 +54,51 @@ void TMemoryFTPTaskList::CleanTasks()
     tasks_.clear();
 }
 
+qint32 TMemoryFTPTaskList::GetMaxTaskID()
+{
+    std::lock_guard lock(mutex_);
+    qint32 highest = 0;
+    for (const TStoredFTPTask& task : std::as_const(tasks_))
+        highest = std::max(highest, task.ItemID);
+    return highest;
+}
+
+int TMemoryFTPTaskList::GetNotFinishedTasksCount()
+{
+    return TaskCount();
+}
+
+std::unique_ptr<TTaskList> TMemoryFTPTaskList::LoadTaskList()
+{
+    auto list = std::make_unique<TTaskList>();
+    const QList<TStoredFTPTask> rows = Tasks();
+    std::lock_guard lock(mutex_);
+    for (const TStoredFTPTask& row : rows) {
+        auto config = std::find_if(list->FConfigList.begin(), list->FConfigList.end(),
+            [&](const auto& c) { return c->Fconfiguration_name == row.ConfigName; });
+        if (config == list->FConfigList.end()) {
+            auto item = std::make_unique<TSaveLoadConfigItem>();
+            static_cast<TCustomFTPConfigItem&>(*item) = configs_.value(row.ConfigName);
+            item->Fconfiguration_name = row.ConfigName;
+            list->FConfigList.push_back(std::move(item));
+            config = list->FConfigList.end() - 1;
+        }
+        auto task = std::make_unique<TCustomFTPTaskItem>();
+        task->fItemID = row.ItemID;
+        task->fTarget = row.Target;
+        task->fSource = row.Source;
+        task->fDeleteAfterUpload = row.DeleteAfterUpload;
+        if (!row.ResizeRule.isEmpty())
+            task->fResizeRule = TResizeRule::CreateFromString(row.ResizeRule);
+        task->fPriority = row.Priority;
+        task->fTaskType = row.TaskType;
+        task->fCountTry = row.CountTry;
+        task->fLastError = row.LastError;
+        (*config)->FTaskList.push_back(std::move(task));
+    }
+    return list;
+}
+
 bool TMemoryFTPTaskList::Contains(qint32 ATaskID) const
 {
     std::lock_guard lock(mutex_);

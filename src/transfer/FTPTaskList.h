@@ -2,9 +2,9 @@
 // The task database the FTP queues write to: every persisted task is
 // inserted when it is added and deleted when it ends or is removed, so
 // unfinished uploads survive the program. TFTPTaskList is what the queues
-// and the manager call; TMemoryFTPTaskList keeps the rows in memory (the
-// stand-in until the stored database exists, and the tests' view of what
-// was written).
+// and the manager call; TDatabaseFTPTaskList (DatabaseFTPTaskList.h) keeps
+// them in the local database, TMemoryFTPTaskList in memory (the sample shop,
+// and the tests' view of what was written).
 //
 // Threads: any thread; implementations lock themselves.
 
@@ -14,9 +14,26 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tb {
+
+// A stored configuration read back with its tasks.
+class TSaveLoadConfigItem : public TCustomFTPConfigItem {
+public:
+    std::vector<std::unique_ptr<TCustomFTPTaskItem>> FTaskList;  // in id order
+    int TaskCount() const { return int(FTaskList.size()); }
+};
+
+// Every stored configuration that holds tasks.
+class TTaskList {
+public:
+    std::vector<std::unique_ptr<TSaveLoadConfigItem>> FConfigList;
+    int ConfigCount() const { return int(FConfigList.size()); }
+    int FPagesRead = 0;  // task pages the database was asked for
+};
 
 class TFTPTaskList {
 public:
@@ -31,6 +48,22 @@ public:
     virtual void DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID) = 0;
     // Every task of every profile.
     virtual void CleanTasks() = 0;
+
+    // Pending inserts and deletes handed on at once.
+    virtual void FlushUpdate() { }
+    // Waits (at most AMsec) until the task's row is safe on the disk, so that
+    // a worker may take it; false when that did not happen in time.
+    virtual bool WaitTaskStored(qint32 ATaskID, int AMsec)
+    {
+        (void)ATaskID;
+        (void)AMsec;
+        return true;
+    }
+    // The highest stored task id (0 without any).
+    virtual qint32 GetMaxTaskID() = 0;
+    virtual int GetNotFinishedTasksCount() = 0;
+    // The configurations that hold tasks, with their tasks.
+    virtual std::unique_ptr<TTaskList> LoadTaskList() = 0;
 };
 
 // One stored task as the database keeps it.
@@ -54,6 +87,9 @@ public:
     void DeleteTask(qint32 ATaskID) override;
     void DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID) override;
     void CleanTasks() override;
+    qint32 GetMaxTaskID() override;
+    int GetNotFinishedTasksCount() override;
+    std::unique_ptr<TTaskList> LoadTaskList() override;
 
     bool Contains(qint32 ATaskID) const;
     int TaskCount() const;

@@ -1,7 +1,11 @@
 #include "transfer/FTPTaskManager.h"
 
+#include "transfer/DatabaseFTPTaskList.h"
 #include "transfer/FTPTaskList.h"
 #include "transfer/ImageCache.h"
+#include "transfer/TransferJournal.h"
+
+#include "db/TbConnectionHooks.h"
 
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
@@ -10,6 +14,7 @@
 #include "foundation/Observable.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ScopeGuard.h"
+#include "platform/botan/Ciphers.h"
 #include "platform/curl/InternetUtils.h"
 #include "platform/curl/KqHTTP.h"
 #include "settings/ConnectionConversions.h"
@@ -19,6 +24,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
@@ -28,6 +34,8 @@ namespace tb {
 namespace {
 
 TCustomFTPTaskManager* gCurrentFTPTaskManager = nullptr;
+// The log says once per run that queued tasks do not persist.
+std::atomic<bool> gNotPersistentSaid{false};
 
 // A wait's pause, the event loop running. Once the application is quitting
 // a nested loop returns at once: the pause then sleeps instead of spinning.
@@ -158,7 +166,9 @@ void TCustomFTPTaskManager::Construct(bool ALoadTasks)
     gCurrentFTPTaskManager = this;
     try {
         fRootImageCacheDirectory = GetUserDataDir(true) + QStringLiteral("ImageCache/");
-        FFtpTaskList = std::make_unique<TMemoryFTPTaskList>();
+        SetFtpTaskList(CreateDatabaseTaskList());
+        if (!fTasksPersistent && LocalServer() == nullptr && !gNotPersistentSaid.exchange(true))
+            WriteLog(NotPersistentText(), QStringLiteral("TCustomFTPTaskManager.Create()"));
         fUploadsFinishedNotification = std::make_unique<TObservable>();
         fImageCache = &CacheImageList();
         if (ALoadTasks)
@@ -243,6 +253,27 @@ void TCustomFTPTaskManager::SetImageCache(TCacheImageList* ACache)
 void TCustomFTPTaskManager::SetFtpTaskList(std::unique_ptr<TFTPTaskList> AList)
 {
     FFtpTaskList = AList ? std::move(AList) : std::make_unique<TMemoryFTPTaskList>();
+    const auto* database = dynamic_cast<const TDatabaseFTPTaskList*>(FFtpTaskList.get());
+    fTasksPersistent = database != nullptr && database->Available();
+}
+
+QString TCustomFTPTaskManager::NotPersistentText()
+{
+    return QStringLiteral("Unfinished transfers will not survive a restart of the program: the "
+                          "local task database cannot be used");
+}
+
+std::unique_ptr<TFTPTaskList> TCustomFTPTaskManager::CreateDatabaseTaskList()
+{
+    // The program's private local server, started here when no profile
+    // started it yet; without one (or when it fails) nothing is stored.
+    if (LocalServer() == nullptr)
+        return nullptr;
+    auto list = std::make_unique<TDatabaseFTPTaskList>(
+        TDatabaseFTPTaskList::TOptionsSource{}, GetUserDataDir(true));
+    if (!list->Available())
+        return nullptr;
+    return list;
 }
 
 bool TCustomFTPTaskManager::IsDestroying() const
@@ -392,6 +423,55 @@ void TCustomFTPTaskManager::CheckFTPSettings()
 
 TFTPConfig* TCustomFTPTaskManager::GetConfig(const QString& AKey)
 {
+    return GetConfig(AKey, nullptr);
+}
+
+TFTPConfig* TCustomFTPTaskManager::GetConfigFromStored(const TCustomFTPConfigItem& ARecord)
+{
+    return GetConfig(ARecord.Fconfiguration_name, &ARecord);
+}
+
+namespace {
+
+// What a stored record holds replaces the profile's settings; a blank host,
+// user or password keeps the profile's (the rows we write hold no password).
+void ftpManagerApplyStored(const TCustomFTPConfigItem& ARecord, TFTPSettings& ASettings)
+{
+    TFTPClientSettings& client = ASettings.ClientSettings;
+    if (!ARecord.Ffile_protocol.trimmed().isEmpty())
+        client.FileProtocol = StrToFileProtocol(ARecord.Ffile_protocol);
+    if (!ARecord.Fftp_host.trimmed().isEmpty())
+        client.Server = ARecord.Fftp_host.trimmed();
+    if (ARecord.Fftp_port > 0)
+        client.Port = ARecord.Fftp_port;
+    if (!ARecord.Fftp_user.isEmpty())
+        client.Username = ARecord.Fftp_user;
+    // Rows of earlier versions hold enciphered passwords.
+    if (!ARecord.Fftp_pasw.isEmpty())
+        client.Password = DecryptStr(ARecord.Fftp_pasw);
+    client.PassiveMode = ARecord.Fftp_passive;
+    if (ARecord.Fuse_proxy && !ARecord.Fproxy.trimmed().isEmpty()) {
+        client.Proxy.Using = true;
+        client.Proxy.Server = ARecord.Fproxy.trimmed();
+        if (ARecord.Fproxy_port > 0)
+            client.Proxy.Port = ARecord.Fproxy_port;
+        if (!ARecord.Fproxy_user.isEmpty())
+            client.Proxy.Username = ARecord.Fproxy_user;
+        if (!ARecord.Fproxy_pasw.isEmpty())
+            client.Proxy.Password = DecryptStr(ARecord.Fproxy_pasw);
+    }
+    if (ARecord.Fmax_ftp_threads > 0)
+        ASettings.MaxFTPThreads = ARecord.Fmax_ftp_threads;
+    if (!ARecord.Fstore_dir.trimmed().isEmpty())
+        ASettings.FTPStoreDir = ARecord.Fstore_dir.trimmed();
+    ASettings.CachedFTPImages = ARecord.Fcache_image;
+}
+
+}  // namespace
+
+TFTPConfig* TCustomFTPTaskManager::GetConfig(
+    const QString& AKey, const TCustomFTPConfigItem* ARecord)
+{
     const QString key = AKey.trimmed();
     if (key.isEmpty() || answersOnly_ || IsDestroying())
         return nullptr;
@@ -399,8 +479,12 @@ TFTPConfig* TCustomFTPTaskManager::GetConfig(const QString& AKey)
     if (it != fConfigList.end())
         return it->second.get();
     try {
+        // The current profile's settings (with its passwords from the secret
+        // store), the name as the server.
         TFTPSettings settings = GetCurrentFTPSettings();
         settings.ClientSettings.Server = key;
+        if (ARecord)
+            ftpManagerApplyStored(*ARecord, settings);
         auto config = std::make_unique<TFTPConfig>(this, ++fMaxConfigID, key, settings);
         TFTPConfig* result = config.get();
         fConfigList.emplace(key, std::move(config));
@@ -839,7 +923,9 @@ void TCustomFTPTaskManager::DeleteTaskFromConfig(qint32 AConfigID)
                 return;
         }
         if (TFTPTaskList* list = FtpTaskList())
-            list->DeleteTaskForConfig(config->ConfigName(), FTaskIDNotDel);
+            // The stored tasks up to FTaskIDNotDel wait for a later session.
+            list->DeleteTaskForConfig(
+                config->ConfigName(), FTaskIDNotDel > 0 ? FTaskIDNotDel + 1 : 0);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.DeleteTaskFromConfig()"));
     }
@@ -1483,9 +1569,174 @@ bool TCustomFTPTaskManager::RestoreSampleDatabaseFiles(const QString& AConfigNam
 
 void TCustomFTPTaskManager::LoadTasksFromIniFile()
 {
-    // The tasks of earlier runs are kept by the task database, which comes
-    // later; the in-memory list starts empty.
-    RefreshSetting();
+    LoadTasksFromIniFile(UnfinishedTasksQuestion());
+}
+
+namespace {
+
+TUnfinishedTasksAnswer ftpManagerAskUnfinished(IUnfinishedTasksQuestion* AQuestion, int ACount)
+{
+    QCoreApplication::processEvents();
+    if (!AQuestion) {
+        WriteLog(QStringLiteral("%1 unfinished FTP tasks wait for the next session").arg(ACount),
+            QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+        return TUnfinishedTasksAnswer::IgnoreUntilNextSession;
+    }
+    const TUnfinishedTasksAnswer answer = AQuestion->AskUnfinishedTasks(ACount);
+    WriteLog(QStringLiteral("Unfinished FTP tasks: %1, answered \"%2\"")
+                 .arg(ACount)
+                 .arg(UnfinishedTasksAnswerText(answer)),
+        QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+    return answer;
+}
+
+// The stored task as a worker's item takes it.
+void ftpManagerLegacyToStored(const TLegacyFTPTask& ALegacy, TCustomFTPTaskItem& AItem)
+{
+    AItem.fItemID = ALegacy.TaskID;
+    AItem.fTaskType = ALegacy.TaskType;
+    AItem.fTarget = ALegacy.Target;
+    AItem.fSource = ALegacy.Source;
+    AItem.fDeleteAfterUpload = ALegacy.DeleteAfterUpload;
+    AItem.fPriority = ALegacy.Priority;
+    AItem.fLastError = ALegacy.LastError;
+    AItem.fCountTry = 0;
+    if (!ALegacy.ResizeRule.trimmed().isEmpty())
+        AItem.fResizeRule = TResizeRule::CreateFromString(ALegacy.ResizeRule);
+}
+
+}  // namespace
+
+TUnfinishedTasksAnswer TCustomFTPTaskManager::LoadTasksFromIniFile(
+    IUnfinishedTasksQuestion* AQuestion)
+{
+    TUnfinishedTasksAnswer answer = TUnfinishedTasksAnswer::None;
+    if (answersOnly_)
+        return answer;
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
+    try {
+        const QString dataDir = GetUserAppDataDir();
+        const QString legacy = dataDir + LegacyFTPTaskFileName;
+        if (QFileInfo::exists(legacy)) {
+            answer = LoadLegacyTaskFile(legacy, AQuestion);
+        } else if (TFTPTaskList* list = FtpTaskList()) {
+            // What the server confirmed before the last run ended is done.
+            const int finished = RemoveJournalledFinishedTasks(*list, dataDir);
+            if (finished > 0)
+                WriteLog(QStringLiteral("%1 finished FTP tasks removed from the task database")
+                             .arg(finished),
+                    QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+            const int count = list->GetNotFinishedTasksCount();
+            if (count > 0) {
+                answer = ftpManagerAskUnfinished(AQuestion, count);
+                if (!alive->load())
+                    return answer;
+                switch (answer) {
+                case TUnfinishedTasksAnswer::CleanQueue:
+                    list->CleanTasks();
+                    break;
+                case TUnfinishedTasksAnswer::Start:
+                    LoadStoredTasks();
+                    break;
+                case TUnfinishedTasksAnswer::IgnoreUntilNextSession: {
+                    const qint32 maxID = list->GetMaxTaskID();
+                    AllocateTaskID(maxID);
+                    FTaskIDNotDel = maxID;
+                    break;
+                }
+                case TUnfinishedTasksAnswer::None:
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+    }
+    if (alive->load())
+        RefreshSetting();
+    return answer;
+}
+
+void TCustomFTPTaskManager::LoadStoredTasks()
+{
+    TFTPTaskList* list = FtpTaskList();
+    const bool wasStopped = fForceStopFTPManager.exchange(true);
+    const TScopeExit restore([this, wasStopped] {
+        fNeedUpdateIniFile = true;
+        fForceStopFTPManager.store(wasStopped);
+    });
+    AllocateTaskID(list->GetMaxTaskID());
+    const std::unique_ptr<TTaskList> stored = list->LoadTaskList();
+    if (!stored)
+        return;
+    for (const auto& record : stored->FConfigList) {
+        TFTPConfig* config = GetConfigFromStored(*record);
+        if (!config)
+            continue;
+        for (const auto& task : record->FTaskList)
+            config->AddStoredTask(*task);
+    }
+    TasksChanged();
+}
+
+TUnfinishedTasksAnswer TCustomFTPTaskManager::LoadLegacyTaskFile(
+    const QString& AFileName, IUnfinishedTasksQuestion* AQuestion)
+{
+    const QList<TLegacyFTPTaskSection> sections = ReadLegacyFTPTaskFile(AFileName);
+    TUnfinishedTasksAnswer answer = TUnfinishedTasksAnswer::None;
+    if (sections.size() > 1) {
+        // The question runs the event loop: the manager may end meanwhile.
+        const std::shared_ptr<std::atomic<bool>> alive = alive_;
+        answer = ftpManagerAskUnfinished(AQuestion, int(sections.size()));
+        if (!alive->load())
+            return answer;
+    } else if (sections.size() == 1 && sections.front().IsTask)
+        answer = TUnfinishedTasksAnswer::Start;
+    if (answer == TUnfinishedTasksAnswer::IgnoreUntilNextSession) {
+        // The file stays for the next start; new tasks take ids above its.
+        for (const TLegacyFTPTaskSection& section : sections)
+            if (section.IsTask)
+                AllocateTaskID(section.Task.TaskID);
+        return answer;
+    }
+    if (answer == TUnfinishedTasksAnswer::Start) {
+        const bool wasStopped = fForceStopFTPManager.exchange(true);
+        const TScopeExit restore([this, wasStopped] {
+            fNeedUpdateIniFile = true;
+            fForceStopFTPManager.store(wasStopped);
+        });
+        bool added = false;
+        for (const TLegacyFTPTaskSection& section : sections) {
+            if (!section.IsTask) {
+                if (!section.Config.Fconfiguration_name.trimmed().isEmpty())
+                    GetConfigFromStored(section.Config);
+                continue;
+            }
+            if (section.Task.ConfigName.isEmpty())
+                continue;
+            TFTPConfig* config = GetConfig(section.Task.ConfigName);
+            if (!config)
+                continue;
+            TCustomFTPTaskItem item;
+            ftpManagerLegacyToStored(section.Task, item);
+            // From now on the task database keeps it.
+            if (TFTPTaskList* list = FtpTaskList())
+                if (item.fTaskType == TTaskType::ttUpLoad || item.fTaskType == TTaskType::ttDelete)
+                    list->InsertNewTask(config->ConfigName(), item);
+            added = config->AddStoredTask(item) != 0 || added;
+        }
+        if (added)
+            TasksChanged();
+    }
+    // "Clean Queue" and the rest: the file goes (emptied first, so that a
+    // file that cannot be removed offers nothing again).
+    QFile file(AFileName);
+    if (answer == TUnfinishedTasksAnswer::CleanQueue && file.open(QIODevice::WriteOnly))
+        file.close();
+    if (!QFile::remove(AFileName))
+        WriteLog(QStringLiteral("The task file could not be removed: ") + AFileName,
+            QStringLiteral("TCustomFTPTaskManager.LoadTasksFromIniFile"));
+    return answer;
 }
 
 void TCustomFTPTaskManager::SaveNecessaryTasksToIniFile()
@@ -1512,6 +1763,7 @@ void TCustomFTPTaskManager::SaveNecessaryTasksToIniFile()
             // The stored rows carry no password: the profile keeps it.
             list->InsertNewConfig(item);
         }
+        list->FlushUpdate();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCustomFTPTaskManager.SaveNecessaryTasksToIniFile"));
     }

@@ -30,6 +30,7 @@
 #include "transfer/FTPTaskQueue.h"
 #include "transfer/ImageConverter.h"
 #include "transfer/TransferTaskTypes.h"
+#include "transfer/UnfinishedFTPTasks.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -103,12 +104,22 @@ public:
     // The image cache the picture operations use (the process's by default).
     TCacheImageList& ImageCache() const { return *fImageCache; }
     void SetImageCache(TCacheImageList* ACache);
-    // The task database (an in-memory one until another is set).
+    // The task database: the local server's when the program registered
+    // one and it could be used, else an in-memory one (the log then says
+    // once that unfinished transfers will not survive a restart).
     TFTPTaskList* FtpTaskList() override { return FFtpTaskList.get(); }
+    // Null gives an in-memory list.
     void SetFtpTaskList(std::unique_ptr<TFTPTaskList> AList);
-    // When above 0, deleting a configuration's tasks removes from the task
-    // database only the tasks of this id or higher.
+    // Whether queued uploads and deletions survive a restart (the task
+    // database is on the disk).
+    bool TasksPersistent() const { return fTasksPersistent; }
+    // When above 0, the stored tasks up to this id belong to a later
+    // session: deleting a configuration's tasks removes from the task
+    // database only those with a higher id.
+    qint32 TaskIDNotDel() const { return FTaskIDNotDel; }
     void SetTaskIDNotDel(qint32 AValue) { FTaskIDNotDel = AValue; }
+    // The text the log and the queue window show when tasks do not persist.
+    static QString NotPersistentText();
 
     // --- the shop's answers (virtual; the base raises "need override"
     // where a shop must answer)
@@ -309,7 +320,22 @@ public:
     bool RestoreSampleDatabaseFiles(const QString& AConfigName);
 
     // --- unfinished tasks of earlier runs
+    // The tasks of the last run offered through the registered question.
     void LoadTasksFromIniFile();
+    // The same with AQuestion (null: nobody is asked, the tasks wait for
+    // the next session). The task file of older versions, when present, is
+    // read in place of the task database and deleted (kept after "Ignore
+    // until Next Session"); a file of one section is not asked about: a
+    // lone task is loaded. Otherwise the tasks the journal records as
+    // finished leave the database, and the rest are asked about:
+    //  - Start: the stored configurations and tasks are loaded and run;
+    //  - Ignore until Next Session: nothing is loaded, new task ids follow
+    //    the stored ones, and TaskIDNotDel keeps the stored tasks;
+    //  - Clean Queue: the stored tasks are removed.
+    // Returns the answer (None when nothing was asked).
+    TUnfinishedTasksAnswer LoadTasksFromIniFile(IUnfinishedTasksQuestion* AQuestion);
+    // Every configuration that holds tasks written to the task database
+    // (the minute timer, and the destructor).
     void SaveNecessaryTasksToIniFile();
 
     // IFTPQueueOwner.
@@ -369,6 +395,17 @@ protected:
 
 private:
     void Construct(bool ALoadTasks);
+    // The local server's task database when it can be used, else null.
+    static std::unique_ptr<TFTPTaskList> CreateDatabaseTaskList();
+    // GetConfig; a configuration made for ARecord takes its stored values.
+    TFTPConfig* GetConfig(const QString& AKey, const TCustomFTPConfigItem* ARecord);
+    // The configuration of a stored record: the existing one, or a new one
+    // with the current profile's settings overwritten by the record's (a
+    // blank host, user or password keeps the profile's).
+    TFTPConfig* GetConfigFromStored(const TCustomFTPConfigItem& ARecord);
+    TUnfinishedTasksAnswer LoadLegacyTaskFile(
+        const QString& AFileName, IUnfinishedTasksQuestion* AQuestion);
+    void LoadStoredTasks();
     // AHandler wrapped so that it does nothing once ClearCommonOnTaskFinish
     // dropped AOwner's handlers; unwrapped without an owner. The handlers of
     // an owner run on the main thread (synchronised finish and error).
@@ -390,6 +427,7 @@ private:
     bool fIsSampleDatabaseMode = false;
     QString fRootImageCacheDirectory;
     std::unique_ptr<TFTPTaskList> FFtpTaskList;
+    bool fTasksPersistent = false;
     TCacheImageList* fImageCache = nullptr;
     mutable std::mutex hostMutex_;
     QString currentHost_;

@@ -702,6 +702,12 @@ void TFTPThread::Execute()
             task->fSuccessTransferFile = false;
             const bool isUpload = task->fTaskType == TTaskType::ttUpLoad;
             try {
+                // A queued upload or deletion is on the disk before it is
+                // sent: a crash now still finds it at the next start.
+                if (task->fTaskType == TTaskType::ttUpLoad
+                    || task->fTaskType == TTaskType::ttDelete)
+                    if (TFTPTaskList* db = owner ? owner->FtpTaskList() : nullptr)
+                        db->WaitTaskStored(task->fItemID, 10000);
                 RunTask(*task);
                 FinishTask(task);
             } catch (const ETaskStop& e) {

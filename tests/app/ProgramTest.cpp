@@ -11,6 +11,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -48,10 +49,11 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     ASSERT_TRUE(home.waitForLog(kConnectedToSample)) << home.log().toStdString();
     const QString log = home.log();
     // An empty home comes up on its own sample shop: the sandbox profile on
-    // the private local server, the sample restored before the main window.
+    // the private local server (started first for the transfer task
+    // database), the sample restored before the main window.
     const char* steps[] = {"Single instance lock taken",
         "Data folder: ", "Settings read; first run: yes", "Local server folder ",
-        "Restoring the sample shop into", "Local server started: ", "Sample shop restored",
+        "Local server started: ", "Restoring the sample shop into", "Sample shop restored",
         "Main window created", "AppTermNorm cleared", "Start-up finished",
         "Connecting to \"Sandbox (Sample Data)\"", "Connected to \"Sandbox (Sample Data)\""};
     qsizetype at = -1;
@@ -90,6 +92,29 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     // The local server went with the program.
     EXPECT_TRUE(home.log().contains(QStringLiteral("local server stopped")));
     EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
+}
+
+// Transfers the last run left (an older version's task file here) are asked
+// about once the main window exists; nobody answers, so the box says
+// "Ignore until Next Session" by itself and the file waits for the next start.
+TEST(Program, AStartWithUnfinishedTransfersAsksAboutThemOverTheMainWindow)
+{
+    ProgramHome home;
+    ASSERT_TRUE(QDir().mkpath(home.dataDir()));
+    QFile tasks(home.dataDir() + QStringLiteral("ftp_tasks.ini"));
+    ASSERT_TRUE(tasks.open(QIODevice::WriteOnly));
+    tasks.write("[Configuration - shop]\nconfiguration_name=ftp.example.com\n"
+                "[3]\nconfiguration_name=ftp.example.com\ntask_type=1\n"
+                "local_target=/tmp/a.jpg\nremote_target=/image/a.jpg\n"
+                "[4]\nconfiguration_name=ftp.example.com\ntask_type=3\ntarget=/image/b.jpg\n");
+    tasks.close();
+    auto program = home.start({}, 8000);
+    EXPECT_EQ(finish(*program), 0) << program->readAllStandardError().toStdString();
+    const QString log = home.log();
+    const qsizetype asked = log.indexOf(
+        QStringLiteral("Unfinished FTP tasks: 3, answered \"Ignore until Next Session\""));
+    EXPECT_GT(asked, log.indexOf(QStringLiteral("Start-up finished"))) << log.toStdString();
+    EXPECT_TRUE(tasks.exists());
 }
 
 TEST(Program, KillNineLeavesTheCleanExitFlagFalseForTheNextStart)

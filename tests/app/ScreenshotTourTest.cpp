@@ -112,6 +112,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     // The pictures held in the upload queue, counted in the status bar.
     EXPECT_TRUE(
         home.log().contains(QStringLiteral("Status bar shows \"Uploading file(s). 5 remaining\"")));
+    // The start-up question about a stored upload, answered by its own button.
+    EXPECT_TRUE(home.log().contains(
+        QStringLiteral("Unfinished tasks question answered \"Ignore until Next Session\"")));
 
     for (const char* name : {
              "main-window",
@@ -184,6 +187,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "category-browse",
              "ftp-browser-folders",
              "status-bar-uploads",
+             "unfinished-tasks-question",
              "ftp-browser-files",
              "ftp-tasks-queue",
              "image-viewer",

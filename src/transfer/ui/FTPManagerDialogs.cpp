@@ -1,4 +1,5 @@
 #include "transfer/ui/FTPManagerDialogs.h"
+#include "transfer/ui/UnfinishedTasksQuestion.h"
 
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
@@ -84,6 +85,7 @@ bool TFTPManagerDialogs::ConfirmWithRemember(int AId, const QString& AText, cons
 void RegisterFTPManagerDialogs()
 {
     SetFTPManagerUi(std::make_shared<TFTPManagerDialogs>());
+    RegisterUnfinishedTasksQuestion();
 }
 
 }  // namespace tb

@@ -40,7 +40,8 @@ private:
     QList<QPointer<QWidget>> disabledWindows_;
 };
 
-// Registers the dialogs with the task manager.
+// Registers the dialogs with the task manager (the start-up question about
+// unfinished tasks too, UnfinishedTasksQuestion.h).
 void RegisterFTPManagerDialogs();
 
 }  // namespace tb

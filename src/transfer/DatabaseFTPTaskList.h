@@ -1,0 +1,126 @@
+#pragma once
+// The task database of the FTP queues: the database "tb_ftp_tasks_db" on the
+// program's private local server, with its tables `config` (one row per
+// profile that has or had queued tasks) and `tasks` (one row per unfinished
+// task). Task inserts and deletions are batched (up to about a hundred per
+// statement) and handed to a background SQL queue (SQLTaskManager.h), whose
+// file keeps them on the disk until they ran; a batch waits at most about a
+// second, and at once when a worker is about to take one of its tasks
+// (WaitTaskStored). Configuration rows, counts and reads run at once on a
+// connection of the list's own.
+//
+// Values go into statements as single-quoted literals escaped for a session
+// whose sql_mode this list sets itself (no NO_BACKSLASH_ESCAPES), on its own
+// connection as on the queue's. No password is ever written to a new row:
+// a configuration rebuilt from a row takes its passwords from the profile.
+//
+// When the local server cannot be made or started, every operation does
+// nothing, the counts are 0, and the log says once that unfinished transfers
+// will not survive a restart (Available() is false).
+//
+// Threads: any thread. Construct on the main thread (the local server is
+// started there when needed).
+
+#include "transfer/FTPTaskList.h"
+#include "transfer/SQLTaskManager.h"
+
+#include "platform/mysql/MySqlConnection.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tb {
+
+class TDatabaseFTPTaskList : public TFTPTaskList {
+public:
+    static inline const QString DatabaseName = QStringLiteral("tb_ftp_tasks_db");
+    static inline const QString ConnectionName = QStringLiteral("FTPTaskListConnection");
+    // The session mode of both connections (the escaping relies on it).
+    static inline const QString SessionSqlMode = QStringLiteral("NO_ENGINE_SUBSTITUTION");
+    static constexpr int kBatchSize = 100;
+    static constexpr int kLoadPageSize = 50000;
+
+    // Options of a session on the local server without a database; throws
+    // when the server cannot be made to run.
+    using TOptionsSource = std::function<TMySqlConnectOptions()>;
+
+    // An empty AOptions takes the registered local server's owner session
+    // (TbConnectionHooks.h); AFolder is the data folder of the queue file.
+    explicit TDatabaseFTPTaskList(TOptionsSource AOptions = {}, const QString& AFolder = {});
+    // Flushes, waits for the queue to run what it holds while it makes
+    // progress (at most the queue wait), and leaves the rest in the queue
+    // file for the next start.
+    ~TDatabaseFTPTaskList() override;
+    TDatabaseFTPTaskList(const TDatabaseFTPTaskList&) = delete;
+    TDatabaseFTPTaskList& operator=(const TDatabaseFTPTaskList&) = delete;
+
+    // Every column of the row is written (a changed host, user or folder
+    // too); the passwords are stored blank.
+    void InsertNewConfig(const TCustomFTPConfigItem& AConfig) override;
+    void InsertNewTask(const QString& AConfigName, const TCustomFTPTaskItem& AItem) override;
+    void DeleteTask(qint32 ATaskID) override;
+    // Queued behind the inserts handed on before it, so none of them comes
+    // back afterwards.
+    void DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID) override;
+    void CleanTasks() override;
+    void FlushUpdate() override;
+    bool WaitTaskStored(qint32 ATaskID, int AMsec) override;
+    // The counts and the list include what the queue still holds (it is run
+    // first, for up to the queue wait).
+    qint32 GetMaxTaskID() override;
+    int GetNotFinishedTasksCount() override;
+    std::unique_ptr<TTaskList> LoadTaskList() override;
+
+    bool Available() const { return FSQLTaskManager != nullptr; }
+    TSQLTaskManager* SqlQueue() const { return FSQLTaskManager.get(); }
+    // How long reads and the destructor wait for the queue to run.
+    void SetQueueWait(int AMsec) { FQueueWaitMsec = AMsec; }
+
+    // What the log says when the database cannot be used.
+    static QString NotPersistentText(const QString& AReason);
+
+private:
+    bool CheckLocalDatabase();  // under FDbLock
+    // Both tables made; with ACheckFirst only those that fail a look.
+    void CreateTables(bool ACheckFirst);  // under FDbLock
+    void FillConfigList();
+    void FlushLocked();  // under FUpdateLock
+    qint32 GetConfigID(const QString& AName);  // under FUpdateLock
+    // Runs one statement on the list's connection; throws TMySqlError.
+    void ExecSQL(const QString& ASQL);  // under FDbLock
+    std::unique_ptr<TMySqlResult> Query(const QString& ASQL);  // under FDbLock
+    void SettleQueue();
+    void FlushLoop();
+
+    TOptionsSource FOptionsSource;
+    TMySqlConnectOptions FOptions;  // of the session without database
+    QString FFolder;
+
+    std::mutex FDbLock;  // the connection
+    TMySqlConnection FDBConnection;
+
+    std::mutex FUpdateLock;  // the pending lists, the configuration numbers
+    QMap<qint32, QString> FAppendTasks;  // task id -> its VALUES tuple
+    QList<qint32> FDelTaskIDs;
+    QSet<qint32> FDelTaskSet;
+    QHash<QString, qint32> FConfigItems;  // profile name -> id_config
+    std::chrono::steady_clock::time_point FPendingSince;
+    quint64 FInsertMark = 0;  // the queue's mark of the last insert batch
+    bool FStopFlusher = false;
+    std::condition_variable FPendingChanged;
+    std::thread FFlusher;
+
+    std::unique_ptr<TSQLTaskManager> FSQLTaskManager;
+    int FQueueWaitMsec = 30000;
+};
+
+}  // namespace tb
