@@ -25,7 +25,8 @@ namespace {
 constexpr char kJournalSent = 'S';
 constexpr char kJournalFinished = 'F';
 constexpr int kJournalCheckSize = 4;
-constexpr qsizetype kJournalSentSize = 1 + 4 + 8 + TTransferJournal::kDigestSize + kJournalCheckSize;
+constexpr qsizetype kJournalSentSize =
+    1 + 4 + 8 + TTransferJournal::kDigestSize + kJournalCheckSize;
 constexpr qsizetype kJournalFinishedSize = 1 + 4 + kJournalCheckSize;
 // The file is written anew once it holds this many records more than it needs.
 constexpr int kJournalSlack = 512;
@@ -142,8 +143,8 @@ void TTransferJournal::Load()
     while (at < data.size()) {
         const char kind = data[at];
         const qsizetype size = kind == kJournalSent ? kJournalSentSize
-            : kind == kJournalFinished                ? kJournalFinishedSize
-                                                      : 0;
+            : kind == kJournalFinished              ? kJournalFinishedSize
+                                                    : 0;
         if (size == 0 || at + size > data.size())
             break;
         const char* record = data.constData() + at;

@@ -88,7 +88,10 @@ protected:
         folders = nullptr;
     }
 
-    static QString path(const char* ASub) { return QDir(folders->path()).filePath(QString::fromLatin1(ASub)); }
+    static QString path(const char* ASub)
+    {
+        return QDir(folders->path()).filePath(QString::fromLatin1(ASub));
+    }
 
     QProcessEnvironment driverEnvironment() const
     {
@@ -141,9 +144,8 @@ protected:
     // One killed run and its restart; checks what is on the server.
     void crashAndResume(const QString& AMoment, bool ALarge, bool AAllStored, TCrashServer AServer)
     {
-        const QString remote = QStringLiteral("/crash-%1-%2")
-                                   .arg(QCoreApplication::applicationPid())
-                                   .arg(++cycle);
+        const QString remote =
+            QStringLiteral("/crash-%1-%2").arg(QCoreApplication::applicationPid()).arg(++cycle);
         const QString onDisk = Env("TB_TEST_FTP_CHROOT_DIR") + remote;
         const QString sources = path(ALarge ? "large" : "small");
         const qsizetype logBefore = ReadAll(Env("TB_TEST_FTP_LOG")).size();
@@ -187,16 +189,18 @@ protected:
             EXPECT_EQ(landed, all.mid(0, landed.size())) << "not the first files queued";
         const QString log = QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_LOG")).mid(logBefore));
         // Whatever a worker took up lands.
-        const QRegularExpression started(QStringLiteral("UPLOAD: Client \"[^\"]*\", \"%1/([^\"]+)\"")
-                                             .arg(QRegularExpression::escape(remote)));
+        const QRegularExpression started(
+            QStringLiteral("UPLOAD: Client \"[^\"]*\", \"%1/([^\"]+)\"")
+                .arg(QRegularExpression::escape(remote)));
         for (auto it = started.globalMatch(log); it.hasNext();)
             EXPECT_TRUE(landed.contains(it.next().captured(1))) << "lost after it was sent";
         for (const QString& name : all) {
             const QByteArray source = ReadAll(QDir(sources).filePath(name));
             // A complete upload names the file's whole size; a cut one less.
-            const QString complete = QStringLiteral("OK UPLOAD: Client \"127.0.0.1\", \"%1/%2\", %3 bytes,")
-                                         .arg(remote, name)
-                                         .arg(source.size());
+            const QString complete =
+                QStringLiteral("OK UPLOAD: Client \"127.0.0.1\", \"%1/%2\", %3 bytes,")
+                    .arg(remote, name)
+                    .arg(source.size());
             const int uploads = int(log.count(complete));
             if (landed.contains(name)) {
                 EXPECT_EQ(ReadAll(QDir(onDisk).filePath(name)), source) << name.toStdString();
@@ -232,8 +236,7 @@ TEST_F(TransferCrash, KilledRunsResumeWithEveryStoredFileOnTheServerOnce)
     const TMoment moments[] = {
         {"while queuing", {u"queuing:60"_s, u"queuing:130"_s, u"queuing:199"_s}, false, false},
         {"right after queuing", {u"queued"_s, u"queued"_s, u"queued"_s}, false, false},
-        {"during the first uploads", {u"sending:1"_s, u"sending:2"_s, u"sending:5"_s}, false,
-            true},
+        {"during the first uploads", {u"sending:1"_s, u"sending:2"_s, u"sending:5"_s}, false, true},
         {"in the middle of a large file", {u"large"_s, u"large"_s, u"large"_s}, true, true},
         {"after a confirmation, before the journal has it",
             {u"confirmed:1"_s, u"confirmed:40"_s, u"confirmed:150"_s}, false, true},

@@ -207,7 +207,8 @@ int runQueue(const QStringList& AArgs)
             return now > 0 && now < size;
         });
     } else if (moment.name == QStringLiteral("sqlwrite")) {
-        const QString file = QDir(data).filePath(TDatabaseFTPTaskList::ConnectionName + QStringLiteral(".dat"));
+        const QString file =
+            QDir(data).filePath(TDatabaseFTPTaskList::ConnectionName + QStringLiteral(".dat"));
         auto changes = std::make_shared<int>(0);
         auto last = std::make_shared<qint64>(-1);
         const int count = moment.count;
