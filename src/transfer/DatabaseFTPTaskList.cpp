@@ -464,6 +464,9 @@ bool TDatabaseFTPTaskList::WaitChangesStored(int AMsec)
 
 void TDatabaseFTPTaskList::ForgetStoredDeletions(int AMsec)
 {
+    // One at a time: a caller that waits for the disk finds the flusher's
+    // batches forgotten too.
+    std::lock_guard forgetting(FForgetLock);
     QList<std::pair<quint64, QList<qint32>>> batches;
     {
         std::lock_guard lock(FUpdateLock);

@@ -131,6 +131,7 @@ private:
     std::thread FFlusher;
     // Deletions handed on: the queue's mark of their statement, their ids.
     QList<std::pair<quint64, QList<qint32>>> FForgetAfter;  // under FUpdateLock
+    std::mutex FForgetLock;  // taken before FUpdateLock
 
     std::unique_ptr<TTransferJournal> FJournal;
 

@@ -13,7 +13,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -207,20 +206,20 @@ void stopWithResult(TFTPConfig& AConfig, TFTPTaskItem& ATask)
 class TDigestDevice : public QIODevice {
 public:
     TDigestDevice() { open(QIODevice::WriteOnly); }
-    QByteArray result() const { return hash_.result(); }
+    QByteArray result() { return hash_.final(); }
     qint64 written() const { return written_; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* AData, qint64 ASize) override
     {
-        hash_.addData(QByteArrayView(AData, ASize));
+        hash_.update(AData, ASize);
         written_ += ASize;
         return ASize;
     }
 
 private:
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    TSha256 hash_;
     qint64 written_ = 0;
 };
 
@@ -975,7 +974,7 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     // remote file can be told from a cut one.
     if (journal != nullptr)
         if (const auto file = TTransferJournal::DescribeFile(ATask.fSource))
-            journal->NoteSending(ATask.fItemID, *file);
+            journal->NoteSending(ATask.fItemID, *file, false);
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
     FTP_->UploadFile(ATask.fSource, ATask.fTarget);

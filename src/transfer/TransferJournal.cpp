@@ -4,6 +4,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "platform/botan/Ciphers.h"
 #include "transfer/FTPTaskList.h"
 
 #include <QtCore/QCryptographicHash>
@@ -76,6 +77,26 @@ QByteArray journalRecord(char AKind, qint32 ATaskID, const TTransferJournal::TSe
     return out;
 }
 
+// The file grows by this much at a time, zeros written ahead: a record then
+// overwrites blocks that exist already, and its sync need not wait for the
+// file system's own journal.
+constexpr qint64 kJournalGrowth = 64 * 1024;
+
+bool journalWriteAt(int AFile, const char* AData, qsizetype ASize, qint64 AOffset)
+{
+    qsizetype done = 0;
+    while (done < ASize) {
+        const ssize_t n =
+            ::pwrite(AFile, AData + done, size_t(ASize - done), off_t(AOffset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool journalWriteAll(int AFile, const QByteArray& ABytes)
 {
     qsizetype done = 0;
@@ -110,14 +131,38 @@ TTransferJournal::TTransferJournal(const QString& AFolder)
     filePath_ = folder_ + FileName;
     QDir().mkpath(folder_);
     ::chmod(QFile::encodeName(folder_).constData(), 0700);
-    std::lock_guard lock(mutex_);
-    Load();
+    {
+        std::lock_guard lock(mutex_);
+        Load();
+    }
+    syncer_ = std::thread([this] { SyncLoop(); });
 }
 
 TTransferJournal::~TTransferJournal()
 {
+    {
+        std::lock_guard lock(syncWantMutex_);
+        stopSyncer_ = true;
+    }
+    syncWanted_.notify_all();
+    if (syncer_.joinable())
+        syncer_.join();
     if (file_ >= 0)
         ::close(file_);
+}
+
+void TTransferJournal::SyncLoop()
+{
+    std::unique_lock lock(syncWantMutex_);
+    for (;;) {
+        syncWanted_.wait(lock, [this] { return stopSyncer_ || syncWant_ > syncedSeq_.load(); });
+        if (stopSyncer_)
+            return;
+        const quint64 want = syncWant_;
+        lock.unlock();
+        SyncUpTo(want);
+        lock.lock();
+    }
 }
 
 void TTransferJournal::SetWriteHook(TWriteHook AHook)
@@ -165,13 +210,18 @@ void TTransferJournal::Load()
         ++fileRecords_;
         at += size;
     }
-    if (at < data.size()) {
-        // A torn last record: cut off, so that new records follow the good ones.
+    writeOffset_ = at;
+    allocated_ = data.size();
+    // Zeros after the records are room written ahead; anything else is a
+    // torn last record, cut off so that new records follow the good ones.
+    if (std::any_of(data.cbegin() + at, data.cend(), [](char c) { return c != 0; })) {
         WriteLog(QStringLiteral("Transfer journal: %1 bytes of an unfinished record dropped")
                      .arg(data.size() - at),
             QStringLiteral("TTransferJournal.Load"));
-        if (!CompactLocked())
+        if (!CompactLocked()) {
             ::truncate(QFile::encodeName(filePath_).constData(), at);
+            allocated_ = at;
+        }
     }
 }
 
@@ -180,57 +230,125 @@ bool TTransferJournal::OpenForAppend()
     if (file_ >= 0)
         return true;
     const QByteArray path = QFile::encodeName(filePath_);
-    file_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    file_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (file_ < 0)
         return false;
     ::fchmod(file_, 0600);
+    struct stat st { };
+    if (::fstat(file_, &st) == 0)
+        allocated_ = std::max<qint64>(allocated_, st.st_size);
     journalSyncFolder(folder_);
     return true;
 }
 
-bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID)
+bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+    const std::function<void()>& ANoted, bool AWait)
 {
     journalHook(AKind, ATaskID, true);
-    const bool written =
-        OpenForAppend() && journalWriteAll(file_, ARecord) && ::fdatasync(file_) == 0;
-    if (!written) {
-        if (!writeFailedSaid_) {
-            writeFailedSaid_ = true;
-            WriteLog(QStringLiteral("Transfer journal cannot be written: %1 (%2)")
-                         .arg(filePath_, QString::fromLocal8Bit(::strerror(errno))),
-                QStringLiteral("TTransferJournal.Append"));
+    quint64 seq = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (OpenForAppend() && writeOffset_ + ARecord.size() > allocated_) {
+            const QByteArray zeros(kJournalGrowth, '\0');
+            if (journalWriteAt(file_, zeros.constData(), zeros.size(), allocated_))
+                allocated_ += zeros.size();
         }
-        // A partial record is cut off by the next open; the descriptor is
-        // made again for the next record.
-        if (file_ >= 0) {
-            ::close(file_);
-            file_ = -1;
+        if (file_ < 0
+            || !journalWriteAt(file_, ARecord.constData(), ARecord.size(), writeOffset_)) {
+            WriteFailed();
+            return false;
         }
+        ++fileRecords_;
+        writeOffset_ += ARecord.size();
+        ANoted();
+        seq = ++writtenSeq_;
+    }
+    if (!AWait) {
+        // Synced beside the caller's work; the next note that waits finds it
+        // done or syncs both.
+        {
+            std::lock_guard lock(syncWantMutex_);
+            syncWant_ = std::max(syncWant_, seq);
+        }
+        syncWanted_.notify_one();
+        journalHook(AKind, ATaskID, false);
+        return true;
+    }
+    if (!SyncUpTo(seq)) {
+        std::lock_guard lock(mutex_);
+        WriteFailed();
         return false;
     }
-    ++fileRecords_;
     journalHook(AKind, ATaskID, false);
     return true;
 }
 
-bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile)
+bool TTransferJournal::SyncUpTo(quint64 ASeq)
 {
-    std::lock_guard lock(mutex_);
-    if (!Append(journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID))
-        return false;
-    finished_.remove(ATaskID);
-    sent_.insert(ATaskID, AFile);
-    return true;
+    // A sync covers every record written before it began: a note already
+    // covered by another thread's sync waits for nothing. Syncs of several
+    // threads run side by side (the disk merges them).
+    if (syncedSeq_.load() >= ASeq)
+        return true;
+    int file = -1;
+    quint64 target = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (file_ >= 0)
+            file = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
+        target = writtenSeq_;
+    }
+    if (file < 0)
+        return syncedSeq_.load() >= ASeq;  // written anew (synced) meanwhile
+    const bool synced = ::fdatasync(file) == 0;
+    ::close(file);
+    if (synced)
+        MarkSynced(target);
+    return synced;
+}
+
+void TTransferJournal::MarkSynced(quint64 ASeq)
+{
+    quint64 now = syncedSeq_.load();
+    while (now < ASeq && !syncedSeq_.compare_exchange_weak(now, ASeq)) { }
+}
+
+void TTransferJournal::WriteFailed()
+{
+    if (!writeFailedSaid_) {
+        writeFailedSaid_ = true;
+        WriteLog(QStringLiteral("Transfer journal cannot be written: %1 (%2)")
+                     .arg(filePath_, QString::fromLocal8Bit(::strerror(errno))),
+            QStringLiteral("TTransferJournal.Append"));
+    }
+    // A partial record is cut off by the next open; the descriptor is made
+    // again for the next record.
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+}
+
+bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait)
+{
+    return Append(
+        journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
+        [&] {
+            finished_.remove(ATaskID);
+            sent_.insert(ATaskID, AFile);
+        },
+        AWait);
 }
 
 bool TTransferJournal::NoteFinished(qint32 ATaskID)
 {
-    std::lock_guard lock(mutex_);
-    if (!Append(journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID))
-        return false;
-    sent_.remove(ATaskID);
-    finished_.insert(ATaskID);
-    return true;
+    return Append(
+        journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
+        [&] {
+            sent_.remove(ATaskID);
+            finished_.insert(ATaskID);
+        },
+        true);
 }
 
 std::optional<TTransferJournal::TSentFile> TTransferJournal::SentFile(qint32 ATaskID) const
@@ -308,6 +426,9 @@ bool TTransferJournal::TruncateLocked()
         return false;
     }
     fileRecords_ = 0;
+    writeOffset_ = 0;
+    allocated_ = 0;
+    MarkSynced(writtenSeq_);
     return true;
 }
 
@@ -351,6 +472,9 @@ bool TTransferJournal::CompactLocked()
         file_ = -1;
     }
     fileRecords_ = int(sent_.size() + finished_.size());
+    writeOffset_ = content.size();
+    allocated_ = content.size();
+    MarkSynced(writtenSeq_);
     return true;
 }
 
@@ -359,12 +483,19 @@ std::optional<TTransferJournal::TSentFile> TTransferJournal::DescribeFile(const 
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
+    TSha256 hash;
+    QByteArray chunk(1 << 18, Qt::Uninitialized);
     TSentFile sent;
-    sent.size = file.size();
-    sent.digest = hash.result();
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.update(chunk.constData(), n);
+        sent.size += n;
+    }
+    sent.digest = hash.final();
     return sent;
 }
 

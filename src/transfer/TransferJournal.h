@@ -17,7 +17,9 @@
 // (int32), for 'S' the size (int64) and the digest (32 bytes), then the first
 // four bytes of the SHA-256 of the record so far. A record cut short or
 // garbled (a kill or a power loss in the middle of a write) ends the file:
-// it and anything after it are dropped when the journal is opened.
+// it and anything after it are dropped when the journal is opened. The file
+// grows in steps, zeros written ahead of the records (a zero kind ends the
+// records too), so that a note's sync writes only its own block.
 //
 // The file never grows for long: what the task database has taken over is
 // forgotten (Forget), and the file is emptied when nothing is left in it, or
@@ -31,9 +33,12 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tb {
 
@@ -63,8 +68,12 @@ public:
     QString Folder() const { return folder_; }
 
     // Each returns once the record is on the disk; false when it could not
-    // be written (logged).
-    bool NoteSending(qint32 ATaskID, const TSentFile& AFile);
+    // be written (logged). NoteSending without AWait returns once the
+    // record is written and has it synced beside the caller's work (a
+    // transfer takes longer than a sync): the record matters only once the
+    // server has the whole file, and NoteFinished, which always waits, syncs
+    // it at the latest. A killed program keeps written records either way.
+    bool NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait = true);
     bool NoteFinished(qint32 ATaskID);
 
     // The file noted as being sent for a task not noted finished.
@@ -101,8 +110,15 @@ public:
 
 private:
     void Load();
-    bool Append(const QByteArray& ARecord, char AKind, qint32 ATaskID);  // under mutex_
-    bool OpenForAppend();  // under mutex_
+    // Writes the record, runs ANoted (under mutex_) and waits until the
+    // record is on the disk.
+    bool Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+        const std::function<void()>& ANoted, bool AWait);
+    void SyncLoop();  // the syncer thread
+    bool SyncUpTo(quint64 ASeq);
+    void MarkSynced(quint64 ASeq);
+    void WriteFailed();  // under mutex_
+    bool OpenForAppend();  // under mutex_; the file opened for writing
     bool TruncateLocked();  // under mutex_
     bool CompactLocked();  // under mutex_
     QByteArray Snapshot() const;  // under mutex_
@@ -111,6 +127,15 @@ private:
     QString filePath_;
     mutable std::mutex mutex_;
     int file_ = -1;
+    qint64 writeOffset_ = 0;  // end of the records
+    qint64 allocated_ = 0;  // the file's size (zeros after the records)
+    quint64 writtenSeq_ = 0;  // records written (under mutex_)
+    std::atomic<quint64> syncedSeq_{0};  // of them on the disk
+    std::mutex syncWantMutex_;
+    std::condition_variable syncWanted_;
+    quint64 syncWant_ = 0;  // what the syncer is asked to reach
+    bool stopSyncer_ = false;
+    std::thread syncer_;
     QHash<qint32, TSentFile> sent_;  // noted sent, not finished
     QSet<qint32> finished_;
     int fileRecords_ = 0;

@@ -224,8 +224,8 @@ protected:
 TEST_F(TransferCrash, KilledRunsResumeWithEveryStoredFileOnTheServerOnce)
 {
 #ifndef TB_TEST_HOOKS
-    GTEST_SKIP() << "the driver stops at journal writes only in a build with -DTB_TEST_HOOKS=ON "
-                    "(scripts/test sets it)";
+    FAIL() << "the driver stops at journal writes only in a build with -DTB_TEST_HOOKS=ON "
+              "(scripts/test sets it)";
 #endif
     struct TMoment {
         const char* what;
