@@ -6,6 +6,7 @@
 #include "foundation/LogFacade.h"
 #include "platform/botan/Ciphers.h"
 #include "transfer/FTPTaskList.h"
+#include "transfer/SyncedFileWrites.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -81,45 +82,6 @@ QByteArray journalRecord(char AKind, qint32 ATaskID, const TTransferJournal::TSe
 // overwrites blocks that exist already, and its sync need not wait for the
 // file system's own journal.
 constexpr qint64 kJournalGrowth = 64 * 1024;
-
-bool journalWriteAt(int AFile, const char* AData, qsizetype ASize, qint64 AOffset)
-{
-    qsizetype done = 0;
-    while (done < ASize) {
-        const ssize_t n =
-            ::pwrite(AFile, AData + done, size_t(ASize - done), off_t(AOffset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool journalWriteAll(int AFile, const QByteArray& ABytes)
-{
-    qsizetype done = 0;
-    while (done < ABytes.size()) {
-        const ssize_t n = ::write(AFile, ABytes.constData() + done, size_t(ABytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-void journalSyncFolder(const QString& AFolder)
-{
-    const int dir =
-        ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 
 }  // namespace
 
@@ -237,7 +199,7 @@ bool TTransferJournal::OpenForAppend()
     struct stat st { };
     if (::fstat(file_, &st) == 0)
         allocated_ = std::max<qint64>(allocated_, st.st_size);
-    journalSyncFolder(folder_);
+    SyncFolderEntries(folder_);
     return true;
 }
 
@@ -250,11 +212,10 @@ bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATas
         std::lock_guard lock(mutex_);
         if (OpenForAppend() && writeOffset_ + ARecord.size() > allocated_) {
             const QByteArray zeros(kJournalGrowth, '\0');
-            if (journalWriteAt(file_, zeros.constData(), zeros.size(), allocated_))
+            if (WriteWholeBuffer(file_, zeros, allocated_))
                 allocated_ += zeros.size();
         }
-        if (file_ < 0
-            || !journalWriteAt(file_, ARecord.constData(), ARecord.size(), writeOffset_)) {
+        if (file_ < 0 || !WriteWholeBuffer(file_, ARecord, writeOffset_)) {
             WriteFailed();
             return false;
         }
@@ -457,7 +418,7 @@ bool TTransferJournal::CompactLocked()
     if (file < 0)
         return false;
     ::fchmod(file, 0600);
-    const bool written = journalWriteAll(file, content) && ::fdatasync(file) == 0;
+    const bool written = WriteWholeBuffer(file, content) && ::fdatasync(file) == 0;
     ::close(file);
     if (!written || ::rename(tempPath.constData(), QFile::encodeName(filePath_).constData()) != 0) {
         ::unlink(tempPath.constData());
@@ -465,7 +426,7 @@ bool TTransferJournal::CompactLocked()
             QStringLiteral("TTransferJournal.Compact"));
         return false;
     }
-    journalSyncFolder(folder_);
+    SyncFolderEntries(folder_);
     // Appends go to the new file from now on.
     if (file_ >= 0) {
         ::close(file_);
