@@ -49,6 +49,24 @@ QByteArray journalTestRecord(bool ASent, qint32 AID)
 
 }  // namespace
 
+// What is noted of a file to be sent: its size and SHA-256, read in pieces.
+TEST(TransferJournal, AFileIsDescribedByItsSizeAndSha256)
+{
+    QTemporaryDir folder;
+    QByteArray large(600 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 31 + i / 977);
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("abc"), large}) {
+        const QString file = folder.filePath(QStringLiteral("f%1").arg(bytes.size()));
+        test::WriteAll(file, bytes);
+        const auto described = TTransferJournal::DescribeFile(file);
+        ASSERT_TRUE(described.has_value());
+        EXPECT_EQ(described->size, bytes.size());
+        EXPECT_EQ(described->digest, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+    EXPECT_FALSE(TTransferJournal::DescribeFile(folder.filePath(QStringLiteral("none"))));
+}
+
 TEST(TransferJournal, ATornLastRecordIsCutOffAndLaterNotesFollowTheGoodOnes)
 {
     const QByteArray sent = journalTestRecord(true, 4);
