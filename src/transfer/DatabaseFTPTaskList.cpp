@@ -114,6 +114,7 @@ TDatabaseFTPTaskList::TDatabaseFTPTaskList(TOptionsSource AOptions, const QStrin
             queue.options.database = DatabaseName;
             queue.sessionStatements = {taskDbSessionStatement()};
             FSQLTaskManager = std::make_unique<TSQLTaskManager>(queue, true, QString(), FFolder);
+            FJournal = std::make_unique<TTransferJournal>(FFolder);
             // What an earlier run left in the queue file goes first: its
             // configuration rows decide the numbers handed out from here.
             FSQLTaskManager->WaitUntilEmpty(FQueueWaitMsec);
@@ -139,6 +140,7 @@ TDatabaseFTPTaskList::~TDatabaseFTPTaskList()
         if (FFlusher.joinable())
             FFlusher.join();
         FlushUpdate();
+        ForgetStoredDeletions(FQueueWaitMsec);
         // Everything is in the queue file already: the wait only lets the
         // database catch up, and ends when the queue stops moving.
         if (FSQLTaskManager) {
@@ -384,8 +386,10 @@ void TDatabaseFTPTaskList::DeleteTask(qint32 ATaskID)
             FDelTaskSet.insert(ATaskID);
             FDelTaskIDs.append(ATaskID);
         }
-        if (FDelTaskIDs.size() > kBatchSize)
+        if (FDelTaskIDs.size() > kBatchSize) {
             FlushLocked();
+            wake = true;  // the journal may forget them once stored
+        }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.DeleteTask"));
     }
@@ -424,7 +428,10 @@ void TDatabaseFTPTaskList::CleanTasks()
         FDelTaskIDs.clear();
         FDelTaskSet.clear();
         FConfigItems.clear();
+        FForgetAfter.clear();
         FSQLTaskManager->ClearAllTasks();
+        if (FJournal)
+            FJournal->Clear();
         std::lock_guard db(FDbLock);
         if (CheckLocalDatabase()) {
             ExecSQL(QStringLiteral("TRUNCATE TABLE tasks"));
@@ -437,8 +444,46 @@ void TDatabaseFTPTaskList::CleanTasks()
 
 void TDatabaseFTPTaskList::FlushUpdate()
 {
-    std::lock_guard lock(FUpdateLock);
-    FlushLocked();
+    {
+        std::lock_guard lock(FUpdateLock);
+        FlushLocked();
+    }
+    FPendingChanged.notify_all();
+}
+
+bool TDatabaseFTPTaskList::WaitChangesStored(int AMsec)
+{
+    FlushUpdate();
+    if (!FSQLTaskManager)
+        return true;
+    const bool stored = FSQLTaskManager->WaitStored(AMsec);
+    if (stored)
+        ForgetStoredDeletions(0);
+    return stored;
+}
+
+void TDatabaseFTPTaskList::ForgetStoredDeletions(int AMsec)
+{
+    // One at a time: a caller that waits for the disk finds the flusher's
+    // batches forgotten too.
+    std::lock_guard forgetting(FForgetLock);
+    QList<std::pair<quint64, QList<qint32>>> batches;
+    {
+        std::lock_guard lock(FUpdateLock);
+        batches.swap(FForgetAfter);
+    }
+    if (batches.isEmpty() || !FSQLTaskManager || !FJournal)
+        return;
+    // The marks grow: the last one stored means all of them are.
+    if (!FSQLTaskManager->WaitStored(AMsec, batches.last().first)) {
+        std::lock_guard lock(FUpdateLock);
+        FForgetAfter = batches + FForgetAfter;
+        return;
+    }
+    QList<qint32> ids;
+    for (const auto& batch : std::as_const(batches))
+        ids += batch.second;
+    FJournal->Forget(ids);
 }
 
 void TDatabaseFTPTaskList::FlushLocked()
@@ -462,8 +507,12 @@ void TDatabaseFTPTaskList::FlushLocked()
             ids.reserve(FDelTaskIDs.size());
             for (const qint32 id : std::as_const(FDelTaskIDs))
                 ids << QString::number(id);
+            quint64 mark = 0;
             FSQLTaskManager->AddTask(QStringLiteral("DELETE FROM `tasks` WHERE id_item IN (%1);")
-                                         .arg(ids.join(QLatin1Char(','))));
+                                         .arg(ids.join(QLatin1Char(','))),
+                -1, &mark);
+            if (FJournal && mark != 0)
+                FForgetAfter.append({mark, FDelTaskIDs});
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
@@ -477,15 +526,21 @@ bool TDatabaseFTPTaskList::WaitTaskStored(qint32 ATaskID, int AMsec)
 {
     if (!FSQLTaskManager)
         return true;  // nothing is stored (said once in the log)
+    (void)ATaskID;
     quint64 mark = 0;
+    bool flushed = false;
     {
         std::lock_guard lock(FUpdateLock);
-        if (FAppendTasks.contains(ATaskID))
+        // Everything queued so far goes with it: once a worker sends, no
+        // task queued before it can be lost any more. Later statements
+        // (deletes, newer batches) need not be waited for.
+        flushed = !FAppendTasks.isEmpty();
+        if (flushed)
             FlushLocked();
-        // The task is in this batch or an earlier one: later statements
-        // (deletes, other batches) need not be waited for.
         mark = FInsertMark;
     }
+    if (flushed)
+        FPendingChanged.notify_all();
     return mark == 0 || FSQLTaskManager->WaitStored(AMsec, mark);
 }
 
@@ -495,6 +550,15 @@ void TDatabaseFTPTaskList::FlushLoop()
     constexpr auto kMaxWait = std::chrono::milliseconds(700);
     std::unique_lock lock(FUpdateLock);
     while (!FStopFlusher) {
+        if (!FForgetAfter.isEmpty()) {
+            // Off the callers' threads: this waits for the queue's writer.
+            lock.unlock();
+            ForgetStoredDeletions(5000);
+            lock.lock();
+            if (!FForgetAfter.isEmpty() && FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty())
+                FPendingChanged.wait_for(lock, std::chrono::milliseconds(500));
+            continue;
+        }
         if (FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty()) {
             FPendingChanged.wait(lock);
             continue;

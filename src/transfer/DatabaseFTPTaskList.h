@@ -5,14 +5,18 @@
 // task). Task inserts and deletions are batched (up to about a hundred per
 // statement) and handed to a background SQL queue (SQLTaskManager.h), whose
 // file keeps them on the disk until they ran; a batch waits at most about a
-// second, and at once when a worker is about to take one of its tasks
-// (WaitTaskStored). Configuration rows, counts and reads run at once on a
-// connection of the list's own.
+// second, and at once when a worker is about to take a task (WaitTaskStored
+// then waits until every task queued so far is on the disk). Configuration
+// rows, counts and reads run at once on a connection of the list's own.
 //
 // Values go into statements as single-quoted literals escaped for a session
 // whose sql_mode this list sets itself (no NO_BACKSLASH_ESCAPES), on its own
 // connection as on the queue's. No password is ever written to a new row:
 // a configuration rebuilt from a row takes its passwords from the profile.
+//
+// The list keeps the journal of the files the workers send
+// (TransferJournal.h) in the same folder; what is noted of a task is
+// forgotten once its row's deletion is in the queue file on the disk.
 //
 // When the local server cannot be made or started, every operation does
 // nothing, the counts are 0, and the log says once that unfinished transfers
@@ -23,6 +27,7 @@
 
 #include "transfer/FTPTaskList.h"
 #include "transfer/SQLTaskManager.h"
+#include "transfer/TransferJournal.h"
 
 #include "platform/mysql/MySqlConnection.h"
 
@@ -74,6 +79,9 @@ public:
     void CleanTasks() override;
     void FlushUpdate() override;
     bool WaitTaskStored(qint32 ATaskID, int AMsec) override;
+    bool WaitChangesStored(int AMsec) override;
+    // Null when the database cannot be used.
+    TTransferJournal* Journal() override { return FJournal.get(); }
     // The counts and the list include what the queue still holds (it is run
     // first, for up to the queue wait).
     qint32 GetMaxTaskID() override;
@@ -100,6 +108,9 @@ private:
     std::unique_ptr<TMySqlResult> Query(const QString& ASQL);  // under FDbLock
     void SettleQueue();
     void FlushLoop();
+    // The journal forgets the tasks whose deletions are stored (not under
+    // FUpdateLock: it waits for the queue's writer).
+    void ForgetStoredDeletions(int AMsec);
 
     TOptionsSource FOptionsSource;
     TMySqlConnectOptions FOptions;  // of the session without database
@@ -118,6 +129,11 @@ private:
     bool FStopFlusher = false;
     std::condition_variable FPendingChanged;
     std::thread FFlusher;
+    // Deletions handed on: the queue's mark of their statement, their ids.
+    QList<std::pair<quint64, QList<qint32>>> FForgetAfter;  // under FUpdateLock
+    std::mutex FForgetLock;  // taken before FUpdateLock
+
+    std::unique_ptr<TTransferJournal> FJournal;
 
     std::unique_ptr<TSQLTaskManager> FSQLTaskManager;
     int FQueueWaitMsec = 30000;

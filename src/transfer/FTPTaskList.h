@@ -20,6 +20,8 @@
 
 namespace tb {
 
+class TTransferJournal;
+
 // A stored configuration read back with its tasks.
 class TSaveLoadConfigItem : public TCustomFTPConfigItem {
 public:
@@ -59,6 +61,17 @@ public:
         (void)AMsec;
         return true;
     }
+    // Pending changes handed on and waited for (at most AMsec) until they
+    // are safe on the disk; false when that did not happen in time.
+    virtual bool WaitChangesStored(int AMsec)
+    {
+        (void)AMsec;
+        FlushUpdate();
+        return true;
+    }
+    // The journal of the files the workers send (TransferJournal.h); null
+    // when nothing outlives the program.
+    virtual TTransferJournal* Journal() { return nullptr; }
     // The highest stored task id (0 without any).
     virtual qint32 GetMaxTaskID() = 0;
     virtual int GetNotFinishedTasksCount() = 0;

@@ -9,6 +9,7 @@
 #include "settings/FileTransferSettings.h"
 #include "transfer/FTPClient.h"
 #include "transfer/FTPTaskList.h"
+#include "transfer/TransferJournal.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -199,6 +200,54 @@ void stopWithResult(TFTPConfig& AConfig, TFTPTaskItem& ATask)
     }
     ATask.AddImmediateResult(false, QStringLiteral("Stopped"));
     ATask.SetTaskState(TTaskState::tsStopped);
+}
+
+// Digests what is written to it (a remote file compared without keeping it).
+class TDigestDevice : public QIODevice {
+public:
+    TDigestDevice() { open(QIODevice::WriteOnly); }
+    QByteArray result() { return hash_.final(); }
+    qint64 written() const { return written_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* AData, qint64 ASize) override
+    {
+        hash_.update(AData, ASize);
+        written_ += ASize;
+        return ASize;
+    }
+
+private:
+    TSha256 hash_;
+    qint64 written_ = 0;
+};
+
+// The journal of the owner's task database; null when it keeps none.
+TTransferJournal* journalOf(IFTPQueueOwner* AOwner)
+{
+    TFTPTaskList* db = AOwner != nullptr ? AOwner->FtpTaskList() : nullptr;
+    return db != nullptr ? db->Journal() : nullptr;
+}
+
+// Whether the remote file holds exactly the bytes noted before an earlier
+// try sent it: the size first, then the digest of its bytes. A server that
+// answers "no such file" (or any refusal) means no; a broken connection
+// throws, and the task is tried again later.
+bool remoteHoldsSentFile(
+    TFTPClient& AFTP, const QString& ATarget, const TTransferJournal::TSentFile& ASent)
+{
+    try {
+        if (AFTP.Size(ATarget) != ASent.size)
+            return false;
+        TDigestDevice digest;
+        AFTP.Get(ATarget, &digest, true);
+        return digest.written() == ASent.size && digest.result() == ASent.digest;
+    } catch (const EFTPClientError& e) {
+        if (e.IsServerReply() || (!e.IsConnectionFailure() && AFTP.Connected()))
+            return false;
+        throw;
+    }
 }
 
 }  // namespace
@@ -876,6 +925,21 @@ bool TFTPThread::FetchWebSources(TFTPTaskItem& ATask)
 void TFTPThread::DoUpload(TFTPTaskItem& ATask)
 {
     IFTPQueueOwner* owner = FParentConfig->Owner();
+    TTransferJournal* journal = journalOf(owner);
+    // An earlier try (of this run or one that was killed) may have sent the
+    // file without its end being noted: the same bytes on the server finish
+    // the task without sending them again.
+    if (journal != nullptr) {
+        if (const auto sent = journal->SentFile(ATask.fItemID);
+            sent && remoteHoldsSentFile(*FTP_, ATask.fTarget, *sent)) {
+            journal->NoteFinished(ATask.fItemID);
+            owner->AddToFTPLog(
+                QStringLiteral("Already on the server \"%1\": not sent again").arg(ATask.fTarget),
+                QStringLiteral("TFTPThread.Execute_Upload"));
+            ATask.fSuccessTransferFile = true;
+            return;
+        }
+    }
     if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource))
         FetchWebSources(ATask);
     if (!QFileInfo(ATask.fSource).isFile()) {
@@ -906,9 +970,17 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     if (!allowed)
         return;
     ATask.ConvertImageIfNeed();
+    // What goes to the server is noted first, so that after a crash the
+    // remote file can be told from a cut one.
+    if (journal != nullptr)
+        if (const auto file = TTransferJournal::DescribeFile(ATask.fSource))
+            journal->NoteSending(ATask.fItemID, *file, false);
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
     FTP_->UploadFile(ATask.fSource, ATask.fTarget);
+    // Confirmed by the server: on the disk before anything else happens.
+    if (journal != nullptr)
+        journal->NoteFinished(ATask.fItemID);
     ATask.fSuccessTransferFile = true;
 }
 
@@ -945,8 +1017,11 @@ void TFTPThread::DoDownload(TFTPTaskItem& ATask)
 
 void TFTPThread::DoDelete(TFTPTaskItem& ATask)
 {
+    TTransferJournal* journal = journalOf(FParentConfig->Owner());
     if (!ATask.fUnknownFileExt || hasExtension(ATask.fSource)) {
         FTP_->Delete(ATask.fSource, true);
+        if (journal != nullptr)
+            journal->NoteFinished(ATask.fItemID);
         return;
     }
     const QString dir = ExtractFtpDir(ATask.fSource);
@@ -955,6 +1030,8 @@ void TFTPThread::DoDelete(TFTPTaskItem& ATask)
     for (const auto& item : matches)
         if (!item.IsDirectory())
             FTP_->Delete(dir.isEmpty() ? item.FileName : BuildFtpPath({dir, item.FileName}), true);
+    if (journal != nullptr)
+        journal->NoteFinished(ATask.fItemID);
 }
 
 void TFTPThread::DoFileList(TFTPTaskItem& ATask)

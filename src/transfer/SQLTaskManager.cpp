@@ -4,6 +4,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "transfer/SyncedFileWrites.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -34,31 +35,6 @@ void sqlQueueAppendRecord(QByteArray& AOut, qint32 AID, QStringView ASQL, quint8
     for (qsizetype i = 0; i < ASQL.size(); ++i)
         qToLittleEndian<quint16>(ASQL[i].unicode(), text + i * 2);
     AOut.append(char(AState));
-}
-
-bool sqlQueueWriteAll(int AFile, const QByteArray& ABytes)
-{
-    qsizetype done = 0;
-    while (done < ABytes.size()) {
-        const ssize_t n = ::write(AFile, ABytes.constData() + done, size_t(ABytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// A new name in the folder reaches the disk with the folder's entry.
-void sqlQueueSyncFolder(const QString& AFolder)
-{
-    const int dir =
-        ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 }  // namespace
@@ -470,9 +446,9 @@ bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
         struct stat st { };
         FFileBytes = ::fstat(FFile, &st) == 0 ? st.st_size : 0;
         if (!existed)
-            sqlQueueSyncFolder(FFolder);
+            SyncFolderEntries(FFolder);
     }
-    if (!sqlQueueWriteAll(FFile, ABytes) || ::fdatasync(FFile) != 0) {
+    if (!WriteWholeBuffer(FFile, ABytes) || ::fdatasync(FFile) != 0) {
         WriteLog(QStringLiteral("Queue file cannot be written: %1 (%2)")
                      .arg(FFilePath, QString::fromLocal8Bit(strerror(errno))),
             QStringLiteral("TSQLThread.SaveData"));
@@ -498,7 +474,7 @@ bool TSQLTaskManager::WriteAnew(const QByteArray& AContent)
     if (file < 0)
         return false;
     ::fchmod(file, 0600);
-    const bool written = sqlQueueWriteAll(file, AContent) && ::fdatasync(file) == 0;
+    const bool written = WriteWholeBuffer(file, AContent) && ::fdatasync(file) == 0;
     ::close(file);
     if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
         WriteLog(QStringLiteral("Queue file cannot be written: %1 (%2)")
@@ -507,7 +483,7 @@ bool TSQLTaskManager::WriteAnew(const QByteArray& AContent)
         ::unlink(temporary.constData());
         return false;
     }
-    sqlQueueSyncFolder(FFolder);
+    SyncFolderEntries(FFolder);
     FFileBytes = AContent.size();
     return true;
 }

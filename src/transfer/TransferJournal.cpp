@@ -1,14 +1,496 @@
 #include "transfer/TransferJournal.h"
 
+#include "foundation/DataFolder.h"
+#include "foundation/Exception.h"
+#include "foundation/Log.h"
+#include "foundation/LogFacade.h"
+#include "platform/botan/Ciphers.h"
 #include "transfer/FTPTaskList.h"
+#include "transfer/SyncedFileWrites.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QtEndian>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tb {
 
+namespace {
+
+constexpr char kJournalSent = 'S';
+constexpr char kJournalFinished = 'F';
+constexpr int kJournalCheckSize = 4;
+constexpr qsizetype kJournalSentSize =
+    1 + 4 + 8 + TTransferJournal::kDigestSize + kJournalCheckSize;
+constexpr qsizetype kJournalFinishedSize = 1 + 4 + kJournalCheckSize;
+// The file is written anew once it holds this many records more than it needs.
+constexpr int kJournalSlack = 512;
+
+std::mutex gJournalHookMutex;
+TTransferJournal::TWriteHook gJournalHook;
+
+void journalHook(char AKind, qint32 ATaskID, bool ABefore)
+{
+#ifdef TB_TEST_HOOKS
+    TTransferJournal::TWriteHook hook;
+    {
+        std::lock_guard lock(gJournalHookMutex);
+        hook = gJournalHook;
+    }
+    if (hook)
+        hook(AKind, ATaskID, ABefore);
+#else
+    (void)AKind;
+    (void)ATaskID;
+    (void)ABefore;
+#endif
+}
+
+QByteArray journalCheck(const char* AData, qsizetype ASize)
+{
+    return QCryptographicHash::hash(QByteArrayView(AData, ASize), QCryptographicHash::Sha256)
+        .left(kJournalCheckSize);
+}
+
+QByteArray journalRecord(char AKind, qint32 ATaskID, const TTransferJournal::TSentFile* AFile)
+{
+    QByteArray out;
+    out.append(AKind);
+    char id[4];
+    qToLittleEndian<qint32>(ATaskID, id);
+    out.append(id, 4);
+    if (AFile != nullptr) {
+        char size[8];
+        qToLittleEndian<qint64>(AFile->size, size);
+        out.append(size, 8);
+        QByteArray digest = AFile->digest.left(TTransferJournal::kDigestSize);
+        digest.append(TTransferJournal::kDigestSize - digest.size(), '\0');
+        out.append(digest);
+    }
+    out.append(journalCheck(out.constData(), out.size()));
+    return out;
+}
+
+// The file grows by this much at a time, zeros written ahead: a record then
+// overwrites blocks that exist already, and its sync need not wait for the
+// file system's own journal.
+constexpr qint64 kJournalGrowth = 64 * 1024;
+
+}  // namespace
+
+TTransferJournal::TTransferJournal(const QString& AFolder)
+{
+    folder_ = AFolder.isEmpty() ? GetUserDataDir(true) : AFolder;
+    if (!folder_.endsWith(QLatin1Char('/')))
+        folder_ += QLatin1Char('/');
+    filePath_ = folder_ + FileName;
+    QDir().mkpath(folder_);
+    ::chmod(QFile::encodeName(folder_).constData(), 0700);
+    {
+        std::lock_guard lock(mutex_);
+        Load();
+    }
+    syncer_ = std::thread([this] { SyncLoop(); });
+}
+
+TTransferJournal::~TTransferJournal()
+{
+    {
+        std::lock_guard lock(syncWantMutex_);
+        stopSyncer_ = true;
+    }
+    syncWanted_.notify_all();
+    if (syncer_.joinable())
+        syncer_.join();
+    if (file_ >= 0)
+        ::close(file_);
+}
+
+void TTransferJournal::SyncLoop()
+{
+    std::unique_lock lock(syncWantMutex_);
+    for (;;) {
+        syncWanted_.wait(lock, [this] { return stopSyncer_ || syncWant_ > syncedSeq_.load(); });
+        if (stopSyncer_)
+            return;
+        const quint64 want = syncWant_;
+        lock.unlock();
+        SyncUpTo(want);
+        lock.lock();
+    }
+}
+
+void TTransferJournal::SetWriteHook(TWriteHook AHook)
+{
+    std::lock_guard lock(gJournalHookMutex);
+    gJournalHook = std::move(AHook);
+}
+
+void TTransferJournal::Load()
+{
+    QFile file(filePath_);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        WriteLog(QStringLiteral("Transfer journal cannot be read: %1 (%2)")
+                     .arg(filePath_, file.errorString()),
+            QStringLiteral("TTransferJournal.Load"));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    qsizetype at = 0;
+    while (at < data.size()) {
+        const char kind = data[at];
+        const qsizetype size = kind == kJournalSent ? kJournalSentSize
+            : kind == kJournalFinished              ? kJournalFinishedSize
+                                                    : 0;
+        if (size == 0 || at + size > data.size())
+            break;
+        const char* record = data.constData() + at;
+        if (journalCheck(record, size - kJournalCheckSize)
+            != QByteArrayView(record + size - kJournalCheckSize, kJournalCheckSize))
+            break;
+        const qint32 id = qFromLittleEndian<qint32>(record + 1);
+        if (kind == kJournalSent) {
+            TSentFile sent;
+            sent.size = qFromLittleEndian<qint64>(record + 5);
+            sent.digest = QByteArray(record + 13, kDigestSize);
+            if (!finished_.contains(id))
+                sent_.insert(id, sent);
+        } else {
+            sent_.remove(id);
+            finished_.insert(id);
+        }
+        ++fileRecords_;
+        at += size;
+    }
+    writeOffset_ = at;
+    allocated_ = data.size();
+    // Zeros after the records are room written ahead; anything else is a
+    // torn last record, cut off so that new records follow the good ones.
+    if (std::any_of(data.cbegin() + at, data.cend(), [](char c) { return c != 0; })) {
+        WriteLog(QStringLiteral("Transfer journal: %1 bytes of an unfinished record dropped")
+                     .arg(data.size() - at),
+            QStringLiteral("TTransferJournal.Load"));
+        if (!CompactLocked()) {
+            ::truncate(QFile::encodeName(filePath_).constData(), at);
+            allocated_ = at;
+        }
+    }
+}
+
+bool TTransferJournal::OpenForAppend()
+{
+    if (file_ >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(filePath_);
+    file_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (file_ < 0)
+        return false;
+    ::fchmod(file_, 0600);
+    struct stat st { };
+    if (::fstat(file_, &st) == 0)
+        allocated_ = std::max<qint64>(allocated_, st.st_size);
+    SyncFolderEntries(folder_);
+    return true;
+}
+
+bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+    const std::function<void()>& ANoted, bool AWait)
+{
+    journalHook(AKind, ATaskID, true);
+    quint64 seq = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (OpenForAppend() && writeOffset_ + ARecord.size() > allocated_) {
+            const QByteArray zeros(kJournalGrowth, '\0');
+            if (WriteWholeBuffer(file_, zeros, allocated_))
+                allocated_ += zeros.size();
+        }
+        if (file_ < 0 || !WriteWholeBuffer(file_, ARecord, writeOffset_)) {
+            WriteFailed();
+            return false;
+        }
+        ++fileRecords_;
+        writeOffset_ += ARecord.size();
+        ANoted();
+        seq = ++writtenSeq_;
+    }
+    if (!AWait) {
+        // Synced beside the caller's work; the next note that waits finds it
+        // done or syncs both.
+        {
+            std::lock_guard lock(syncWantMutex_);
+            syncWant_ = std::max(syncWant_, seq);
+        }
+        syncWanted_.notify_one();
+        journalHook(AKind, ATaskID, false);
+        return true;
+    }
+    if (!SyncUpTo(seq)) {
+        std::lock_guard lock(mutex_);
+        WriteFailed();
+        return false;
+    }
+    journalHook(AKind, ATaskID, false);
+    return true;
+}
+
+bool TTransferJournal::SyncUpTo(quint64 ASeq)
+{
+    // A sync covers every record written before it began: a note already
+    // covered by another thread's sync waits for nothing. Syncs of several
+    // threads run side by side (the disk merges them).
+    if (syncedSeq_.load() >= ASeq)
+        return true;
+    int file = -1;
+    quint64 target = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (file_ >= 0)
+            file = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
+        target = writtenSeq_;
+    }
+    if (file < 0)
+        return syncedSeq_.load() >= ASeq;  // written anew (synced) meanwhile
+    const bool synced = ::fdatasync(file) == 0;
+    ::close(file);
+    if (synced)
+        MarkSynced(target);
+    return synced;
+}
+
+void TTransferJournal::MarkSynced(quint64 ASeq)
+{
+    quint64 now = syncedSeq_.load();
+    while (now < ASeq && !syncedSeq_.compare_exchange_weak(now, ASeq)) { }
+}
+
+void TTransferJournal::WriteFailed()
+{
+    if (!writeFailedSaid_) {
+        writeFailedSaid_ = true;
+        WriteLog(QStringLiteral("Transfer journal cannot be written: %1 (%2)")
+                     .arg(filePath_, QString::fromLocal8Bit(::strerror(errno))),
+            QStringLiteral("TTransferJournal.Append"));
+    }
+    // A partial record is cut off by the next open; the descriptor is made
+    // again for the next record.
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+}
+
+bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait)
+{
+    return Append(
+        journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
+        [&] {
+            finished_.remove(ATaskID);
+            sent_.insert(ATaskID, AFile);
+        },
+        AWait);
+}
+
+bool TTransferJournal::NoteFinished(qint32 ATaskID)
+{
+    return Append(
+        journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
+        [&] {
+            sent_.remove(ATaskID);
+            finished_.insert(ATaskID);
+        },
+        true);
+}
+
+std::optional<TTransferJournal::TSentFile> TTransferJournal::SentFile(qint32 ATaskID) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = sent_.constFind(ATaskID);
+    if (found == sent_.constEnd())
+        return std::nullopt;
+    return found.value();
+}
+
+bool TTransferJournal::IsFinished(qint32 ATaskID) const
+{
+    std::lock_guard lock(mutex_);
+    return finished_.contains(ATaskID);
+}
+
+QList<qint32> TTransferJournal::FinishedIDs() const
+{
+    QList<qint32> ids;
+    {
+        std::lock_guard lock(mutex_);
+        ids = QList<qint32>(finished_.cbegin(), finished_.cend());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+int TTransferJournal::TaskCount() const
+{
+    std::lock_guard lock(mutex_);
+    return int(sent_.size() + finished_.size());
+}
+
+int TTransferJournal::FileRecordCount() const
+{
+    std::lock_guard lock(mutex_);
+    return fileRecords_;
+}
+
+void TTransferJournal::Forget(const QList<qint32>& ATaskIDs)
+{
+    std::lock_guard lock(mutex_);
+    for (const qint32 id : ATaskIDs) {
+        sent_.remove(id);
+        finished_.remove(id);
+    }
+    const int live = int(sent_.size() + finished_.size());
+    if (live == 0 && fileRecords_ > 0)
+        TruncateLocked();
+    else if (fileRecords_ > 2 * live + kJournalSlack)
+        CompactLocked();
+}
+
+void TTransferJournal::Clear()
+{
+    std::lock_guard lock(mutex_);
+    sent_.clear();
+    finished_.clear();
+    TruncateLocked();
+}
+
+bool TTransferJournal::Compact()
+{
+    std::lock_guard lock(mutex_);
+    return CompactLocked();
+}
+
+bool TTransferJournal::TruncateLocked()
+{
+    // Emptying is all or nothing for the file: no temporary file needed.
+    if (!OpenForAppend() || ::ftruncate(file_, 0) != 0 || ::fdatasync(file_) != 0) {
+        WriteLog(QStringLiteral("Transfer journal cannot be emptied: %1").arg(filePath_),
+            QStringLiteral("TTransferJournal.Truncate"));
+        return false;
+    }
+    fileRecords_ = 0;
+    writeOffset_ = 0;
+    allocated_ = 0;
+    MarkSynced(writtenSeq_);
+    return true;
+}
+
+QByteArray TTransferJournal::Snapshot() const
+{
+    QList<qint32> ids(finished_.cbegin(), finished_.cend());
+    std::sort(ids.begin(), ids.end());
+    QByteArray out;
+    for (const qint32 id : std::as_const(ids))
+        out += journalRecord(kJournalFinished, id, nullptr);
+    QList<qint32> sentIds = sent_.keys();
+    std::sort(sentIds.begin(), sentIds.end());
+    for (const qint32 id : std::as_const(sentIds)) {
+        const TSentFile file = sent_.value(id);
+        out += journalRecord(kJournalSent, id, &file);
+    }
+    return out;
+}
+
+bool TTransferJournal::CompactLocked()
+{
+    const QByteArray content = Snapshot();
+    const QString temporary = filePath_ + QStringLiteral(".new");
+    const QByteArray tempPath = QFile::encodeName(temporary);
+    const int file = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        return false;
+    ::fchmod(file, 0600);
+    const bool written = WriteWholeBuffer(file, content) && ::fdatasync(file) == 0;
+    ::close(file);
+    if (!written || ::rename(tempPath.constData(), QFile::encodeName(filePath_).constData()) != 0) {
+        ::unlink(tempPath.constData());
+        WriteLog(QStringLiteral("Transfer journal cannot be written anew: %1").arg(filePath_),
+            QStringLiteral("TTransferJournal.Compact"));
+        return false;
+    }
+    SyncFolderEntries(folder_);
+    // Appends go to the new file from now on.
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+    fileRecords_ = int(sent_.size() + finished_.size());
+    writeOffset_ = content.size();
+    allocated_ = content.size();
+    MarkSynced(writtenSeq_);
+    return true;
+}
+
+std::optional<TTransferJournal::TSentFile> TTransferJournal::DescribeFile(const QString& AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    TSha256 hash;
+    QByteArray chunk(1 << 18, Qt::Uninitialized);
+    TSentFile sent;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.update(chunk.constData(), n);
+        sent.size += n;
+    }
+    sent.digest = hash.final();
+    return sent;
+}
+
 int RemoveJournalledFinishedTasks(TFTPTaskList& AList, const QString& ADataFolder)
 {
-    (void)AList;
-    (void)ADataFolder;
-    return 0;
+    try {
+        // The list's own journal when it keeps the one of this folder.
+        std::unique_ptr<TTransferJournal> own;
+        TTransferJournal* journal = AList.Journal();
+        const QString folder = ADataFolder.isEmpty() ? GetUserDataDir(true) : ADataFolder;
+        if (journal == nullptr
+            || QDir(journal->Folder()).absolutePath() != QDir(folder).absolutePath()) {
+            own = std::make_unique<TTransferJournal>(folder);
+            journal = own.get();
+        }
+        const QList<qint32> finished = journal->FinishedIDs();
+        if (finished.isEmpty())
+            return 0;
+        const int before = AList.GetNotFinishedTasksCount();
+        for (const qint32 id : finished)
+            AList.DeleteTask(id);
+        const bool stored = AList.WaitChangesStored(60000);
+        const int after = AList.GetNotFinishedTasksCount();
+        if (stored) {
+            if (after == 0)
+                journal->Clear();
+            else
+                journal->Forget(finished);
+        }
+        return std::max(0, before - after);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("RemoveJournalledFinishedTasks"));
+        return 0;
+    }
 }
 
 }  // namespace tb

@@ -10,6 +10,7 @@
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,6 +254,46 @@ TEST_F(TaskDatabaseTest, AQueuedUploadIsOnTheDiskBeforeAWorkerTakesIt)
     auto list = makeList();
     EXPECT_EQ(list->GetNotFinishedTasksCount(), 1);
     EXPECT_EQ(list->GetMaxTaskID(), 42);
+}
+
+// At start the tasks the journal has as confirmed leave the database before
+// anything counts them (an id the database never held counts for nothing);
+// a task noted as sent stays, with its note, for the worker to compare. A
+// task whose row's deletion is on the disk is forgotten by the journal, and
+// the file goes empty with nothing left in it.
+TEST_F(TaskDatabaseTest, JournalledFinishedTasksLeaveAtStartAndStoredDeletionsAreForgotten)
+{
+    const TTransferJournal::TSentFile noted{1234, QByteArray(32, 'x')};
+    {
+        auto list = makeList();
+        for (qint32 id = 1; id <= 5; ++id)
+            insertUpload(
+                *list, QStringLiteral("shop"), id, QStringLiteral("/image/%1.jpg").arg(id));
+        ASSERT_TRUE(list->WaitChangesStored(10000));
+        TTransferJournal& journal = *list->Journal();
+        journal.NoteSending(3, noted);
+        journal.NoteFinished(2);
+        journal.NoteFinished(4);
+        journal.NoteFinished(99);
+        list->SetQueueWait(0);
+    }
+    auto list = makeList();
+    EXPECT_EQ(RemoveJournalledFinishedTasks(*list, folder.path()), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT id_item FROM tb_ftp_tasks_db.tasks ORDER BY id_item")),
+        (QList<QStringList>{{QStringLiteral("1")}, {QStringLiteral("3")}, {QStringLiteral("5")}}));
+    TTransferJournal& journal = *list->Journal();
+    EXPECT_TRUE(journal.FinishedIDs().isEmpty());
+    EXPECT_EQ(journal.SentFile(3), noted);
+    EXPECT_EQ(TTransferJournal(folder.path() + QStringLiteral("/other")).TaskCount(), 0);
+
+    // The worker's path: noted finished, then the row deleted.
+    journal.NoteFinished(3);
+    for (const qint32 id : {1, 3, 5})
+        list->DeleteTask(id);
+    ASSERT_TRUE(list->WaitChangesStored(10000));
+    EXPECT_EQ(journal.TaskCount(), 0);
+    EXPECT_EQ(QFileInfo(journal.FilePath()).size(), 0);
+    EXPECT_EQ(RemoveJournalledFinishedTasks(*list, folder.path()), 0);
 }
 
 // Without a local server every operation does nothing and the counts are 0.

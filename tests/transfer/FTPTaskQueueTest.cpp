@@ -11,6 +11,7 @@
 #include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskQueue.h"
 #include "transfer/ImageCache.h"
+#include "transfer/TransferJournal.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -45,7 +46,7 @@ public:
     bool ForceStopFTPManager() const override { return held.load(); }
     bool WaitingResult() const override { return waiting.load(); }
     QString CurrentHostName() const override { return QStringLiteral("test"); }
-    TFTPTaskList* FtpTaskList() override { return &db; }
+    TFTPTaskList* FtpTaskList() override { return list != nullptr ? list : &db; }
     bool AddToFTPLog(const QString& AString, const QString& AMethodName) override
     {
         std::lock_guard lock(mutex);
@@ -107,6 +108,7 @@ public:
     std::atomic<bool> bulk{false};
     std::atomic<bool> waiting{false};
     TMemoryFTPTaskList db;
+    TFTPTaskList* list = nullptr;  // in place of db when set
     mutable std::mutex mutex;
     QStringList log;
     QTemporaryDir temp;
@@ -117,6 +119,14 @@ public:
     int uploadsFinished = 0;
     int idle = 0;
     qint32 maxId = 0;
+};
+
+// An in-memory task list with the journal of a folder.
+class TJournalledTaskList : public TMemoryFTPTaskList {
+public:
+    explicit TJournalledTaskList(const QString& AFolder) : journal(AFolder) { }
+    TTransferJournal* Journal() override { return &journal; }
+    TTransferJournal journal;
 };
 
 bool WaitFor(const std::function<bool()>& APredicate, int AMs = 60000)
@@ -362,6 +372,63 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
         EXPECT_LE(sessions, c.maxSessions);
         EXPECT_GE(sessions, c.bulk ? 1 : 2) << "the workers ran one after the other";
     }
+}
+
+// An upload an earlier try (or a killed run) noted as sent is compared with
+// the remote file first: the same bytes there finish it without sending them
+// again; a cut file, other bytes of the same size or no file at all are sent.
+// Every upload ends noted as finished.
+TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsBytes)
+{
+    QTemporaryDir data;
+    TJournalledTaskList list(data.path());
+    owner_.list = &list;
+    owner_.storedAnswer = 1;
+    struct TCase {
+        const char* what;
+        int remote;  // 0 none, 1 the same bytes, 2 cut, 3 one byte changed
+        int uploads;
+    };
+    const TCase cases[] = {{"the same bytes are there", 1, 0}, {"a cut file is there", 2, 1},
+        {"other bytes of the same size", 3, 1}, {"no file is there", 0, 1}};
+    const qsizetype logBefore = ReadAll(Env("TB_TEST_FTP_LOG")).size();
+    auto config = MakeConfig(VsftpdSettings(2));
+    owner_.held = true;
+    std::vector<std::pair<qint32, QByteArray>> sent;
+    QDir().mkpath(OnDisk(QString()));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = QStringLiteral("n%1.bin").arg(i);
+        const QByteArray bytes = RandomBytes(70000 + i);
+        QByteArray remote = bytes;
+        if (cases[i].remote == 2)
+            remote.truncate(30000);
+        if (cases[i].remote == 3)
+            remote[500] = char(remote[500] ^ 0x5A);
+        if (cases[i].remote != 0)
+            WriteAll(OnDisk(name), remote);
+        const QString local = Local(name, bytes);
+        const qint32 id = config->AddUploadTask(
+            local, Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+        ASSERT_GT(id, 0);
+        list.journal.NoteSending(id, *TTransferJournal::DescribeFile(local));
+        sent.emplace_back(id, bytes);
+    }
+    owner_.held = false;
+    ASSERT_TRUE(Drained(*config));
+    config.reset();
+    const QString log = QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_LOG")).mid(logBefore));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QString name = QStringLiteral("n%1.bin").arg(i);
+        EXPECT_EQ(ReadAll(OnDisk(name)), sent[size_t(i)].second);
+        EXPECT_EQ(log.count(QStringLiteral("OK UPLOAD: Client \"127.0.0.1\", \"/%1\", %2 bytes")
+                                .arg(Remote(name))
+                                .arg(sent[size_t(i)].second.size())),
+            cases[i].uploads);
+        EXPECT_TRUE(list.journal.IsFinished(sent[size_t(i)].first));
+        EXPECT_FALSE(list.journal.SentFile(sent[size_t(i)].first).has_value());
+    }
+    EXPECT_EQ(list.TaskCount(), 0);
 }
 
 TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)

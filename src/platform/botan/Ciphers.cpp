@@ -267,6 +267,24 @@ QByteArray Sha256Digest(const QByteArray& bytes)
     return toByteArray(hash->final());
 }
 
+struct TSha256::TState {
+    std::unique_ptr<Botan::HashFunction> hash = Botan::HashFunction::create_or_throw("SHA-256");
+};
+
+TSha256::TSha256() : state_(std::make_unique<TState>()) { }
+
+TSha256::~TSha256() = default;
+
+void TSha256::update(const char* data, qint64 size)
+{
+    state_->hash->update(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size));
+}
+
+QByteArray TSha256::final()
+{
+    return toByteArray(state_->hash->final());
+}
+
 QString Sha256HexOfBytes(const QByteArray& bytes)
 {
     return QString::fromLatin1(Sha256Digest(bytes).toHex());

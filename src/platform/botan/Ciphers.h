@@ -15,6 +15,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <memory>
+
 #include <optional>
 
 namespace tb {
@@ -55,6 +57,22 @@ QString Sha256Hex(const QString& text);
 // SHA-256 of the bytes, and its lower-case hexadecimal form.
 QByteArray Sha256Digest(const QByteArray& bytes);
 QString Sha256HexOfBytes(const QByteArray& bytes);
+// SHA-256 fed piece by piece (large files), with the processor's SHA
+// instructions where it has them.
+class TSha256 {
+public:
+    TSha256();
+    ~TSha256();
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    void update(const char* data, qint64 size);
+    // The digest (32 bytes); the hash starts afresh.
+    QByteArray final();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
 // HMAC-SHA256 (RFC 2104) of the data under the key; 32 bytes.
 QByteArray HmacSha256(const QByteArray& key, const QByteArray& data);
 
