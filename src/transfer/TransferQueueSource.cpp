@@ -44,8 +44,7 @@ QList<ITransferQueueSource*> TransferQueueSources()
 
 bool FTPTasksPersistent(TCustomFTPTaskManager& AManager)
 {
-    TFTPTaskList* list = AManager.FtpTaskList();
-    return list != nullptr && dynamic_cast<TMemoryFTPTaskList*>(list) == nullptr;
+    return AManager.TasksPersistent();
 }
 
 bool TFTPQueueSource::Available() const

@@ -53,9 +53,6 @@ const QString kCvConfirmDeleteTasks = QStringLiteral("Delete selected task(s)?")
 const QString kCvConfirmDeleteAllTasks = QStringLiteral("Delete all FTP tasks?");
 const QString kCvDeletingFTPTasks = QStringLiteral("Deleting FTP tasks. Please wait...");
 const QString kFTPTaskQueueAll = QStringLiteral("All");
-const QString kFTPTaskQueueNotPersistent =
-    QStringLiteral("Unfinished transfers are kept only while the program runs: they will not "
-                   "survive a restart.");
 constexpr int kFTPTaskQueueDefaultSeconds = 3;
 
 QAction* FTPTaskQueueAction(
@@ -315,7 +312,8 @@ void TfmFTPTaskQueue::BuildTaskPane(QWidget* APane)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(new QLabel(QStringLiteral("<b>Task Items</b>"), APane));
-    FNotPersistent = new QLabel(kFTPTaskQueueNotPersistent, APane);
+    FNotPersistent =
+        new QLabel(TCustomFTPTaskManager::NotPersistentText() + QLatin1Char('.'), APane);
     FNotPersistent->setObjectName(QStringLiteral("lbNotPersistent"));
     FNotPersistent->setWordWrap(true);
     FNotPersistent->setStyleSheet(
