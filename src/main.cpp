@@ -50,6 +50,7 @@
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
 #include "transfer/ui/FTPManagerDialogs.h"
+#include "transfer/ui/FTPTaskQueueWindow.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "transfer/ui/FrameWatermark.h"
 #include "transfer/ui/ImagePreview.h"
@@ -107,6 +108,8 @@ int main(int argc, char* argv[])
         tb::RegisterFTPManagerDialogs();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
+        // Tools > "FTP Tasks Queue" over the FTP queues (and the status bar's upload button).
+        tb::RegisterFTPTaskQueueWindow(AUi);
         // The shop's pictures through the transfer queue: uploads, the image
         // panels, thumbnails and the browser's preview, the FTP warning.
         tb::RegisterShopImageTransfer();

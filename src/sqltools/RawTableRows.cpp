@@ -19,26 +19,6 @@ constexpr size_t kRawSeenRows = 5000;
 // probe reads no more than this many index entries.
 constexpr qint64 kRawCountProbe = 1000;
 
-// A block of rows as the grid reads them; an invalid value is NULL.
-class TRawBlockRows final : public TDataRows {
-public:
-    explicit TRawBlockRows(std::vector<QVariantList> ARows, int AColumns)
-        : rows_(std::move(ARows)), columns_(AColumns)
-    {
-    }
-    qsizetype rowCount() const override { return static_cast<qsizetype>(rows_.size()); }
-    int columnCount() const override { return columns_; }
-    QVariant value(qsizetype row, int column) const override
-    {
-        return rows_[static_cast<size_t>(row)].value(column);
-    }
-    bool isNull(qsizetype row, int column) const override { return !value(row, column).isValid(); }
-
-private:
-    std::vector<QVariantList> rows_;
-    int columns_;
-};
-
 // Bytes without character set: the binary strings and blobs, and BIT.
 bool IsRawBinaryField(const TMySqlField& AField)
 {
@@ -430,7 +410,7 @@ TRawRowsBlock TRawTableRows::Fetch(qsizetype first, qsizetype count)
             values << given.value(column);
         rows.push_back(values);
     }
-    return {fields_.names(), std::make_shared<TRawBlockRows>(std::move(rows), fields_.count())};
+    return {fields_.names(), std::make_shared<TVariantListRows>(std::move(rows), fields_.count())};
 }
 
 QVariantList TRawTableRows::rowValues(qsizetype ARow)

@@ -185,6 +185,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "ftp-browser-folders",
              "status-bar-uploads",
              "ftp-browser-files",
+             "ftp-tasks-queue",
              "image-viewer",
              "connsetup-frames",
              "connsetup-frames-filled",
