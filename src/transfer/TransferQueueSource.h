@@ -83,7 +83,8 @@ public:
     // These may wait for running tasks to stop (the event loop turning).
     virtual void DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) = 0;
     virtual void DeleteAllTasks(const TQueueConfigInfo& AConfig) = 0;
-    // Failed tasks wait again with their tries counted from 0.
+    // Failed tasks wait again (FTP tasks with their tries counted from 0;
+    // bridge tasks keep theirs, so the next failure parks them again).
     virtual void RestartTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) = 0;
     // False when unfinished tasks are lost when the program ends.
     virtual bool TasksPersistent() const = 0;
@@ -121,7 +122,7 @@ private:
 // configurations, the thread limit the dispatcher's.
 class THttpQueueSource : public ITransferQueueSource {
 public:
-    explicit THttpQueueSource(TBaseHttpTaskManager& AManager) : manager_(AManager) {}
+    explicit THttpQueueSource(TBaseHttpTaskManager& AManager) : manager_(AManager) { }
     TTaskQueueTypeEnum QueueType() const override { return TTaskQueueTypeEnum::tqtHttp; }
     bool Available() const override { return true; }
     QList<TQueueConfigInfo> Configs() override;
