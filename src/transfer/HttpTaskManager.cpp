@@ -14,6 +14,7 @@
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
 #include "transfer/ImageCache.h"
+#include "transfer/TransferQueueSource.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -597,11 +598,14 @@ TBaseHttpTaskManager::TBaseHttpTaskManager(const QString& AQueueFile)
         keys.ClearCachedSessionKey(AConfigName);
         keys.UpdateSessionKey(AConfigName);
     };
+    FQueueSource = std::make_unique<THttpQueueSource>(*this);
+    RegisterTransferQueueSource(FQueueSource.get());
 }
 
 TBaseHttpTaskManager::~TBaseHttpTaskManager()
 {
     *FAlive = false;
+    UnregisterTransferQueueSource(FQueueSource.get());
     try {
         FThread.reset();
     } catch (const std::exception& E) {

@@ -42,6 +42,7 @@
 namespace tb {
 
 class TCacheImageList;
+class THttpQueueSource;
 class TKqHTTP;
 
 // A request of one task, carried out on a thread of its own. What it finds
@@ -281,6 +282,7 @@ private:
     std::function<QString()> FCurrentConfigName;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::unique_ptr<THttpTaskManagerThread> FThread;
+    std::unique_ptr<THttpQueueSource> FQueueSource;
 };
 
 // The process's manager, created on first use (main thread).

@@ -2,6 +2,7 @@
 
 #include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/HttpTaskManager.h"
 
 #include "foundation/LogFacade.h"
 #include "settings/ConnectionConversions.h"
@@ -153,6 +154,73 @@ bool TFTPQueueSource::TasksPersistent() const
 {
     TCustomFTPTaskManager* manager = TCustomFTPTaskManager::CurrentFTPTaskManager();
     return !manager || FTPTasksPersistent(*manager);
+}
+
+QList<TQueueConfigInfo> THttpQueueSource::Configs()
+{
+    const QList<THttpConfigSnapshot> snapshot = manager_.Snapshot();
+    int running = 0;
+    for (const THttpConfigSnapshot& config : snapshot)
+        running += config.ExecuteTasksCount;
+    QList<TQueueConfigInfo> configs;
+    for (const THttpConfigSnapshot& config : snapshot) {
+        TQueueConfigInfo info;
+        info.ID = config.ConfigID;
+        info.ConfigName = config.ConfigName;
+        info.ConfigType = TTaskQueueTypeEnum::tqtHttp;
+        info.MaxFTPThreads = THttpTaskManagerThread::MaxWorkers;
+        info.CachedFtpImages = true;
+        info.TaskListCount = static_cast<int>(config.Tasks.size());
+        info.ThreadListCount = running;
+        configs << info;
+    }
+    return configs;
+}
+
+void THttpQueueSource::ForEachTask(
+    const TQueueConfigInfo& AConfig, const std::function<bool(const TQueueTaskInfo&)>& AVisit)
+{
+    for (const THttpConfigSnapshot& config : manager_.Snapshot()) {
+        if (config.ConfigID != AConfig.ID || config.ConfigName != AConfig.ConfigName)
+            continue;
+        for (const THttpTaskSnapshot& task : config.Tasks) {
+            TQueueTaskInfo info;
+            info.ID = task.TaskID;
+            info.ParentID = config.ConfigID;
+            // The stored path never holds the session key.
+            info.Source = task.HttpPath;
+            info.Target = task.LocalFileName;
+            info.Priority = task.TaskPriority;
+            info.TaskType = task.TaskType;
+            info.CountTry = task.CurrTry;
+            info.MaxTry = task.MaxTry;
+            info.LastError = task.LastError;
+            info.TaskState = task.TaskState;
+            if (!AVisit(info))
+                return;
+        }
+        return;
+    }
+}
+
+void THttpQueueSource::DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs)
+{
+    // A blank name would mean the current profile's queue: not this one.
+    if (!AConfig.ConfigName.trimmed().isEmpty())
+        manager_.DeleteTaskIDs(ATaskIDs, AConfig.ConfigName);
+}
+
+void THttpQueueSource::DeleteAllTasks(const TQueueConfigInfo& AConfig)
+{
+    if (!AConfig.ConfigName.trimmed().isEmpty())
+        manager_.DeleteAllTasks(AConfig.ConfigName);
+}
+
+void THttpQueueSource::RestartTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs)
+{
+    // Task numbers are unique over every configuration of the manager.
+    (void)AConfig;
+    manager_.RestartUncompletedTasks(ATaskIDs);
 }
 
 }  // namespace tb

@@ -6,7 +6,8 @@
 // task numbers. A queue's manager offers it as an ITransferQueueSource; the
 // window lists every source registered (RegisterTransferQueueSource), so a
 // queue of a higher library joins without the window knowing it.
-// TFTPQueueSource serves the FTP task manager of the process.
+// TFTPQueueSource serves the FTP task manager of the process,
+// THttpQueueSource one bridge task manager (which registers it).
 //
 // Passwords never leave the managers through this interface.
 //
@@ -23,6 +24,7 @@
 
 namespace tb {
 
+class TBaseHttpTaskManager;
 class TCustomFTPTaskManager;
 
 // One configuration as the window lists it.
@@ -60,6 +62,7 @@ struct TQueueTaskInfo {
     TTaskPriority Priority = TTaskPriority::ttpNormal;
     TTaskType TaskType = TTaskType::ttCustom;
     int CountTry = 0;
+    int MaxTry = 0;  // 0: no limit known
     QDateTime LastTryTime;  // invalid: never tried
     QString LastError;
     TTaskState TaskState = TTaskState::tsWaiting;
@@ -80,7 +83,8 @@ public:
     // These may wait for running tasks to stop (the event loop turning).
     virtual void DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) = 0;
     virtual void DeleteAllTasks(const TQueueConfigInfo& AConfig) = 0;
-    // Failed tasks wait again with their tries counted from 0.
+    // Failed tasks wait again (FTP tasks with their tries counted from 0;
+    // bridge tasks keep theirs, so the next failure parks them again).
     virtual void RestartTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) = 0;
     // False when unfinished tasks are lost when the program ends.
     virtual bool TasksPersistent() const = 0;
@@ -110,6 +114,28 @@ public:
 private:
     // The last seen fields of each task, by task number.
     std::map<qint32, TQueueTaskInfo> seen_;
+};
+
+// The queues of one bridge task manager, read through its snapshot. A
+// configuration's "Task Count" holds its failed tasks too (they stay until
+// restarted or deleted); "In Use" is the bridge tasks running over all
+// configurations, the thread limit the dispatcher's.
+class THttpQueueSource : public ITransferQueueSource {
+public:
+    explicit THttpQueueSource(TBaseHttpTaskManager& AManager) : manager_(AManager) { }
+    TTaskQueueTypeEnum QueueType() const override { return TTaskQueueTypeEnum::tqtHttp; }
+    bool Available() const override { return true; }
+    QList<TQueueConfigInfo> Configs() override;
+    void ForEachTask(const TQueueConfigInfo& AConfig,
+        const std::function<bool(const TQueueTaskInfo&)>& AVisit) override;
+    void DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) override;
+    void DeleteAllTasks(const TQueueConfigInfo& AConfig) override;
+    void RestartTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) override;
+    // The queue file keeps unfinished tasks over a restart.
+    bool TasksPersistent() const override { return true; }
+
+private:
+    TBaseHttpTaskManager& manager_;
 };
 
 // Whether the FTP manager keeps its unfinished tasks over a restart: while

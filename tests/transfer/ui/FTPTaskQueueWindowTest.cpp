@@ -1,13 +1,14 @@
 // The transfer queue window over the real FTP task manager on vsftpd (its
 // dispatchers held while a test looks, let go where a task must really fail)
-// and a scripted bridge queue: what is listed and how it follows the queues
-// with and without "Auto Refresh", the row limit and the filters, the timer,
-// the selection across a refresh, Delete and Restart reaching the manager of
-// the configuration, a second Delete while one runs, and the saved choices.
+// and the real bridge task manager on the scripted bridge: what is listed and how it follows the
+// queues with and without "Auto Refresh", the row limit and the filters, the timer, the selection
+// across a refresh, Delete and Restart reaching the manager of the configuration, a second Delete
+// while one runs, and the saved choices.
 
 #include "transfer/ui/FTPTaskQueueWindow.h"
 
 #include "transfer/FTPTaskManager.h"
+#include "transfer/HttpTaskManager.h"
 #include "transfer/TransferQueueSource.h"
 
 #include "app/UiServices.h"
@@ -26,6 +27,11 @@
 #include "transfer/FtpTestEnv.h"
 #include "ui/ModalAnswers.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -49,76 +55,23 @@ using namespace Qt::StringLiterals;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-// A stand-in for the bridge queue, which another library brings: its
-// configurations and tasks are what the test puts in, and it records what
-// the window asks of it.
-class ScriptedBridgeQueue final : public ITransferQueueSource {
-public:
-    struct Config {
-        qint32 id = 0;
-        QList<TQueueTaskInfo> tasks;
-    };
-    TTaskQueueTypeEnum QueueType() const override { return TTaskQueueTypeEnum::tqtHttp; }
-    bool Available() const override { return true; }
-    QList<TQueueConfigInfo> Configs() override
-    {
-        QList<TQueueConfigInfo> list;
-        for (const auto& [name, config] : configs) {
-            TQueueConfigInfo info;
-            info.ID = config.id;
-            info.ConfigName = name;
-            info.MaxFTPThreads = 3;
-            info.CachedFtpImages = true;
-            info.TaskListCount = static_cast<int>(config.tasks.size());
-            list << info;
-        }
-        return list;
-    }
-    void ForEachTask(const TQueueConfigInfo& AConfig,
-        const std::function<bool(const TQueueTaskInfo&)>& AVisit) override
-    {
-        for (const TQueueTaskInfo& task : configs[AConfig.ConfigName].tasks)
-            if (!AVisit(task))
-                return;
-    }
-    void DeleteTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) override
-    {
-        deleted << std::make_pair(AConfig.ConfigName, ATaskIDs);
-        configs[AConfig.ConfigName].tasks.removeIf(
-            [&](const TQueueTaskInfo& t) { return ATaskIDs.contains(t.ID); });
-    }
-    void DeleteAllTasks(const TQueueConfigInfo& AConfig) override
-    {
-        deletedAll << AConfig.ConfigName;
-        configs[AConfig.ConfigName].tasks.clear();
-    }
-    void RestartTasks(const TQueueConfigInfo& AConfig, const QList<qint32>& ATaskIDs) override
-    {
-        restarted << std::make_pair(AConfig.ConfigName, ATaskIDs);
-    }
-    bool TasksPersistent() const override { return true; }
+// A script of the scripted bridge of the test services: the n-th request
+// to its address gets the n-th reply (the last one repeats).
+QString PeerUrl(const QJsonArray& AReplies)
+{
+    static int scripts = 0;
+    const QString name =
+        u"queue-window-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++scripts);
+    QFile file(qEnvironmentVariable("TB_TEST_PEER_DIR") + u"/"_s + name + u".replies"_s);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(AReplies).toJson());
+    return qEnvironmentVariable("TB_TEST_PEER_URL") + u"/"_s + name + u"?task=custom"_s;
+}
 
-    void Add(const QString& AConfig, qint32 AConfigID, qint32 ATaskID, TTaskState AState,
-        const QString& AError = {})
-    {
-        Config& config = configs[AConfig];
-        config.id = AConfigID;
-        TQueueTaskInfo task;
-        task.ID = ATaskID;
-        task.ParentID = AConfigID;
-        task.Source = u"http://shop.test/bridge.php?file=catalog/%1.jpg"_s.arg(ATaskID);
-        task.Target = u"/tmp/%1.jpg"_s.arg(ATaskID);
-        task.TaskType = TTaskType::ttDownLoad;
-        task.TaskState = AState;
-        task.LastError = AError;
-        config.tasks << task;
-    }
-
-    std::map<QString, Config> configs;
-    QList<std::pair<QString, QList<qint32>>> deleted;
-    QStringList deletedAll;
-    QList<std::pair<QString, QList<qint32>>> restarted;
-};
+QJsonObject Reply(const QString& ABody, int ADelayMs = 0)
+{
+    return {{u"body"_s, ABody}, {u"delay_ms"_s, ADelayMs}};
+}
 
 class FTPTaskQueueWindowTest : public ::testing::Test {
 protected:
@@ -143,7 +96,7 @@ protected:
     void TearDown() override
     {
         delete Ui.OpenWindow<TfmFTPTaskQueue>();
-        UnregisterTransferQueueSource(&Bridge);
+        Bridge.reset();
         UnregisterTransferQueueSource(&FtpSource);
         Manager.reset();
         Shop.reset();
@@ -183,6 +136,38 @@ protected:
         EXPECT_TRUE(test::SpinUntil([&] { return Config().ThreadCount() == 0; }, 30000));
         return id;
     }
+    // The real bridge queue, listed from its creation on; its tasks are
+    // queued for the profile named in BridgeProfile.
+    void StartBridge()
+    {
+        Bridge = std::make_unique<TBaseHttpTaskManager>(local_.filePath(u"http_tasks.dat"_s));
+        Bridge->SetCurrentConfigNameSource([this] { return BridgeProfile; });
+    }
+    QList<THttpTaskSnapshot> BridgeTasks(const QString& AProfile) const
+    {
+        for (const THttpConfigSnapshot& config : Bridge->Snapshot())
+            if (config.ConfigName == AProfile)
+                return config.Tasks;
+        return {};
+    }
+    const THttpTaskSnapshot* BridgeTask(qint32 AID)
+    {
+        for (const THttpConfigSnapshot& config : Bridge->Snapshot())
+            for (const THttpTaskSnapshot& task : config.Tasks)
+                if (task.TaskID == AID) {
+                    seenTask_ = task;
+                    return &seenTask_;
+                }
+        return nullptr;
+    }
+    // A task of the bridge's own calls to the script's address; its number.
+    qint32 AddBridgeTask(const QJsonArray& AReplies)
+    {
+        const qint32 before = Bridge->GetNextTaskID();
+        EXPECT_TRUE(Bridge->AddCustomTask(PeerUrl(AReplies), TTaskPriority::ttpNormal, {}, false)
+                        .Successful);
+        return before + 1;
+    }
     TfmFTPTaskQueue* Open()
     {
         TfmFTPTaskQueue* window = ShowFTPTaskQueue(Ui);
@@ -217,7 +202,9 @@ protected:
     std::unique_ptr<test::TestShop> Shop;
     std::unique_ptr<TFTPTaskManager> Manager;
     TFTPQueueSource FtpSource;
-    ScriptedBridgeQueue Bridge;
+    std::unique_ptr<TBaseHttpTaskManager> Bridge;
+    QString BridgeProfile = u"bridge-shop"_s;
+    THttpTaskSnapshot seenTask_;
     // The window's context; it goes after the window.
     TUiServices Ui;
 };
@@ -226,10 +213,18 @@ TEST_F(FTPTaskQueueWindowTest, ListsBothQueuesAndABridgeConfigurationLeavesOnceI
 {
     const qint32 failed = FailedDownload();
     const QList<qint32> waiting = Queue(Config(), 3);
-    Bridge.Add(u"bridge-shop"_s, 1, 501, TTaskState::tsWaiting);
-    Bridge.Add(u"bridge-shop"_s, 1, 502, TTaskState::tsStopped, u"19|refused<BR>for good"_s);
-    Bridge.configs[u"bridge-idle"_s].id = 2;  // no tasks: not listed
-    RegisterTransferQueueSource(&Bridge);
+    StartBridge();
+    // A profile whose one bridge task finished: not listed.
+    BridgeProfile = u"bridge-idle"_s;
+    ASSERT_TRUE(
+        Bridge->AddCustomTask(PeerUrl({Reply(u"20"_s)}), TTaskPriority::ttpImmediate, {}, false)
+            .Successful);
+    BridgeProfile = u"bridge-shop"_s;
+    // Refused for good at its first try, taken at its second.
+    const qint32 parked = AddBridgeTask({Reply(u"19|refused<BR>for good"_s), Reply(u"20"_s)});
+    ASSERT_TRUE(test::SpinUntil([&] { return Bridge->TasksWithErrorCount() == 1; }, 30000));
+    const qint32 running = AddBridgeTask({Reply(u"20"_s, 3000)});
+    ASSERT_TRUE(test::SpinUntil([&] { return Bridge->TasksExecutingCount() == 1; }, 30000));
 
     TfmFTPTaskQueue* window = Open();
     EXPECT_EQ(window->windowTitle(), u"FTP/HTTP Tasks Queue"_s);
@@ -238,6 +233,12 @@ TEST_F(FTPTaskQueueWindowTest, ListsBothQueuesAndABridgeConfigurationLeavesOnceI
     EXPECT_EQ(window->ConfigFooter()->text(), u"2, hosts"_s);
     EXPECT_EQ(window->Model().Configs().at(0).ConfigName, Config().ConfigName());
     EXPECT_EQ(window->Model().Configs().at(0).TaskListCount, 4);
+    const TQueueConfigInfo bridgeRow = window->Model().Configs().at(1);
+    EXPECT_EQ(bridgeRow.ConfigName, u"bridge-shop"_s);
+    EXPECT_EQ(bridgeRow.TaskListCount, 2) << "the failed task counts";
+    EXPECT_EQ(bridgeRow.ThreadListCount, 1);
+    EXPECT_EQ(bridgeRow.MaxFTPThreads, 3);
+    EXPECT_TRUE(bridgeRow.CachedFtpImages);
     // The first configuration's tasks, the failed one with its error.
     EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(failed, waiting[0], waiting[1], waiting[2]));
     EXPECT_EQ(window->TaskFooter()->text(), u"4, items"_s);
@@ -250,14 +251,27 @@ TEST_F(FTPTaskQueueWindowTest, ListsBothQueuesAndABridgeConfigurationLeavesOnceI
     // The FTP queue keeps its tasks in memory only: the window says so.
     EXPECT_FALSE(window->NotPersistentNotice()->isHidden());
 
-    // The bridge configuration's tasks once it is focused; "<BR>" breaks the line.
+    // The bridge configuration's tasks once it is focused: the running one
+    // first; the bridge's path is the source; "<BR>" breaks the line.
     FocusConfig(window, 1);
     window->RefillDataSet(true, false);
-    EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(501, 502));
-    EXPECT_EQ(Cell(window, 1, u"LastError"_s), u"19|refused\nfor good"_s);
+    EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(running, parked));
     EXPECT_EQ(window->Model().Focused()->Type, TTaskQueueTypeEnum::tqtHttp);
+    EXPECT_EQ(Cell(window, 0, u"TaskState"_s), u"Executing"_s);
+    EXPECT_EQ(Cell(window, 1, u"TaskState"_s), u"Stopped"_s);
+    EXPECT_TRUE(Cell(window, 1, u"Source"_s).startsWith(qEnvironmentVariable("TB_TEST_PEER_URL")));
+    EXPECT_EQ(Cell(window, 1, u"CountTry"_s), QString::number(BridgeTask(parked)->CurrTry));
+    EXPECT_TRUE(Cell(window, 1, u"LastError"_s).contains(u"refused\nfor good"_s))
+        << Cell(window, 1, u"LastError"_s).toStdString();
+    window->StateFilter()->setCurrentText(u"Stopped"_s);
+    EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(parked));
+    window->StateFilter()->setCurrentText(u"All"_s);
 
-    Bridge.configs[u"bridge-shop"_s].tasks.clear();
+    // Restarted, the parked task is taken; with the other one done, the
+    // configuration leaves the list.
+    window->SelectTasks({parked});
+    window->Action(u"acRestartTask"_s)->trigger();
+    ASSERT_TRUE(test::SpinUntil([&] { return BridgeTasks(u"bridge-shop"_s).isEmpty(); }, 30000));
     window->RefillDataSet(true, false);
     EXPECT_THAT(ConfigTypes(window), ElementsAre(u"FTP"_s));
     EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(failed, waiting[0], waiting[1], waiting[2]));
@@ -267,10 +281,17 @@ TEST_F(FTPTaskQueueWindowTest, DeleteAndRestartReachTheManagerOfTheFocusedConfig
 {
     const qint32 failed = FailedDownload();
     const QList<qint32> waiting = Queue(Config(), 3);
-    Bridge.Add(u"bridge-shop"_s, 7, 601, TTaskState::tsStopped);
-    Bridge.Add(u"bridge-shop"_s, 7, 602, TTaskState::tsWaiting);
-    Bridge.Add(u"bridge-shop"_s, 7, 603, TTaskState::tsWaiting);
-    RegisterTransferQueueSource(&Bridge);
+    StartBridge();
+    const qint32 parked = AddBridgeTask({Reply(u"19|no such file"_s)});
+    ASSERT_TRUE(test::SpinUntil([&] { return Bridge->TasksWithErrorCount() == 1; }, 30000));
+    // Every worker busy with another profile's slow calls: the shop's tasks wait.
+    BridgeProfile = u"bridge-busy"_s;
+    for (int i = 0; i < 3; ++i)
+        AddBridgeTask({Reply(u"20"_s, 8000)});
+    ASSERT_TRUE(test::SpinUntil([&] { return Bridge->TasksExecutingCount() == 3; }, 30000));
+    BridgeProfile = u"bridge-shop"_s;
+    const qint32 second = AddBridgeTask({Reply(u"20"_s)});
+    const qint32 third = AddBridgeTask({Reply(u"20"_s)});
     TfmFTPTaskQueue* window = Open();
     QAction* deleteItem = window->Action(u"acDeleteItem"_s);
     QAction* restart = window->Action(u"acRestartTask"_s);
@@ -302,35 +323,39 @@ TEST_F(FTPTaskQueueWindowTest, DeleteAndRestartReachTheManagerOfTheFocusedConfig
     EXPECT_FALSE(Config().FindTask(waiting[0]));
     EXPECT_FALSE(Config().FindTask(failed));
     EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(waiting[1], waiting[2]));
-    EXPECT_TRUE(Bridge.deleted.isEmpty());
+    EXPECT_EQ(BridgeTasks(u"bridge-shop"_s).size(), 3);
 
     // The bridge configuration's tasks go to the bridge queue, by its name.
+    ASSERT_EQ(window->Model().Configs().at(1).ConfigName, u"bridge-shop"_s);
     FocusConfig(window, 1);
     window->RefillDataSet(true, false);
-    window->SelectTasks({601, 603});
+    ASSERT_THAT(window->ListedTaskIDs(), ElementsAre(second, third, parked));
+    window->SelectTasks({parked, third});
     restart->trigger();
-    ASSERT_EQ(Bridge.restarted.size(), 1);
-    EXPECT_EQ(Bridge.restarted[0].first, u"bridge-shop"_s);
-    EXPECT_THAT(Bridge.restarted[0].second, UnorderedElementsAre(601, 603));
+    ASSERT_TRUE(BridgeTask(parked));
+    EXPECT_EQ(BridgeTask(parked)->TaskState, TTaskState::tsWaiting);
+    EXPECT_EQ(BridgeTask(third)->TaskState, TTaskState::tsWaiting);
     {
         uitest::ScopedModalAnswers yes({u"Yes"_s});
         deleteItem->trigger();
     }
-    ASSERT_EQ(Bridge.deleted.size(), 1);
-    EXPECT_EQ(Bridge.deleted[0].first, u"bridge-shop"_s);
-    EXPECT_THAT(Bridge.deleted[0].second, UnorderedElementsAre(601, 603));
-    EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(602));
+    EXPECT_FALSE(BridgeTask(parked));
+    EXPECT_FALSE(BridgeTask(third));
+    EXPECT_THAT(window->ListedTaskIDs(), ElementsAre(second));
     EXPECT_EQ(Config().TaskCount(), 2) << "the FTP queue is untouched";
+    EXPECT_EQ(BridgeTasks(u"bridge-busy"_s).size(), 3) << "nor the other profile's";
 
     // Delete All empties the focused configuration only.
-    window->SelectTasks({602});
+    window->SelectTasks({second});
     {
         uitest::ScopedModalAnswers yes({u"Yes"_s});
         window->Action(u"acClearAll"_s)->trigger();
         EXPECT_TRUE(yes.Texts.value(0).contains(u"Delete all FTP tasks?"_s));
     }
-    EXPECT_THAT(Bridge.deletedAll, ElementsAre(u"bridge-shop"_s));
-    EXPECT_THAT(ConfigTypes(window), ElementsAre(u"FTP"_s));
+    EXPECT_TRUE(BridgeTasks(u"bridge-shop"_s).isEmpty());
+    EXPECT_EQ(BridgeTasks(u"bridge-busy"_s).size(), 3);
+    EXPECT_THAT(ConfigTypes(window), ElementsAre(u"FTP"_s, u"HTTP"_s));
+    EXPECT_EQ(window->Model().Configs().at(1).ConfigName, u"bridge-busy"_s);
     FocusConfig(window, 0);
     window->RefillDataSet(true, false);
     window->SelectTasks({waiting[1]});
