@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathUtils.h"
 #include "platform/Exception.h"
+#include "platform/curl/InternetUtils.h"
 #include "platform/curl/KqHTTP.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"

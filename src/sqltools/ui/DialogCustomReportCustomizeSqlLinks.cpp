@@ -4,6 +4,7 @@
 #include "app/SharedIcons.h"
 #include "app/UiServices.h"
 #include "foundation/LogFacade.h"
+#include "platform/widgets/GradientPanel.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportSql.h"
 
