@@ -235,7 +235,17 @@ void TTbConnection::Connect()
         o.unixSocket.clear();
     }
     TScopeFail closeAfterError([this] { CloseLinks(); });
-    fConnection->connect(o);
+    try {
+        fConnection->connect(o);
+    } catch (const TMySqlError& e) {
+        // Through a tunnel the client library sees only a dropped connection;
+        // the tunnel knows why (the SSH server could not reach the database).
+        const QString reason = fSSHTunel ? fSSHTunel->lastForwardError() : QString();
+        if (reason.isEmpty())
+            throw;
+        throw TMySqlError(e.code(), e.sqlState(),
+            e.message() + QLatin1Char('\n') + TSshTunnel::errorPrefix() + reason);
+    }
     ConnectionAfterConnect();
 }
 

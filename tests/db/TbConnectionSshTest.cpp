@@ -101,6 +101,30 @@ TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
     EXPECT_FALSE(again->Connected());
 }
 
+TEST_F(SshConnectionTest, ADatabaseTheSshServerCannotReachIsNamedInTheError)
+{
+    // A port on the SSH host where no database server listens: the user reads
+    // that the SSH server could not reach it, not only a lost connection.
+    tb::test::ScratchDatabase db(QStringLiteral("sshport"));
+    const Login password{"password", "ByPassword", false, "password"};
+    TConfigItem* item = sshProfile(QStringLiteral("ssh"), db.name(), password);
+    constexpr int closedPort = 1;  // nothing listens on port 1 of a test machine
+    item->SetIntegerSettings(QStringLiteral("DatabasePort"), closedPort);
+    auto connection = connectionFor(QStringLiteral("ssh"));
+    try {
+        connection->Connect();
+        FAIL() << "connected to a closed port";
+    } catch (const TMySqlError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.code();
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("SSH connection error: the SSH server could not connect to "
+                           "127.0.0.1:%1 (")
+                .arg(closedPort)))
+            << e.what();
+    }
+    EXPECT_FALSE(connection->Connected());
+}
+
 TEST_F(SshConnectionTest, ADirectProfileWithUseSshKeepsItsServerName)
 {
     tb::test::ScratchDatabase db(QStringLiteral("usessh"));

@@ -53,7 +53,12 @@ int queryThrough(const TSshTunnel& tunnel)
     o.host = tunnel.localHost();
     o.port = static_cast<unsigned>(tunnel.localPort());
     TMySqlConnection c;
-    c.connect(o);
+    try {
+        c.connect(o);
+    } catch (const TMySqlError& e) {
+        throw TMySqlError(e.code(), e.sqlState(),
+            e.message() + QStringLiteral(" [tunnel: ") + tunnel.lastForwardError() + u']');
+    }
     return c.query(QStringLiteral("SELECT 6 * 7"))->value(0, 0).toInt();
 }
 
@@ -203,6 +208,35 @@ TEST(SshTunnel, TheLocalPortClosesWithTheTunnel)
     } catch (const TMySqlError& e) {
         EXPECT_TRUE(e.isConnectionLost()) << e.code();
     }
+}
+
+TEST(SshTunnel, ATargetTheSshServerCannotReachIsNamed)
+{
+    // The client library sees only a dropped connection; the tunnel keeps
+    // the reason for the error the user reads.
+    int closedPort = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        closedPort = ntohs(a.sin_port);
+        ::close(fd);  // bound, never listened: nothing answers there
+    }
+    QTemporaryDir folder;
+    TSshTunnelOptions o = options(folder.path(), TSshAuthType::Password);
+    o.remotePort = closedPort;
+    TSshTunnel tunnel(o);
+    tunnel.connect();
+    EXPECT_EQ(tunnel.lastForwardError(), QString());
+    EXPECT_THROW(queryThrough(tunnel), TMySqlError);
+    EXPECT_TRUE(tunnel.lastForwardError().startsWith(
+        QStringLiteral("the SSH server could not connect to 127.0.0.1:%1 (").arg(closedPort)))
+        << tunnel.lastForwardError().toStdString();
+    EXPECT_TRUE(tunnel.isConnected());  // the tunnel itself stays up
 }
 
 TEST(SshTunnel, TwoTunnelsGetTwoPorts)

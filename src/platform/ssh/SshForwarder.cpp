@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <libssh/libssh.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,22 +64,63 @@ TSshForwarder::~TSshForwarder()
     }
 }
 
-bool TSshForwarder::peerIsOwnUser(int fd)
+namespace {
+
+// The owner of the loopback socket with the given local and remote ends, asked
+// of the kernel's socket diagnostics by exact address: -1 when it cannot say.
+long long socketOwnerByDiag(const sockaddr_in& socketEnd, const sockaddr_in& remoteEnd)
 {
-    sockaddr_in peer{}, local{};
-    socklen_t len = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
-        return false;
-    len = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
-        return false;
-    // The peer's socket is the row whose local end is the peer's port and
-    // whose remote end is our listening port; its uid column is the owner.
+    const int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (nl < 0)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = ~0U;
+    ask.request.id.idiag_sport = socketEnd.sin_port;
+    ask.request.id.idiag_dport = remoteEnd.sin_port;
+    ask.request.id.idiag_src[0] = socketEnd.sin_addr.s_addr;
+    ask.request.id.idiag_dst[0] = remoteEnd.sin_addr.s_addr;
+    ask.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    long long owner = -1;
+    if (::sendto(nl, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
+        == static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t n = ::recv(nl, answer, sizeof answer, 0);
+        if (n > 0) {
+            const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+            if (NLMSG_OK(h, static_cast<unsigned>(n)) && h->nlmsg_type == SOCK_DIAG_BY_FAMILY
+                && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                if (m->id.idiag_sport == socketEnd.sin_port
+                    && m->id.idiag_dport == remoteEnd.sin_port)
+                    owner = m->idiag_uid;
+            } else if (NLMSG_OK(h, static_cast<unsigned>(n)) && h->nlmsg_type == NLMSG_ERROR) {
+                owner = -2;  // the kernel knows no such socket
+            }
+        }
+    }
+    ::close(nl);
+    return owner;
+}
+
+// The same from /proc/net/tcp, for kernels without socket diagnostics. The
+// table is read in pieces while connections come and go, so a row can be
+// missed: the caller reads it again.
+long long socketOwnerByTable(unsigned socketPort, unsigned remotePort)
+{
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const unsigned peerPort = ntohs(peer.sin_port);
-    const unsigned ourPort = ntohs(local.sin_port);
+        return -1;
     table.readLine();  // header
     while (!table.atEnd()) {
         const QList<QByteArray> cols = table.readLine().simplified().split(' ');
@@ -87,11 +131,33 @@ bool TSshForwarder::peerIsOwnUser(int fd)
         if (localEnd.size() != 2 || remoteEnd.size() != 2)
             continue;
         bool ok1 = false, ok2 = false, ok3 = false;
-        if (localEnd[1].toUInt(&ok1, 16) == peerPort && remoteEnd[1].toUInt(&ok2, 16) == ourPort
-            && ok1 && ok2)
-            return cols[7].toUInt(&ok3) == ::getuid() && ok3;
+        if (localEnd[1].toUInt(&ok1, 16) == socketPort
+            && remoteEnd[1].toUInt(&ok2, 16) == remotePort && ok1 && ok2) {
+            const unsigned uid = cols[7].toUInt(&ok3);
+            return ok3 ? static_cast<long long>(uid) : -1;
+        }
     }
-    return false;
+    return -1;
+}
+
+}  // namespace
+
+bool TSshForwarder::peerIsOwnUser(int fd)
+{
+    sockaddr_in peer{}, local{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0
+        || peer.sin_family != AF_INET)
+        return false;
+    len = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+        return false;
+    // The peer's socket is the one whose local end is the peer's address and
+    // whose remote end is ours; its owner must be this user.
+    long long owner = socketOwnerByDiag(peer, local);
+    for (int attempt = 0; owner == -1 && attempt < 3; ++attempt)
+        owner = socketOwnerByTable(ntohs(peer.sin_port), ntohs(local.sin_port));
+    return owner >= 0 && owner == static_cast<long long>(::getuid());
 }
 
 void TSshForwarder::run()
@@ -147,6 +213,7 @@ void TSshForwarder::accept()
     if (fd < 0)
         return;
     if (!peerIsOwnUser(fd)) {
+        setLastError(QStringLiteral("a connection from another user of this computer was refused"));
         ::close(fd);
         return;
     }
@@ -154,12 +221,28 @@ void TSshForwarder::accept()
     if (!channel
         || ssh_channel_open_forward(channel, targetHost_.constData(), targetPort_, "127.0.0.1", 0)
             != SSH_OK) {
+        setLastError(QStringLiteral("the SSH server could not connect to %1:%2 (%3)")
+                         .arg(QString::fromUtf8(targetHost_))
+                         .arg(targetPort_)
+                         .arg(QString::fromUtf8(ssh_get_error(session_))));
         if (channel)
             ssh_channel_free(channel);
         ::close(fd);  // the client sees the connection drop and reports it
         return;
     }
     links_.push_back({fd, channel});
+}
+
+void TSshForwarder::setLastError(const QString& text)
+{
+    const std::lock_guard lock(errorMutex_);
+    lastError_ = text;
+}
+
+QString TSshForwarder::lastError() const
+{
+    const std::lock_guard lock(errorMutex_);
+    return lastError_;
 }
 
 bool TSshForwarder::pumpToChannel(Link& link)

@@ -81,6 +81,11 @@ void TSshTunnel::listen()
     localPort_ = ntohs(bound.sin_port);
 }
 
+QString TSshTunnel::lastForwardError() const
+{
+    return forwarder_ ? forwarder_->lastError() : QString();
+}
+
 void TSshTunnel::disconnect()
 {
     forwarder_.reset();

@@ -43,6 +43,9 @@ public:
     // "password", "keyboard-interactive" or "publickey" after a login.
     const QString& authMethod() const { return session_.authMethod(); }
     QString knownHostsFile() const { return session_.knownHostsFile(); }
+    // Why the tunnel last dropped a local connection before it reached the
+    // database server; empty while it dropped none.
+    QString lastForwardError() const;
     static QString errorPrefix() { return TSshSession::errorPrefix(); }
 
 private:
