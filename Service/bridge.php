@@ -1757,6 +1757,14 @@ function tb_task_file_info()
             if (!empty($details['permissions'])) {
                 $item['permissions'] = substr(sprintf('%o', fileperms($real)), -4);
             }
+            // Lets the client tell whether the file holds the bytes it sent
+            // (a restart after a lost reply need not send them again).
+            if (!empty($details['sha256'])) {
+                $digest = @hash_file('sha256', $real);
+                if (is_string($digest)) {
+                    $item['sha256'] = $digest;
+                }
+            }
         }
         $answer[] = $item;
     }

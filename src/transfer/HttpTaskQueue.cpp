@@ -1,5 +1,6 @@
 #include "transfer/HttpTaskQueue.h"
 
+#include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtils.h"
@@ -94,10 +95,11 @@ QString TFileInfoRootRequestObj::ToJsonString() const
     for (const TFileInfoObj& file : FFiles)
         files.append(QJsonObject{{QStringLiteral("path"), file.FPath},
             {QStringLiteral("size"), static_cast<double>(file.FSize)}});
-    const QJsonObject root{{QStringLiteral("details"),
-                               QJsonObject{{QStringLiteral("permissions"), FDetails.FPermissions},
-                                   {QStringLiteral("size"), FDetails.FSize}}},
-        {QStringLiteral("files"), files}};
+    QJsonObject details{{QStringLiteral("permissions"), FDetails.FPermissions},
+        {QStringLiteral("size"), FDetails.FSize}};
+    if (FDetails.FSha256)
+        details.insert(QStringLiteral("sha256"), true);
+    const QJsonObject root{{QStringLiteral("details"), details}, {QStringLiteral("files"), files}};
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
@@ -108,7 +110,26 @@ THttpTaskItem::~THttpTaskItem() = default;
 
 QString THttpTaskItem::HttpPathWithKey(const QString& APath, const QString& AKey)
 {
-    return AKey.isEmpty() ? APath : QStringLiteral("%1&key=%2").arg(APath, AKey);
+    return HttpPathWithAuth(APath, QStringLiteral("key"), AKey);
+}
+
+QString THttpTaskItem::HttpPathWithAuth(
+    const QString& APath, const QString& AName, const QString& AValue)
+{
+    if (AValue.isEmpty())
+        return APath;
+    const QChar glue = APath.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return APath + glue + AName + QLatin1Char('=') + AValue;
+}
+
+bool THttpTaskItem::TakeAuthOutOfPath()
+{
+    const TBridgeLinkParts parts = SplitBridgeLink(FHttpPath);
+    if (parts.authName.isEmpty())
+        return false;
+    FHttpPath = parts.url;
+    FInclSessionKey = true;
+    return true;
 }
 
 QString THttpTaskItem::GetHttpPath() const
@@ -656,6 +677,7 @@ int THttpConfigList::LoadFromBytes(
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
             break;
         }
+        task->TakeAuthOutOfPath();
         if (AKeep && !AKeep(*task))
             continue;
         AddTaskToConfig(std::move(task));

@@ -342,12 +342,15 @@ TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
 // A program that ended before it wrote the queue file again after the
 // bridge confirmed uploads: the older file still holds them. The journal
 // keeps them from being sent a second time, while the upload that was still
-// running is sent again, and once the file no longer holds them the same
-// uploads can be queued and sent anew.
+// running is asked for and, not being on the shop, sent again; once the
+// file no longer holds them the same uploads can be queued and sent anew.
 TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgain)
 {
     Peer taking({Peer::Reply(u"20"_s)});
-    Peer slow({Peer::Reply(u"20"_s, 4000), Peer::Reply(u"20"_s)});
+    Peer slow({Peer::Reply(u"20"_s, 4000),
+        Peer::Reply(
+            u"{\"response_code\":20,\"message\":[{\"path\":\"slow.png\",\"exists\":false}]}"_s),
+        Peer::Reply(u"20"_s)});
     const auto queue = [&](const Peer& APeer, const QString& AName) {
         writeAll(LocalFile(AName), pngBytes());
         return Manager
@@ -377,7 +380,8 @@ TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgai
     StartManager();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(taking.Count(), 2) << "confirmed uploads sent again";
-    EXPECT_EQ(slow.Count(), 2) << "the unconfirmed upload is sent again";
+    ASSERT_EQ(slow.Count(), 3) << "the unconfirmed upload is asked for, then sent again";
+    EXPECT_EQ(slow.Requests()[1][u"get"_s][u"task"_s].toString(), u"file_info"_s);
     // What the file no longer holds, the journal forgets.
     Manager->SaveQueueFile();
     EXPECT_TRUE(Manager->Dispatcher().Journal().FinishedIDs().isEmpty());
@@ -385,6 +389,118 @@ TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgai
     ASSERT_TRUE(queue(taking, u"one.png"_s));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(taking.Count(), 3);
+}
+
+// An upload whose reply never came (the program ended while it was sent)
+// may be on the shop already: the next try asks the bridge's file
+// information first, and the same bytes there finish it unsent.
+TEST_F(HttpTaskManagerTest, AnUploadThatMayHaveBeenStoredIsAskedForBeforeItIsSentAgain)
+{
+    const QByteArray png = pngBytes();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    const QString other = QString(64, u'0');
+    const auto info = [](const QString& AFields) {
+        return Peer::Reply(
+            u"{\"response_code\":20,\"message\":[{\"path\":\"catalog/a.png\",%1}]}"_s.arg(AFields));
+    };
+    const QString size = QString::number(png.size());
+    struct Case {
+        const char* what;
+        QJsonObject infoReply;
+        bool sent;
+    } cases[] = {
+        {"the same size and digest",
+            info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, digest)), false},
+        {"the same size from a bridge that gives no digest",
+            info(u"\"exists\":true,\"size\":%1"_s.arg(size)), false},
+        {"the same size, another digest",
+            info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, other)), true},
+        {"another size",
+            info(
+                u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(png.size() + 1).arg(digest)),
+            true},
+        {"no such file", info(u"\"exists\":false"_s), true},
+        {"no file information", Peer::Reply(u"19|Unknown task"_s), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer({Peer::Reply(u"20"_s, 1500), c.infoReply, Peer::Reply(u"20"_s)});
+        const QString local = LocalFile(u"a.png"_s);
+        writeAll(local, png);
+        ASSERT_TRUE(Manager
+                        ->AddFileToUploadList(local, peer.Url(u"file_upload"_s), false,
+                            TTaskPriority::ttpNormal, nullptr)
+                        .Successful);
+        ASSERT_TRUE(test::SpinUntil([&] { return peer.Count() == 1; }));
+        // The end comes before the reply: the task stays in the file.
+        Manager.reset();
+        StartManager();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Manager->TasksWithErrorCount(), 0);
+        const auto requests = peer.Requests();
+        ASSERT_EQ(requests.size(), c.sent ? 3 : 2);
+        const QJsonObject asked = requests[1];
+        EXPECT_EQ(asked[u"get"_s][u"task"_s].toString(), u"file_info"_s);
+        EXPECT_FALSE(asked[u"get"_s].toObject().contains(u"path"_s));
+        const QJsonObject request =
+            QJsonDocument::fromJson(asked[u"post"_s][u"request"_s].toString().toUtf8()).object();
+        EXPECT_EQ(request[u"files"_s][0][u"path"_s].toString(), u"catalog/a.png"_s);
+        EXPECT_TRUE(request[u"details"_s][u"sha256"_s].toBool());
+        if (c.sent)
+            EXPECT_EQ(requests[2][u"files"_s][u"file"_s][u"sha256"_s].toString(), digest);
+        // Finished either way: the next start has nothing to do.
+        Manager.reset();
+        StartManager();
+        EXPECT_EQ(Manager->TasksToExecuteCount(), 0);
+    }
+}
+
+// A kill before the queue file was written again: the tasks whose add had
+// returned are in the add log, and the next start takes them from there.
+TEST_F(HttpTaskManagerTest, TasksQueuedBeforeTheQueueFileWasWrittenSurviveAKill)
+{
+    Peer slow({Peer::Reply(u"20"_s, 1500)});
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        names << LocalFile(u"f%1.png"_s.arg(i));
+        writeAll(names.last(), pngBytes());
+        ASSERT_TRUE(Manager
+                        ->AddFileToUploadList(names.last(),
+                            slow.Url(u"file_upload"_s, u"catalog/f%1.png"_s.arg(i)), false,
+                            TTaskPriority::ttpNormal, nullptr)
+                        .Successful);
+    }
+    // The files as a kill right now leaves them.
+    const QString addLog = dir_.filePath(u"http_tasks_added.dat"_s);
+    const bool hadQueueFile = QFile::exists(QueueFile());
+    const QByteArray queued = readAll(QueueFile());
+    const QByteArray logged = readAll(addLog);
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_EQ(QFileInfo(addLog).permissions(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
+    Manager.reset();
+    QFile::remove(QueueFile());
+    if (hadQueueFile)
+        writeAll(QueueFile(), queued);
+    // A torn last entry (the kill came in the middle of a write) is dropped.
+    writeAll(addLog, logged + QByteArray("T\x40\0\0\0partial", 12));
+
+    StartManager();
+    EXPECT_EQ(Manager->TasksToExecuteCount(), 5);
+    QStringList loaded;
+    for (const THttpTaskSnapshot& task : Manager->Snapshot().value(0).Tasks) {
+        EXPECT_EQ(task.ConfigName, u"Shop"_s);
+        loaded << task.LocalFileName;
+    }
+    loaded.sort();
+    EXPECT_EQ(loaded, names);
+    // Written into the queue file at the start, the log is emptied.
+    EXPECT_EQ(QFileInfo(addLog).size(), 0);
+    Manager.reset();
+    StartManager();
+    EXPECT_EQ(Manager->TasksToExecuteCount(), 5) << "each once";
 }
 
 TEST_F(HttpTaskManagerTest, AWatermarkedUploadFromTheWebTakesTheNextAddressWhenOneFails)
