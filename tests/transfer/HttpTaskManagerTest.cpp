@@ -22,6 +22,7 @@
 #include "support/WaitUntil.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -63,6 +64,24 @@ QString uniqueName()
 QByteArray pngBytes(QRgb AColour = 0xff3366cc)
 {
     return EncodePicture(PictureOf(QSize(24, 16), AColour), "PNG");
+}
+
+// A bridge file task's address: the path percent-encoded.
+QString bridgeTaskUrl(const QString& ABase, const QString& ATask, const QString& APath)
+{
+    return ABase + u"?task="_s + ATask + u"&path="_s
+        + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
+}
+
+// A text as the queue's files hold it (UTF-16 little-endian).
+QByteArray utf16Of(const QString& AText)
+{
+    return QByteArray(reinterpret_cast<const char*>(AText.utf16()), AText.size() * 2);
+}
+
+QDateTime modifiedAt(const QString& APath)
+{
+    return QFileInfo(APath).lastModified();
 }
 
 class HttpTaskManagerTest : public ::testing::Test {
@@ -640,8 +659,7 @@ protected:
     }
     QString Url(const QString& ABase, const QString& ATask, const QString& APath) const
     {
-        return ABase + u"?task="_s + ATask + u"&path="_s
-            + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
+        return bridgeTaskUrl(ABase, ATask, APath);
     }
 
     QString ImageDir;
@@ -764,6 +782,127 @@ TEST_F(RealBridgeFileTasks, PathsOutsideTheImageFolderAndBadSourcesAreRefused)
         TTaskPriority::ttpImmediate, nullptr);
     EXPECT_FALSE(r.Successful);
     EXPECT_FALSE(QFile::exists(ImageDir + u"/"_s + Folder + u"/nokey.png"_s));
+}
+
+// An upload the bridge stored while its reply was lost: the next try finds
+// the same bytes through the bridge's file information (with their digest)
+// and sends nothing; other bytes under the name are replaced.
+TEST_F(RealBridgeFileTasks, AnUploadTheShopHoldsAlreadyIsNotSentAgain)
+{
+    const QByteArray png = pngBytes(0xff445566);
+    const QString local = LocalFile(u"held.png"_s);
+    writeAll(local, png);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same bytes there" : "other bytes there");
+        const QString target = Folder + (same ? u"/same.png"_s : u"/other.png"_s);
+        const QString stored = ImageDir + u"/"_s + target;
+        writeAll(stored, same ? png : pngBytes(0xff000000));
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        const QString url = Url(Env.cloudUrl, u"file_upload"_s, target);
+        // As a try cut off before its reply leaves it: the bytes noted sent.
+        THttpTaskItem cut;
+        cut.SetConfigName(u"Shop"_s);
+        cut.SetHTTPPath(url).SetLocalFileName(local);
+        Manager->Dispatcher().Journal().NoteSending(THttpTaskManagerThread::UploadJournalID(cut),
+            *TTransferJournal::DescribeFile(local));
+        const TFTPTaskResultRec r =
+            Manager->AddFileToUploadList(local, url, false, TTaskPriority::ttpImmediate, nullptr);
+        ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+        EXPECT_EQ(readAll(stored), png);
+        EXPECT_EQ(modifiedAt(stored) == old, same) << "written again";
+    }
+}
+
+// The real bridge file in its own mode (no cloud connector): no session
+// key; the profile's login signs each request. The credentials hash is
+// neither stored with a task nor sent, even when the caller's address
+// carries it.
+class RealBridgeModeFileTasks : public HttpTaskManagerTest {
+protected:
+    void SetUp() override
+    {
+        HttpTaskManagerTest::SetUp();
+        Profile.setAddress(Env.url);
+        ImageDir = qEnvironmentVariable("TB_TEST_BRIDGE_IMAGE_DIR");
+        ASSERT_FALSE(ImageDir.isEmpty());
+        Folder = u"catalog/own-"_s + uniqueName();
+        Hash = TBridgeUrlBase::GenerateBridgeHash(Env.login, Env.password, TTbAuthHash::SHA256);
+    }
+
+    QString ImageDir;
+    QString Folder;
+    QString Hash;
+};
+
+TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStoredOrSent)
+{
+    const QByteArray png = pngBytes(0xff778899);
+    const QString local = LocalFile(u"lamp.png"_s);
+    writeAll(local, png);
+    const QString target = Folder + u"/lamp.png"_s;
+    const QString stored = ImageDir + u"/"_s + target;
+    TFTPTaskResultRec r = Manager->AddFileToUploadList(local,
+        bridgeTaskUrl(Env.url, u"file_upload"_s, target), false, TTaskPriority::ttpImmediate,
+        nullptr);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(readAll(stored), png);
+
+    QString sizes;
+    ASSERT_GT(Manager->GetFileListInfo(bridgeTaskUrl(Env.url, u"file_info"_s, QString()),
+                  {target, Folder + u"/none.png"_s},
+                  {[&](THttpTaskExecuteThread* AWorker) { sizes = AWorker->JsonResponse(); }, this},
+                  TTaskPriority::ttpNormal),
+        0);
+    ASSERT_TRUE(test::SpinUntil([&] { return !sizes.isEmpty(); }));
+    const QJsonArray info = QJsonDocument::fromJson(sizes.toUtf8()).array();
+    ASSERT_EQ(info.size(), 2) << sizes.toStdString();
+    EXPECT_EQ(info[0][u"size"_s].toInt(), png.size());
+    EXPECT_FALSE(info[1][u"exists"_s].toBool());
+
+    // A try cut off before its reply: the bridge's digest finishes it unsent.
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    THttpTaskItem cut;
+    cut.SetConfigName(u"Shop"_s);
+    cut.SetHTTPPath(bridgeTaskUrl(Env.url, u"file_upload"_s, target)).SetLocalFileName(local);
+    Manager->Dispatcher().Journal().NoteSending(
+        THttpTaskManagerThread::UploadJournalID(cut), *TTransferJournal::DescribeFile(local));
+    r = Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target),
+        false, TTaskPriority::ttpImmediate, nullptr);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(modifiedAt(stored), old) << "sent again";
+
+    r = Manager->CommonDeleteFile(
+        bridgeTaskUrl(Env.url, u"file_delete"_s, target), 1, TTaskPriority::ttpImmediate);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(stored));
+
+    // An address given with the hash: the queue's files never hold it.
+    const QString second = Folder + u"/second.png"_s;
+    ASSERT_TRUE(Manager
+                    ->AddFileToUploadList(local,
+                        bridgeTaskUrl(Env.url, u"file_upload"_s, second) + u"&hash="_s + Hash,
+                        false, TTaskPriority::ttpNormal, nullptr)
+                    .Successful);
+    const QByteArray files = readAll(dir_.filePath(u"http_tasks_added.dat"_s)) + readAll(QueueFile());
+    ASSERT_TRUE(files.contains(utf16Of(second)));
+    EXPECT_FALSE(files.contains(utf16Of(Hash)));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Manager->TasksWithErrorCount(), 0);
+    EXPECT_EQ(readAll(ImageDir + u"/"_s + second), png);
+    Manager->SaveQueueFile();
+    EXPECT_FALSE(readAll(QueueFile()).contains(utf16Of(Hash)));
+    const QByteArray log = readAll(qEnvironmentVariable("TB_TEST_BRIDGE_ACCESS_LOG"));
+    EXPECT_TRUE(log.contains(second.toLatin1()));
+    EXPECT_FALSE(log.contains(Hash.toLatin1()));
 }
 
 }  // namespace
