@@ -13,7 +13,11 @@
 // once, and an immediate task's result is kept for the caller that waits.
 //
 // Requests go through BridgeSend: the session key travels in the POST body,
-// never in the URL. Web sources the worker fetches itself must be http:// or
+// never in the URL. A profile with a bridge of its own (no cloud connector,
+// so no session key) has its requests signed with its login instead. A
+// task's stored path never holds the session key or the credentials hash:
+// an address given with one loses it when it is queued, and the worker adds
+// the profile's own when it sends. Web sources the worker fetches itself must be http:// or
 // https:// addresses; the HTTP client takes no other protocol for them and
 // their redirects, and verifies certificates. Connecting may take 30 s; a
 // request gives up after the profile's "BridgeConnectionTimeout" seconds

@@ -792,7 +792,8 @@ TEST_F(RealBridgeFileTasks, AnUploadTheShopHoldsAlreadyIsNotSentAgain)
     const QByteArray png = pngBytes(0xff445566);
     const QString local = LocalFile(u"held.png"_s);
     writeAll(local, png);
-    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    const QDateTime old =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
     for (const bool same : {true, false}) {
         SCOPED_TRACE(same ? "the same bytes there" : "other bytes there");
         const QString target = Folder + (same ? u"/same.png"_s : u"/other.png"_s);
@@ -807,8 +808,8 @@ TEST_F(RealBridgeFileTasks, AnUploadTheShopHoldsAlreadyIsNotSentAgain)
         THttpTaskItem cut;
         cut.SetConfigName(u"Shop"_s);
         cut.SetHTTPPath(url).SetLocalFileName(local);
-        Manager->Dispatcher().Journal().NoteSending(THttpTaskManagerThread::UploadJournalID(cut),
-            *TTransferJournal::DescribeFile(local));
+        Manager->Dispatcher().Journal().NoteSending(
+            THttpTaskManagerThread::UploadJournalID(cut), *TTransferJournal::DescribeFile(local));
         const TFTPTaskResultRec r =
             Manager->AddFileToUploadList(local, url, false, TTaskPriority::ttpImmediate, nullptr);
         ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
@@ -845,9 +846,9 @@ TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStor
     writeAll(local, png);
     const QString target = Folder + u"/lamp.png"_s;
     const QString stored = ImageDir + u"/"_s + target;
-    TFTPTaskResultRec r = Manager->AddFileToUploadList(local,
-        bridgeTaskUrl(Env.url, u"file_upload"_s, target), false, TTaskPriority::ttpImmediate,
-        nullptr);
+    TFTPTaskResultRec r =
+        Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target), false,
+            TTaskPriority::ttpImmediate, nullptr);
     ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
     EXPECT_EQ(readAll(stored), png);
 
@@ -864,7 +865,8 @@ TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStor
     EXPECT_FALSE(info[1][u"exists"_s].toBool());
 
     // A try cut off before its reply: the bridge's digest finishes it unsent.
-    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    const QDateTime old =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
     {
         QFile file(stored);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -875,8 +877,8 @@ TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStor
     cut.SetHTTPPath(bridgeTaskUrl(Env.url, u"file_upload"_s, target)).SetLocalFileName(local);
     Manager->Dispatcher().Journal().NoteSending(
         THttpTaskManagerThread::UploadJournalID(cut), *TTransferJournal::DescribeFile(local));
-    r = Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target),
-        false, TTaskPriority::ttpImmediate, nullptr);
+    r = Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target), false,
+        TTaskPriority::ttpImmediate, nullptr);
     ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
     EXPECT_EQ(modifiedAt(stored), old) << "sent again";
 
@@ -892,7 +894,8 @@ TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStor
                         bridgeTaskUrl(Env.url, u"file_upload"_s, second) + u"&hash="_s + Hash,
                         false, TTaskPriority::ttpNormal, nullptr)
                     .Successful);
-    const QByteArray files = readAll(dir_.filePath(u"http_tasks_added.dat"_s)) + readAll(QueueFile());
+    const QByteArray files =
+        readAll(dir_.filePath(u"http_tasks_added.dat"_s)) + readAll(QueueFile());
     ASSERT_TRUE(files.contains(utf16Of(second)));
     EXPECT_FALSE(files.contains(utf16Of(Hash)));
     ASSERT_TRUE(WaitIdle());
