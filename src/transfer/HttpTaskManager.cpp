@@ -618,6 +618,7 @@ bool THttpTaskManagerThread::LoadFromFile()
 void THttpTaskManagerThread::Execute()
 {
     auto lastSave = std::chrono::steady_clock::now();
+    auto lastSync = lastSave;
     while (!FTerminated.load()) {
         {
             std::unique_lock lock(FWakeCS);
@@ -625,9 +626,14 @@ void THttpTaskManagerThread::Execute()
         }
         if (FTerminated.load())
             break;
-        // One sync for every task added since the last tick.
-        FAddLog->Sync();
         const auto now = std::chrono::steady_clock::now();
+        // One sync a tick for every task added since the last: a burst of
+        // adds, each of which wakes the dispatcher, is not slowed by a sync
+        // after each of them.
+        if (now - lastSync >= std::chrono::milliseconds(TickMs)) {
+            FAddLog->Sync();
+            lastSync = now;
+        }
         if (FConfigList.ChangeCount() != FSavedChange
             && now - lastSave >= std::chrono::milliseconds(SaveIntervalMs)) {
             SaveToFile();

@@ -39,8 +39,8 @@ void writeText(QIODevice& AStream, const QString& AText)
 {
     writeInt(AStream, static_cast<qint32>(AText.size()));
     QByteArray units(AText.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < AText.size(); ++i)
-        qToLittleEndian(AText.at(i).unicode(), units.data() + i * 2);
+    // All units at once (a copy on a little-endian machine).
+    qToLittleEndian<char16_t>(AText.utf16(), AText.size(), units.data());
     AStream.write(units);
 }
 
@@ -124,6 +124,10 @@ QString THttpTaskItem::HttpPathWithAuth(
 
 bool THttpTaskItem::TakeAuthOutOfPath()
 {
+    // Most paths carry neither: no need to take the query apart.
+    if (!FHttpPath.contains(QLatin1String("hash="), Qt::CaseInsensitive)
+        && !FHttpPath.contains(QLatin1String("key="), Qt::CaseInsensitive))
+        return false;
     const TBridgeLinkParts parts = SplitBridgeLink(FHttpPath);
     if (parts.authName.isEmpty())
         return false;
