@@ -203,7 +203,6 @@ void THttpTaskExecuteThread::Execute()
             std::lock_guard lock(FHttpCS);
             FHttp.store(nullptr);
         }
-        FAnswered = true;
         if (reply.trimmed().isEmpty()) {
             FSuccessfulComplete = true;
         } else {
@@ -319,24 +318,34 @@ QString THttpTaskExecuteThread::Upload(TKqHTTP& AHttp)
         const TTransferJournal::TSentFile sending = TTransferJournal::DescribeBytes(bytes);
         // An earlier try may have been stored without its reply arriving:
         // the same bytes there are not sent again.
-        if (FInput.AskStoredFirst && StoredAlready(AHttp, sending)) {
-            FAlreadyStored = true;
-            return QString::number(BridgeCode::Success);
+        if (FInput.AskStoredFirst) {
+            QString refused;
+            if (StoredAlready(AHttp, sending, refused)) {
+                FAlreadyStored = true;
+                return QString::number(BridgeCode::Success);
+            }
+            // A refused key: renewed, the next try asks again.
+            if (!refused.isEmpty())
+                return refused;
         }
         // Noted before the request goes out, so that a restart asks first.
         if (FInput.Journal != nullptr)
             FInput.Journal->NoteSending(FInput.JournalID, sending, false);
         form.AddFile(QStringLiteral("file"), QFileInfo(local).fileName(), bytes);
     }
-    return QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
+    const QString reply = QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
+    FUploadAnswered = true;
+    return reply;
 }
 
 // Whether the bridge holds the upload's target with exactly these bytes: its
 // file information answers the size and, where it can, the SHA-256 (older
 // bridges give no digest; the size decides then). A reply that is no such
 // answer (an HTTP error too) means no; a request that gets no answer throws,
-// and the task is tried again.
-bool THttpTaskExecuteThread::StoredAlready(TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile)
+// and the task is tried again. A refused session key is no answer either:
+// ARefused receives the reply, the try fails with it.
+bool THttpTaskExecuteThread::StoredAlready(
+    TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile, QString& ARefused)
 {
     QString infoUrl, path;
     if (!fileInfoRequestOf(FInput.Url, infoUrl, path))
@@ -347,14 +356,18 @@ bool THttpTaskExecuteThread::StoredAlready(TKqHTTP& AHttp, const TTransferJourna
     request.AddPath(path);
     TKqMultipartForm form;
     form.AddFormField(QStringLiteral("request"), request.ToJsonString().toUtf8());
-    QJsonObject reply;
+    QByteArray body;
     try {
-        reply = QJsonDocument::fromJson(BridgeSend(AHttp, infoUrl, &form).trimmed()).object();
+        body = BridgeSend(AHttp, infoUrl, &form).trimmed();
     } catch (const EKqHttpProtocolError&) {
         // Answered with an HTTP error (a bridge without file information).
         return false;
     }
-    if (reply.value(QLatin1String("response_code")).toInt() != BridgeCode::Success)
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
+    const int code = reply.value(QLatin1String("response_code")).toInt();
+    if (code == BridgeCode::SessionKeyRejected)
+        ARefused = QString::fromUtf8(body);
+    if (code != BridgeCode::Success)
         return false;
     const QJsonObject item = reply.value(QLatin1String("message")).toArray().at(0).toObject();
     if (!item.value(QLatin1String("exists")).toBool()
@@ -749,7 +762,7 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
                 }
             }
             // A refused upload is not on the shop: its retry need not ask.
-            if (in.TaskType == TTaskType::ttUpLoad && worker->Answered()
+            if (in.TaskType == TTaskType::ttUpLoad && worker->UploadAnswered()
                 && !worker->SuccessfulComplete())
                 FJournal->Forget({in.JournalID});
             // Renewed before the task can wait again: its retry must not

@@ -108,9 +108,9 @@ public:
     bool RuleApplied() const { return FRuleApplied; }
     // The bridge held the upload's bytes already: nothing was sent.
     bool AlreadyStored() const { return FAlreadyStored; }
-    // The bridge answered (whatever it answered): a refused upload is
-    // known not to be stored.
-    bool Answered() const { return FAnswered; }
+    // The bridge answered the upload itself (whatever it answered): a
+    // refused upload is known not to be stored.
+    bool UploadAnswered() const { return FUploadAnswered; }
 
     bool IsSuccessComplete() const override { return FSuccessfulComplete; }
     const QByteArray* ReceivedData() const override { return &FMemoryStream; }
@@ -121,7 +121,7 @@ private:
     QString ReplyOf(TKqHTTP& AHttp);
     QString Upload(TKqHTTP& AHttp);
     QString DownloadToTempFile(TKqHTTP& AHttp, const QString& ASources);
-    bool StoredAlready(TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile);
+    bool StoredAlready(TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile, QString& ARefused);
     void Prepare(TKqHTTP& AHttp) const;
 
     TInput FInput;
@@ -138,7 +138,7 @@ private:
     bool FNewDeleteAfterUpload = false;
     bool FRuleApplied = false;
     bool FAlreadyStored = false;
-    bool FAnswered = false;
+    bool FUploadAnswered = false;
     std::function<void(THttpTaskExecuteThread*)> FOnEnd;
     std::thread FThread;
 

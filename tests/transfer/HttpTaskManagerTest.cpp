@@ -424,27 +424,40 @@ TEST_F(HttpTaskManagerTest, AnUploadThatMayHaveBeenStoredIsAskedForBeforeItIsSen
             u"{\"response_code\":20,\"message\":[{\"path\":\"catalog/a.png\",%1}]}"_s.arg(AFields));
     };
     const QString size = QString::number(png.size());
+    const QJsonObject same =
+        info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, digest));
     struct Case {
         const char* what;
-        QJsonObject infoReply;
+        QJsonArray asked;  // the replies to the questions
         bool sent;
     } cases[] = {
-        {"the same size and digest",
-            info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, digest)), false},
+        {"the same size and digest", {same}, false},
         {"the same size from a bridge that gives no digest",
-            info(u"\"exists\":true,\"size\":%1"_s.arg(size)), false},
+            {info(u"\"exists\":true,\"size\":%1"_s.arg(size))}, false},
         {"the same size, another digest",
-            info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, other)), true},
+            {info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, other))}, true},
         {"another size",
-            info(
-                u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(png.size() + 1).arg(digest)),
+            {info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(png.size() + 1)
+                      .arg(digest))},
             true},
-        {"no such file", info(u"\"exists\":false"_s), true},
-        {"no file information", Peer::Reply(u"19|Unknown task"_s), true},
+        {"no such file", {info(u"\"exists\":false"_s)}, true},
+        {"no file information", {Peer::Reply(u"19|Unknown task"_s)}, true},
+        // A stale key gets no answer: renewed, the retry asks again.
+        {"a refused session key, then the same bytes",
+            {Peer::Reply(
+                 u"{\"response_code\":26,\"message\":\"The session key is not accepted\"}"_s),
+                same},
+            false},
     };
+    GetBridgeSessionKey().UpdateCachedSessionKey(u"Shop"_s, u"peer-session-key"_s);
+    GetBridgeSessionKey().SetRenewal([](const QString&) { return u"renewed-session-key"_s; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Peer peer({Peer::Reply(u"20"_s, 1500), c.infoReply, Peer::Reply(u"20"_s)});
+        QJsonArray replies{Peer::Reply(u"20"_s, 1500)};
+        for (const QJsonValue& reply : c.asked)
+            replies.append(reply);
+        replies.append(Peer::Reply(u"20"_s));
+        Peer peer(replies);
         const QString local = LocalFile(u"a.png"_s);
         writeAll(local, png);
         ASSERT_TRUE(Manager
@@ -458,8 +471,9 @@ TEST_F(HttpTaskManagerTest, AnUploadThatMayHaveBeenStoredIsAskedForBeforeItIsSen
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(Manager->TasksWithErrorCount(), 0);
         const auto requests = peer.Requests();
-        ASSERT_EQ(requests.size(), c.sent ? 3 : 2);
-        const QJsonObject asked = requests[1];
+        const qsizetype questions = c.asked.size();
+        ASSERT_EQ(requests.size(), 1 + questions + (c.sent ? 1 : 0));
+        const QJsonObject asked = requests[questions];
         EXPECT_EQ(asked[u"get"_s][u"task"_s].toString(), u"file_info"_s);
         EXPECT_FALSE(asked[u"get"_s].toObject().contains(u"path"_s));
         const QJsonObject request =
@@ -467,7 +481,7 @@ TEST_F(HttpTaskManagerTest, AnUploadThatMayHaveBeenStoredIsAskedForBeforeItIsSen
         EXPECT_EQ(request[u"files"_s][0][u"path"_s].toString(), u"catalog/a.png"_s);
         EXPECT_TRUE(request[u"details"_s][u"sha256"_s].toBool());
         if (c.sent)
-            EXPECT_EQ(requests[2][u"files"_s][u"file"_s][u"sha256"_s].toString(), digest);
+            EXPECT_EQ(requests.last()[u"files"_s][u"file"_s][u"sha256"_s].toString(), digest);
         // Finished either way: the next start has nothing to do.
         Manager.reset();
         StartManager();
