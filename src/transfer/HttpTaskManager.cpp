@@ -150,6 +150,9 @@ THttpTaskExecuteThread::~THttpTaskExecuteThread()
 
 void THttpTaskExecuteThread::Start(std::function<void(THttpTaskExecuteThread*)> AOnEnd)
 {
+    // A request that ends at once must not have its end handled (and the
+    // worker freed) before FThread holds the thread: Execute waits for this.
+    std::lock_guard lock(FStartCS);
     FOnEnd = std::move(AOnEnd);
     FThread = std::thread([this] { Execute(); });
 }
@@ -239,6 +242,9 @@ void THttpTaskExecuteThread::Execute()
     } catch (const std::exception& E) {
         FSuccessfulComplete = false;
         FErrorMessage = ExceptionText(E);
+    }
+    {
+        std::lock_guard started(FStartCS);
     }
     if (FOnEnd)
         FOnEnd(this);

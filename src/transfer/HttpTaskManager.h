@@ -140,6 +140,7 @@ private:
     bool FAlreadyStored = false;
     bool FUploadAnswered = false;
     std::function<void(THttpTaskExecuteThread*)> FOnEnd;
+    std::mutex FStartCS;
     std::thread FThread;
 
     friend class THttpTaskManagerThread;
