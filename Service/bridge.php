@@ -1641,7 +1641,8 @@ function tb_task_file_upload()
     array_pop($segments);
     foreach ($segments as $segment) {
         $next = $dir . '/' . $segment;
-        if (!is_dir($next) && !@mkdir($next, 0755)) {
+        // Another upload may make the same folder at the same moment.
+        if (!is_dir($next) && !@mkdir($next, 0755) && !is_dir($next)) {
             tb_file_reply(22, 'Cannot create the folder ' . $segment);
         }
         $dir = realpath($next);
@@ -1756,6 +1757,14 @@ function tb_task_file_info()
             }
             if (!empty($details['permissions'])) {
                 $item['permissions'] = substr(sprintf('%o', fileperms($real)), -4);
+            }
+            // Lets the client tell whether the file holds the bytes it sent
+            // (a restart after a lost reply need not send them again).
+            if (!empty($details['sha256'])) {
+                $digest = @hash_file('sha256', $real);
+                if (is_string($digest)) {
+                    $item['sha256'] = $digest;
+                }
             }
         }
         $answer[] = $item;

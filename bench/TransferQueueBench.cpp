@@ -14,6 +14,13 @@
 // BM_TaskDatabase/1 times queuing 10,000 uploads (no worker runs) the same
 // two ways. The ratios are database / memory.
 //
+// BM_BridgeQueueing times queuing 10,000 uploads into the bridge queue of
+// the task manager (each task in the add log beside the queue file before
+// the add returns, the dispatcher syncing the log on its ticks) against the
+// same tasks added to the bare in-memory queues. The bridge address is a
+// closed loopback port: the workers fail at once and take no time of the
+// caller's. bridge_vs_memory.
+//
 // Each side runs TB_BENCH_QUEUE_RUNS times (3 by default), the sides taking
 // turns going first, and the best time of each counts. The ratios are ours /
 // peer: below 1 means faster than the peer. TB_BENCH_QUEUE_FILES changes the
@@ -26,6 +33,7 @@
 #include "transfer/DatabaseFTPTaskList.h"
 #include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskQueue.h"
+#include "transfer/HttpTaskManager.h"
 #include "transfer/ImageConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -346,6 +354,77 @@ BENCHMARK(BM_TaskDatabase)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The current profile of the bridge queueing bench, and its ids.
+struct TBridgeBenchOwner : IHttpTaskManager {
+    qint32 GetNextConfigID() override { return configID++; }
+    qint32 GetNextTaskID() override { return taskID++; }
+    QString GetCurrentConfigName() override { return QStringLiteral("bench"); }
+    qint32 configID = 1;
+    qint32 taskID = 1;
+};
+
+QString bridgeBenchUrl(int AIndex)
+{
+    // Port 9 (discard) of the loopback takes no connection.
+    return QStringLiteral("http://127.0.0.1:9/cloud.php?task=file_upload&path=catalog/q%1.jpg")
+        .arg(AIndex);
+}
+
+void BM_BridgeQueueing(benchmark::State& state)
+{
+    constexpr int count = 10000;
+    QTemporaryDir local;
+    const QString picture = local.filePath(QStringLiteral("one.jpg"));
+    {
+        QFile f(picture);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the picture");
+        f.write(makeJpeg(2463534242u));
+    }
+    for (auto _ : state) {
+        try {
+            const std::vector<double> best = bestOfAlternating(runs(),
+                {[&](int) {
+                     QTemporaryDir data;
+                     TBaseHttpTaskManager manager(data.filePath(QStringLiteral("http_tasks.dat")));
+                     manager.SetCurrentConfigNameSource([] { return QStringLiteral("bench"); });
+                     return secondsOf([&] {
+                         for (int i = 0; i < count; ++i)
+                             if (!manager
+                                      .AddFileToUploadList(picture, bridgeBenchUrl(i), false,
+                                          TTaskPriority::ttpLower, nullptr)
+                                      .Successful)
+                                 throw std::runtime_error("a task was not queued");
+                     });
+                 },
+                    [&](int) {
+                        TBridgeBenchOwner owner;
+                        THttpConfigList queues(&owner);
+                        return secondsOf([&] {
+                            for (int i = 0; i < count; ++i) {
+                                auto task = std::make_unique<THttpTaskItem>();
+                                task->SetTaskID(owner.GetNextTaskID())
+                                    .SetTaskType(TTaskType::ttUpLoad)
+                                    .SetTaskPriority(TTaskPriority::ttpLower)
+                                    .SetHTTPPath(bridgeBenchUrl(i))
+                                    .SetLocalFileName(picture);
+                                queues.AddTaskToConfig(std::move(task));
+                            }
+                        });
+                    }});
+            state.SetIterationTime(best[0]);
+            state.counters["bridge_s"] = best[0];
+            state.counters["memory_s"] = best[1];
+            state.counters["bridge_vs_memory"] = best[0] / best[1];
+            state.counters["bridge_us_per_task"] = best[0] * 1e6 / count;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+}
+
+BENCHMARK(BM_BridgeQueueing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
 #include "db/BridgeTypes.h"
+#include "db/BridgeUrlBase.h"
 #include "db/PHPBridge.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Log.h"
@@ -14,10 +15,12 @@
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/HttpQueueAddLog.h"
 #include "transfer/ImageCache.h"
 #include "transfer/TransferJournal.h"
 #include "transfer/TransferQueueSource.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -88,6 +91,45 @@ QString withExtension(const QString& APath, const QString& AExt)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + AExt;
 }
 
+// The file-information request of an upload's address: the same bridge and
+// parameters with task=file_info in place of task=file_upload and without
+// the path, which APath receives. False for an address of another form.
+bool fileInfoRequestOf(const QString& AUploadUrl, QString& AInfoUrl, QString& APath)
+{
+    const qsizetype query = AUploadUrl.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return false;
+    bool upload = false;
+    APath.clear();
+    for (const auto& [name, value] : BridgeQueryFields(AUploadUrl)) {
+        if (name == "task")
+            upload = value == "file_upload";
+        else if (name == "path")
+            APath = QString::fromUtf8(value);
+    }
+    if (!upload || APath.isEmpty())
+        return false;
+    QStringList kept;
+    for (const QString& pair : AUploadUrl.mid(query + 1).split(QLatin1Char('&'))) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        if (name == QLatin1String("task"))
+            kept.append(QStringLiteral("task=file_info"));
+        else if (name != QLatin1String("path") && !pair.isEmpty())
+            kept.append(pair);
+    }
+    AInfoUrl = AUploadUrl.left(query + 1) + kept.join(QLatin1Char('&'));
+    return true;
+}
+
+QByteArray queueRecordOf(const THttpTaskItem& ATask)
+{
+    QByteArray record;
+    QBuffer buffer(&record);
+    buffer.open(QIODevice::WriteOnly);
+    ATask.SaveToStream(buffer);
+    return record;
+}
+
 TBaseHttpTaskManager*& instanceSlot()
 {
     static TBaseHttpTaskManager* instance = nullptr;
@@ -108,6 +150,9 @@ THttpTaskExecuteThread::~THttpTaskExecuteThread()
 
 void THttpTaskExecuteThread::Start(std::function<void(THttpTaskExecuteThread*)> AOnEnd)
 {
+    // A request that ends at once must not have its end handled (and the
+    // worker freed) before FThread holds the thread: Execute waits for this.
+    std::lock_guard lock(FStartCS);
     FOnEnd = std::move(AOnEnd);
     FThread = std::thread([this] { Execute(); });
 }
@@ -198,6 +243,9 @@ void THttpTaskExecuteThread::Execute()
         FSuccessfulComplete = false;
         FErrorMessage = ExceptionText(E);
     }
+    {
+        std::lock_guard started(FStartCS);
+    }
     if (FOnEnd)
         FOnEnd(this);
 }
@@ -272,9 +320,68 @@ QString THttpTaskExecuteThread::Upload(TKqHTTP& AHttp)
         if (!file.open(QIODevice::ReadOnly))
             throw EKqHttpError(QStringLiteral("The file to upload cannot be read: %1 (%2)")
                                    .arg(local, file.errorString()));
-        form.AddFile(QStringLiteral("file"), QFileInfo(local).fileName(), file.readAll());
+        const QByteArray bytes = file.readAll();
+        const TTransferJournal::TSentFile sending = TTransferJournal::DescribeBytes(bytes);
+        // An earlier try may have been stored without its reply arriving:
+        // the same bytes there are not sent again.
+        if (FInput.AskStoredFirst) {
+            QString refused;
+            if (StoredAlready(AHttp, sending, refused)) {
+                FAlreadyStored = true;
+                return QString::number(BridgeCode::Success);
+            }
+            // A refused key: renewed, the next try asks again.
+            if (!refused.isEmpty())
+                return refused;
+        }
+        // Noted before the request goes out, so that a restart asks first.
+        if (FInput.Journal != nullptr)
+            FInput.Journal->NoteSending(FInput.JournalID, sending, false);
+        form.AddFile(QStringLiteral("file"), QFileInfo(local).fileName(), bytes);
     }
-    return QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
+    const QString reply = QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
+    FUploadAnswered = true;
+    return reply;
+}
+
+// Whether the bridge holds the upload's target with exactly these bytes: its
+// file information answers the size and, where it can, the SHA-256 (older
+// bridges give no digest; the size decides then). A reply that is no such
+// answer (an HTTP error too) means no; a request that gets no answer throws,
+// and the task is tried again. A refused session key is no answer either:
+// ARefused receives the reply, the try fails with it.
+bool THttpTaskExecuteThread::StoredAlready(
+    TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile, QString& ARefused)
+{
+    QString infoUrl, path;
+    if (!fileInfoRequestOf(FInput.Url, infoUrl, path))
+        return false;
+    TFileInfoRootRequestObj request;
+    request.FDetails.FSize = true;
+    request.FDetails.FSha256 = true;
+    request.AddPath(path);
+    TKqMultipartForm form;
+    form.AddFormField(QStringLiteral("request"), request.ToJsonString().toUtf8());
+    QByteArray body;
+    try {
+        body = BridgeSend(AHttp, infoUrl, &form).trimmed();
+    } catch (const EKqHttpProtocolError&) {
+        // Answered with an HTTP error (a bridge without file information).
+        return false;
+    }
+    const QJsonObject reply = QJsonDocument::fromJson(body).object();
+    const int code = reply.value(QLatin1String("response_code")).toInt();
+    if (code == BridgeCode::SessionKeyRejected)
+        ARefused = QString::fromUtf8(body);
+    if (code != BridgeCode::Success)
+        return false;
+    const QJsonObject item = reply.value(QLatin1String("message")).toArray().at(0).toObject();
+    if (!item.value(QLatin1String("exists")).toBool()
+        || item.value(QLatin1String("size")).toInteger(-1) != AFile.size)
+        return false;
+    const QJsonValue digest = item.value(QLatin1String("sha256"));
+    return digest.isUndefined()
+        || QByteArray::fromHex(digest.toString().toLatin1()) == AFile.digest;
 }
 
 QString THttpTaskExecuteThread::DownloadToTempFile(TKqHTTP& AHttp, const QString& ASources)
@@ -325,13 +432,15 @@ THttpTaskManagerThread::THttpTaskManagerThread(
     : FHttpTaskManager(AHttpTaskManager), FQueueFile(std::move(AQueueFile)),
       FConfigList(AHttpTaskManager), FAlive(std::make_shared<std::atomic<bool>>(true))
 {
-    FJournal =
-        std::make_unique<TTransferJournal>(QFileInfo(FQueueFile).absolutePath(), JournalFileName);
+    const QFileInfo queueFile(FQueueFile);
+    FJournal = std::make_unique<TTransferJournal>(queueFile.absolutePath(), JournalFileName);
+    FAddLog = std::make_unique<THttpQueueAddLog>(queueFile.absolutePath() + QLatin1Char('/')
+        + queueFile.completeBaseName() + QStringLiteral("_added.dat"));
     // Loaded before the thread runs: a task queued at once joins the loaded ones.
-    LoadFromFile();
+    const bool loaded = LoadFromFile();
     // The file written at once without the confirmed uploads lets the
-    // journal forget them.
-    if (!FJournal->FinishedIDs().isEmpty())
+    // journal forget them, and with the logged tasks empties the add log.
+    if (loaded && (!FJournal->NotedIDs().isEmpty() || FAddLog->EntryCount() > 0))
         SaveToFile();
     FThread = std::thread([this] { Execute(); });
 }
@@ -360,7 +469,17 @@ THttpTaskManagerThread::~THttpTaskManagerThread()
 
 void THttpTaskManagerThread::AddHttpTask(std::unique_ptr<THttpTaskItem> ATask)
 {
-    FConfigList.AddTaskToConfig(std::move(ATask));
+    ATask->TakeAuthOutOfPath();
+    if (ATask->ConfigName().isEmpty())
+        ATask->SetConfigName(FHttpTaskManager->GetCurrentConfigName());
+    {
+        std::lock_guard lock(FAddCS);
+        // On the disk for a killed program before the caller goes on (file
+        // information tasks are never stored).
+        if (ATask->TaskType() != TTaskType::ttSize)
+            FAddLog->AppendTask(queueRecordOf(*ATask));
+        FConfigList.AddTaskToConfig(std::move(ATask));
+    }
     FWake.notify_all();
 }
 
@@ -424,14 +543,22 @@ void THttpTaskManagerThread::SaveToFile()
     std::lock_guard lock(FSaveLoadCS);
     try {
         const quint64 change = FConfigList.ChangeCount();
-        // What the journal has noted finished is still needed only for the
-        // uploads this file holds; the rest goes once the file is written.
+        // What the journal has noted is still needed only for the uploads
+        // this file holds; the rest goes once the file is written.
         QSet<qint32> held;
-        const QList<qint32> finished = FJournal->FinishedIDs();
-        const QByteArray data = FConfigList.SaveToBytes([&](const THttpTaskItem& ATask) {
-            if (ATask.TaskType() == TTaskType::ttUpLoad)
-                held.insert(UploadJournalID(ATask));
-        });
+        const QList<qint32> noted = FJournal->NotedIDs();
+        QByteArray data;
+        qint64 logMark = 0;
+        {
+            std::lock_guard add(FAddCS);
+            data = FConfigList.SaveToBytes([&](const THttpTaskItem& ATask) {
+                if (ATask.TaskType() == TTaskType::ttUpLoad)
+                    held.insert(UploadJournalID(ATask));
+            });
+            logMark = FAddLog->Checkpoint(data);
+        }
+        // The checkpoint on the disk before the file it names.
+        FAddLog->Sync();
         QDir().mkpath(QFileInfo(FQueueFile).absolutePath());
         QSaveFile file(FQueueFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
@@ -440,10 +567,11 @@ void THttpTaskManagerThread::SaveToFile()
             return;
         }
         FSavedChange = change;
-        // Notes made after the list of finished ones was read are of uploads
-        // the file still holds as running; they go at a later save.
+        FAddLog->Written(logMark);
+        // Notes made after the list was read are of uploads the file still
+        // holds as running; they go at a later save.
         QList<qint32> done;
-        for (qint32 id : finished)
+        for (qint32 id : noted)
             if (!held.contains(id))
                 done.append(id);
         if (!done.isEmpty())
@@ -453,30 +581,47 @@ void THttpTaskManagerThread::SaveToFile()
     }
 }
 
-void THttpTaskManagerThread::LoadFromFile()
+bool THttpTaskManagerThread::LoadFromFile()
 {
     std::lock_guard lock(FSaveLoadCS);
     try {
         QFile file(FQueueFile);
-        if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray data = file.readAll();
-        file.close();
+        QByteArray data;
+        if (file.exists() && file.size() > 0) {
+            if (!file.open(QIODevice::ReadOnly))
+                return true;
+            data = file.readAll();
+            file.close();
+        }
         if (data.size() >= 4
             && qFromLittleEndian<qint32>(data.constData()) > HttpQueueFileVersion) {
             WriteLog(QStringLiteral("%1 is of a newer version and was not read").arg(FQueueFile),
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
-            return;
+            return false;
         }
         // The file stays until the next save replaces it with the queue.
         int confirmed = 0;
-        FConfigList.LoadFromBytes(data, [&](const THttpTaskItem& ATask) {
+        const auto keep = [&](const THttpTaskItem& ATask) {
             if (ATask.TaskType() != TTaskType::ttUpLoad
                 || !FJournal->IsFinished(UploadJournalID(ATask)))
                 return true;
             ++confirmed;
             return false;
-        });
+        };
+        FConfigList.LoadFromBytes(data, keep);
+        // Then the tasks queued after the file was written.
+        const QList<QByteArray> added = FAddLog->Pending(data);
+        if (!added.isEmpty()) {
+            QByteArray records(4, Qt::Uninitialized);
+            qToLittleEndian<qint32>(HttpQueueFileVersion, records.data());
+            for (const QByteArray& record : added)
+                records += record;
+            const int replayed = FConfigList.LoadFromBytes(records, keep);
+            WriteLog(QStringLiteral("%1 tasks queued after %2 was written were taken from %3")
+                         .arg(replayed)
+                         .arg(FQueueFile, FAddLog->FilePath()),
+                QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
+        }
         FSavedChange = 0;
         if (confirmed > 0)
             WriteLog(QStringLiteral("%1 uploads the bridge had confirmed were left out of %2")
@@ -486,11 +631,13 @@ void THttpTaskManagerThread::LoadFromFile()
     } catch (const std::exception& E) {
         WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
     }
+    return true;
 }
 
 void THttpTaskManagerThread::Execute()
 {
     auto lastSave = std::chrono::steady_clock::now();
+    auto lastSync = lastSave;
     while (!FTerminated.load()) {
         {
             std::unique_lock lock(FWakeCS);
@@ -499,6 +646,13 @@ void THttpTaskManagerThread::Execute()
         if (FTerminated.load())
             break;
         const auto now = std::chrono::steady_clock::now();
+        // One sync a tick for every task added since the last: a burst of
+        // adds, each of which wakes the dispatcher, is not slowed by a sync
+        // after each of them.
+        if (now - lastSync >= std::chrono::milliseconds(TickMs)) {
+            FAddLog->Sync();
+            lastSync = now;
+        }
         if (FConfigList.ChangeCount() != FSavedChange
             && now - lastSave >= std::chrono::milliseconds(SaveIntervalMs)) {
             SaveToFile();
@@ -532,12 +686,26 @@ void THttpTaskManagerThread::StartWorker(THttpTaskItem& ATask)
             ATaskItem.ResizeRule() ? ATaskItem.ResizeRule()->SaveToString() : QString();
         input.JsonRequest = ATaskItem.JsonRequest();
         input.Bookmark = ATaskItem.Bookmark();
+        if (input.TaskType == TTaskType::ttUpLoad)
+            input.JournalID = UploadJournalID(ATaskItem);
     });
+    if (input.TaskType == TTaskType::ttUpLoad) {
+        input.Journal = FJournal.get();
+        input.AskStoredFirst = FJournal->SentFile(input.JournalID).has_value();
+    }
     // The key outside the queue's lock: a renewal may hold the key's lock
     // for a request.
     if (inclKey) {
         input.UsedKey = GetBridgeSessionKey().GetSessionKey(input.ConfigName);
         input.Url = THttpTaskItem::HttpPathWithKey(input.Url, input.UsedKey);
+        // A bridge of its own (no cloud connector's key): the profile's
+        // credentials hash, which BridgeSend signs with and never sends.
+        if (input.UsedKey.isEmpty())
+            if (const auto profile = BridgeProfiles()->ByName(input.ConfigName);
+                profile && !profile->IsCloud && !profile->BridgeLogin.isEmpty())
+                input.Url = THttpTaskItem::HttpPathWithAuth(input.Url, QStringLiteral("hash"),
+                    TBridgeUrlBase::GenerateBridgeHash(profile->BridgeLogin,
+                        profile->BridgePassword, StrToAuthHash(profile->BridgeAuthHash)));
     }
     if (PrepareInput)
         PrepareInput(input);
@@ -599,6 +767,10 @@ void THttpTaskManagerThread::onTerminateExecTaskItem(THttpTaskExecuteThread* AWo
                         QStringLiteral("THttpTaskManagerThread.onTerminateExecTaskItem"));
                 }
             }
+            // A refused upload is not on the shop: its retry need not ask.
+            if (in.TaskType == TTaskType::ttUpLoad && worker->UploadAnswered()
+                && !worker->SuccessfulComplete())
+                FJournal->Forget({in.JournalID});
             // Renewed before the task can wait again: its retry must not
             // take the refused key.
             if (worker->ResponseCode() == BridgeCode::SessionKeyRejected && RenewSessionKey)
@@ -716,6 +888,10 @@ void TBaseHttpTaskManager::TaskEnded(THttpTaskExecuteThread& AWorker, THttpTaskI
         // journal has it on the disk before the task leaves the queue, so a
         // restart sends it no more.
         FThread->NoteUploadConfirmed(ATask);
+        if (AWorker.AlreadyStored())
+            WriteLog(QStringLiteral("Already on the shop \"%1\": not sent again")
+                         .arg(ATask.StoredHttpPath()),
+                QStringLiteral("THttpTaskExecuteThread.Upload"));
         if (FOnUploadConfirmed)
             FOnUploadConfirmed(ATask);
         const QString sent =

@@ -13,7 +13,11 @@
 // once, and an immediate task's result is kept for the caller that waits.
 //
 // Requests go through BridgeSend: the session key travels in the POST body,
-// never in the URL. Web sources the worker fetches itself must be http:// or
+// never in the URL. A profile with a bridge of its own (no cloud connector,
+// so no session key) has its requests signed with its login instead. A
+// task's stored path never holds the session key or the credentials hash:
+// an address given with one loses it when it is queued, and the worker adds
+// the profile's own when it sends. Web sources the worker fetches itself must be http:// or
 // https:// addresses; the HTTP client takes no other protocol for them and
 // their redirects, and verifies certificates. Connecting may take 30 s; a
 // request gives up after the profile's "BridgeConnectionTimeout" seconds
@@ -23,6 +27,7 @@
 // and the workers run on threads of their own.
 
 #include "transfer/HttpTaskQueue.h"
+#include "transfer/TransferJournal.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -42,7 +47,7 @@
 namespace tb {
 
 class TCacheImageList;
-class TTransferJournal;
+class THttpQueueAddLog;
 class THttpQueueSource;
 class TKqHTTP;
 
@@ -55,8 +60,10 @@ public:
         QString ConfigName;
         TTaskType TaskType = TTaskType::ttDownLoad;
         TTaskPriority TaskPriority = TTaskPriority::ttpNormal;
-        QString Url;  // with "&key=" when the task includes the session key
-        QString UsedKey;  // that key
+        // With "&key=" (the session key) or, for a bridge of its own,
+        // "&hash=" when the task includes its profile's authentication.
+        QString Url;
+        QString UsedKey;  // that session key
         QString LocalFileName;
         bool DeleteAfterUpload = false;
         bool IsImageTask = true;
@@ -69,6 +76,13 @@ public:
         bool UseSetup = false;
         int SSLVersion = 0;
         bool UseSNI = false;
+        // Uploads: the journal the bytes are noted in before they are sent,
+        // and the upload's id there (UploadJournalID).
+        TTransferJournal* Journal = nullptr;
+        qint32 JournalID = 0;
+        // An earlier try was noted sending: the bridge is asked first
+        // whether it holds the file already.
+        bool AskStoredFirst = false;
     };
 
     explicit THttpTaskExecuteThread(TInput AInput);
@@ -92,6 +106,11 @@ public:
     // The upload's source after a web fetch or a conversion (empty: unchanged).
     const QString& NewLocalFileName() const { return FNewLocalFileName; }
     bool RuleApplied() const { return FRuleApplied; }
+    // The bridge held the upload's bytes already: nothing was sent.
+    bool AlreadyStored() const { return FAlreadyStored; }
+    // The bridge answered the upload itself (whatever it answered): a
+    // refused upload is known not to be stored.
+    bool UploadAnswered() const { return FUploadAnswered; }
 
     bool IsSuccessComplete() const override { return FSuccessfulComplete; }
     const QByteArray* ReceivedData() const override { return &FMemoryStream; }
@@ -102,6 +121,7 @@ private:
     QString ReplyOf(TKqHTTP& AHttp);
     QString Upload(TKqHTTP& AHttp);
     QString DownloadToTempFile(TKqHTTP& AHttp, const QString& ASources);
+    bool StoredAlready(TKqHTTP& AHttp, const TTransferJournal::TSentFile& AFile, QString& ARefused);
     void Prepare(TKqHTTP& AHttp) const;
 
     TInput FInput;
@@ -117,7 +137,10 @@ private:
     QString FNewLocalFileName;
     bool FNewDeleteAfterUpload = false;
     bool FRuleApplied = false;
+    bool FAlreadyStored = false;
+    bool FUploadAnswered = false;
     std::function<void(THttpTaskExecuteThread*)> FOnEnd;
+    std::mutex FStartCS;
     std::thread FThread;
 
     friend class THttpTaskManagerThread;
@@ -133,8 +156,17 @@ private:
 // uploads the journal has as finished; a note goes once a written queue
 // file no longer holds its upload. An upload is known by its profile, its
 // bridge path and its local file (UploadJournalID): the same file sent to
-// the same name twice is one upload. An upload that was being sent when the
-// program ended is sent again; the bridge overwrites the file of that name.
+// the same name twice is one upload.
+//
+// Exactly once: before an upload's bytes go out, their size and SHA-256 are
+// noted in the same journal. A try that finds such a note (an earlier try
+// of this run, or of a run that was killed, may have been stored without
+// its reply arriving) first asks the bridge's file information for the
+// target: the same size and digest there finish the task without sending.
+//
+// Nothing queued lost: every task added is in the add log
+// (HttpQueueAddLog.h) when the add returns; the log is emptied once a
+// written queue file holds its tasks.
 class THttpTaskManagerThread {
 public:
     static constexpr int MaxWorkers = 3;
@@ -153,12 +185,14 @@ public:
     // Aborts the request of a running task (the user stopped waiting).
     void CancelTask(qint32 ATaskID);
     void SaveToFile();
-    void LoadFromFile();
+    // False when the file is of a newer version (it is left as it is).
+    bool LoadFromFile();
     int RunningWorkers() const;
     // Notes an upload the bridge confirmed; returns once the note is on the
     // disk. Main thread, while the task is still in the queue.
     void NoteUploadConfirmed(const THttpTaskItem& ATask);
     TTransferJournal& Journal() { return *FJournal; }
+    THttpQueueAddLog& AddLog() { return *FAddLog; }
     static qint32 UploadJournalID(const THttpTaskItem& ATask);
 
     // Per-profile request settings and the hooks the manager passes on.
@@ -176,6 +210,11 @@ private:
     IHttpTaskManager* FHttpTaskManager;
     QString FQueueFile;
     std::unique_ptr<TTransferJournal> FJournal;
+    std::unique_ptr<THttpQueueAddLog> FAddLog;
+    // Held while a task is added (logged, then queued) and while the queue
+    // file's content and its checkpoint are taken: a checkpoint never
+    // covers a task the content lacks.
+    std::mutex FAddCS;
     THttpConfigList FConfigList;
     std::vector<std::unique_ptr<THttpTaskExecuteThread>> FExecThreads;
     mutable std::mutex FExecThreadsCS;

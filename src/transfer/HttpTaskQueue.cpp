@@ -1,5 +1,6 @@
 #include "transfer/HttpTaskQueue.h"
 
+#include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtils.h"
@@ -38,8 +39,8 @@ void writeText(QIODevice& AStream, const QString& AText)
 {
     writeInt(AStream, static_cast<qint32>(AText.size()));
     QByteArray units(AText.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < AText.size(); ++i)
-        qToLittleEndian(AText.at(i).unicode(), units.data() + i * 2);
+    // All units at once (a copy on a little-endian machine).
+    qToLittleEndian<char16_t>(AText.utf16(), AText.size(), units.data());
     AStream.write(units);
 }
 
@@ -94,10 +95,11 @@ QString TFileInfoRootRequestObj::ToJsonString() const
     for (const TFileInfoObj& file : FFiles)
         files.append(QJsonObject{{QStringLiteral("path"), file.FPath},
             {QStringLiteral("size"), static_cast<double>(file.FSize)}});
-    const QJsonObject root{{QStringLiteral("details"),
-                               QJsonObject{{QStringLiteral("permissions"), FDetails.FPermissions},
-                                   {QStringLiteral("size"), FDetails.FSize}}},
-        {QStringLiteral("files"), files}};
+    QJsonObject details{{QStringLiteral("permissions"), FDetails.FPermissions},
+        {QStringLiteral("size"), FDetails.FSize}};
+    if (FDetails.FSha256)
+        details.insert(QStringLiteral("sha256"), true);
+    const QJsonObject root{{QStringLiteral("details"), details}, {QStringLiteral("files"), files}};
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
@@ -108,7 +110,30 @@ THttpTaskItem::~THttpTaskItem() = default;
 
 QString THttpTaskItem::HttpPathWithKey(const QString& APath, const QString& AKey)
 {
-    return AKey.isEmpty() ? APath : QStringLiteral("%1&key=%2").arg(APath, AKey);
+    return HttpPathWithAuth(APath, QStringLiteral("key"), AKey);
+}
+
+QString THttpTaskItem::HttpPathWithAuth(
+    const QString& APath, const QString& AName, const QString& AValue)
+{
+    if (AValue.isEmpty())
+        return APath;
+    const QChar glue = APath.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return APath + glue + AName + QLatin1Char('=') + AValue;
+}
+
+bool THttpTaskItem::TakeAuthOutOfPath()
+{
+    // Most paths carry neither: no need to take the query apart.
+    if (!FHttpPath.contains(QLatin1String("hash="), Qt::CaseInsensitive)
+        && !FHttpPath.contains(QLatin1String("key="), Qt::CaseInsensitive))
+        return false;
+    const TBridgeLinkParts parts = SplitBridgeLink(FHttpPath);
+    if (parts.authName.isEmpty())
+        return false;
+    FHttpPath = parts.url;
+    FInclSessionKey = true;
+    return true;
 }
 
 QString THttpTaskItem::GetHttpPath() const
@@ -656,6 +681,7 @@ int THttpConfigList::LoadFromBytes(
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
             break;
         }
+        task->TakeAuthOutOfPath();
         if (AKeep && !AKeep(*task))
             continue;
         AddTaskToConfig(std::move(task));

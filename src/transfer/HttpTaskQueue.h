@@ -73,6 +73,8 @@ struct TFileInfoRootRequestObj {
     struct TDetailsObj {
         bool FPermissions = false;
         bool FSize = false;
+        // The file's SHA-256 (hex), where the bridge gives it.
+        bool FSha256 = false;
     } FDetails;
     struct TFileInfoObj {
         QString FPath;
@@ -110,6 +112,14 @@ public:
     QString GetHttpPath() const;
     // A stored path with the key (an empty key: the path as it is).
     static QString HttpPathWithKey(const QString& APath, const QString& AKey);
+    // A stored path with the authentication parameter AName ("key" or
+    // "hash"); an empty value: the path as it is.
+    static QString HttpPathWithAuth(
+        const QString& APath, const QString& AName, const QString& AValue);
+    // A path given with its authentication value (hash= or key=) keeps it
+    // no longer: the worker adds the profile's own when it sends, so the
+    // value is never stored. Returns whether one was taken out.
+    bool TakeAuthOutOfPath();
     const QString& LocalFileName() const { return FLocalFileName; }
     bool DeleteAfterUpload() const { return FDeleteAfterUpload; }
     const THttpTaskEvent& OnTerminate() const { return FOnTerminate; }

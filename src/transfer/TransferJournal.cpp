@@ -338,6 +338,19 @@ QList<qint32> TTransferJournal::FinishedIDs() const
     return ids;
 }
 
+QList<qint32> TTransferJournal::NotedIDs() const
+{
+    QList<qint32> ids;
+    {
+        std::lock_guard lock(mutex_);
+        ids = sent_.keys();
+        for (const qint32 id : finished_)
+            ids.append(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 int TTransferJournal::TaskCount() const
 {
     std::lock_guard lock(mutex_);
@@ -458,6 +471,13 @@ std::optional<TTransferJournal::TSentFile> TTransferJournal::DescribeFile(const 
     }
     sent.digest = hash.final();
     return sent;
+}
+
+TTransferJournal::TSentFile TTransferJournal::DescribeBytes(const QByteArray& AData)
+{
+    TSha256 hash;
+    hash.update(AData.constData(), AData.size());
+    return {AData.size(), hash.final()};
 }
 
 int RemoveJournalledFinishedTasks(TFTPTaskList& AList, const QString& ADataFolder)

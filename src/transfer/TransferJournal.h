@@ -81,6 +81,8 @@ public:
     bool IsFinished(qint32 ATaskID) const;
     // In id order.
     QList<qint32> FinishedIDs() const;
+    // Every task noted sent or finished, in id order.
+    QList<qint32> NotedIDs() const;
     // Tasks the journal holds anything of.
     int TaskCount() const;
     // Records in the file (valid ones).
@@ -100,6 +102,8 @@ public:
     // Size and digest of a local file as it would be sent; nullopt when it
     // cannot be read.
     static std::optional<TSentFile> DescribeFile(const QString& AFileName);
+    // Size and digest of bytes about to be sent.
+    static TSentFile DescribeBytes(const QByteArray& AData);
 
     // What a test may stop the program at: ABefore true just before a record
     // is written, false right after it is on the disk. Calls are made only

@@ -22,6 +22,7 @@
 #include "support/WaitUntil.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -63,6 +64,24 @@ QString uniqueName()
 QByteArray pngBytes(QRgb AColour = 0xff3366cc)
 {
     return EncodePicture(PictureOf(QSize(24, 16), AColour), "PNG");
+}
+
+// A bridge file task's address: the path percent-encoded.
+QString bridgeTaskUrl(const QString& ABase, const QString& ATask, const QString& APath)
+{
+    return ABase + u"?task="_s + ATask + u"&path="_s
+        + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
+}
+
+// A text as the queue's files hold it (UTF-16 little-endian).
+QByteArray utf16Of(const QString& AText)
+{
+    return QByteArray(reinterpret_cast<const char*>(AText.utf16()), AText.size() * 2);
+}
+
+QDateTime modifiedAt(const QString& APath)
+{
+    return QFileInfo(APath).lastModified();
 }
 
 class HttpTaskManagerTest : public ::testing::Test {
@@ -342,12 +361,15 @@ TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
 // A program that ended before it wrote the queue file again after the
 // bridge confirmed uploads: the older file still holds them. The journal
 // keeps them from being sent a second time, while the upload that was still
-// running is sent again, and once the file no longer holds them the same
-// uploads can be queued and sent anew.
+// running is asked for and, not being on the shop, sent again; once the
+// file no longer holds them the same uploads can be queued and sent anew.
 TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgain)
 {
     Peer taking({Peer::Reply(u"20"_s)});
-    Peer slow({Peer::Reply(u"20"_s, 4000), Peer::Reply(u"20"_s)});
+    Peer slow({Peer::Reply(u"20"_s, 4000),
+        Peer::Reply(
+            u"{\"response_code\":20,\"message\":[{\"path\":\"slow.png\",\"exists\":false}]}"_s),
+        Peer::Reply(u"20"_s)});
     const auto queue = [&](const Peer& APeer, const QString& AName) {
         writeAll(LocalFile(AName), pngBytes());
         return Manager
@@ -377,7 +399,8 @@ TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgai
     StartManager();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(taking.Count(), 2) << "confirmed uploads sent again";
-    EXPECT_EQ(slow.Count(), 2) << "the unconfirmed upload is sent again";
+    ASSERT_EQ(slow.Count(), 3) << "the unconfirmed upload is asked for, then sent again";
+    EXPECT_EQ(slow.Requests()[1][u"get"_s][u"task"_s].toString(), u"file_info"_s);
     // What the file no longer holds, the journal forgets.
     Manager->SaveQueueFile();
     EXPECT_TRUE(Manager->Dispatcher().Journal().FinishedIDs().isEmpty());
@@ -385,6 +408,132 @@ TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgai
     ASSERT_TRUE(queue(taking, u"one.png"_s));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(taking.Count(), 3);
+}
+
+// An upload whose reply never came (the program ended while it was sent)
+// may be on the shop already: the next try asks the bridge's file
+// information first, and the same bytes there finish it unsent.
+TEST_F(HttpTaskManagerTest, AnUploadThatMayHaveBeenStoredIsAskedForBeforeItIsSentAgain)
+{
+    const QByteArray png = pngBytes();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    const QString other = QString(64, u'0');
+    const auto info = [](const QString& AFields) {
+        return Peer::Reply(
+            u"{\"response_code\":20,\"message\":[{\"path\":\"catalog/a.png\",%1}]}"_s.arg(AFields));
+    };
+    const QString size = QString::number(png.size());
+    const QJsonObject same =
+        info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, digest));
+    struct Case {
+        const char* what;
+        QJsonArray asked;  // the replies to the questions
+        bool sent;
+    } cases[] = {
+        {"the same size and digest", {same}, false},
+        {"the same size from a bridge that gives no digest",
+            {info(u"\"exists\":true,\"size\":%1"_s.arg(size))}, false},
+        {"the same size, another digest",
+            {info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(size, other))}, true},
+        {"another size",
+            {info(u"\"exists\":true,\"size\":%1,\"sha256\":\"%2\""_s.arg(png.size() + 1)
+                      .arg(digest))},
+            true},
+        {"no such file", {info(u"\"exists\":false"_s)}, true},
+        {"no file information", {Peer::Reply(u"19|Unknown task"_s)}, true},
+        // A stale key gets no answer: renewed, the retry asks again.
+        {"a refused session key, then the same bytes",
+            {Peer::Reply(
+                 u"{\"response_code\":26,\"message\":\"The session key is not accepted\"}"_s),
+                same},
+            false},
+    };
+    GetBridgeSessionKey().UpdateCachedSessionKey(u"Shop"_s, u"peer-session-key"_s);
+    GetBridgeSessionKey().SetRenewal([](const QString&) { return u"renewed-session-key"_s; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonArray replies{Peer::Reply(u"20"_s, 1500)};
+        for (const QJsonValue& reply : c.asked)
+            replies.append(reply);
+        replies.append(Peer::Reply(u"20"_s));
+        Peer peer(replies);
+        const QString local = LocalFile(u"a.png"_s);
+        writeAll(local, png);
+        ASSERT_TRUE(Manager
+                        ->AddFileToUploadList(local, peer.Url(u"file_upload"_s), false,
+                            TTaskPriority::ttpNormal, nullptr)
+                        .Successful);
+        ASSERT_TRUE(test::SpinUntil([&] { return peer.Count() == 1; }));
+        // The end comes before the reply: the task stays in the file.
+        Manager.reset();
+        StartManager();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Manager->TasksWithErrorCount(), 0);
+        const auto requests = peer.Requests();
+        const qsizetype questions = c.asked.size();
+        ASSERT_EQ(requests.size(), 1 + questions + (c.sent ? 1 : 0));
+        const QJsonObject asked = requests[questions];
+        EXPECT_EQ(asked[u"get"_s][u"task"_s].toString(), u"file_info"_s);
+        EXPECT_FALSE(asked[u"get"_s].toObject().contains(u"path"_s));
+        const QJsonObject request =
+            QJsonDocument::fromJson(asked[u"post"_s][u"request"_s].toString().toUtf8()).object();
+        EXPECT_EQ(request[u"files"_s][0][u"path"_s].toString(), u"catalog/a.png"_s);
+        EXPECT_TRUE(request[u"details"_s][u"sha256"_s].toBool());
+        if (c.sent)
+            EXPECT_EQ(requests.last()[u"files"_s][u"file"_s][u"sha256"_s].toString(), digest);
+        // Finished either way: the next start has nothing to do.
+        Manager.reset();
+        StartManager();
+        EXPECT_EQ(Manager->TasksToExecuteCount(), 0);
+    }
+}
+
+// A kill before the queue file was written again: the tasks whose add had
+// returned are in the add log, and the next start takes them from there.
+TEST_F(HttpTaskManagerTest, TasksQueuedBeforeTheQueueFileWasWrittenSurviveAKill)
+{
+    Peer slow({Peer::Reply(u"20"_s, 1500)});
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        names << LocalFile(u"f%1.png"_s.arg(i));
+        writeAll(names.last(), pngBytes());
+        ASSERT_TRUE(Manager
+                        ->AddFileToUploadList(names.last(),
+                            slow.Url(u"file_upload"_s, u"catalog/f%1.png"_s.arg(i)), false,
+                            TTaskPriority::ttpNormal, nullptr)
+                        .Successful);
+    }
+    // The files as a kill right now leaves them.
+    const QString addLog = dir_.filePath(u"http_tasks_added.dat"_s);
+    const bool hadQueueFile = QFile::exists(QueueFile());
+    const QByteArray queued = readAll(QueueFile());
+    const QByteArray logged = readAll(addLog);
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_EQ(QFileInfo(addLog).permissions(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
+    Manager.reset();
+    QFile::remove(QueueFile());
+    if (hadQueueFile)
+        writeAll(QueueFile(), queued);
+    // A torn last entry (the kill came in the middle of a write) is dropped.
+    writeAll(addLog, logged + QByteArray("T\x40\0\0\0partial", 12));
+
+    StartManager();
+    EXPECT_EQ(Manager->TasksToExecuteCount(), 5);
+    QStringList loaded;
+    for (const THttpTaskSnapshot& task : Manager->Snapshot().value(0).Tasks) {
+        EXPECT_EQ(task.ConfigName, u"Shop"_s);
+        loaded << task.LocalFileName;
+    }
+    loaded.sort();
+    EXPECT_EQ(loaded, names);
+    // Written into the queue file at the start, the log is emptied.
+    EXPECT_EQ(QFileInfo(addLog).size(), 0);
+    Manager.reset();
+    StartManager();
+    EXPECT_EQ(Manager->TasksToExecuteCount(), 5) << "each once";
 }
 
 TEST_F(HttpTaskManagerTest, AWatermarkedUploadFromTheWebTakesTheNextAddressWhenOneFails)
@@ -524,8 +673,7 @@ protected:
     }
     QString Url(const QString& ABase, const QString& ATask, const QString& APath) const
     {
-        return ABase + u"?task="_s + ATask + u"&path="_s
-            + QString::fromLatin1(QUrl::toPercentEncoding(APath, "/"));
+        return bridgeTaskUrl(ABase, ATask, APath);
     }
 
     QString ImageDir;
@@ -648,6 +796,130 @@ TEST_F(RealBridgeFileTasks, PathsOutsideTheImageFolderAndBadSourcesAreRefused)
         TTaskPriority::ttpImmediate, nullptr);
     EXPECT_FALSE(r.Successful);
     EXPECT_FALSE(QFile::exists(ImageDir + u"/"_s + Folder + u"/nokey.png"_s));
+}
+
+// An upload the bridge stored while its reply was lost: the next try finds
+// the same bytes through the bridge's file information (with their digest)
+// and sends nothing; other bytes under the name are replaced.
+TEST_F(RealBridgeFileTasks, AnUploadTheShopHoldsAlreadyIsNotSentAgain)
+{
+    const QByteArray png = pngBytes(0xff445566);
+    const QString local = LocalFile(u"held.png"_s);
+    writeAll(local, png);
+    const QDateTime old =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same bytes there" : "other bytes there");
+        const QString target = Folder + (same ? u"/same.png"_s : u"/other.png"_s);
+        const QString stored = ImageDir + u"/"_s + target;
+        writeAll(stored, same ? png : pngBytes(0xff000000));
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        const QString url = Url(Env.cloudUrl, u"file_upload"_s, target);
+        // As a try cut off before its reply leaves it: the bytes noted sent.
+        THttpTaskItem cut;
+        cut.SetConfigName(u"Shop"_s);
+        cut.SetHTTPPath(url).SetLocalFileName(local);
+        Manager->Dispatcher().Journal().NoteSending(
+            THttpTaskManagerThread::UploadJournalID(cut), *TTransferJournal::DescribeFile(local));
+        const TFTPTaskResultRec r =
+            Manager->AddFileToUploadList(local, url, false, TTaskPriority::ttpImmediate, nullptr);
+        ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+        EXPECT_EQ(readAll(stored), png);
+        EXPECT_EQ(modifiedAt(stored) == old, same) << "written again";
+    }
+}
+
+// The real bridge file in its own mode (no cloud connector): no session
+// key; the profile's login signs each request. The credentials hash is
+// neither stored with a task nor sent, even when the caller's address
+// carries it.
+class RealBridgeModeFileTasks : public HttpTaskManagerTest {
+protected:
+    void SetUp() override
+    {
+        HttpTaskManagerTest::SetUp();
+        Profile.setAddress(Env.url);
+        ImageDir = qEnvironmentVariable("TB_TEST_BRIDGE_IMAGE_DIR");
+        ASSERT_FALSE(ImageDir.isEmpty());
+        Folder = u"catalog/own-"_s + uniqueName();
+        Hash = TBridgeUrlBase::GenerateBridgeHash(Env.login, Env.password, TTbAuthHash::SHA256);
+    }
+
+    QString ImageDir;
+    QString Folder;
+    QString Hash;
+};
+
+TEST_F(RealBridgeModeFileTasks, FilesGoUpAreMeasuredAndDeletedWithoutTheHashStoredOrSent)
+{
+    const QByteArray png = pngBytes(0xff778899);
+    const QString local = LocalFile(u"lamp.png"_s);
+    writeAll(local, png);
+    const QString target = Folder + u"/lamp.png"_s;
+    const QString stored = ImageDir + u"/"_s + target;
+    TFTPTaskResultRec r =
+        Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target), false,
+            TTaskPriority::ttpImmediate, nullptr);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(readAll(stored), png);
+
+    QString sizes;
+    ASSERT_GT(Manager->GetFileListInfo(bridgeTaskUrl(Env.url, u"file_info"_s, QString()),
+                  {target, Folder + u"/none.png"_s},
+                  {[&](THttpTaskExecuteThread* AWorker) { sizes = AWorker->JsonResponse(); }, this},
+                  TTaskPriority::ttpNormal),
+        0);
+    ASSERT_TRUE(test::SpinUntil([&] { return !sizes.isEmpty(); }));
+    const QJsonArray info = QJsonDocument::fromJson(sizes.toUtf8()).array();
+    ASSERT_EQ(info.size(), 2) << sizes.toStdString();
+    EXPECT_EQ(info[0][u"size"_s].toInt(), png.size());
+    EXPECT_FALSE(info[1][u"exists"_s].toBool());
+
+    // A try cut off before its reply: the bridge's digest finishes it unsent.
+    const QDateTime old =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 259200);
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    THttpTaskItem cut;
+    cut.SetConfigName(u"Shop"_s);
+    cut.SetHTTPPath(bridgeTaskUrl(Env.url, u"file_upload"_s, target)).SetLocalFileName(local);
+    Manager->Dispatcher().Journal().NoteSending(
+        THttpTaskManagerThread::UploadJournalID(cut), *TTransferJournal::DescribeFile(local));
+    r = Manager->AddFileToUploadList(local, bridgeTaskUrl(Env.url, u"file_upload"_s, target), false,
+        TTaskPriority::ttpImmediate, nullptr);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(modifiedAt(stored), old) << "sent again";
+
+    r = Manager->CommonDeleteFile(
+        bridgeTaskUrl(Env.url, u"file_delete"_s, target), 1, TTaskPriority::ttpImmediate);
+    ASSERT_TRUE(r.Successful) << r.ErrorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(stored));
+
+    // An address given with the hash: the queue's files never hold it.
+    const QString second = Folder + u"/second.png"_s;
+    ASSERT_TRUE(Manager
+                    ->AddFileToUploadList(local,
+                        bridgeTaskUrl(Env.url, u"file_upload"_s, second) + u"&hash="_s + Hash,
+                        false, TTaskPriority::ttpNormal, nullptr)
+                    .Successful);
+    const QByteArray files =
+        readAll(dir_.filePath(u"http_tasks_added.dat"_s)) + readAll(QueueFile());
+    ASSERT_TRUE(files.contains(utf16Of(second)));
+    EXPECT_FALSE(files.contains(utf16Of(Hash)));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Manager->TasksWithErrorCount(), 0);
+    EXPECT_EQ(readAll(ImageDir + u"/"_s + second), png);
+    Manager->SaveQueueFile();
+    EXPECT_FALSE(readAll(QueueFile()).contains(utf16Of(Hash)));
+    const QByteArray log = readAll(qEnvironmentVariable("TB_TEST_BRIDGE_ACCESS_LOG"));
+    EXPECT_TRUE(log.contains(second.toLatin1()));
+    EXPECT_FALSE(log.contains(Hash.toLatin1()));
 }
 
 }  // namespace

@@ -280,6 +280,45 @@ TEST(HttpTaskQueueFile, BrokenAndEmptyFilesLoadNothingAndStay)
     }
 }
 
+// An address given with its authentication value (as older queue files may
+// hold it) keeps it no longer: the worker adds the profile's own.
+TEST(HttpTaskQueueFile, AnAuthenticationValueInAPathIsNeverStoredNorLoaded)
+{
+    const QString base = u"https://shop.example/bridge.php?task=file_upload&path=a.png"_s;
+    struct Case {
+        const char* what;
+        QString given;
+        QString stored;
+        bool inclSessionKey;
+    } cases[] = {
+        {"a credentials hash", base + u"&hash=0123abcd"_s, base, true},
+        {"a session key", base + u"&key=feed"_s, base, true},
+        {"a parameter that only ends so", base + u"&ahash=1"_s, base + u"&ahash=1"_s, false},
+        {"none", base, base, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        THttpTaskItem task;
+        task.SetHTTPPath(c.given).SetInclSessionKey(false);
+        EXPECT_EQ(task.TakeAuthOutOfPath(), c.inclSessionKey);
+        EXPECT_EQ(task.StoredHttpPath(), c.stored);
+        EXPECT_EQ(task.InclSessionKey(), c.inclSessionKey);
+
+        // A file written with the value in it loads without it.
+        FakeOwner owner;
+        THttpConfigList written(&owner);
+        auto stored = queuedTask(owner, TTaskPriority::ttpNormal, c.given);
+        stored->SetInclSessionKey(false);
+        written.AddTaskToConfig(std::move(stored));
+        THttpConfigList reloaded(&owner);
+        ASSERT_EQ(reloaded.LoadFromBytes(written.SaveToBytes()), 1);
+        const THttpTaskItem* loaded = reloaded.GetTaskItemToExecute();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->StoredHttpPath(), c.stored);
+        EXPECT_EQ(loaded->InclSessionKey(), c.inclSessionKey);
+    }
+}
+
 }  // namespace
 
 }  // namespace tb::transfertest

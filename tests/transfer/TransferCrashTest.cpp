@@ -15,7 +15,9 @@
 //
 // The bridge queue is killed the same way with 100 uploads to the real
 // bridge file in cloud mode; the router of the test PHP server records each
-// upload the bridge answered, with the file it stored.
+// upload the bridge answered, with the file it stored. There nothing is
+// lost: every upload whose add returned lands, and none is stored twice,
+// not even one the bridge stored while the killed run waited for its reply.
 
 #include "FtpTestEnv.h"
 
@@ -230,10 +232,9 @@ protected:
 
     // One killed run of the bridge queue and its restart; checks the shop's
     // image folder and the uploads the bridge answered (the router of the
-    // test PHP server records each). An upload the bridge stored while the
-    // killed run waited for its reply is sent again by the restart: at most
-    // the three that were running then are stored twice.
-    void bridgeCrashAndResume(const QString& AMoment, bool ALarge, bool AAllStored)
+    // test PHP server records each): every file whose add returned in the
+    // killed run (the driver lists them) is there, byte-equal, stored once.
+    void bridgeCrashAndResume(const QString& AMoment, bool ALarge, bool AAllQueued)
     {
         const QString remote =
             u"catalog/crash-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++cycle);
@@ -255,10 +256,12 @@ protected:
         const QStringList all = QDir(sources).entryList(QDir::Files, QDir::Name);
         // Dot files are the bridge's cut temporaries.
         const QStringList landed = QDir(onDisk).entryList(QDir::Files, QDir::Name);
-        // Before the first queue file a kill may lose any task; what landed
-        // is then checked file by file.
-        if (AAllStored)
-            EXPECT_EQ(landed, all);
+        const QStringList returned =
+            QString::fromUtf8(ReadAll(data + u"/returned.txt"_s)).split(u'\n', Qt::SkipEmptyParts);
+        if (AAllQueued)
+            EXPECT_EQ(returned, all);
+        EXPECT_FALSE(returned.isEmpty());
+        EXPECT_EQ(landed, returned) << "a task whose add had returned was lost";
         QHash<QString, int> completed;
         for (const QByteArray& line : ReadAll(uploadLog).mid(logBefore).split('\n')) {
             const QJsonObject upload = QJsonDocument::fromJson(line).object();
@@ -273,20 +276,16 @@ protected:
                 << name.toStdString();
             ++completed[name];
         }
-        int twice = 0;
         for (const QString& name : all) {
             if (landed.contains(name)) {
                 EXPECT_EQ(
                     ReadAll(QDir(onDisk).filePath(name)), ReadAll(QDir(sources).filePath(name)))
                     << name.toStdString();
-                EXPECT_GE(completed.value(name), 1) << name.toStdString();
-                EXPECT_LE(completed.value(name), 2) << name.toStdString();
-                twice += completed.value(name) - 1;
+                EXPECT_EQ(completed.value(name), 1) << name.toStdString();
             } else {
                 EXPECT_EQ(completed.value(name), 0) << name.toStdString();
             }
         }
-        EXPECT_LE(twice, 3) << "uploads the bridge had confirmed were sent again";
         QDir(onDisk).removeRecursively();
     }
 
@@ -337,7 +336,8 @@ TEST_F(TransferCrash, KilledRunsResumeWithEveryStoredFileOnTheServerOnce)
 }
 
 // The bridge queue the same way: 100 uploads to the real bridge file in
-// cloud mode, killed at each moment twice.
+// cloud mode, killed at each moment twice. AllQueued: the kill came once
+// every add had returned.
 TEST_F(TransferCrash, KilledBridgeRunsResumeWithEveryStoredFileInTheImageFolder)
 {
 #ifndef TB_TEST_HOOKS
@@ -349,11 +349,11 @@ TEST_F(TransferCrash, KilledBridgeRunsResumeWithEveryStoredFileInTheImageFolder)
         const char* what;
         QStringList moments;
         bool large;
-        bool allStored;
+        bool allQueued;
     };
     const TMoment moments[] = {
         {"while queuing", {u"queuing:30"_s, u"queuing:99"_s}, false, false},
-        {"right after queuing", {u"queued"_s, u"queued"_s}, false, false},
+        {"right after queuing", {u"queued"_s, u"queued"_s}, false, true},
         {"during the first uploads", {u"running:0"_s, u"running:20"_s}, false, true},
         {"in the middle of a large file", {u"running:5"_s, u"running:15"_s}, true, true},
         {"after a confirmation, before the journal has it", {u"confirmed:1"_s, u"confirmed:60"_s},
@@ -365,7 +365,7 @@ TEST_F(TransferCrash, KilledBridgeRunsResumeWithEveryStoredFileInTheImageFolder)
     for (const TMoment& m : moments) {
         for (const QString& moment : m.moments) {
             SCOPED_TRACE(std::string(m.what) + ", " + moment.toStdString());
-            bridgeCrashAndResume(moment, m.large, m.allStored);
+            bridgeCrashAndResume(moment, m.large, m.allQueued);
             if (HasFatalFailure())
                 return;
         }

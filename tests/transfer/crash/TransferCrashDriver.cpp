@@ -22,7 +22,8 @@
 //       stored tasks resumed), waits until they are done and exits 0.
 //   tb-transfer-crash-driver bridge-queue DATA SOURCES REMOTE [MOMENT[:N]]
 //       the same through the bridge queue (its queue file in DATA) to the
-//       bridge path REMOTE of TB_TEST_BRIDGE_CLOUD_URL; the moments:
+//       bridge path REMOTE of TB_TEST_BRIDGE_CLOUD_URL, each file's name
+//       appended to DATA/returned.txt once its add returned; the moments:
 //         queuing:N, queued, confirmed:N, journalled:N as above
 //         running:N     N ms after the first request started
 //         queuefile:N   during the N-th write of the queue file
@@ -49,6 +50,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -399,6 +401,13 @@ int runBridgeQueue(const QStringList& AArgs)
         });
     }
     const QString base = env("TB_TEST_BRIDGE_CLOUD_URL");
+    // Written at once, line by line: what a kill leaves is every add that
+    // returned.
+    QFile returned(QDir(data).filePath(QStringLiteral("returned.txt")));
+    if (!returned.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(returned.fileName()));
+        return 3;
+    }
     int queued = 0;
     for (const QString& name : sources.entryList(QDir::Files, QDir::Name)) {
         const QString url = base + QStringLiteral("?task=file_upload&path=") + remote + u'/' + name;
@@ -409,6 +418,7 @@ int runBridgeQueue(const QStringList& AArgs)
             std::fprintf(stderr, "not queued: %s\n", qPrintable(name));
             return 3;
         }
+        returned.write((name + u'\n').toUtf8());
         ++queued;
         if (moment.name == QStringLiteral("queuing") && queued == moment.count)
             killNow();
