@@ -17,6 +17,11 @@ TFrameAfterImportOperations* TImportProductView::CreateAfterImportFrame(QWidget*
 
 void RegisterProductImportDialog()
 {
+    static bool tourRegistered = false;
+    if (!tourRegistered) {
+        tourRegistered = true;
+        RegisterImportProductTour();
+    }
     RegisterImportModelClass(QStringLiteral("TModelImportDataProduct"),
         [](QObject* AOwner) -> TSharedModelImportDataBase* {
             return TSharedModelImportDataBase::CreateImportModel<TModelImportDataProduct>(AOwner);

@@ -36,5 +36,7 @@ protected:
 
 // "TModelImportDataProduct" and "TImportProductView" for the import dialog.
 void RegisterProductImportDialog();
+// Its pictures in the screenshot tour.
+void RegisterImportProductTour();
 
 }  // namespace tb

@@ -25,7 +25,8 @@ TFrameImportOptions::TFrameImportOptions(QWidget* AParent, TSharedImporterBase* 
     setObjectName(QStringLiteral("FrameImportOptions"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* group = new QGroupBox(SharedCV(QStringLiteral("cvImportOptions"), QStringLiteral("Import Options")), this);
+    auto* group = new QGroupBox(
+        SharedCV(QStringLiteral("cvImportOptions"), QStringLiteral("Import Options")), this);
     auto* form = new QFormLayout(group);
     FImportType = new QComboBox(group);
     FImportType->setObjectName(QStringLiteral("ImportType"));
@@ -33,7 +34,8 @@ TFrameImportOptions::TFrameImportOptions(QWidget* AParent, TSharedImporterBase* 
     FImportType->addItem(QStringLiteral("Add Only"), int(si::itInsert));
     FImportType->addItem(QStringLiteral("Modify Only"), int(si::itUpdate));
     FImportType->addItem(QStringLiteral("Just Add"), int(si::itForceInsert));
-    form->addRow(SharedCV(QStringLiteral("cvImportType"), QStringLiteral("Import Type")), FImportType);
+    form->addRow(
+        SharedCV(QStringLiteral("cvImportType"), QStringLiteral("Import Type")), FImportType);
     layout->addWidget(group);
     FRows = new QVBoxLayout;
     layout->addLayout(FRows);
@@ -57,7 +59,8 @@ void TFrameImportOptions::Load()
 
 void TFrameImportOptions::Post()
 {
-    FImporter->ModelImportData()->SetImportType(si::TImportType(FImportType->currentData().toInt()));
+    FImporter->ModelImportData()->SetImportType(
+        si::TImportType(FImportType->currentData().toInt()));
 }
 
 TFrameAfterImportOperations::TFrameAfterImportOperations(

@@ -27,18 +27,28 @@ namespace si = sharedimport;
 
 namespace {
 
-QLabel* previewLegend(QWidget* AParent, const QColor& AColor, const QString& AText)
+// A coloured swatch and its text.
+QWidget* previewLegend(QWidget* AParent, const QColor& AColor, const QString& AText)
 {
-    auto* label = new QLabel(AText, AParent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { border-left: 14px solid %1; padding-left: 4px; }").arg(AColor.name()));
-    return label;
+    auto* legend = new QWidget(AParent);
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new QLabel(legend);
+    swatch->setFixedSize(16, 16);
+    swatch->setAutoFillBackground(true);
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, AColor);
+    swatch->setPalette(palette);
+    row->addWidget(swatch);
+    row->addWidget(new QLabel(AText, legend));
+    return legend;
 }
 
 }  // namespace
 
 TFrameImportPreview::TFrameImportPreview(QWidget* AParent, TSharedImporterBase* AImporter)
-    : TConnectionInfoFrame(AParent), FImporter(AImporter), FTbMemData(std::make_unique<TTbMemData>())
+    : TConnectionInfoFrame(AParent), FImporter(AImporter),
+      FTbMemData(std::make_unique<TTbMemData>())
 {
     setObjectName(QStringLiteral("FrameImportPreview"));
     auto* layout = new QVBoxLayout(this);
@@ -55,7 +65,8 @@ TFrameImportPreview::TFrameImportPreview(QWidget* AParent, TSharedImporterBase* 
     auto* panel = new QHBoxLayout(FErrorPanel);
     panel->setContentsMargins(20, 0, 20, 0);
     panel->addWidget(previewLegend(FErrorPanel, QColor(219, 31, 51), QStringLiteral(" - Error ")));
-    panel->addWidget(previewLegend(FErrorPanel, QColor(216, 193, 51), QStringLiteral(" - Warning ")));
+    panel->addWidget(
+        previewLegend(FErrorPanel, QColor(216, 193, 51), QStringLiteral(" - Warning ")));
     panel->addStretch(1);
     if (QFile::exists(QStringLiteral(":/warning_arrow_gif"))) {
         auto* arrow = new QLabel(FErrorPanel);
@@ -85,8 +96,8 @@ int TFrameImportPreview::ColumnOf(const QString& AFieldName) const
 void TFrameImportPreview::FillDataPreview()
 {
     TSharedModelImportDataBase& model = *FImporter->ModelImportData();
-    std::unique_ptr<TfmProgressDual> progress(TfmProgressDual::CreateForm_1Progress(
-        SharedCV(QStringLiteral("cvPrepearingData"),
+    std::unique_ptr<TfmProgressDual> progress(
+        TfmProgressDual::CreateForm_1Progress(SharedCV(QStringLiteral("cvPrepearingData"),
             QStringLiteral("Preparing data. Current progress is %d of %d."))));
     TfmProgressDual* bar = progress.get();
     bar->StartFirstProcess(FImporter->ImportSource() == si::fsGSheets ? 25 : 1000, 0,
@@ -155,7 +166,8 @@ void TFrameImportPreview::FillRows()
             QString text = field.asString();
             if (name == QLatin1String("RECORD_NO"))
                 text = QString::number(record + 1);
-            else if (name == QLatin1String("DB_ID") && (field.isNull() || field.value().toInt() < 0))
+            else if (name == QLatin1String("DB_ID")
+                && (field.isNull() || field.value().toInt() < 0))
                 text.clear();
             auto* item = new QTableWidgetItem;
             item->setData(Qt::UserRole, record);

@@ -38,8 +38,7 @@ void setSourceLine(QStringList& ALines, const QString& AEnding, const QString& A
 
 // --- The source page ----------------------------------------------------------------
 
-TFrameImportSelectSource::TFrameImportSelectSource(
-    QWidget* AParent, TSharedImporterBase* AImporter)
+TFrameImportSelectSource::TFrameImportSelectSource(QWidget* AParent, TSharedImporterBase* AImporter)
     : TConnectionInfoFrame(AParent), FImporter(AImporter)
 {
     setObjectName(QStringLiteral("FrameImportSelectSource"));
@@ -97,8 +96,8 @@ void TFrameImportSelectSource::Load()
     }
     QStringList lines;
     FFrameSelectFileSource->AddFrameSettingsToStringList(lines);
-    setSourceLine(lines, QStringLiteral("_FileSource"),
-        QString::number(int(FImporter->ImportSource())));
+    setSourceLine(
+        lines, QStringLiteral("_FileSource"), QString::number(int(FImporter->ImportSource())));
     FFrameSelectFileSource->RestoreFrameSettingsFromStringList(lines);
     FFrameSelectFileSource->SetFilePath(FImporter->SourceFileName());
 }

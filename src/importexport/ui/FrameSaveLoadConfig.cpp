@@ -158,8 +158,8 @@ void TFrameSaveLoadConfigBase::LoadConfigFromFile(const QString& ALogContext)
         return;
     const QString name = QFileInfo(file).completeBaseName();
     const bool replace = !list.HasConfig(name)
-        || ImportWizardConfirm(this,
-            QStringLiteral("Configuration \"%1\" already exists. Replace?").arg(name));
+        || ImportWizardConfirm(
+            this, QStringLiteral("Configuration \"%1\" already exists. Replace?").arg(name));
     if (replace) {
         bool stored = false;
         try {
@@ -256,8 +256,8 @@ bool TFrameSaveConfig::TrySaveConfig(bool ASilent)
     FComboBox->setEditText(name);
     if (!ASilent && !name.isEmpty() && FConfigListUser->GetConfigList().HasConfig(name)
         && !ImportWizardConfirm(this,
-            configFrameText(
-                "cvConfigurationAlreadyExists.Overwrite?", "Configuration \"%s\" already exists. Overwrite?")
+            configFrameText("cvConfigurationAlreadyExists.Overwrite?",
+                "Configuration \"%s\" already exists. Overwrite?")
                 .replace(QStringLiteral("%s"), name)))
         return false;
     if (name.isEmpty()) {
@@ -283,9 +283,9 @@ void TFrameSaveConfig::SaveConfigToFile()
         return;
     }
     TImportExportConfigList& list = FConfigListUser->GetConfigList();
-    const QString chosen = ImportWizardPickSaveFile(this,
-        QDir(LastFolder()).filePath(name + u'.' + list.Extension()),
-        QStringLiteral("configurations (*.%1)").arg(list.Extension()));
+    const QString chosen =
+        ImportWizardPickSaveFile(this, QDir(LastFolder()).filePath(name + u'.' + list.Extension()),
+            QStringLiteral("configurations (*.%1)").arg(list.Extension()));
     if (chosen.isEmpty())
         return;
     const QFileInfo info(chosen);
@@ -302,8 +302,8 @@ void TFrameSaveConfig::SaveConfigToFile()
         LogException(e, QStringLiteral("TFrameSaveConfig.SaveConfigToFile"));
     }
     if (QFile::exists(target))
-        ShowDesktopAlertInformation(configFrameText(
-            "cvConfigurationWasSuccesfullySavedToFile", "Configuration was succesfully saved to file"));
+        ShowDesktopAlertInformation(configFrameText("cvConfigurationWasSuccesfullySavedToFile",
+            "Configuration was succesfully saved to file"));
     else
         ShowDesktopAlertWarning(
             configFrameText("cvCannotSaveConfgurationToFile", "Cannot save configuration to file"));
@@ -315,14 +315,12 @@ void TFrameSaveConfig::SaveConfigToFile()
 TFrameSaveLoadConfig::TFrameSaveLoadConfig(QWidget* AParent, IConfigListUser* AConfigListUser)
     : TFrameSaveConfig(AParent, AConfigListUser)
 {
-    QAction* open =
-        new QAction(SharedIcon(QStringLiteral("si_folderopened_yellow_16_png")),
-            configFrameText("cvOpenConfiguration", "Open configuration"), FPopupMenu);
+    QAction* open = new QAction(SharedIcon(QStringLiteral("si_folderopened_yellow_16_png")),
+        configFrameText("cvOpenConfiguration", "Open configuration"), FPopupMenu);
     const QList<QAction*> items = FPopupMenu->actions();
     FPopupMenu->insertAction(items.value(1), open);
-    connect(open, &QAction::triggered, this, [this] {
-        LoadConfigFromFile(QStringLiteral("TFrameSaveLoadConfig.OnLoadConfigClick"));
-    });
+    connect(open, &QAction::triggered, this,
+        [this] { LoadConfigFromFile(QStringLiteral("TFrameSaveLoadConfig.OnLoadConfigClick")); });
     if (QLineEdit* edit = FComboBox->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, [this] {
             const QString name = FComboBox->currentText();

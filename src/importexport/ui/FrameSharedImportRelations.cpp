@@ -132,8 +132,8 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     addButton("cvUnlinkAll", "Unlink All", "si_link_break_32_png", "ButtonUnLinkAll",
         [this] { UnlinkAll(); });
     FLinksBar->addSeparator();
-    addButton("cvAutoLinkSelected", "Auto Link Selected", "si_link_add_32_png",
-        "BarButtonAutoLink", [this] { SetReletionsForSelectedRecords(false); })
+    addButton("cvAutoLinkSelected", "Auto Link Selected", "si_link_add_32_png", "BarButtonAutoLink",
+        [this] { SetReletionsForSelectedRecords(false); })
         ->setToolTip(relationsText("cvAutoLinkSelected", "Auto Link Selected")
             + QStringLiteral(" (Insert)"));
     addButton("cvUnlinkSelected", "Unlink Selected", "si_link_delete_32_png", "BarButtonUnLink",
@@ -144,9 +144,8 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     addButton("cvShowExpressionEditor", "Show Expression Editor",
         "si_simple_expression_field_32_png", "BarButtonShowExpressionEditor",
         [this] { EditExpression(); });
-    QAction* showPreview =
-        addButton("cvShow/hideSourcePreview", "Show/Hide Source Preview", "si_csv_text_32_png",
-            "BarButtonShowPreview", [] { });
+    QAction* showPreview = addButton("cvShow/hideSourcePreview", "Show/Hide Source Preview",
+        "si_csv_text_32_png", "BarButtonShowPreview", [] {});
     showPreview->setCheckable(true);
     showPreview->setChecked(true);
     connect(showPreview, &QAction::toggled, this,
@@ -158,9 +157,9 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     leftLayout->addWidget(sqlSplitter, 1);
     FFieldsGrid = new QTableWidget(0, 3, sqlSplitter);
     FFieldsGrid->setObjectName(QStringLiteral("FieldListGrid"));
-    FFieldsGrid->setHorizontalHeaderLabels({relationsText("cvField", "Field"),
-        relationsText("cvSourceField", "Source Field"),
-        relationsText("cvExpression", "Expression")});
+    FFieldsGrid->setHorizontalHeaderLabels(
+        {relationsText("cvField", "Field"), relationsText("cvSourceField", "Source Field"),
+            relationsText("cvExpression", "Expression")});
     FFieldsGrid->horizontalHeader()->setStretchLastSection(true);
     FFieldsGrid->horizontalHeader()->setSectionsMovable(false);
     FFieldsGrid->setColumnWidth(kFieldColumn, 220);
@@ -317,8 +316,7 @@ void TFrameSharedImportRelations::FillFieldsTable()
         if (info.Options.Contains(si::ifoCanBeId)) {
             FPopupEditIdFields->AddItem(field->text(), info.DbFieldName);
             if (ids.contains(info.DbFieldName))
-                FPopupEditIdFields->SetItemState(
-                    FPopupEditIdFields->count() - 1, Qt::Checked);
+                FPopupEditIdFields->SetItemState(FPopupEditIdFields->count() - 1, Qt::Checked);
         }
     }
     FFilling = false;
@@ -351,8 +349,8 @@ void TFrameSharedImportRelations::RefreshSourcePreview()
 {
     try {
         const TReaderFromCSV& reader = FImporter->ReaderFromCSV();
-        FFrameCsvFilePreview->FillPreviewData(
-            reader.FileName, reader.FileCharset, reader.FieldNamesInFirstRow, reader.DelimeterSetting);
+        FFrameCsvFilePreview->FillPreviewData(reader.FileName, reader.FileCharset,
+            reader.FieldNamesInFirstRow, reader.DelimeterSetting);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameSharedImportRelations.RefreshSourcePreview"));
     }
@@ -368,8 +366,8 @@ void TFrameSharedImportRelations::PrepareFrame()
     FFilling = true;
     const QStringList ids = Model().Fields().GetIdFields();
     for (int i = 0; i < FPopupEditIdFields->count(); ++i)
-        FPopupEditIdFields->SetItemState(i,
-            ids.contains(FPopupEditIdFields->ItemValue(i)) ? Qt::Checked : Qt::Unchecked);
+        FPopupEditIdFields->SetItemState(
+            i, ids.contains(FPopupEditIdFields->ItemValue(i)) ? Qt::Checked : Qt::Unchecked);
     FFilling = false;
     UpdateCustomSqlButtons();
 }
@@ -450,7 +448,8 @@ void TFrameSharedImportRelations::SetReletionsForSelectedRecords(bool AUnlink)
         FFrameCsvFilePreview->Invalidate();
     } catch (const std::exception& e) {
         FFilling = false;
-        LogException(e, QStringLiteral("TFrameSharedImportRelations.SetReletionsForSelectedRecords"));
+        LogException(
+            e, QStringLiteral("TFrameSharedImportRelations.SetReletionsForSelectedRecords"));
     }
 }
 
@@ -473,9 +472,8 @@ void TFrameSharedImportRelations::OnNeedAssignColumn(int AColumn)
         if (current != target) {
             const int currentColumn = FSourceReal.indexOf(current);
             if (currentColumn >= 0) {
-                const QString question =
-                    relationsText("cvField[%s]AlreadyAssignedToColumn[%s].",
-                        "Field [%s] already assigned to column [%s].\nReassign this field to [%s]?");
+                const QString question = relationsText("cvField[%s]AlreadyAssignedToColumn[%s].",
+                    "Field [%s] already assigned to column [%s].\nReassign this field to [%s]?");
                 QString text = question;
                 for (const QString& part : {FFieldsGrid->item(row, kFieldColumn)->text(),
                          FSourceDisplay.value(currentColumn), FSourceDisplay.value(AColumn)})
@@ -549,10 +547,12 @@ bool TFrameSharedImportRelations::Check()
             && !info.SourceFieldName.isEmpty();
         if (!column && info.Expression.trimmed().isEmpty()) {
             ShowHintError(FFieldsGrid,
+                relationsText("cvNotAllIdentificationFieldsAreAssigned",
+                    "Not all identification fields are assigned."),
                 relationsText(
-                    "cvNotAllIdentificationFieldsAreAssigned", "Not all identification fields are assigned."),
-                relationsText("cvPlease,AssignProperCsvColumnsOrExpressionForAllIdentificationFields",
-                    "Please, assign proper CSV columns or expression for all identification fields"));
+                    "cvPlease,AssignProperCsvColumnsOrExpressionForAllIdentificationFields",
+                    "Please, assign proper CSV columns or expression for all identification "
+                    "fields"));
             return false;
         }
         if (info.Expression.contains(macro)) {
@@ -569,7 +569,8 @@ bool TFrameSharedImportRelations::Check()
     }
     if (!anyId) {
         ShowHintError(FPopupEditIdFields, QString(),
-            relationsText("cvSelectIdentificationField,Please", "Select identification field, please."));
+            relationsText(
+                "cvSelectIdentificationField,Please", "Select identification field, please."));
         return false;
     }
     return true;

@@ -73,7 +73,8 @@ public:
     QToolBar* LinksBar() const { return FLinksBar; }
     // The text editor of expressions and per-record SQL (the expression
     // editors register theirs; by default a plain text box). False: cancelled.
-    using TTextEditor = std::function<bool(QWidget* AParent, const QString& ATitle, QString& AText)>;
+    using TTextEditor =
+        std::function<bool(QWidget* AParent, const QString& ATitle, QString& AText)>;
     static void SetExpressionEditor(TTextEditor AEditor);
 
 protected:

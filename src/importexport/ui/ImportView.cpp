@@ -3,6 +3,7 @@
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
+#include "importexport/SheetReaderFactory.h"
 #include "importexport/ui/FrameImportOptions.h"
 #include "importexport/ui/FrameImportPreview.h"
 #include "importexport/ui/FrameImportSelectSource.h"
@@ -12,12 +13,12 @@
 #include "app/ConnectionSplash.h"
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
-#include "platform/widgets/GradientPanel.h"
 #include "app/ProgressDual.h"
 #include "app/SharedIcons.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
+#include "platform/widgets/GradientPanel.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
@@ -132,8 +133,8 @@ void TImportView::CreatePages()
     formatPage("cvXmlOptions", "XML Options", "si_XML_options_32_png", FXmlToCsvTile);
     formatPage("cvSpreadsheetOptions", "SpreadSheet Options", "si_SpreadSheet_options_32_png",
         FSpreadSheetToCsvTile);
-    formatPage("cvGSheetOptions", "Select Sheet", "si_SpreadSheet_options_32_png",
-        FGSheetOptionsTile);
+    formatPage(
+        "cvGSheetOptions", "Select Sheet", "si_SpreadSheet_options_32_png", FGSheetOptionsTile);
     TTbTabSheetBase* delimiter =
         formatPage("cvDelimiter", "Delimiter", "si_csv_text_32_png", FCsvDelimiterTile);
     FFrameDelimiter = new TFrameSharedImportDelimiter(delimiter, FImporter);
@@ -227,8 +228,15 @@ void TImportView::GoToIndex(int AIndex)
 
 bool TImportView::PrepareSource()
 {
-    if (FImporter->ImportSource() == si::fsGSheets)
-        return FImporter->ReaderFromGSheet() != nullptr;
+    if (FImporter->ImportSource() == si::fsGSheets) {
+        // The sheet is opened by the run; without the sheet sources there is none.
+        if (SheetReaderFactory() != nullptr)
+            return true;
+        GoToIndex(pgSource);
+        ShowHintError(FFrameImportSelectSource->HintTarget(), importViewText("cvError", "Error"),
+            QStringLiteral("Google-sheet sources are not available"));
+        return false;
+    }
     bool ok = false;
     {
         ++FDisablePost;
@@ -267,8 +275,8 @@ bool TImportView::PrepareCsvData()
     if (page == pgSource)
         FFrameImportSelectSource->ShowError();
     else
-        ShowHintError(Page(TPage(page)), importViewText("cvError", "Error"),
-            FImporter->LastMessage());
+        ShowHintError(
+            Page(TPage(page)), importViewText("cvError", "Error"), FImporter->LastMessage());
     return false;
 }
 
@@ -415,8 +423,8 @@ void TImportView::UpdateNavigation()
         }
         break;
     case pgResults:
-        FButtonNext->SetCaption(creation ? importViewText("cvSave", "Save")
-                                         : importViewText("cvFinish", "Finish"));
+        FButtonNext->SetCaption(
+            creation ? importViewText("cvSave", "Save") : importViewText("cvFinish", "Finish"));
         FButtonNext->setIcon(SharedIcon(QStringLiteral("si_exit_32_png")));
         FButtonPrev->setEnabled(creation);
         return;
@@ -441,10 +449,11 @@ void TImportView::UpdateNavigation()
 void TImportView::ShowDataPreview()
 {
     if (FImporter->ImportSource() != si::fsGSheets
-        && FImporter->ReaderFromCSV().GetRecordCount() > TSharedModelImportDataBase::kPreviewMaxLines)
+        && FImporter->ReaderFromCSV().GetRecordCount()
+            > TSharedModelImportDataBase::kPreviewMaxLines)
         ImportWizardNoticeOnce(5001, importViewText("cvImportDataPreview", "Import Data Preview"),
-            importViewText("cvOnly%dFirstRecordsWillBeDisplayed.",
-                "Only %d first records will be displayed.")
+            importViewText(
+                "cvOnly%dFirstRecordsWillBeDisplayed.", "Only %d first records will be displayed.")
                 .replace(QStringLiteral("%d"),
                     QString::number(TSharedModelImportDataBase::kPreviewMaxLines)));
     if (FImportPreview == nullptr) {
@@ -473,20 +482,20 @@ bool TImportView::ImportProgressChange(TProgressChangeType AType, int APosition)
         FProgress->StartFirstProcess(csv.GetPortionSize(), 0,
             importViewText("cvPrepearingData", "Preparing data. Current progress is %d of %d."));
         if (sheets)
-            FProgress->StartSecondProcess(0, 0,
-                importViewText("cvSheetProcessed", "Rows processed: %d of %d"));
+            FProgress->StartSecondProcess(
+                0, 0, importViewText("cvSheetProcessed", "Rows processed: %d of %d"));
         else
             FProgress->StartSecondProcess(csv.GetFileSizeKB(), 0,
                 importViewText("cvFileProcessed", "File processed: %dKB of %dKB"));
         break;
     case pctMain:
         if (sheets)
-            FProgress->ChangeProgressSecond(APosition,
-                importViewText("cvSheetProcessed", "Rows processed: %d of %d"), true);
+            FProgress->ChangeProgressSecond(
+                APosition, importViewText("cvSheetProcessed", "Rows processed: %d of %d"), true);
         else
             FProgress->ChangeProgressSecond(csv.GetParsedSizeKB(),
-                importViewText("cvFileProcessedWithRows",
-                    "File processed: %dKB of %dKB (Rows processed: %s)")
+                importViewText(
+                    "cvFileProcessedWithRows", "File processed: %dKB of %dKB (Rows processed: %s)")
                     .replace(QStringLiteral("%s"), QString::number(APosition)),
                 true);
         FProgress->StartFirstProcess(csv.GetPortionSize(), 0, block);
@@ -495,7 +504,8 @@ bool TImportView::ImportProgressChange(TProgressChangeType AType, int APosition)
         FProgress->ChangeProgressFirst(APosition, QString(), false);
         break;
     case pctPortionPost:
-        FProgress->StartMarqueeFirstProcess(0, importViewText("cvPostingData...", "Posting data..."));
+        FProgress->StartMarqueeFirstProcess(
+            0, importViewText("cvPostingData...", "Posting data..."));
         break;
     case pctPreparingAfterImport:
         FProgress->StartMarqueeFirstProcess(0,
@@ -518,8 +528,9 @@ void TImportView::RunImport()
     FProgress = progress.get();
     TSharedModelImportDataBase& model = *FImporter->ModelImportData();
     model.SetProgress(FProgress);
-    model.SetOnImportProgressChange(
-        [this](TProgressChangeType AType, int APosition) { return ImportProgressChange(AType, APosition); });
+    model.SetOnImportProgressChange([this](TProgressChangeType AType, int APosition) {
+        return ImportProgressChange(AType, APosition);
+    });
     const TScopeExit restore([this, &model, &progress] {
         model.SetOnImportProgressChange({});
         model.SetProgress(nullptr);
@@ -552,23 +563,25 @@ TImportDialog::TImportDialog(
     if (pnlDialogBottom())
         pnlDialogBottom()->hide();
     setMinimumSize(1100, 700);
-    FView = AViewClass(this, AImporter, [this](TSharedImportExportViewBase*) { SetModalResult(mrOk); },
+    FView = AViewClass(
+        this, AImporter, [this](TSharedImportExportViewBase*) { SetModalResult(mrOk); },
         ContentPanel());
-    setWindowTitle(AImporter->ModelImportData()->EntityCaption());
 }
 
 TImportDialog::~TImportDialog() = default;
 
 QString TImportDialog::GetSettingsName() const
 {
-    return QStringLiteral("TImportDialogTSharedImporterBase") + FImporter->ModelImportData()->EntityName();
+    return QStringLiteral("TImportDialogTSharedImporterBase")
+        + FImporter->ModelImportData()->EntityName();
 }
 
 bool TImportDialog::CanClose(int AResult)
 {
     if (AResult != mrOk
         && !ImportWizardConfirm(this,
-            importViewText("cvDoYouWantToCloseImportWizard?", "Do you want to close import wizard?")))
+            importViewText(
+                "cvDoYouWantToCloseImportWizard?", "Do you want to close import wizard?")))
         return false;
     if (!TConnectionInfoDialog::CanClose(AResult))
         return false;
@@ -577,7 +590,8 @@ bool TImportDialog::CanClose(int AResult)
     return true;
 }
 
-bool TImportDialog::Run(QWidget* AOwner, TSharedImporterBase* AImporter, const TViewClass& AViewClass)
+bool TImportDialog::Run(
+    QWidget* AOwner, TSharedImporterBase* AImporter, const TViewClass& AViewClass)
 {
     TImportDialog dialog(AOwner, AViewClass, AImporter);
     TfmConnectionSplash::HideSplash();

@@ -132,9 +132,8 @@ class TImportDialog : public TConnectionInfoDialog {
     Q_OBJECT
 
 public:
-    using TViewClass = std::function<TImportView*(
-        QObject* AOwner, TSharedImporterBase* AImporter, TSharedImportExportViewBase::TOnExit AOnExit,
-        QWidget* AParent)>;
+    using TViewClass = std::function<TImportView*(QObject* AOwner, TSharedImporterBase* AImporter,
+        TSharedImportExportViewBase::TOnExit AOnExit, QWidget* AParent)>;
 
     TImportDialog(QWidget* AOwner, const TViewClass& AViewClass, TSharedImporterBase* AImporter);
     ~TImportDialog() override;

@@ -38,8 +38,7 @@ QString ImportWizardPickOpenFile(QWidget* AParent, const QString& AFolder, const
     return QFileDialog::getOpenFileName(AParent, QString(), AFolder, AFilter);
 }
 
-QString ImportWizardPickSaveFile(
-    QWidget* AParent, const QString& AFileName, const QString& AFilter)
+QString ImportWizardPickSaveFile(QWidget* AParent, const QString& AFileName, const QString& AFilter)
 {
     const TImportWizardQuestions& q = importWizardQuestionsSlot();
     if (q.PickSaveFile)

@@ -6,6 +6,7 @@
 #include "platform/widgets/DrawingHelpers.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -87,11 +88,25 @@ void TWizardTile::SetFocusedTile(bool AValue)
     QFont f = font();
     f.setBold(AValue);
     setFont(f);
+    UpdateText();
 }
 
 void TWizardTile::UpdateText()
 {
-    setText(FNumber.isEmpty() ? FCaption : FNumber + QStringLiteral(". ") + FCaption);
+    // A caption wider than the tile goes on two lines, broken at the space
+    // nearest its middle.
+    QString caption = FCaption;
+    const int room = 150 - iconSize().width() - 24;
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(FNumber + QStringLiteral(". ") + caption) > room) {
+        qsizetype best = -1;
+        for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1))
+            if (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2))
+                best = i;
+        if (best > 0)
+            caption[best] = u'\n';
+    }
+    setText(FNumber.isEmpty() ? caption : FNumber + QStringLiteral(". ") + caption);
 }
 
 // --- The view ---------------------------------------------------------------------------

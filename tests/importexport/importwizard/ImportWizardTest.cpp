@@ -117,7 +117,10 @@ protected:
             info.Expression.clear();
             info.Options.Exclude(si::ifoIsId);
         }
-        job_->ModelImportData()->Fields().Find(QStringLiteral("model"))->Options.Include(si::ifoIsId);
+        job_->ModelImportData()
+            ->Fields()
+            .Find(QStringLiteral("model"))
+            ->Options.Include(si::ifoIsId);
         job_->ModelImportData()->SetImportType(si::itInsertAndUpdate);
         dialog_ = std::make_unique<TImportDialog>(
             host_.get(), ImportViewClass(QStringLiteral("TImportProductView")), job_.get());
@@ -138,7 +141,11 @@ protected:
         view_->OnPostTimer();
     }
     int Page() const { return view_->PageControl()->ActivePageIndex(); }
-    void Next() { view_->NextClick(); QApplication::processEvents(); }
+    void Next()
+    {
+        view_->NextClick();
+        QApplication::processEvents();
+    }
     // A key typed into the focused control of the dialog.
     void Key(Qt::Key AKey)
     {
@@ -343,7 +350,8 @@ TEST_P(ImportWizardTest, EditingTheDelimiterReadsThePreviewAgain)
     ASSERT_EQ(Page(), TImportView::pgDelimiter);
     TFrameCsvFilePreview& preview = *view_->DelimiterFrame()->Preview();
     EXPECT_EQ(preview.ColumnCount(), 1);
-    auto* delimiter = view_->DelimiterFrame()->findChild<QComboBox*>(QStringLiteral("editDelimiter"));
+    auto* delimiter =
+        view_->DelimiterFrame()->findChild<QComboBox*>(QStringLiteral("editDelimiter"));
     ASSERT_NE(delimiter, nullptr);
     delimiter->setEditText(QStringLiteral(","));
     QApplication::processEvents();
@@ -366,8 +374,10 @@ TEST_P(ImportWizardTest, LinksAreMadeByNameOnlyWhileNothingIsLinked)
     Next();
     ASSERT_EQ(Page(), TImportView::pgRelations);
     TFrameSharedImportRelations& links = Links();
-    EXPECT_EQ(links.SourceFieldOf(links.RowOfField(QStringLiteral("model"))), QStringLiteral("Model"));
-    EXPECT_EQ(links.SourceFieldOf(links.RowOfField(QStringLiteral("price"))), QStringLiteral("PRICE"));
+    EXPECT_EQ(
+        links.SourceFieldOf(links.RowOfField(QStringLiteral("model"))), QStringLiteral("Model"));
+    EXPECT_EQ(
+        links.SourceFieldOf(links.RowOfField(QStringLiteral("price"))), QStringLiteral("PRICE"));
     EXPECT_TRUE(links.Preview()->OnIsColumnAssigned(0));
     EXPECT_FALSE(links.Preview()->OnIsColumnAssigned(2));
 
@@ -401,10 +411,12 @@ TEST_P(ImportWizardTest, LinksAreMadeByNameOnlyWhileNothingIsLinked)
     ASSERT_EQ(asked_.size(), 1);
     EXPECT_TRUE(asked_.first().contains(QStringLiteral("already assigned to column [Model [1]]")))
         << asked_.first().toStdString();
-    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))), QStringLiteral("Model"));
+    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))),
+        QStringLiteral("Model"));
     answer_ = true;
     Links().OnNeedAssignColumn(1);
-    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))), QStringLiteral("PRICE"));
+    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))),
+        QStringLiteral("PRICE"));
 }
 
 TEST_P(ImportWizardTest, TheIdentificationChecksNameTheirProblem)
@@ -472,7 +484,8 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     const int model = preview.ColumnOf(QStringLiteral("model"));
     const int id = preview.ColumnOf(QStringLiteral("DB_ID"));
     ASSERT_GE(price, 0);
-    EXPECT_EQ(grid.item(0, preview.ColumnOf(QStringLiteral("RECORD_NO")))->text(), QStringLiteral("1"));
+    EXPECT_EQ(
+        grid.item(0, preview.ColumnOf(QStringLiteral("RECORD_NO")))->text(), QStringLiteral("1"));
     // Row 1 is skipped (no product PV-1 to modify) and grey whatever it holds.
     EXPECT_EQ(grid.item(0, price)->foreground().color(), TFrameImportPreview::SkippedColor());
     EXPECT_TRUE(grid.item(0, price)->font().italic());
@@ -509,7 +522,8 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     view_->ClickTile(TImportView::pgOptions);
     ASSERT_EQ(Page(), TImportView::pgOptions);
     view_->OptionsFrame()->PreviewButton()->click();
-    EXPECT_EQ(notices_, QStringList{QStringLiteral("5001:Only 1000 first records will be displayed.")});
+    EXPECT_EQ(
+        notices_, QStringList{QStringLiteral("5001:Only 1000 first records will be displayed.")});
     EXPECT_EQ(view_->PreviewFrame()->Grid()->rowCount(), 1000);
     EXPECT_EQ(Products(), before);
 }
@@ -552,8 +566,8 @@ TEST_P(ImportWizardTest, LoadingAConfigurationFileAsksBeforeReplacingOneOfItsNam
 
     answer_ = false;
     frame.OnMainButtonClick();
-    EXPECT_EQ(asked_,
-        QStringList{QStringLiteral("Configuration \"supplier\" already exists. Replace?")});
+    EXPECT_EQ(
+        asked_, QStringList{QStringLiteral("Configuration \"supplier\" already exists. Replace?")});
     EXPECT_EQ(job_->ModelImportData()->ImportType(), si::itInsert);
 
     answer_ = true;

@@ -30,10 +30,11 @@ protected:
     void SetUp() override
     {
         shop_ = std::make_unique<modeltest::Shop>(GetParam());
-        shop_->db.exec(QStringLiteral(
-            "INSERT INTO oc_store (store_id, name, url, `ssl`) VALUES (3, 'Outlet', "
-            "'http://outlet.example/', '')"));
-        job_ = std::make_unique<TSharedImporterBase>(&shop_->ci, QString(), false,
+        shop_->db.exec(
+            QStringLiteral("INSERT INTO oc_store (store_id, name, url, `ssl`) VALUES (3, 'Outlet', "
+                           "'http://outlet.example/', '')"));
+        job_ = std::make_unique<TSharedImporterBase>(
+            &shop_->ci, QString(), false,
             [](QObject* AOwner) -> TSharedModelImportDataBase* {
                 return TSharedModelImportDataBase::CreateImportModel<TModelImportDataProduct>(
                     AOwner);
@@ -112,8 +113,8 @@ TEST_P(ProductImportJobTest, OffersIdentifiersColumnsDescriptionsAndTheStoreName
     ASSERT_NE(fields.Find(QStringLiteral("price")), nullptr);
     ASSERT_NE(fields.Find(QStringLiteral("store_name")), nullptr);
     EXPECT_FALSE(fields.Find(QStringLiteral("store_name"))->Options.Contains(si::ifoCanBeId));
-    ASSERT_NE(fields.Find(shop_->ci.sl()->CreateFieldName(QStringLiteral("description"), 1)),
-        nullptr);
+    ASSERT_NE(
+        fields.Find(shop_->ci.sl()->CreateFieldName(QStringLiteral("description"), 1)), nullptr);
     EXPECT_EQ(Model().EntityName(), QStringLiteral("Product"));
 }
 
@@ -123,10 +124,10 @@ TEST_P(ProductImportJobTest, ANewModelTwiceInsertsOnceUpdatesOnceAndContinuation
              QStringLiteral("store_name")},
         {QStringLiteral("model")});
     const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
-    ASSERT_EQ(Import({QStringLiteral("model;name;price;store_name"),
-                  QStringLiteral("NEW-7;Widget & Co;10.5;Outlet"), QStringLiteral(";;;default"),
-                  QStringLiteral("NEW-7;Widget Two;12;"),
-                  QStringLiteral("Product 1;;101;Nowhere")}),
+    ASSERT_EQ(
+        Import({QStringLiteral("model;name;price;store_name"),
+            QStringLiteral("NEW-7;Widget & Co;10.5;Outlet"), QStringLiteral(";;;default"),
+            QStringLiteral("NEW-7;Widget Two;12;"), QStringLiteral("Product 1;;101;Nowhere")}),
         si::irSuccess)
         << job_->LastMessage().toStdString();
 
@@ -158,7 +159,8 @@ TEST_P(ProductImportJobTest, ANewModelTwiceInsertsOnceUpdatesOnceAndContinuation
     const si::TImportDataErrorsInCell* cell = errors.Cell(QStringLiteral("store_name"), 3);
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->HasError());
-    EXPECT_TRUE(cell->GetText().contains(QStringLiteral("Nowhere"))) << cell->GetText().toStdString();
+    EXPECT_TRUE(cell->GetText().contains(QStringLiteral("Nowhere")))
+        << cell->GetText().toStdString();
     EXPECT_EQ(errors.Rows(QStringLiteral("store_name")), QList<int>{3});
 }
 
@@ -220,7 +222,8 @@ TEST_P(ProductImportJobTest, TheAfterImportQueriesOfProductsReceiveTheRunsIdList
         // An empty list reaches the query as Null.
         const auto ids = [&id](const char* AText) {
             const QString text = QString::fromLatin1(AText);
-            return text.isEmpty() ? QStringLiteral("Null") : QString(text).replace(QStringLiteral("new"), id);
+            return text.isEmpty() ? QStringLiteral("Null")
+                                  : QString(text).replace(QStringLiteral("new"), id);
         };
         const struct {
             const char* param;

@@ -45,8 +45,7 @@ TModelImportDataProduct::GetModelEditDataClass() const
     };
 }
 
-TSharedModelImportDataBase::TModelGetDataClass
-TModelImportDataProduct::GetModelGetDataClass() const
+TSharedModelImportDataBase::TModelGetDataClass TModelImportDataProduct::GetModelGetDataClass() const
 {
     return [](QObject* AOwner) -> TSharedModelGetDataBase* {
         return new TModelGetDataProduct(AOwner);
