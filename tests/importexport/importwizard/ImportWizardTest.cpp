@@ -26,6 +26,7 @@
 
 #include "app/BalloonHint.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/ProgressDual.h"
 #include "foundation/IdList.h"
 #include "model/ModelInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
@@ -36,6 +37,7 @@
 #include "ui/ControllerServices.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -576,6 +578,58 @@ TEST_P(ImportWizardTest, LoadingAConfigurationFileAsksBeforeReplacingOneOfItsNam
     // The options page shows what the configuration holds.
     EXPECT_EQ(view_->OptionsFrame()->ImportTypeBox()->currentData().toInt(), int(si::itUpdate));
     EXPECT_EQ(frame.ComboBox()->currentText(), QStringLiteral("supplier"));
+}
+
+TEST_P(ImportWizardTest, CancelInTheProgressWindowKeepsEachProductWholeOrAbsent)
+{
+    QByteArray rows = "model;name;price\r\n";
+    for (int i = 0; i < 3000; ++i)
+        rows +=
+            "CANCEL-" + QByteArray::number(i) + ";Cancelled " + QByteArray::number(i) + ";1\r\n";
+    Open();
+    job_->ReaderFromCSV().SetPortionSize(200);
+    UseSource(Write(QStringLiteral("cancel.csv"), rows));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    Links().SetSourceField(Links().RowOfField(Name()), QStringLiteral("name"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
+    ASSERT_EQ(
+        job_->ModelImportData()->Fields().Find(Name())->SourceFieldName, QStringLiteral("name"));
+    // Cancel is pressed in the progress window once the first products are there.
+    const qint64 before = Products();
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || Products() == before)
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TfmProgressDual*>(top);
+                progress && progress->isVisible()) {
+                progress->SetCancelButtonPressed(true);
+                pressed = true;
+            }
+    });
+    poll.start();
+    Next();
+    poll.stop();
+    ASSERT_EQ(Page(), TImportView::pgResults);
+    ASSERT_TRUE(pressed);
+    const qint64 added = Products() - before;
+    EXPECT_GT(added, 0);
+    EXPECT_LT(added, 3000);
+    // Every product written has its name and its store.
+    EXPECT_EQ(
+        shop_->db
+            .scalar(QStringLiteral(
+                "SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
+                "d.product_id = p.product_id AND d.language_id = 1 JOIN oc_product_to_store s "
+                "ON s.product_id = p.product_id AND s.store_id = 0 WHERE p.model LIKE 'CANCEL-%' "
+                "AND d.name = CONCAT('Cancelled ', SUBSTRING(p.model, 8))"))
+            .toLongLong(),
+        added);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,
