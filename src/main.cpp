@@ -23,11 +23,13 @@
 #include "foundation/ScopeGuard.h"
 #include "importexport/DataContainerFormats.h"
 #include "importexport/products/DesktopClipboard.h"
+#include "importexport/products/ImportProductView.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
+#include "importexport/ui/ImportDialogService.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AutoBackupAddon.h"
@@ -129,6 +131,10 @@ int main(int argc, char* argv[])
         // The product import model, which enables the wizard's import branch
         // and the saved product imports.
         tb::TModelProductsImport::Register();
+        // The per-entity import dialog behind the controllers' Import
+        // button, with the product import model and view by class name.
+        tb::RegisterImportDialog();
+        tb::RegisterProductImportDialog();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

@@ -172,6 +172,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "products-import-ftp-warning",
              "products-quick-import-own-export",
              "products-import-menu-saved",
+             "products-import-field-links",
+             "products-import-preview",
              "copy-options",
              "information-pages",
              "information-page-editor",

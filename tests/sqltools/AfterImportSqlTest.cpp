@@ -1,6 +1,7 @@
 // The stored queries an import runs after it has posted, through the SQL
 // tools' adapter on the test shops: chosen names run in sorted order with
-// the import's id lists and the values saved for each query, a missing or
+// the import's id lists and the values saved for each query (a product
+// import's under the product parameter names), a missing or
 // foreign query is logged and skipped, nothing runs without the adapter or
 // the right; queries a configuration carries are installed only when the
 // question picks them, an existing one replaced only then, a name that is
@@ -8,6 +9,7 @@
 
 #include "importexport/AfterImportCustomSqlManager.h"
 #include "importexport/AfterImportSqlService.h"
+#include "importexport/products/engine/AfterProductImportCustomSqlManager.h"
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomSqlManager.h"
 #include "support/AllowAllUserAccess.h"
@@ -183,6 +185,30 @@ TEST_P(AfterImportSqlTest, ChosenQueriesRunSortedWithTheIdListsAndTheirSavedValu
     EXPECT_TRUE(manager.ExecuteSqls());
     EXPECT_EQ(manager.Log().count(QStringLiteral("Executing after import custom SQL: a_first")), 1);
     EXPECT_EQ(XValues(), QStringList{QStringLiteral("first")});
+}
+
+TEST_P(AfterImportSqlTest, QueriesAfterAProductImportReceiveItsProductLists)
+{
+    Query(QStringLiteral("product_lists"),
+        QStringLiteral("INSERT INTO x (v) VALUES (:`prod.ImpAddProd`), (:`prod.ImpModProd`), "
+                       "(:`prod.ImpProd`), (:`prod.ImpSkipProd`)"),
+        csrAfterImportProducts);
+    TAfterProductImportCustomSqlManager manager;
+    manager.SetCustomSqls({QStringLiteral("product_lists")});
+    TIdList inserted;
+    TIdList updated;
+    TIdList skipped;
+    inserted.Add(qint32(51));
+    updated.Add(qint32(28));
+    updated.Add(qint32(40));
+    skipped.Add(qint32(33));
+    manager.SetInsertedIds(&inserted);
+    manager.SetUpdatedIds(&updated);
+    manager.SetSkippedIds(&skipped);
+    EXPECT_TRUE(manager.ExecuteSqls()) << manager.Log().join(u'\n').toStdString();
+    EXPECT_EQ(XValues(),
+        (QStringList{QStringLiteral("51"), QStringLiteral("28,40"), QStringLiteral("51,28,40"),
+            QStringLiteral("33")}));
 }
 
 TEST_P(AfterImportSqlTest, NothingRunsWithoutTheServiceOrTheRight)

@@ -1,0 +1,60 @@
+#pragma once
+// TModelImportDataProduct: the per-entity import of products. It offers
+// the identifiers (product_id, model and the shop's other codes, the name
+// and meta keyword of each store language), every column of the product
+// table but the dates and the view counter, every description column per
+// language, and the store name. A product is identified by its model
+// unless the configuration says otherwise; a text of a description column
+// goes into that language's description row.
+//
+// The store name assigns the product to the store of that name (the
+// default store also by the shop's own name or "Default"; letter case
+// ignored); continuation rows may name further stores. A name no store has
+// is a warning of its row and assigns nothing. A new product that names no
+// known store is put into the default store, as the shop's form does.
+// Thread: main thread.
+
+#include "importexport/SharedModelImportDataBase.h"
+
+#include <QtCore/QHash>
+
+#include <memory>
+
+namespace tb {
+
+class TModelGetDataStore;
+class TOCConnectionInfo;
+
+class TModelImportDataProduct : public TSharedModelImportDataBase {
+public:
+    explicit TModelImportDataProduct(QObject* AOwner = nullptr);
+    ~TModelImportDataProduct() override;
+
+    // The field of the store name.
+    QString StoreNameField() const;
+    QString GetFieldCaption(const QString& AField) const override;
+
+protected:
+    void FillFields(sharedimport::TImportFields& AFields) override;
+    TModelEditDataClass GetModelEditDataClass() const override;
+    TModelGetDataClass GetModelGetDataClass() const override;
+    QString GetEntityCaption() const override;
+    TAfterImportCustomSqlManagerClass GetAfterImportCustomSqlManagerClass() const override;
+    void InitializeImport() override;
+    bool StartEditRow() override;
+    bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
+        const QString& AText) override;
+    void SetCurrentFieldValue(const QString& AField, const QVariant& AValue) override;
+    void GetChanges(QList<TDataChangeItem>& AChanges) override;
+
+private:
+    TOCConnectionInfo& ci() const;
+    // The store id of a name; -1 when no store has it.
+    int FindStore(const QString& AName);
+
+    std::unique_ptr<TModelGetDataStore> FStore;
+    QHash<QString, int> FStoreByName;  // lower-case name -> store id
+    bool FStoreAssigned = false;  // the record being gathered named a known store
+};
+
+}  // namespace tb

@@ -1,0 +1,640 @@
+// The import wizard of the per-entity engine over the product import model
+// on the test shops (offscreen, the import sources' frames): where Next,
+// Back, the tiles and Page Up/Down lead for each kind of source, the
+// dialect edit that reads the preview again, the links made by name on the
+// first entry only, the three identification checks, the preview's marks,
+// configuration-creation mode and the configuration frames, and the
+// dialog behind the controllers' Import button.
+
+#include "importexport/ReaderFromCSV.h"
+#include "importexport/SharedImporterBase.h"
+#include "importexport/SharedModelImportDataBase.h"
+#include "importexport/products/ImportProductView.h"
+#include "importexport/products/engine/ModelImportDataProduct.h"
+#include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/FrameImportOptions.h"
+#include "importexport/ui/FrameImportPreview.h"
+#include "importexport/ui/FrameImportSelectSource.h"
+#include "importexport/ui/FrameSaveLoadConfig.h"
+#include "importexport/ui/FrameSharedImportRelations.h"
+#include "importexport/ui/ImportDialogService.h"
+#include "importexport/ui/ImportFrameFactory.h"
+#include "importexport/ui/ImportView.h"
+#include "importexport/ui/ImportWizardQuestions.h"
+#include "sources/SourcesCore.h"
+#include "sources/ui/SourceFramesFactory.h"
+
+#include "app/BalloonHint.h"
+#include "app/MsgDlgBtnEx.h"
+#include "app/ProgressDual.h"
+#include "foundation/IdList.h"
+#include "model/ModelInterfaces.h"
+#include "platform/libzip/ZipArchive.h"
+#include "support/ModelTestSupport.h"
+#include "support/QStringPrinter.h"
+#include "support/SourcePeers.h"
+#include "ui/CheckComboBox.h"
+#include "ui/ControllerServices.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace tb {
+
+namespace {
+
+namespace si = sharedimport;
+using test::ReadAll;
+using test::WriteAll;
+
+// The window an import is opened from: it hands the shop's connection down.
+class TImportWizardHost : public QWidget, public ICiGetter {
+public:
+    explicit TImportWizardHost(TConnectionInfoBase* ACi) : FCi(ACi) { }
+    TConnectionInfoBase* ConnectionInfo() const override { return FCi; }
+
+private:
+    TConnectionInfoBase* FCi;
+};
+
+class ImportWizardTest : public ::testing::TestWithParam<test::OpenCart> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        shop_ = std::make_unique<modeltest::Shop>(GetParam());
+        RegisterSourcesCore();
+        RegisterSourceFramesFactory();
+        RegisterImportDialog();
+        RegisterProductImportDialog();
+        TImportWizardQuestions questions;
+        questions.Confirm = [this](QWidget*, const QString& AText) {
+            asked_.append(AText);
+            return answer_;
+        };
+        questions.PickOpenFile = [this](QWidget*, const QString&, const QString&) {
+            return pickedFile_;
+        };
+        questions.NoticeOnce = [this](int AId, const QString&, const QString& AText) {
+            notices_.append(QString::number(AId) + u':' + AText);
+        };
+        SetImportWizardQuestions(std::move(questions));
+        host_ = std::make_unique<TImportWizardHost>(&shop_->ci);
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        job_.reset();
+        host_.reset();
+        THintController::Instance().CloseAll();
+        SetImportWizardQuestions({});
+        SetImportDialogService(nullptr);
+        SetImportFrameFactory(nullptr);
+        shop_.reset();
+    }
+    // A dialog over a new job; the job's dialect ";" with names in the first
+    // row, nothing linked (not what an earlier run left in "Default"), the
+    // model identifying.
+    void Open(bool AConfigCreation = false)
+    {
+        dialog_.reset();
+        job_.reset();
+        job_ = std::make_unique<TSharedImporterBase>(&shop_->ci, QString(), AConfigCreation,
+            ImportModelClass(QStringLiteral("TModelImportDataProduct")), shop_->profile);
+        job_->ReaderFromCSV().DelimeterSetting =
+            TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+        job_->ReaderFromCSV().FieldNamesInFirstRow = true;
+        job_->ReaderFromCSV().FileCharset = fcsUtf8;
+        job_->SetSourceFileCharset(fcsUtf8);
+        for (si::TImportFieldInfo& info : job_->ModelImportData()->Fields().Items()) {
+            info.SourceFieldName.clear();
+            info.Expression.clear();
+            info.Options.Exclude(si::ifoIsId);
+        }
+        job_->ModelImportData()
+            ->Fields()
+            .Find(QStringLiteral("model"))
+            ->Options.Include(si::ifoIsId);
+        job_->ModelImportData()->SetImportType(si::itInsertAndUpdate);
+        dialog_ = std::make_unique<TImportDialog>(
+            host_.get(), ImportViewClass(QStringLiteral("TImportProductView")), job_.get());
+        view_ = dialog_->View();
+        view_->LoadFrames();
+        dialog_->show();
+        QApplication::processEvents();
+    }
+    QString Write(const QString& AName, const QByteArray& AContent)
+    {
+        const QString path = dir_.path() + u'/' + AName;
+        WriteAll(path, AContent);
+        return path;
+    }
+    void UseSource(const QString& APath)
+    {
+        view_->SourceFrame()->SetFileName(APath);
+        view_->OnPostTimer();
+    }
+    int Page() const { return view_->PageControl()->ActivePageIndex(); }
+    void Next()
+    {
+        view_->NextClick();
+        QApplication::processEvents();
+    }
+    // A key typed into the focused control of the dialog.
+    void Key(Qt::Key AKey)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr || target->window() != dialog_.get())
+            target = view_->SourceFrame();
+        QKeyEvent shortcut(QEvent::ShortcutOverride, AKey, Qt::NoModifier);
+        QApplication::sendEvent(target, &shortcut);
+        QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::processEvents();
+    }
+    QStringList Hints() const
+    {
+        QStringList texts;
+        for (TBalloonHint* hint : THintController::Instance().OpenHints())
+            texts.append(hint->Header() + QStringLiteral(" | ") + hint->Text());
+        return texts;
+    }
+    QStringList VisibleTiles() const
+    {
+        QStringList tiles;
+        for (TWizardTile* tile : view_->Tiles())
+            if (!tile->isHidden())
+                tile->Number().isEmpty() ? tiles.append(tile->Caption())
+                                         : tiles.append(tile->Number() + u' ' + tile->Caption());
+        return tiles;
+    }
+    TFrameSharedImportRelations& Links() const { return *view_->RelationsFrame(); }
+    QString Name() const { return shop_->ci.sl()->CreateFieldName(QStringLiteral("name"), 1); }
+    qint64 Products()
+    {
+        return shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toLongLong();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<modeltest::Shop> shop_;
+    std::unique_ptr<TImportWizardHost> host_;
+    std::unique_ptr<TSharedImporterBase> job_;
+    std::unique_ptr<TImportDialog> dialog_;
+    TImportView* view_ = nullptr;
+    QStringList asked_;
+    bool answer_ = true;
+    QString pickedFile_;
+    QStringList notices_;
+};
+
+const QByteArray kImportWizardCsv = "model;price\r\nWIZ-1;5\r\nWIZ-2;6\r\n";
+
+TEST_P(ImportWizardTest, NextFromTheSourceGoesByTheKindOfFile)
+{
+    QByteArray zip;
+    {
+        const QString path = dir_.path() + QStringLiteral("/feed.zip");
+        TZipWriter writer(path);
+        writer.AddData(QStringLiteral("feed/products.csv"), kImportWizardCsv);
+        writer.Close();
+        zip = ReadAll(path);
+    }
+    const struct {
+        const char* file;
+        QByteArray content;
+        int page;  // after Next on page 0
+        const char* tilesBefore;  // the visible tiles before Next
+    } cases[] = {
+        {"products.csv", kImportWizardCsv, TImportView::pgDelimiter,
+            "1 Source Selection,2 Delimiter,3 Field Links,4 Options"},
+        {"products.txt", kImportWizardCsv, TImportView::pgDelimiter,
+            "1 Source Selection,2 Delimiter,3 Field Links,4 Options"},
+        {"feed.zip", zip, TImportView::pgDelimiter,
+            "1 Source Selection,2 Delimiter,3 Field Links,4 Options"},
+        // Neither the name nor the content tells a kind: Next stays.
+        {"products.dat", QByteArray("\x01\x02\x03", 3), TImportView::pgSource,
+            "1 Source Selection,2 Delimiter,3 Field Links,4 Options"},
+        {"products.xml", "<rows><row><model>X</model></row></rows>", TImportView::pgXml,
+            "1 Source Selection,2 XML Options,3 Field Links,4 Options"},
+    };
+    for (const auto& c : cases) {
+        Open();
+        UseSource(Write(QLatin1String(c.file), c.content));
+        EXPECT_EQ(VisibleTiles().join(u','), QLatin1String(c.tilesBefore)) << c.file;
+        Next();
+        EXPECT_EQ(Page(), c.page) << c.file;
+    }
+}
+
+TEST_P(ImportWizardTest, ZipShowsTheDelimiterTileAndThenReadsTheExtractedFile)
+{
+    const QString path = dir_.path() + QStringLiteral("/feed.zip");
+    {
+        TZipWriter writer(path);
+        writer.AddData(QStringLiteral("feed/products.csv"), kImportWizardCsv);
+        writer.Close();
+    }
+    Open();
+    UseSource(path);
+    EXPECT_FALSE(view_->FormatTile(TImportView::pgDelimiter)->isHidden());
+    EXPECT_EQ(view_->SourceFrame()->GetFileType(), si::ifkZip);
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgDelimiter) << Hints().join(u'\n').toStdString();
+    EXPECT_TRUE(job_->SourceLocalFileName().endsWith(QStringLiteral(".csv")))
+        << job_->SourceLocalFileName().toStdString();
+    EXPECT_EQ(view_->SourceFrame()->GetFileType(), si::ifkCsv);
+    EXPECT_EQ(view_->DelimiterFrame()->Preview()->RowCount(), 2);
+}
+
+TEST_P(ImportWizardTest, TheOptionsTileFromTheSourceChecksEverythingOnTheWay)
+{
+    // A valid file: prepared, linked by name (model identifies) and shown.
+    Open();
+    UseSource(Write(QStringLiteral("ok.csv"), kImportWizardCsv));
+    view_->ClickTile(TImportView::pgOptions);
+    EXPECT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(job_->ModelImportData()->Fields().Find(QStringLiteral("model"))->SourceFieldName,
+        QStringLiteral("model"));
+    EXPECT_EQ(view_->ButtonNext()->text(), QStringLiteral("Import [Page Down]"));
+
+    // No column for the identification: stopped on the links.
+    Open();
+    UseSource(Write(QStringLiteral("noid.csv"), "price;sku\r\n5;A\r\n"));
+    view_->ClickTile(TImportView::pgOptions);
+    EXPECT_EQ(Page(), TImportView::pgRelations);
+    EXPECT_TRUE(Hints().join(u'\n').contains(QStringLiteral("Not all identification fields")))
+        << Hints().join(u'\n').toStdString();
+
+    // No delimiter: stopped on the dialect.
+    THintController::Instance().CloseAll();
+    Open();
+    job_->ReaderFromCSV().DelimeterSetting = TDelimeterSetting::Create(QString(), QString());
+    view_->LoadFrames();
+    UseSource(Write(QStringLiteral("nodelim.csv"), kImportWizardCsv));
+    view_->ClickTile(TImportView::pgOptions);
+    EXPECT_EQ(Page(), TImportView::pgDelimiter);
+
+    // A missing file: back on the source with the reason.
+    THintController::Instance().CloseAll();
+    Open();
+    UseSource(dir_.path() + QStringLiteral("/missing.csv"));
+    view_->ClickTile(TImportView::pgRelations);
+    EXPECT_EQ(Page(), TImportView::pgSource);
+    EXPECT_TRUE(Hints().join(u'\n').contains(QStringLiteral("does not exists")))
+        << Hints().join(u'\n').toStdString();
+}
+
+TEST_P(ImportWizardTest, PageUpOnTheFirstPageStaysAndPageDownOnTheLastEndsTheWizard)
+{
+    Open();
+    UseSource(Write(QStringLiteral("keys.csv"), kImportWizardCsv));
+    EXPECT_FALSE(view_->ButtonPrev()->isEnabled());
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Page(), TImportView::pgSource);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Page(), TImportView::pgDelimiter);
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Page(), TImportView::pgSource);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(Page(), TImportView::pgRelations);
+    Key(Qt::Key_PageDown);
+    ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
+    const qint64 before = Products();
+    Key(Qt::Key_PageDown);  // the import
+    ASSERT_EQ(Page(), TImportView::pgResults);
+    EXPECT_EQ(Products(), before + 2);
+    EXPECT_FALSE(view_->ButtonPrev()->isEnabled());
+    EXPECT_FALSE(view_->TileMenu()->isEnabled());
+    EXPECT_EQ(view_->ButtonNext()->text(), QStringLiteral("Finish [Page Down]"));
+    EXPECT_TRUE(view_->AfterImportFrame()->LogView()->toPlainText().contains(
+        QStringLiteral("2 data base records were inserted")))
+        << view_->AfterImportFrame()->LogView()->toPlainText().toStdString();
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(Page(), TImportView::pgResults);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(dialog_->ModalResult(), mrOk);
+    EXPECT_TRUE(asked_.isEmpty()) << asked_.join(u'\n').toStdString();
+}
+
+TEST_P(ImportWizardTest, BackWalksThePagesWithoutChecks)
+{
+    Open();
+    UseSource(Write(QStringLiteral("back.csv"), kImportWizardCsv));
+    view_->ClickTile(TImportView::pgOptions);
+    ASSERT_EQ(Page(), TImportView::pgOptions);
+    view_->OptionsFrame()->PreviewButton()->click();
+    ASSERT_TRUE(view_->PreviewShown());
+    view_->PrevClick();
+    EXPECT_EQ(Page(), TImportView::pgOptions);
+    EXPECT_FALSE(view_->PreviewShown());
+    const int expected[] = {TImportView::pgRelations, TImportView::pgDelimiter,
+        TImportView::pgSource, TImportView::pgSource};
+    for (int page : expected) {
+        view_->PrevClick();
+        EXPECT_EQ(Page(), page);
+    }
+}
+
+TEST_P(ImportWizardTest, EditingTheDelimiterReadsThePreviewAgain)
+{
+    Open();
+    UseSource(Write(QStringLiteral("comma.csv"), "model,price,sku\r\nA,1,x\r\nB,2,y\r\n"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgDelimiter);
+    TFrameCsvFilePreview& preview = *view_->DelimiterFrame()->Preview();
+    EXPECT_EQ(preview.ColumnCount(), 1);
+    auto* delimiter =
+        view_->DelimiterFrame()->findChild<QComboBox*>(QStringLiteral("editDelimiter"));
+    ASSERT_NE(delimiter, nullptr);
+    delimiter->setEditText(QStringLiteral(","));
+    QApplication::processEvents();
+    EXPECT_EQ(preview.ColumnCount(), 3);
+    EXPECT_EQ(preview.ColumnRealCaptions(),
+        (QStringList{QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("sku")}));
+    EXPECT_EQ(job_->ReaderFromCSV().DelimeterSetting.Delimiter, QStringLiteral(","));
+    // Loading the frame from the job changes no preview by itself.
+    job_->ReaderFromCSV().DelimeterSetting =
+        TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+    view_->DelimiterFrame()->Load();
+    EXPECT_EQ(preview.ColumnCount(), 3);
+}
+
+TEST_P(ImportWizardTest, LinksAreMadeByNameOnlyWhileNothingIsLinked)
+{
+    Open();
+    UseSource(Write(QStringLiteral("names.csv"), "Model;PRICE;Colour\r\nA;1;red\r\n"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    TFrameSharedImportRelations& links = Links();
+    EXPECT_EQ(
+        links.SourceFieldOf(links.RowOfField(QStringLiteral("model"))), QStringLiteral("Model"));
+    EXPECT_EQ(
+        links.SourceFieldOf(links.RowOfField(QStringLiteral("price"))), QStringLiteral("PRICE"));
+    EXPECT_TRUE(links.Preview()->OnIsColumnAssigned(0));
+    EXPECT_FALSE(links.Preview()->OnIsColumnAssigned(2));
+
+    // Unlinked by hand, the price stays unlinked on the next entry.
+    links.SetSourceField(links.RowOfField(QStringLiteral("price")), QString());
+    view_->PrevClick();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    EXPECT_EQ(links.SourceFieldOf(links.RowOfField(QStringLiteral("price"))), QString());
+    EXPECT_EQ(job_->ModelImportData()->Fields().Find(QStringLiteral("price"))->SourceFieldName,
+        QString());
+
+    // A configuration that only feeds one field by an expression links nothing.
+    Open();
+    for (si::TImportFieldInfo& info : job_->ModelImportData()->Fields().Items())
+        info.SourceFieldName.clear();
+    job_->ModelImportData()->Fields().Find(QStringLiteral("sku"))->Expression =
+        QStringLiteral("'S'");
+    view_->LoadFrames();
+    UseSource(Write(QStringLiteral("names2.csv"), "Model;PRICE\r\nA;1\r\n"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))), QString());
+
+    // Double-clicking another column asks before relinking; No keeps the link.
+    Links().SetSourceField(Links().RowOfField(QStringLiteral("model")), QStringLiteral("Model"));
+    Links().FieldsGrid()->setCurrentCell(Links().RowOfField(QStringLiteral("model")), 0);
+    answer_ = false;
+    Links().OnNeedAssignColumn(1);
+    ASSERT_EQ(asked_.size(), 1);
+    EXPECT_TRUE(asked_.first().contains(QStringLiteral("already assigned to column [Model [1]]")))
+        << asked_.first().toStdString();
+    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))),
+        QStringLiteral("Model"));
+    answer_ = true;
+    Links().OnNeedAssignColumn(1);
+    EXPECT_EQ(Links().SourceFieldOf(Links().RowOfField(QStringLiteral("model"))),
+        QStringLiteral("PRICE"));
+}
+
+TEST_P(ImportWizardTest, TheIdentificationChecksNameTheirProblem)
+{
+    const QString macro = TSharedModelImportDataBase::ExpressionFieldMacroName();
+    const struct {
+        const char* idSource;  // the model's column
+        QString idExpression;
+        bool identifies;
+        const char* balloon;
+    } cases[] = {
+        {"gone", QString(), true, "Not all identification fields are assigned."},
+        {"model", QStringLiteral("CONCAT(") + macro + QStringLiteral(", 'x')"), true,
+            "macros \"[DB_FIELD_VALUE]\" is not al"},
+        {"model", QString(), false, "Select identification field, please."},
+        {"model", QString(), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        THintController::Instance().CloseAll();
+        Open();
+        UseSource(Write(QStringLiteral("ids.csv"), kImportWizardCsv));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), TImportView::pgRelations);
+        TFrameSharedImportRelations& links = Links();
+        const int row = links.RowOfField(QStringLiteral("model"));
+        links.SetSourceField(row, QLatin1String(c.idSource));
+        links.SetExpression(row, c.idExpression);
+        for (int i = 0; i < links.IdFieldsBox()->count(); ++i)
+            links.IdFieldsBox()->SetItemState(i,
+                c.identifies && links.IdFieldsBox()->ItemValue(i) == QLatin1String("model")
+                    ? Qt::Checked
+                    : Qt::Unchecked);
+        Next();
+        if (c.balloon == nullptr) {
+            EXPECT_EQ(Page(), TImportView::pgOptions);
+            EXPECT_TRUE(Hints().isEmpty()) << Hints().join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(Page(), TImportView::pgRelations) << c.balloon;
+        EXPECT_TRUE(Hints().join(u'\n').contains(QLatin1String(c.balloon)))
+            << Hints().join(u'\n').toStdString();
+    }
+}
+
+TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNothing)
+{
+    Open();
+    const QString longModel(80, u'M');
+    UseSource(Write(QStringLiteral("preview.csv"),
+        "model;price\r\nPV-1;n/a\r\n" + longModel.toLatin1() + ";3\r\nProduct 1;4\r\n"));
+    view_->ClickTile(TImportView::pgOptions);
+    ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
+    // Modify only: the new models are skipped rows.
+    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
+        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itUpdate)));
+    const qint64 before = Products();
+    view_->OptionsFrame()->PreviewButton()->click();
+    ASSERT_TRUE(view_->PreviewShown());
+    TFrameImportPreview& preview = *view_->PreviewFrame();
+    QTableWidget& grid = *preview.Grid();
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_FALSE(preview.ErrorPanel()->isHidden());
+    const int price = preview.ColumnOf(QStringLiteral("price"));
+    const int model = preview.ColumnOf(QStringLiteral("model"));
+    const int id = preview.ColumnOf(QStringLiteral("DB_ID"));
+    ASSERT_GE(price, 0);
+    EXPECT_EQ(
+        grid.item(0, preview.ColumnOf(QStringLiteral("RECORD_NO")))->text(), QStringLiteral("1"));
+    // Row 1 is skipped (no product PV-1 to modify) and grey whatever it holds.
+    EXPECT_EQ(grid.item(0, price)->foreground().color(), TFrameImportPreview::SkippedColor());
+    EXPECT_TRUE(grid.item(0, price)->font().italic());
+    EXPECT_EQ(grid.item(0, id)->text(), QString());
+    // Row 3 updates product 28.
+    EXPECT_EQ(grid.item(2, id)->text(), QStringLiteral("28"));
+    EXPECT_EQ(Products(), before);
+
+    // Add and modify: the "n/a" price an error, the long model a warning.
+    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
+        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itInsertAndUpdate)));
+    view_->PrevClick();
+    view_->OptionsFrame()->PreviewButton()->click();
+    EXPECT_EQ(grid.item(0, price)->text(), QStringLiteral("Error"));
+    EXPECT_EQ(grid.item(0, price)->background().color(), TFrameImportPreview::ErrorColor());
+    EXPECT_TRUE(grid.item(0, price)->font().bold());
+    EXPECT_EQ(grid.item(1, model)->background().color(), TFrameImportPreview::WarningColor());
+    EXPECT_TRUE(grid.item(1, model)->text().startsWith(QStringLiteral("MMMM")));
+    EXPECT_TRUE(grid.item(1, model)->toolTip().contains(QStringLiteral("truncated")))
+        << grid.item(1, model)->toolTip().toStdString();
+    grid.setCurrentCell(2, 0);
+    EXPECT_TRUE(preview.FindError());
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(grid.currentColumn(), price);
+    EXPECT_EQ(Products(), before);
+    EXPECT_TRUE(notices_.isEmpty());
+
+    // A file of 1001 records is announced before its preview.
+    QByteArray many = "model;price\r\n";
+    for (int i = 0; i < 1001; ++i)
+        many += "MANY-" + QByteArray::number(i) + ";1\r\n";
+    Open();
+    UseSource(Write(QStringLiteral("many.csv"), many));
+    view_->ClickTile(TImportView::pgOptions);
+    ASSERT_EQ(Page(), TImportView::pgOptions);
+    view_->OptionsFrame()->PreviewButton()->click();
+    EXPECT_EQ(
+        notices_, QStringList{QStringLiteral("5001:Only 1000 first records will be displayed.")});
+    EXPECT_EQ(view_->PreviewFrame()->Grid()->rowCount(), 1000);
+    EXPECT_EQ(Products(), before);
+}
+
+TEST_P(ImportWizardTest, ConfigurationCreationModeImportsNothingAndSavesOnTheLastPage)
+{
+    Open(true);
+    UseSource(Write(QStringLiteral("config.csv"), kImportWizardCsv));
+    view_->ClickTile(TImportView::pgOptions);
+    ASSERT_EQ(Page(), TImportView::pgOptions);
+    EXPECT_EQ(view_->ButtonNext()->text(), QStringLiteral("Next [Page Down]"));
+    const qint64 before = Products();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgResults);
+    EXPECT_EQ(Products(), before);
+    EXPECT_EQ(view_->ButtonNext()->text(), QStringLiteral("Save [Page Down]"));
+    EXPECT_TRUE(view_->ButtonPrev()->isEnabled());
+    // Without a name nothing is saved and the wizard stays.
+    Next();
+    EXPECT_EQ(Page(), TImportView::pgResults);
+    EXPECT_NE(dialog_->ModalResult(), mrOk);
+    view_->AfterImportFrame()->SaveConfigFrame()->ComboBox()->setEditText(QStringLiteral("a/b"));
+    Next();
+    EXPECT_EQ(dialog_->ModalResult(), mrOk);
+    EXPECT_TRUE(job_->GetConfigList().HasConfig(QStringLiteral("a_b")));
+    EXPECT_EQ(view_->AfterImportFrame()->SaveConfigFrame()->ComboBox()->currentText(),
+        QStringLiteral("a_b"));
+}
+
+TEST_P(ImportWizardTest, LoadingAConfigurationFileAsksBeforeReplacingOneOfItsName)
+{
+    Open();
+    job_->ModelImportData()->SetImportType(si::itUpdate);
+    ASSERT_TRUE(job_->SaveConfig(QStringLiteral("supplier")));
+    const QString text = job_->GetConfigList().EntryText(QStringLiteral("supplier.icf"));
+    ASSERT_FALSE(text.isEmpty());
+    pickedFile_ = Write(QStringLiteral("supplier.icf"), text.toUtf8());
+    job_->ModelImportData()->SetImportType(si::itInsert);
+    TFrameLoadConfig& frame = *view_->SourceFrame()->LoadConfigFrame();
+
+    answer_ = false;
+    frame.OnMainButtonClick();
+    EXPECT_EQ(
+        asked_, QStringList{QStringLiteral("Configuration \"supplier\" already exists. Replace?")});
+    EXPECT_EQ(job_->ModelImportData()->ImportType(), si::itInsert);
+
+    answer_ = true;
+    frame.OnMainButtonClick();
+    EXPECT_EQ(job_->ModelImportData()->ImportType(), si::itUpdate);
+    // The options page shows what the configuration holds.
+    EXPECT_EQ(view_->OptionsFrame()->ImportTypeBox()->currentData().toInt(), int(si::itUpdate));
+    EXPECT_EQ(frame.ComboBox()->currentText(), QStringLiteral("supplier"));
+}
+
+TEST_P(ImportWizardTest, CancelInTheProgressWindowKeepsEachProductWholeOrAbsent)
+{
+    QByteArray rows = "model;name;price\r\n";
+    for (int i = 0; i < 3000; ++i)
+        rows +=
+            "CANCEL-" + QByteArray::number(i) + ";Cancelled " + QByteArray::number(i) + ";1\r\n";
+    Open();
+    job_->ReaderFromCSV().SetPortionSize(200);
+    UseSource(Write(QStringLiteral("cancel.csv"), rows));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    Links().SetSourceField(Links().RowOfField(Name()), QStringLiteral("name"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
+    ASSERT_EQ(
+        job_->ModelImportData()->Fields().Find(Name())->SourceFieldName, QStringLiteral("name"));
+    // Cancel is pressed in the progress window once the first products are there.
+    const qint64 before = Products();
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || Products() == before)
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TfmProgressDual*>(top);
+                progress && progress->isVisible()) {
+                progress->SetCancelButtonPressed(true);
+                pressed = true;
+            }
+    });
+    poll.start();
+    Next();
+    poll.stop();
+    ASSERT_EQ(Page(), TImportView::pgResults);
+    ASSERT_TRUE(pressed);
+    const qint64 added = Products() - before;
+    EXPECT_GT(added, 0);
+    EXPECT_LT(added, 3000);
+    // Every product written has its name and its store.
+    EXPECT_EQ(
+        shop_->db
+            .scalar(QStringLiteral(
+                "SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
+                "d.product_id = p.product_id AND d.language_id = 1 JOIN oc_product_to_store s "
+                "ON s.product_id = p.product_id AND s.store_id = 0 WHERE p.model LIKE 'CANCEL-%' "
+                "AND d.name = CONCAT('Cancelled ', SUBSTRING(p.model, 8))"))
+            .toLongLong(),
+        added);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,
+    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+
+}  // namespace
+
+}  // namespace tb

@@ -1,0 +1,252 @@
+// The import job over the product import model on both shop fixtures:
+// products identified by model (a new model twice in one file inserts once
+// and updates once, continuation rows add to their record), by the name in
+// one language, the store name assigning stores (an unknown one a warning
+// of its row), the fields offered, and the id lists the after-import
+// queries of products receive.
+
+#include "SharedImportTestSupport.h"
+
+#include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/ReaderFromCSV.h"
+#include "importexport/SharedImporterBase.h"
+#include "importexport/SharedModelImportDataBase.h"
+#include "importexport/products/engine/AfterProductImportCustomSqlManager.h"
+#include "importexport/products/engine/ModelImportDataProduct.h"
+
+#include "foundation/IdList.h"
+#include "model/ModelInterfaces.h"
+#include "support/ModelTestSupport.h"
+#include "support/QStringPrinter.h"
+
+namespace tb::sharedimporttest {
+
+namespace {
+
+namespace si = sharedimport;
+
+class ProductImportJobTest : public ::testing::TestWithParam<test::OpenCart> {
+protected:
+    void SetUp() override
+    {
+        shop_ = std::make_unique<modeltest::Shop>(GetParam());
+        shop_->db.exec(
+            QStringLiteral("INSERT INTO oc_store (store_id, name, url, `ssl`) VALUES (3, 'Outlet', "
+                           "'http://outlet.example/', '')"));
+        job_ = std::make_unique<TSharedImporterBase>(
+            &shop_->ci, QString(), false,
+            [](QObject* AOwner) -> TSharedModelImportDataBase* {
+                return TSharedModelImportDataBase::CreateImportModel<TModelImportDataProduct>(
+                    AOwner);
+            },
+            shop_->profile);
+        job_->ReaderFromCSV().DelimeterSetting =
+            TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+        job_->ReaderFromCSV().FieldNamesInFirstRow = true;
+        job_->ReaderFromCSV().FileCharset = fcsUtf8;
+        job_->SetSourceFileCharset(fcsUtf8);
+        job_->SetImportSource(si::fsLocal);
+    }
+    void TearDown() override
+    {
+        job_.reset();
+        shop_.reset();
+    }
+    QString Name() const { return shop_->ci.sl()->CreateFieldName(QStringLiteral("name"), 1); }
+    TModelImportDataProduct& Model() const
+    {
+        return static_cast<TModelImportDataProduct&>(*job_->ModelImportData());
+    }
+    // The file's columns linked to the fields of their names ("name" to
+    // the name in the first language); AIds identify.
+    void Link(const QStringList& AColumns, const QStringList& AIds)
+    {
+        for (si::TImportFieldInfo& info : Model().Fields().Items()) {
+            info.SourceFieldName.clear();
+            info.Options.Exclude(si::ifoIsId);
+        }
+        for (const QString& column : AColumns) {
+            const QString field = column == QLatin1String("name") ? Name() : column;
+            si::TImportFieldInfo* info = Model().Fields().Find(field);
+            ASSERT_NE(info, nullptr) << field.toStdString();
+            info->SourceFieldName = column;
+            if (AIds.contains(column))
+                info->Options.Include(si::ifoIsId);
+        }
+    }
+    si::TImportResult Import(const QStringList& ARows)
+    {
+        const QString path = f_.dir.path() + QStringLiteral("/products.csv");
+        WriteAll(path, ARows.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        job_->SetSourceFileName(path);
+        return job_->ExecuteImport();
+    }
+    QString Scalar(const QString& ASql) { return shop_->db.scalar(ASql).toString(); }
+    int ProductOf(const QString& AModel)
+    {
+        return shop_->db
+            .scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product WHERE model = '%1'")
+                        .arg(AModel))
+            .toInt();
+    }
+
+    TImportFixture f_;
+    std::unique_ptr<modeltest::Shop> shop_;
+    std::unique_ptr<TSharedImporterBase> job_;
+};
+
+TEST_P(ProductImportJobTest, OffersIdentifiersColumnsDescriptionsAndTheStoreName)
+{
+    const si::TImportFields& fields = Model().Fields();
+    const si::TImportFieldInfo* model = fields.Find(QStringLiteral("model"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->Options.Contains(si::ifoIsId));
+    EXPECT_EQ(fields.GetIdFields(), QStringList{QStringLiteral("model")});
+    for (const QString& name : {QStringLiteral("product_id"), QStringLiteral("sku"), Name(),
+             shop_->ci.sl()->CreateFieldName(QStringLiteral("meta_keyword"), 1)}) {
+        ASSERT_NE(fields.Find(name), nullptr) << name.toStdString();
+        EXPECT_TRUE(fields.Find(name)->Options.Contains(si::ifoCanBeId)) << name.toStdString();
+    }
+    for (const QString& name : {QStringLiteral("date_added"), QStringLiteral("date_modified"),
+             QStringLiteral("viewed"), QStringLiteral("language_id")})
+        EXPECT_EQ(fields.Find(name), nullptr) << name.toStdString();
+    ASSERT_NE(fields.Find(QStringLiteral("price")), nullptr);
+    ASSERT_NE(fields.Find(QStringLiteral("store_name")), nullptr);
+    EXPECT_FALSE(fields.Find(QStringLiteral("store_name"))->Options.Contains(si::ifoCanBeId));
+    ASSERT_NE(
+        fields.Find(shop_->ci.sl()->CreateFieldName(QStringLiteral("description"), 1)), nullptr);
+    EXPECT_EQ(Model().EntityName(), QStringLiteral("Product"));
+}
+
+TEST_P(ProductImportJobTest, ANewModelTwiceInsertsOnceUpdatesOnceAndContinuationRowsAddStores)
+{
+    Link({QStringLiteral("model"), QStringLiteral("name"), QStringLiteral("price"),
+             QStringLiteral("store_name")},
+        {QStringLiteral("model")});
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    ASSERT_EQ(
+        Import({QStringLiteral("model;name;price;store_name"),
+            QStringLiteral("NEW-7;Widget & Co;10.5;Outlet"), QStringLiteral(";;;default"),
+            QStringLiteral("NEW-7;Widget Two;12;"), QStringLiteral("Product 1;;101;Nowhere")}),
+        si::irSuccess)
+        << job_->LastMessage().toStdString();
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 1);
+    const int id = ProductOf(QStringLiteral("NEW-7"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Model().InsertedIds().ToString(), QString::number(id));
+    EXPECT_TRUE(Model().UpdatedIds().ToString().split(u',').contains(QString::number(id)));
+    EXPECT_TRUE(Model().UpdatedIds().ToString().split(u',').contains(QStringLiteral("28")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1").arg(id)),
+        QStringLiteral("12.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = "
+                                    "%1 AND language_id = 1")
+                         .arg(id)),
+        QStringLiteral("Widget Two"));
+    // The outlet by the first row, the default store by its continuation.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(store_id ORDER BY store_id) FROM "
+                                    "oc_product_to_store WHERE product_id = %1")
+                         .arg(id)),
+        QStringLiteral("0,3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = 28")),
+        QStringLiteral("101.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(store_id) FROM oc_product_to_store "
+                                    "WHERE product_id = 28")),
+        QStringLiteral("0"));
+
+    // The unknown store is a warning of its row (the fourth, 0-based 3).
+    const si::TImportDataErrors& errors = Model().DataErrors();
+    const si::TImportDataErrorsInCell* cell = errors.Cell(QStringLiteral("store_name"), 3);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->HasError());
+    EXPECT_TRUE(cell->GetText().contains(QStringLiteral("Nowhere")))
+        << cell->GetText().toStdString();
+    EXPECT_EQ(errors.Rows(QStringLiteral("store_name")), QList<int>{3});
+}
+
+TEST_P(ProductImportJobTest, IdentifiedByTheNameANewProductGetsTheDefaultStoreAndEscapedTexts)
+{
+    Link({QStringLiteral("name"), QStringLiteral("price"), QStringLiteral("model")},
+        {QStringLiteral("name")});
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    ASSERT_EQ(Import({QStringLiteral("name;price;model"), QStringLiteral("iPhone;99;"),
+                  QStringLiteral("Tea <b>& Cake;3;TEA-1")}),
+        si::irSuccess)
+        << job_->LastMessage().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = 40")),
+        QStringLiteral("99.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 1);
+    const int id = ProductOf(QStringLiteral("TEA-1"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = "
+                                    "%1 AND language_id = 1")
+                         .arg(id)),
+        QStringLiteral("Tea &lt;b&gt;&amp; Cake"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(store_id) FROM oc_product_to_store "
+                                    "WHERE product_id = %1")
+                         .arg(id)),
+        QStringLiteral("0"));
+
+    // The same file again finds both by their names: nothing new.
+    ASSERT_EQ(Import({QStringLiteral("name;price;model"), QStringLiteral("iPhone;98;"),
+                  QStringLiteral("Tea <b>& Cake;4;TEA-1")}),
+        si::irSuccess)
+        << job_->LastMessage().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1").arg(id)),
+        QStringLiteral("4.0000"));
+}
+
+TEST_P(ProductImportJobTest, TheAfterImportQueriesOfProductsReceiveTheRunsIdLists)
+{
+    Link({QStringLiteral("model"), QStringLiteral("price")}, {QStringLiteral("model")});
+    TAfterImportCustomSqlManager& sqls = *Model().AfterImportCustomSqlManager();
+    ASSERT_NE(dynamic_cast<TAfterProductImportCustomSqlManager*>(&sqls), nullptr);
+    EXPECT_EQ(sqls.CustomSqlRelation(), csrAfterImportProducts);
+    const struct {
+        si::TImportType type;
+        const char* added;  // the new product's id, or nothing
+        const char* modified;
+        const char* skipped;
+    } runs[] = {
+        {si::itInsert, "new", "", "28"},
+        {si::itInsertAndUpdate, "", "28,new", ""},
+    };
+    for (const auto& run : runs) {
+        Model().SetImportType(run.type);
+        ASSERT_EQ(Import({QStringLiteral("model;price"), QStringLiteral("Product 1;5"),
+                      QStringLiteral("NEW-9;8")}),
+            si::irSuccess)
+            << job_->LastMessage().toStdString();
+        const QString id = QString::number(ProductOf(QStringLiteral("NEW-9")));
+        // An empty list reaches the query as Null.
+        const auto ids = [&id](const char* AText) {
+            const QString text = QString::fromLatin1(AText);
+            return text.isEmpty() ? QStringLiteral("Null")
+                                  : QString(text).replace(QStringLiteral("new"), id);
+        };
+        const struct {
+            const char* param;
+            QString value;
+        } cases[] = {
+            {"prod.ImpAddProd", ids(run.added)},
+            {"prod.ImpModProd", ids(run.modified)},
+            {"prod.ImpProd", ids(run.added) + u',' + ids(run.modified)},
+            {"prod.ImpSkipProd", ids(run.skipped)},
+        };
+        for (const auto& c : cases) {
+            QString value;
+            ASSERT_TRUE(sqls.GetParamValue(QLatin1String(c.param), value)) << c.param;
+            EXPECT_EQ(value, c.value) << c.param << " after run " << int(run.type);
+        }
+    }
+    QString value;
+    EXPECT_FALSE(sqls.GetParamValue(QStringLiteral("prod.SelProd"), value));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductImportJobTest,
+    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+
+}  // namespace
+
+}  // namespace tb::sharedimporttest
