@@ -530,6 +530,18 @@ TReportDesignView::TReportDesignView(TfmReportDesigner& ADesigner, QWidget* APar
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void TReportDesignView::showEvent(QShowEvent* AEvent)
+{
+    QGraphicsView::showEvent(AEvent);
+    if (FFitted || !scene())
+        return;
+    // The paper's width fits the view when it first shows (never above 100 %).
+    FFitted = true;
+    const double width = scene()->sceneRect().width();
+    if (width > 0 && viewport()->width() > 100)
+        SetZoom(std::clamp((viewport()->width() - 8) / width, 0.5, 1.0));
+}
+
 void TReportDesignView::SetZoom(double AZoom)
 {
     FZoom = std::clamp(AZoom, 0.25, 4.0);
@@ -1013,6 +1025,8 @@ void TReportDesignInspector::ShowSelection()
         FWidth->setValue(object->rect.width());
         FHeight->setValue(object->rect.height());
         FFontFamily->setCurrentFont(QFont(object->font.family));
+        // The template's name, also where this computer draws another font for it.
+        FFontFamily->setEditText(object->font.family);
         FFontSize->setValue(object->font.size);
         FBold->setChecked(object->font.bold);
         FItalic->setChecked(object->font.italic);

@@ -104,10 +104,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* AEvent) override;
     void dropEvent(QDropEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     TfmReportDesigner& FDesigner;
     double FZoom = 1.0;
+    bool FFitted = false;
 };
 
 // The object inspector: the selected objects' properties (the first one's
@@ -129,6 +131,8 @@ public:
     QDoubleSpinBox* BandHeightBox() const { return FBandHeight; }
     // Stores the expression being typed (also on leaving the field).
     void CommitExpression();
+    // Changes nothing from now on: the designer is going.
+    void Freeze() { FShowing = true; }
 
 private:
     void BuildObjectPage();

@@ -233,7 +233,14 @@ TfmReportDesigner::TfmReportDesigner(TCustomReport& AReport, TUiServices& AUi, Q
 
 TfmReportDesigner::~TfmReportDesigner()
 {
-    // The items must not report a selection change to a half-destroyed designer.
+    // An expression typed but not yet stored is kept; then nothing that
+    // hiding and freeing the children sends may reach the designer.
+    try {
+        FInspector->CommitExpression();
+    } catch (const std::exception& e) {
+        LogException(e, kDesignerLogTag + QStringLiteral(".Destroy"));
+    }
+    FInspector->Freeze();
     FRebuilding = true;
     FScene->blockSignals(true);
     FUndo->blockSignals(true);
@@ -565,6 +572,9 @@ void TfmReportDesigner::SelectObjects(const QStringList& ANames)
     for (const QString& name : ANames)
         if (TReportDesignObjectItem* item = FObjectItems.value(name))
             item->setSelected(true);
+    if (!ANames.isEmpty())
+        if (TReportDesignObjectItem* item = FObjectItems.value(ANames.first()))
+            FView->ensureVisible(item, 20, 40);
     FRebuilding = false;
     SceneSelectionChanged();
 }

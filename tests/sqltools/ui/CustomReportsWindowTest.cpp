@@ -770,6 +770,30 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     EXPECT_EQ(styled.displayFormat.kind, TReportFormatKind::Currency);
     EXPECT_EQ(styled.text, QStringLiteral("[SUM(default_DS.\"total\")]"));
 
+    // Copy and paste: a second text in the same band, beside the first.
+    designer->SelectObjects({QStringLiteral("ListId")});
+    designer->Action(QStringLiteral("acCopy"))->trigger();
+    designer->Action(QStringLiteral("acPaste"))->trigger();
+    ASSERT_EQ(designer->SelectedObjects().size(), 1);
+    const QString copy = designer->SelectedObjects().first();
+    EXPECT_NE(copy, QStringLiteral("ListId"));
+    EXPECT_EQ(designer->BandOfObject(copy)->name, QStringLiteral("ListRows"));
+    EXPECT_EQ(designer->Template().findObject(copy)->rect,
+        designer->Template().findObject(QStringLiteral("ListId"))->rect.translated(2, 2));
+    EXPECT_EQ(designer->Template().findObject(copy)->text,
+        designer->Template().findObject(QStringLiteral("ListId"))->text);
+
+    // Page Settings: landscape A5 with a wider left margin.
+    Questions().onDialog<TfmReportPageSettings>([](TfmReportPageSettings& ADialog) {
+        auto* paper = ADialog.findChild<QComboBox*>(QStringLiteral("cbPaper"));
+        paper->setCurrentIndex(paper->findText(QStringLiteral("A5")));
+        emit paper->activated(paper->currentIndex());
+        ADialog.findChild<QComboBox*>(QStringLiteral("cbOrientation"))->setCurrentIndex(1);
+    });
+    designer->Action(QStringLiteral("acPageSettings"))->trigger();
+    EXPECT_EQ(designer->Page()->paperSize, QSizeF(148, 210));
+    EXPECT_EQ(designer->Page()->orientation, TReportOrientation::Landscape);
+
     // What was saved is what the designer shows, band for band.
     designer->Action(QStringLiteral("acSave"))->trigger();
     const TReportTemplate designed = designer->Template();
