@@ -2,6 +2,7 @@
 
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportSql.h"
+#include "sqltools/PreparedReport.h"
 #include "sqltools/ui/ReportDesigner.h"
 
 #include <QtCore/QMimeData>
@@ -54,47 +55,29 @@ QColor BandColorOfDesignItems(TReportBandKind AKind)
     return Qt::lightGray;
 }
 
-QFont FontOfDesignItems(const TReportFont& AFont)
+// The object as the report draws it, at the item's origin: for the shapes
+// and barcodes the designer shows what prints.
+void PaintAsPrintedOfDesignItems(QPainter& APainter, const TReportObject& AObject)
 {
-    QFont font(AFont.family);
-    font.setPixelSize(std::max(1, int(std::lround(AFont.size * 96.0 / 72.0))));
-    font.setBold(AFont.bold);
-    font.setItalic(AFont.italic);
-    font.setUnderline(AFont.underline);
-    return font;
-}
-
-int AlignmentOfDesignItems(const TReportObject& AObject)
-{
-    int flags = 0;
-    switch (AObject.hAlign) {
-    case TReportHAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case TReportHAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case TReportHAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
-    case TReportHAlign::Justify:
-        flags |= Qt::AlignJustify;
-        break;
-    }
-    switch (AObject.vAlign) {
-    case TReportVAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case TReportVAlign::Center:
-        flags |= Qt::AlignVCenter;
-        break;
-    case TReportVAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    if (AObject.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
+    TPreparedItem item;
+    item.kind = AObject.kind;
+    item.name = AObject.name;
+    item.rect = QRectF(QPointF(0, 0), AObject.rect.size());
+    item.text = AObject.text;
+    item.font = AObject.font;
+    item.frameWidth = AObject.frameWidth > 0 || AObject.kind == TReportObjectKind::Text
+        ? AObject.frameWidth
+        : (AObject.kind == TReportObjectKind::Gradient ? 0 : 0.2);
+    item.frameColor = AObject.frameColor.isValid() ? AObject.frameColor : QColor(Qt::black);
+    item.fillColor = AObject.fillColor;
+    item.gradientStart = AObject.gradientStart;
+    item.gradientEnd = AObject.gradientEnd;
+    item.barcodeType = AObject.barcodeType;
+    item.showBarcodeText = AObject.showBarcodeText;
+    TPreparedPage page;
+    page.size = AObject.rect.size();
+    page.items << item;
+    PaintReportPage(page, APainter, kDesignPxPerMm);
 }
 
 QPen FramePenOfDesignItems(const TReportObject& AObject, double ADefaultWidth)
@@ -169,10 +152,8 @@ double SnapToReportGrid(double AMm)
 
 TReportDesignBandItem::TReportDesignBandItem(
     TfmReportDesigner& ADesigner, const TReportBand& ABand, double ABodyWidth)
-    : QGraphicsRectItem(0, 0, ABodyWidth, ABand.height * kDesignPxPerMm),
-      FDesigner(ADesigner),
-      FName(ABand.name),
-      FColor(BandColorOfDesignItems(ABand.kind))
+    : QGraphicsRectItem(0, 0, ABodyWidth, ABand.height * kDesignPxPerMm), FDesigner(ADesigner),
+      FName(ABand.name), FColor(BandColorOfDesignItems(ABand.kind))
 {
     FTitle = ReportBandKindCaption(ABand.kind) + QStringLiteral(": ") + ABand.name;
     if (!ABand.dataSet.isEmpty())
@@ -282,14 +263,14 @@ TReportDesignObjectItem::TReportDesignObjectItem(
     TfmReportDesigner& ADesigner, const TReportObject& AObject)
     : QGraphicsRectItem(
         0, 0, AObject.rect.width() * kDesignPxPerMm, AObject.rect.height() * kDesignPxPerMm),
-      FDesigner(ADesigner),
-      FObject(AObject)
+      FDesigner(ADesigner), FObject(AObject)
 {
     setPos(AObject.rect.topLeft() * kDesignPxPerMm);
     setFlags(ItemIsSelectable | ItemIsMovable);
     setAcceptHoverEvents(true);
-    setToolTip(AObject.description.isEmpty() ? AObject.name
-                                             : AObject.name + QStringLiteral(": ") + AObject.description);
+    setToolTip(AObject.description.isEmpty()
+            ? AObject.name
+            : AObject.name + QStringLiteral(": ") + AObject.description);
 }
 
 QRectF TReportDesignObjectItem::RectInBandMm() const
@@ -297,7 +278,8 @@ QRectF TReportDesignObjectItem::RectInBandMm() const
     // What the mouse did not change keeps its exact value; what it changed
     // lands on the grid.
     const auto value = [](double APx, double AMm) {
-        return std::abs(APx - AMm * kDesignPxPerMm) < 0.01 ? AMm : SnapToReportGrid(APx / kDesignPxPerMm);
+        return std::abs(APx - AMm * kDesignPxPerMm) < 0.01 ? AMm
+                                                           : SnapToReportGrid(APx / kDesignPxPerMm);
     };
     const QRectF& was = FObject.rect;
     return QRectF(value(pos().x(), was.x()), value(pos().y(), was.y()),
@@ -335,13 +317,14 @@ void TReportDesignObjectItem::PaintContent(QPainter& APainter) const
         if (FObject.fillColor.isValid())
             APainter.fillRect(box, FObject.fillColor);
         APainter.setPen(FObject.font.color);
-        APainter.setFont(FontOfDesignItems(FObject.font));
+        APainter.setFont(ReportQFont(FObject.font, kDesignPxPerMm, APainter.device()));
         const QString text = FObject.boundToField()
             ? QStringLiteral("[%1.\"%2\"]").arg(FObject.dataSet, FObject.dataField)
             : FObject.text;
         APainter.save();
         APainter.setClipRect(box.adjusted(-1, -1, 1, 1));
-        APainter.drawText(box.adjusted(1, 0, -1, 0), AlignmentOfDesignItems(FObject), text);
+        APainter.drawText(box.adjusted(1, 0, -1, 0),
+            ReportTextFlags(FObject.hAlign, FObject.vAlign, FObject.wordWrap), text);
         APainter.restore();
         if (FObject.frameWidth > 0) {
             APainter.setPen(FramePenOfDesignItems(FObject, 0));
@@ -383,60 +366,11 @@ void TReportDesignObjectItem::PaintContent(QPainter& APainter) const
         break;
     }
     case TReportObjectKind::Line:
-        APainter.setPen(FramePenOfDesignItems(FObject, 0.2));
-        APainter.drawLine(rect().topLeft(), rect().bottomRight());
-        break;
     case TReportObjectKind::Rectangle:
-        APainter.setPen(FramePenOfDesignItems(FObject, 0.2));
-        APainter.setBrush(FObject.fillColor.isValid() ? QBrush(FObject.fillColor) : QBrush());
-        APainter.drawRect(box);
+    case TReportObjectKind::Gradient:
+    case TReportObjectKind::Barcode:
+        PaintAsPrintedOfDesignItems(APainter, FObject);
         break;
-    case TReportObjectKind::Gradient: {
-        QLinearGradient gradient(box.topLeft(), box.bottomLeft());
-        gradient.setColorAt(0, FObject.gradientStart);
-        gradient.setColorAt(1, FObject.gradientEnd);
-        APainter.fillRect(box, gradient);
-        if (FObject.frameWidth > 0) {
-            APainter.setPen(FramePenOfDesignItems(FObject, 0));
-            APainter.setBrush(Qt::NoBrush);
-            APainter.drawRect(box);
-        }
-        break;
-    }
-    case TReportObjectKind::Barcode: {
-        // A pattern of bars stands for the code the report draws.
-        const double textHeight = FObject.showBarcodeText ? std::min(14.0, box.height() / 3) : 0;
-        const QRectF bars = box.adjusted(0, 0, 0, -textHeight);
-        APainter.fillRect(box, Qt::white);
-        if (FObject.barcodeType == TReportBarcodeType::QrCode) {
-            const double cell = std::max(2.0, std::min(bars.width(), bars.height()) / 9);
-            for (int row = 0; row * cell < bars.height() - 0.5 && row < 9; ++row)
-                for (int col = 0; col < 9; ++col)
-                    if ((row * 7 + col * 3 + row * col) % 3 == 0)
-                        APainter.fillRect(QRectF(bars.left() + col * cell, bars.top() + row * cell,
-                                              cell, cell),
-                            Qt::black);
-        } else {
-            double x = bars.left();
-            int i = 0;
-            while (x < bars.right()) {
-                const double width = 1 + (i * 7 % 3);
-                if (i % 2 == 0)
-                    APainter.fillRect(QRectF(x, bars.top(), width, bars.height()), Qt::black);
-                x += width + 1;
-                ++i;
-            }
-        }
-        if (textHeight > 0) {
-            APainter.setPen(Qt::black);
-            QFont font = FontOfDesignItems(FObject.font);
-            font.setPixelSize(std::max(6, int(textHeight) - 3));
-            APainter.setFont(font);
-            APainter.drawText(QRectF(box.left(), bars.bottom(), box.width(), textHeight),
-                Qt::AlignCenter, FObject.text);
-        }
-        break;
-    }
     }
 }
 
@@ -451,8 +385,9 @@ void TReportDesignObjectItem::paint(QPainter* APainter, const QStyleOptionGraphi
         APainter->drawRect(rect().normalized().adjusted(-1, -1, 1, 1));
         APainter->setPen(QColor(0x1a, 0x5f, 0xb4));
         APainter->setBrush(Qt::white);
-        APainter->drawRect(QRectF(rect().bottomRight() - QPointF(kDesignHandle / 2, kDesignHandle / 2),
-            QSizeF(kDesignHandle, kDesignHandle)));
+        APainter->drawRect(
+            QRectF(rect().bottomRight() - QPointF(kDesignHandle / 2, kDesignHandle / 2),
+                QSizeF(kDesignHandle, kDesignHandle)));
     }
 }
 
@@ -685,6 +620,7 @@ void TReportDesignInspector::BuildObjectPage()
     auto* scroll = new QScrollArea(FStack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     FObjectForm = new QFormLayout(page);
     FObjectForm->setContentsMargins(6, 0, 6, 6);
@@ -760,17 +696,20 @@ void TReportDesignInspector::BuildObjectPage()
     FObjectForm->addRow(QStringLiteral("Width"), FWidth);
     FObjectForm->addRow(QStringLiteral("Height"), FHeight);
     connect(FLeft, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Left"), [AValue](TReportObject& AObject) { AObject.rect.moveLeft(AValue); });
+        change(QStringLiteral("Left"),
+            [AValue](TReportObject& AObject) { AObject.rect.moveLeft(AValue); });
     });
     connect(FTop, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Top"), [AValue](TReportObject& AObject) { AObject.rect.moveTop(AValue); });
+        change(QStringLiteral("Top"),
+            [AValue](TReportObject& AObject) { AObject.rect.moveTop(AValue); });
     });
     connect(FWidth, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Width"), [AValue](TReportObject& AObject) { AObject.rect.setWidth(AValue); });
+        change(QStringLiteral("Width"),
+            [AValue](TReportObject& AObject) { AObject.rect.setWidth(AValue); });
     });
     connect(FHeight, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(
-            QStringLiteral("Height"), [AValue](TReportObject& AObject) { AObject.rect.setHeight(AValue); });
+        change(QStringLiteral("Height"),
+            [AValue](TReportObject& AObject) { AObject.rect.setHeight(AValue); });
     });
 
     FFontFamily = new QFontComboBox(page);
@@ -778,7 +717,8 @@ void TReportDesignInspector::BuildObjectPage()
     FObjectForm->addRow(QStringLiteral("Font"), FFontFamily);
     connect(FFontFamily, &QFontComboBox::currentFontChanged, this, [change](const QFont& AFont) {
         const QString family = AFont.family();
-        change(QStringLiteral("Font"), [family](TReportObject& AObject) { AObject.font.family = family; });
+        change(QStringLiteral("Font"),
+            [family](TReportObject& AObject) { AObject.font.family = family; });
     });
     FFontSize = new QDoubleSpinBox(page);
     FFontSize->setObjectName(QStringLiteral("edFontSize"));
@@ -788,7 +728,8 @@ void TReportDesignInspector::BuildObjectPage()
     FFontSize->setKeyboardTracking(false);
     FObjectForm->addRow(QStringLiteral("Font size"), FFontSize);
     connect(FFontSize, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Font size"), [AValue](TReportObject& AObject) { AObject.font.size = AValue; });
+        change(QStringLiteral("Font size"),
+            [AValue](TReportObject& AObject) { AObject.font.size = AValue; });
     });
     auto* styles = new QWidget(page);
     auto* stylesLayout = new QHBoxLayout(styles);
@@ -805,11 +746,12 @@ void TReportDesignInspector::BuildObjectPage()
         change(QStringLiteral("Bold"), [AOn](TReportObject& AObject) { AObject.font.bold = AOn; });
     });
     connect(FItalic, &QCheckBox::toggled, this, [change](bool AOn) {
-        change(QStringLiteral("Italic"), [AOn](TReportObject& AObject) { AObject.font.italic = AOn; });
+        change(
+            QStringLiteral("Italic"), [AOn](TReportObject& AObject) { AObject.font.italic = AOn; });
     });
     connect(FUnderline, &QCheckBox::toggled, this, [change](bool AOn) {
-        change(
-            QStringLiteral("Underline"), [AOn](TReportObject& AObject) { AObject.font.underline = AOn; });
+        change(QStringLiteral("Underline"),
+            [AOn](TReportObject& AObject) { AObject.font.underline = AOn; });
     });
     FFontColor = MakeColorButton(QStringLiteral("Font colour"), false,
         [](TReportObject& AObject, const QColor& AColor) { AObject.font.color = AColor; });
@@ -836,7 +778,8 @@ void TReportDesignInspector::BuildObjectPage()
     FObjectForm->addRow(QString(), FWordWrap);
     FObjectForm->addRow(QString(), FStretch);
     connect(FWordWrap, &QCheckBox::toggled, this, [change](bool AOn) {
-        change(QStringLiteral("Word wrap"), [AOn](TReportObject& AObject) { AObject.wordWrap = AOn; });
+        change(
+            QStringLiteral("Word wrap"), [AOn](TReportObject& AObject) { AObject.wordWrap = AOn; });
     });
     connect(FStretch, &QCheckBox::toggled, this, [change](bool AOn) {
         change(QStringLiteral("Stretch"), [AOn](TReportObject& AObject) { AObject.stretch = AOn; });
@@ -848,7 +791,8 @@ void TReportDesignInspector::BuildObjectPage()
     FFrameWidth->setSingleStep(0.1);
     FObjectForm->addRow(QStringLiteral("Frame"), FFrameWidth);
     connect(FFrameWidth, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Frame"), [AValue](TReportObject& AObject) { AObject.frameWidth = AValue; });
+        change(QStringLiteral("Frame"),
+            [AValue](TReportObject& AObject) { AObject.frameWidth = AValue; });
     });
     FFrameColor = MakeColorButton(QStringLiteral("Frame colour"), false,
         [](TReportObject& AObject, const QColor& AColor) { AObject.frameColor = AColor; });
@@ -863,8 +807,9 @@ void TReportDesignInspector::BuildObjectPage()
         QStringLiteral("Currency"), QStringLiteral("Date"), QStringLiteral("Date and time")});
     FObjectForm->addRow(QStringLiteral("Format"), FFormat);
     connect(FFormat, &QComboBox::currentIndexChanged, this, [change](int AIndex) {
-        change(QStringLiteral("Format"),
-            [AIndex](TReportObject& AObject) { AObject.displayFormat.kind = TReportFormatKind(AIndex); });
+        change(QStringLiteral("Format"), [AIndex](TReportObject& AObject) {
+            AObject.displayFormat.kind = TReportFormatKind(AIndex);
+        });
     });
     FDecimals = new QSpinBox(page);
     FDecimals->setRange(0, 10);
@@ -875,7 +820,8 @@ void TReportDesignInspector::BuildObjectPage()
             [AValue](TReportObject& AObject) { AObject.displayFormat.decimals = AValue; });
     });
     FPattern = new QLineEdit(page);
-    FPattern->setToolTip(QStringLiteral("The currency symbol, or a date pattern such as dd.MM.yyyy"));
+    FPattern->setToolTip(
+        QStringLiteral("The currency symbol, or a date pattern such as dd.MM.yyyy"));
     FObjectForm->addRow(QStringLiteral("Pattern"), FPattern);
     connect(FPattern, &QLineEdit::editingFinished, this, [this, change] {
         const QString pattern = FPattern->text();
@@ -884,7 +830,8 @@ void TReportDesignInspector::BuildObjectPage()
     });
 
     FBarcodeType = new QComboBox(page);
-    FBarcodeType->addItems({QStringLiteral("EAN-13"), QStringLiteral("Code 128"), QStringLiteral("QR code")});
+    FBarcodeType->addItems(
+        {QStringLiteral("EAN-13"), QStringLiteral("Code 128"), QStringLiteral("QR code")});
     FObjectForm->addRow(QStringLiteral("Barcode"), FBarcodeType);
     connect(FBarcodeType, &QComboBox::currentIndexChanged, this, [change](int AIndex) {
         change(QStringLiteral("Barcode"),
@@ -927,14 +874,16 @@ void TReportDesignInspector::BuildBandPage()
     FBandHeight->setObjectName(QStringLiteral("edBandHeight"));
     form->addRow(QStringLiteral("Height"), FBandHeight);
     connect(FBandHeight, &QDoubleSpinBox::valueChanged, this, [change](double AValue) {
-        change(QStringLiteral("Band height"), [AValue](TReportBand& ABand) { ABand.height = AValue; });
+        change(
+            QStringLiteral("Band height"), [AValue](TReportBand& ABand) { ABand.height = AValue; });
     });
     FBandDataSet = new QComboBox(page);
     FBandDataSet->setObjectName(QStringLiteral("cbBandDataSet"));
     form->addRow(QStringLiteral("Data set"), FBandDataSet);
     connect(FBandDataSet, &QComboBox::activated, this, [this, change] {
         const QString dataSet = FBandDataSet->currentText();
-        change(QStringLiteral("Band data set"), [dataSet](TReportBand& ABand) { ABand.dataSet = dataSet; });
+        change(QStringLiteral("Band data set"),
+            [dataSet](TReportBand& ABand) { ABand.dataSet = dataSet; });
     });
     FBandCondition = new QLineEdit(page);
     FBandCondition->setToolTip(QStringLiteral("The value that starts a new group, such as "
@@ -953,7 +902,8 @@ void TReportDesignInspector::BuildBandPage()
     FPrintOnFirstPage = new QCheckBox(QStringLiteral("Print on the first page"), page);
     form->addRow(QString(), FPrintOnFirstPage);
     connect(FPrintOnFirstPage, &QCheckBox::toggled, this, [change](bool AOn) {
-        change(QStringLiteral("First page"), [AOn](TReportBand& ABand) { ABand.printOnFirstPage = AOn; });
+        change(QStringLiteral("First page"),
+            [AOn](TReportBand& ABand) { ABand.printOnFirstPage = AOn; });
     });
     FStack->addWidget(page);
 }
@@ -983,7 +933,8 @@ void TReportDesignInspector::ShowSelection()
     const QStringList selected = FDesigner.SelectedObjects();
     const TReportTemplate& report = FDesigner.Template();
     if (!selected.isEmpty()) {
-        const TReportObject* object = const_cast<TReportTemplate&>(report).findObject(selected.first());
+        const TReportObject* object =
+            const_cast<TReportTemplate&>(report).findObject(selected.first());
         if (!object) {
             FStack->setCurrentIndex(0);
             return;
@@ -1014,7 +965,8 @@ void TReportDesignInspector::ShowSelection()
         FObjectForm->setRowVisible(FDataSet, text || picture);
         FDataField->clear();
         if (const TCustomReportSql* sql = FDesigner.Report().FindSQL(
-                QString(object->dataSet).chopped(object->dataSet.endsWith(QStringLiteral("_DS")) ? 3 : 0)))
+                QString(object->dataSet)
+                    .chopped(object->dataSet.endsWith(QStringLiteral("_DS")) ? 3 : 0)))
             FDataField->addItems(sql->fieldNames());
         FDataField->setCurrentText(object->dataField);
         FObjectForm->setRowVisible(FDataField, text || picture);
@@ -1059,7 +1011,8 @@ void TReportDesignInspector::ShowSelection()
         FObjectForm->setRowVisible(FShowBarcodeText, barcode);
         return;
     }
-    if (const TReportBand* band = const_cast<TReportTemplate&>(report).findBand(FDesigner.SelectedBand())) {
+    if (const TReportBand* band =
+            const_cast<TReportTemplate&>(report).findBand(FDesigner.SelectedBand())) {
         FStack->setCurrentIndex(2);
         FBandTitle->setText(ReportBandKindCaption(band->kind));
         FBandName->setText(band->name);
@@ -1089,8 +1042,9 @@ void TReportDesignInspector::ShowSelection()
                 .arg(page->name.toHtmlEscaped())
                 .arg(size.width())
                 .arg(page->isRoll() ? QStringLiteral("(roll)") : QString::number(size.height()))
-                .arg(page->orientation == TReportOrientation::Landscape ? QStringLiteral(", landscape")
-                                                                        : QString())
+                .arg(page->orientation == TReportOrientation::Landscape
+                        ? QStringLiteral(", landscape")
+                        : QString())
                 .arg(page->bands.size()));
     }
 }
@@ -1160,7 +1114,8 @@ TfmReportPageSettings::TfmReportPageSettings(const TReportPage& APage, QWidget* 
     int chosen = FPaper->count() - 1;
     for (int i = 0; i < int(std::size(kPapersOfDesignItems)); ++i)
         if (std::abs(kPapersOfDesignItems[i].width - APage.paperSize.width()) < 0.05
-            && std::abs(kPapersOfDesignItems[i].height - std::max(0.0, APage.paperSize.height())) < 0.05)
+            && std::abs(kPapersOfDesignItems[i].height - std::max(0.0, APage.paperSize.height()))
+                < 0.05)
             chosen = i;
     FPaper->setCurrentIndex(chosen);
     connect(FPaper, &QComboBox::activated, this, [this](int AIndex) { PaperChosen(AIndex); });

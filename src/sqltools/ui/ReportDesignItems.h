@@ -40,12 +40,14 @@ double SnapToReportGrid(double AMm);
 class TReportDesignBandItem : public QGraphicsRectItem {
 public:
     // The body is ABodyWidth x the band's height; the title strip lies above it.
-    TReportDesignBandItem(TfmReportDesigner& ADesigner, const TReportBand& ABand, double ABodyWidth);
+    TReportDesignBandItem(
+        TfmReportDesigner& ADesigner, const TReportBand& ABand, double ABodyWidth);
     const QString& BandName() const { return FName; }
     QRectF boundingRect() const override;
     // The title strip, the body and the gap under it (where it is resized).
     QPainterPath shape() const override;
-    void paint(QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget) override;
+    void paint(
+        QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget) override;
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* AEvent) override;
@@ -71,7 +73,8 @@ public:
     QRectF RectInBandMm() const;
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget) override;
+    void paint(
+        QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget) override;
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* AEvent) override;

@@ -87,6 +87,17 @@ QString BandPrefixOfDesigner(TReportBandKind AKind)
     return ReportBandKindCaption(AKind).remove(u' ');
 }
 
+// The bands holding the named objects made tall enough for them, as a band
+// grows when an object is placed or stretched past its bottom.
+void GrowBandsOfDesigner(TReportTemplate& ATemplate, const QStringList& AObjects)
+{
+    for (TReportPage& page : ATemplate.pages)
+        for (TReportBand& band : page.bands)
+            for (const TReportObject& object : band.objects)
+                if (AObjects.contains(object.name))
+                    band.height = std::max(band.height, object.rect.normalized().bottom());
+}
+
 bool IsDataBandOfDesigner(TReportBandKind AKind)
 {
     return AKind == TReportBandKind::MasterData || AKind == TReportBandKind::DetailData
@@ -216,7 +227,7 @@ TfmReportDesigner::TfmReportDesigner(TCustomReport& AReport, TUiServices& AUi, Q
     splitter->addWidget(FView);
     splitter->addWidget(FInspector);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 700, 300});
+    splitter->setSizes({180, 700, 330});
     layout->addWidget(splitter, 1);
 
     BuildMenus();
@@ -301,7 +312,8 @@ void TfmReportDesigner::BuildMenus()
     MakeAction(file, "acNewReport", QStringLiteral("New Report"), {}, [this] { NewReport(); });
     MakeAction(file, "acNewPage", QStringLiteral("New Page"), {}, [this] { NewPage(); });
     file->addSeparator();
-    MakeAction(file, "acOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { OpenTemplate(); });
+    MakeAction(
+        file, "acOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { OpenTemplate(); });
     MakeAction(file, "acSave", QStringLiteral("Save"), QKeySequence::Save, [this] { Save(); });
     file->addSeparator();
     QAction* preview =
@@ -326,7 +338,8 @@ void TfmReportDesigner::BuildMenus()
     edit->addAction(redo);
     edit->addSeparator();
     MakeAction(edit, "acCut", QStringLiteral("Cut"), QKeySequence::Cut, [this] { CutSelection(); });
-    MakeAction(edit, "acCopy", QStringLiteral("Copy"), QKeySequence::Copy, [this] { CopySelection(); });
+    MakeAction(
+        edit, "acCopy", QStringLiteral("Copy"), QKeySequence::Copy, [this] { CopySelection(); });
     MakeAction(edit, "acPaste", QStringLiteral("Paste"), QKeySequence::Paste, [this] { Paste(); });
     MakeAction(edit, "acDelete", QStringLiteral("Delete"), QKeySequence::Delete,
         [this] { DeleteSelection(); });
@@ -338,7 +351,8 @@ void TfmReportDesigner::BuildMenus()
             FInspector->ExpressionEdit()->setFocus();
     });
     edit->addSeparator();
-    MakeAction(edit, "acBringToFront", QStringLiteral("Bring to Front"), {}, [this] { BringToFront(); });
+    MakeAction(
+        edit, "acBringToFront", QStringLiteral("Bring to Front"), {}, [this] { BringToFront(); });
     MakeAction(edit, "acSendToBack", QStringLiteral("Send to Back"), {}, [this] { SendToBack(); });
 
     QMenu* report = FMenuBar->addMenu(QStringLiteral("&Report"));
@@ -484,8 +498,8 @@ void TfmReportDesigner::Rebuild()
         const QSizeF paper = page->orientedSize();
         const double width = paper.width() * kDesignPxPerMm;
         const double left = page->margins.left() * kDesignPxPerMm;
-        const double body =
-            std::max(20.0, (paper.width() - page->margins.left() - page->margins.right()) * kDesignPxPerMm);
+        const double body = std::max(
+            20.0, (paper.width() - page->margins.left() - page->margins.right()) * kDesignPxPerMm);
         double y = page->margins.top() * kDesignPxPerMm;
         QList<TReportDesignBandItem*> bands;
         for (const TReportBand& band : page->bands) {
@@ -501,16 +515,17 @@ void TfmReportDesigner::Rebuild()
             }
             y += band.height * kDesignPxPerMm + kDesignBandGap;
         }
-        const double height = page->isRoll()
-            ? y + page->margins.bottom() * kDesignPxPerMm
-            : std::max(paper.height() * kDesignPxPerMm, y + page->margins.bottom() * kDesignPxPerMm);
-        auto* shadow = FScene->addRect(QRectF(4, 4, width, height), Qt::NoPen, QColor(0x60, 0x66, 0x6e));
+        const double height = page->isRoll() ? y + page->margins.bottom() * kDesignPxPerMm
+                                             : std::max(paper.height() * kDesignPxPerMm,
+                                                 y + page->margins.bottom() * kDesignPxPerMm);
+        auto* shadow =
+            FScene->addRect(QRectF(4, 4, width, height), Qt::NoPen, QColor(0x60, 0x66, 0x6e));
         shadow->setZValue(-3);
         auto* sheet = FScene->addRect(QRectF(0, 0, width, height), QPen(Qt::gray, 0), Qt::white);
         sheet->setZValue(-2);
-        auto* margins = FScene->addRect(QRectF(left, page->margins.top() * kDesignPxPerMm, body,
-                                            height - (page->margins.top() + page->margins.bottom())
-                                                * kDesignPxPerMm),
+        auto* margins = FScene->addRect(
+            QRectF(left, page->margins.top() * kDesignPxPerMm, body,
+                height - (page->margins.top() + page->margins.bottom()) * kDesignPxPerMm),
             QPen(QColor(0xc8, 0xc8, 0xc8), 0, Qt::DashLine));
         margins->setZValue(-1);
         for (TReportDesignBandItem* item : bands)
@@ -646,8 +661,8 @@ void TfmReportDesigner::ApplyTemplate(
 }
 
 bool TfmReportDesigner::ApplyChange(const QString& AText,
-    const std::function<void(TReportTemplate&)>& AChange, const std::optional<QStringList>& ASelection,
-    const QString& AMergeKey)
+    const std::function<void(TReportTemplate&)>& AChange,
+    const std::optional<QStringList>& ASelection, const QString& AMergeKey)
 {
     TReportTemplateCommandData data;
     data.before = Template();
@@ -720,7 +735,8 @@ QString TfmReportDesigner::AddDataField(
         object.description = AField;
     }
     const double height = target->height >= 3 ? std::min(5.0, target->height) : 5.0;
-    const double top = std::clamp(SnapToReportGrid(APos.y()), 0.0, std::max(0.0, target->height - height));
+    const double top =
+        std::clamp(SnapToReportGrid(APos.y()), 0.0, std::max(0.0, target->height - height));
     object.rect = QRectF(std::max(0.0, SnapToReportGrid(APos.x())), top, 30, height);
     const QString name = object.name;
     ApplyChange(
@@ -769,6 +785,7 @@ QString TfmReportDesigner::InsertObject(TReportObjectKind AKind)
         [band, object](TReportTemplate& ATemplate) {
             if (TReportBand* found = ATemplate.findBand(band))
                 found->objects << object;
+            GrowBandsOfDesigner(ATemplate, {object.name});
         },
         QStringList{name});
     return name;
@@ -801,7 +818,8 @@ QString TfmReportDesigner::AddBand(TReportBandKind AKind)
     }();
     const int page = FPage;
     const QString name = band.name;
-    ApplyChange(QStringLiteral("Add %1").arg(ReportBandKindCaption(AKind)),
+    ApplyChange(
+        QStringLiteral("Add %1").arg(ReportBandKindCaption(AKind)),
         [band, after, page](TReportTemplate& ATemplate) {
             QList<TReportBand>& bands = ATemplate.pages[page].bands;
             qsizetype at = bands.size();
@@ -833,8 +851,9 @@ void TfmReportDesigner::DeleteSelection()
             [objects](TReportTemplate& ATemplate) {
                 for (TReportPage& page : ATemplate.pages)
                     for (TReportBand& band : page.bands)
-                        band.objects.removeIf(
-                            [&objects](const TReportObject& AObject) { return objects.contains(AObject.name); });
+                        band.objects.removeIf([&objects](const TReportObject& AObject) {
+                            return objects.contains(AObject.name);
+                        });
             },
             QStringList{});
         return;
@@ -843,10 +862,11 @@ void TfmReportDesigner::DeleteSelection()
     if (band.isEmpty())
         return;
     FSelectedBand.clear();
-    ApplyChange(QStringLiteral("Delete %1").arg(band), [band, page = FPage](TReportTemplate& ATemplate) {
-        ATemplate.pages[page].bands.removeIf(
-            [&band](const TReportBand& ABand) { return ABand.name == band; });
-    });
+    ApplyChange(
+        QStringLiteral("Delete %1").arg(band), [band, page = FPage](TReportTemplate& ATemplate) {
+            ATemplate.pages[page].bands.removeIf(
+                [&band](const TReportBand& ABand) { return ABand.name == band; });
+        });
 }
 
 void TfmReportDesigner::ChangeSelectedObjects(
@@ -865,6 +885,7 @@ void TfmReportDesigner::ChangeSelectedObjects(
                     AChange(*object);
                     after[i] = object->name;
                 }
+            GrowBandsOfDesigner(ATemplate, after);
         },
         after, AText + u'|' + objects.join(u','));
     // A renamed object stays selected under its new name.
@@ -939,34 +960,38 @@ void TfmReportDesigner::CommitSceneGeometry()
             continue;
         TPlace place{owner->BandName(), item->RectInBandMm()};
         QPointF inBand;
-        if (const TReportBand* band = BandAt(item->scenePos(), &inBand); band && band->name != owner->BandName()) {
+        if (const TReportBand* band = BandAt(item->scenePos(), &inBand);
+            band && band->name != owner->BandName()) {
             place.band = band->name;
-            place.rect.moveTopLeft(QPointF(SnapToReportGrid(inBand.x()), SnapToReportGrid(inBand.y())));
+            place.rect.moveTopLeft(
+                QPointF(SnapToReportGrid(inBand.x()), SnapToReportGrid(inBand.y())));
         }
         places.insert(it.key(), place);
     }
     const int pageIndex = FPage;
-    const bool changed = ApplyChange(QStringLiteral("Move"), [&places, pageIndex](TReportTemplate& ATemplate) {
-        QList<TReportBand>& bands = ATemplate.pages[pageIndex].bands;
-        QList<std::pair<QString, TReportObject>> moving;
-        for (TReportBand& band : bands) {
-            for (qsizetype i = band.objects.size() - 1; i >= 0; --i) {
-                TReportObject& object = band.objects[i];
-                const auto place = places.constFind(object.name);
-                if (place == places.cend())
-                    continue;
-                object.rect = place->rect;
-                if (place->band != band.name) {
-                    moving.prepend({place->band, object});
-                    band.objects.removeAt(i);
+    const bool changed =
+        ApplyChange(QStringLiteral("Move"), [&places, pageIndex](TReportTemplate& ATemplate) {
+            QList<TReportBand>& bands = ATemplate.pages[pageIndex].bands;
+            QList<std::pair<QString, TReportObject>> moving;
+            for (TReportBand& band : bands) {
+                for (qsizetype i = band.objects.size() - 1; i >= 0; --i) {
+                    TReportObject& object = band.objects[i];
+                    const auto place = places.constFind(object.name);
+                    if (place == places.cend())
+                        continue;
+                    object.rect = place->rect;
+                    if (place->band != band.name) {
+                        moving.prepend({place->band, object});
+                        band.objects.removeAt(i);
+                    }
                 }
             }
-        }
-        for (const auto& [target, object] : moving)
-            for (TReportBand& band : bands)
-                if (band.name == target)
-                    band.objects << object;
-    });
+            for (const auto& [target, object] : moving)
+                for (TReportBand& band : bands)
+                    if (band.name == target)
+                        band.objects << object;
+            GrowBandsOfDesigner(ATemplate, places.keys());
+        });
     if (!changed)
         Rebuild();
 }
@@ -1013,9 +1038,10 @@ void TfmReportDesigner::Paste()
     const QString band = target->name;
     ApplyChange(
         QStringLiteral("Paste"),
-        [band, pasted](TReportTemplate& ATemplate) {
+        [band, pasted, names](TReportTemplate& ATemplate) {
             if (TReportBand* found = ATemplate.findBand(band))
                 found->objects << pasted;
+            GrowBandsOfDesigner(ATemplate, names);
         },
         names);
 }

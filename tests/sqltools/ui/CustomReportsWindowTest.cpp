@@ -34,8 +34,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
-#include <QtGui/QUndoStack>
 #include <QtGui/QAction>
+#include <QtGui/QUndoStack>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -527,7 +527,6 @@ TEST_P(CustomReportsWindowTest, TheLinksDialogMovesDetailsByDragAndShowsBrokenLi
     EXPECT_EQ(FileBytesOfReportsWindowTest(settings), linked);
 }
 
-
 class ReportDesignerTest : public CustomReportsWindowTest {
 protected:
     // The editor's designer page opened as the tab is clicked.
@@ -583,8 +582,8 @@ protected:
 
 TEST_P(ReportDesignerTest, AFieldDroppedOnTheMasterBandIsSavedAndPrintedAndUndoTakesItAway)
 {
-    Shop.exec(QStringLiteral(
-        "UPDATE oc_order SET email = CONCAT('buyer', order_id, '@shop.test') WHERE order_id > 7000"));
+    Shop.exec(QStringLiteral("UPDATE oc_order SET email = CONCAT('buyer', order_id, '@shop.test') "
+                             "WHERE order_id > 7000"));
     Open();
     TfmReportEdit& editor = Edit(QStringLiteral("Orders Report (Sample Report)"));
     TfmReportDesigner* designer = Design(editor);
@@ -614,7 +613,8 @@ TEST_P(ReportDesignerTest, AFieldDroppedOnTheMasterBandIsSavedAndPrintedAndUndoT
     EXPECT_EQ(const_cast<TReportTemplate&>(saved).findObject(QStringLiteral("ListEmail")), nullptr);
     const QString printed = PreviewOnF9(*designer);
     for (const char* shown : {"buyer7001@shop.test", "buyer7002@shop.test"})
-        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << "\n" << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << "\n"
+                                                            << printed.toStdString();
 
     // Undo takes the field away again, and the saved template with it.
     designer->Action(QStringLiteral("acUndo"))->trigger();
@@ -642,8 +642,9 @@ TEST_P(ReportDesignerTest, TheMenusWorkOnEveryOpeningAndAFailingQueryKeepsTheSql
         QStringList menus;
         for (QAction* menu : designer->MenuBar()->actions())
             menus << menu->text();
-        EXPECT_EQ(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                             QStringLiteral("&Report"), QStringLiteral("&View")}));
+        EXPECT_EQ(menus,
+            (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                QStringLiteral("&Report"), QStringLiteral("&View")}));
         // The data tree lists every query's fields.
         const QList<QTreeWidgetItem*> lines =
             designer->DataTree()->findItems(QStringLiteral("order_product_DS"), Qt::MatchExactly);
@@ -712,8 +713,9 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     QStringList names;
     for (const TReportBand& band : designer->Page()->bands)
         names << band.name;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("ListTitleBand"), group, QStringLiteral("ListRows"),
-                         summary, QStringLiteral("PageFooter")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("ListTitleBand"), group, QStringLiteral("ListRows"), summary,
+            QStringLiteral("PageFooter")}));
 
     // The rows band dragged taller at its bottom edge.
     const double rows = designer->Template().findBand(QStringLiteral("ListRows"))->height;
@@ -727,7 +729,8 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     ASSERT_TRUE(test::SpinUntil([designer, rows] {
         return designer->Template().findBand(QStringLiteral("ListRows"))->height > rows + 3;
     }));
-    EXPECT_EQ(designer->Template().findBand(QStringLiteral("ListRows"))->height, SnapToReportGrid(rows + 4));
+    EXPECT_EQ(designer->Template().findBand(QStringLiteral("ListRows"))->height,
+        SnapToReportGrid(rows + 4));
 
     // A text dragged to the summary band moves into it.
     const TReportObject before = *designer->Template().findObject(QStringLiteral("ListTotal"));
@@ -760,7 +763,8 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     designer->Inspector()->HAlignBox()->setCurrentIndex(int(TReportHAlign::Center));
     designer->Inspector()->FrameWidthBox()->setValue(0.5);
     designer->Inspector()->FormatBox()->setCurrentIndex(int(TReportFormatKind::Currency));
-    designer->Inspector()->ExpressionEdit()->setPlainText(QStringLiteral("[SUM(default_DS.\"total\")]"));
+    designer->Inspector()->ExpressionEdit()->setPlainText(
+        QStringLiteral("[SUM(default_DS.\"total\")]"));
     designer->Inspector()->CommitExpression();
     const TReportObject styled = *designer->Template().findObject(QStringLiteral("ListTotal"));
     EXPECT_EQ(styled.font.size, 12);
@@ -783,7 +787,20 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     EXPECT_EQ(designer->Template().findObject(copy)->text,
         designer->Template().findObject(QStringLiteral("ListId"))->text);
 
-    // Page Settings: landscape A5 with a wider left margin.
+    // The toolbar's objects go into the selected band.
+    designer->SelectBand(summary);
+    for (const char* tool : {"acInsertBarcode", "acInsertLine", "acInsertPicture"})
+        designer->findChild<QAction*>(QString::fromLatin1(tool))->trigger();
+    QList<TReportObjectKind> kinds;
+    for (const TReportObject& object : designer->Template().findBand(summary)->objects)
+        kinds << object.kind;
+    EXPECT_EQ(kinds,
+        (QList<TReportObjectKind>{TReportObjectKind::Text, TReportObjectKind::Barcode,
+            TReportObjectKind::Line, TReportObjectKind::Picture}));
+    // The band grew to hold the tallest of them.
+    EXPECT_GE(designer->Template().findBand(summary)->height, 20);
+
+    // Page Settings: landscape A5.
     Questions().onDialog<TfmReportPageSettings>([](TfmReportPageSettings& ADialog) {
         auto* paper = ADialog.findChild<QComboBox*>(QStringLiteral("cbPaper"));
         paper->setCurrentIndex(paper->findText(QStringLiteral("A5")));
