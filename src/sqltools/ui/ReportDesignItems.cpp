@@ -1,5 +1,6 @@
 #include "sqltools/ui/ReportDesignItems.h"
 
+#include "foundation/ScopeGuard.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportSql.h"
 #include "sqltools/PreparedReport.h"
@@ -653,6 +654,8 @@ void TReportDesignInspector::BuildObjectPage()
     FText->setToolTip(
         QStringLiteral("The text; expressions in [ ] such as [default_DS.\"name\"] or [Page]"));
     FText->setMaximumHeight(70);
+    // The page shows the text as it is typed; the typing is one undo step.
+    connect(FText, &QPlainTextEdit::textChanged, this, [this] { CommitExpression(); });
     FObjectForm->addRow(QStringLiteral("Expression"), FText);
 
     FDataSet = new QComboBox(page);
@@ -920,10 +923,7 @@ void TReportDesignInspector::CommitExpression()
 void TReportDesignInspector::ShowSelection()
 {
     FShowing = true;
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{FShowing};
+    const TScopeExit reset([this] { FShowing = false; });
     const QStringList dataSets = [this] {
         QStringList names{QString()};
         for (const TCustomReportSql* sql : FDesigner.Report().CustomReportSqlList())
@@ -954,7 +954,9 @@ void TReportDesignInspector::ShowSelection()
         const bool framed = object->kind != TReportObjectKind::Line;
         FName->setText(object->name);
         FName->setEnabled(selected.size() == 1);
-        FText->setPlainText(object->text);
+        // The text being typed stays as it is, cursor and all.
+        if (FText->toPlainText() != object->text)
+            FText->setPlainText(object->text);
         FText->setEnabled(text || barcode);
         FObjectForm->setRowVisible(FText, text || barcode);
         FDataSet->clear();

@@ -811,6 +811,20 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     EXPECT_EQ(designer->Page()->paperSize, QSizeF(148, 210));
     EXPECT_EQ(designer->Page()->orientation, TReportOrientation::Landscape);
 
+    // Typing an expression shows on the page at once and is undone as one step.
+    designer->SelectObjects({QStringLiteral("ListId")});
+    const QString idText = designer->Template().findObject(QStringLiteral("ListId"))->text;
+    QPlainTextEdit* expression = designer->Inspector()->ExpressionEdit();
+    expression->setFocus();
+    expression->moveCursor(QTextCursor::End);
+    QTest::keyClicks(expression, QStringLiteral(" no."));
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListId"))->text,
+        idText + QStringLiteral(" no."));
+    EXPECT_EQ(expression->toPlainText(), idText + QStringLiteral(" no."));
+    designer->Action(QStringLiteral("acUndo"))->trigger();
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListId"))->text, idText);
+    EXPECT_EQ(expression->toPlainText(), idText);
+
     // What was saved is what the designer shows, band for band.
     designer->Action(QStringLiteral("acSave"))->trigger();
     const TReportTemplate designed = designer->Template();
