@@ -1,5 +1,6 @@
 #include "sqltools/ui/ReportDesignItems.h"
 
+#include "app/MessageDialogs.h"
 #include "foundation/ScopeGuard.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportSql.h"
@@ -684,6 +685,18 @@ void TReportDesignInspector::BuildObjectPage()
     FFileName = new QLineEdit(page);
     FFileName->setObjectName(QStringLiteral("edPictureFile"));
     FObjectForm->addRow(QStringLiteral("Picture file"), FFileName);
+    FLoadPicture = new QToolButton(page);
+    FLoadPicture->setObjectName(QStringLiteral("btnLoadPicture"));
+    FLoadPicture->setText(QStringLiteral("Load from file..."));
+    FLoadPicture->setToolTip(QStringLiteral("Embed a picture in the report"));
+    FObjectForm->addRow(QStringLiteral("Picture"), FLoadPicture);
+    connect(FLoadPicture, &QToolButton::clicked, this, [this] {
+        try {
+            FDesigner.LoadPicture();
+        } catch (const std::exception& e) {
+            ShowMessageError(ExceptionText(e));
+        }
+    });
     connect(FFileName, &QLineEdit::editingFinished, this, [this, change] {
         const QString file = FFileName->text().trimmed();
         change(QStringLiteral("Picture file"),
@@ -974,6 +987,7 @@ void TReportDesignInspector::ShowSelection()
         FObjectForm->setRowVisible(FDataField, text || picture);
         FFileName->setText(object->fileName);
         FObjectForm->setRowVisible(FFileName, picture);
+        FObjectForm->setRowVisible(FLoadPicture, picture);
         FLeft->setValue(object->rect.left());
         FTop->setValue(object->rect.top());
         FWidth->setValue(object->rect.width());

@@ -132,6 +132,7 @@ public:
     QCheckBox* BoldBox() const { return FBold; }
     QDoubleSpinBox* FrameWidthBox() const { return FFrameWidth; }
     QDoubleSpinBox* BandHeightBox() const { return FBandHeight; }
+    QToolButton* LoadPictureButton() const { return FLoadPicture; }
     // Stores the expression being typed (also on leaving the field).
     void CommitExpression();
     // Changes nothing from now on: the designer is going.
@@ -177,6 +178,7 @@ private:
     QComboBox* FBarcodeType = nullptr;
     QCheckBox* FShowBarcodeText = nullptr;
     QLineEdit* FFileName = nullptr;
+    QToolButton* FLoadPicture = nullptr;
 
     QLabel* FBandTitle = nullptr;
     QLineEdit* FBandName = nullptr;

@@ -1187,6 +1187,28 @@ void TfmReportDesigner::OpenTemplate()
     SetCurrentPage(0);
 }
 
+void TfmReportDesigner::LoadPicture()
+{
+    const QString file = FUi.Questions().PickOpenFile(this, QStringLiteral("Load Picture"), {},
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (file.isEmpty())
+        return;
+    const QImage image(file);
+    if (image.isNull()) {
+        ShowMessageError(QStringLiteral("Cannot read the picture %1").arg(file));
+        return;
+    }
+    ChangeSelectedObjects(QStringLiteral("Load Picture"), [image](TReportObject& AObject) {
+        if (AObject.kind != TReportObjectKind::Picture)
+            return;
+        // Embedded, it travels with the template.
+        AObject.picture = image;
+        AObject.fileName.clear();
+        AObject.dataSet.clear();
+        AObject.dataField.clear();
+    });
+}
+
 void RegisterReportDesigner(TUiServices& AUi)
 {
     SetReportDesignerFactory([&AUi](TCustomReport& AReport, QWidget* APanel) -> QWidget* {

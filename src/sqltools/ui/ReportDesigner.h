@@ -135,6 +135,8 @@ public:
     void EditPageSettings();
     void EditReportOptions();
     void OpenTemplate();
+    // A picture file chosen by the user embedded in the selected pictures.
+    void LoadPicture();
 
     // The scene and the inspector drawn from the template again, keeping
     // the selection by name.

@@ -46,6 +46,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
 #include <unistd.h>
@@ -799,6 +800,16 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
             TReportObjectKind::Line, TReportObjectKind::Picture}));
     // The band grew to hold the tallest of them.
     EXPECT_GE(designer->Template().findBand(summary)->height, 20);
+    // A picture loaded from a file is embedded in the template.
+    const QString logo = DataDir() + QStringLiteral("/logo.png");
+    QImage drawn(40, 20, QImage::Format_RGB32);
+    drawn.fill(Qt::darkGreen);
+    ASSERT_TRUE(drawn.save(logo));
+    Questions().openFiles = {logo};
+    designer->Inspector()->LoadPictureButton()->click();
+    const QString picture = designer->SelectedObjects().value(0);
+    EXPECT_EQ(designer->Template().findObject(picture)->kind, TReportObjectKind::Picture);
+    EXPECT_EQ(designer->Template().findObject(picture)->picture.size(), QSize(40, 20));
 
     // Page Settings: landscape A5.
     Questions().onDialog<TfmReportPageSettings>([](TfmReportPageSettings& ADialog) {
