@@ -1,6 +1,7 @@
 #include "sqltools/ui/ReportDesigner.h"
 
 #include "app/MessageDialogs.h"
+#include "app/StringDialog.h"
 #include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "sqltools/CustomReport.h"
@@ -350,6 +351,12 @@ void TfmReportDesigner::BuildMenus()
         if (FInspector->ExpressionEdit()->isEnabled() && !SelectedObjects().isEmpty())
             FInspector->ExpressionEdit()->setFocus();
     });
+    edit->addSeparator();
+    MakeAction(edit, "acFind", QStringLiteral("Find..."), QKeySequence::Find, [this] { Find(); });
+    MakeAction(edit, "acReplace", QStringLiteral("Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { Replace(); });
+    MakeAction(edit, "acFindNext", QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3),
+        [this] { FindNext(); });
     edit->addSeparator();
     MakeAction(
         edit, "acBringToFront", QStringLiteral("Bring to Front"), {}, [this] { BringToFront(); });
@@ -1207,6 +1214,86 @@ void TfmReportDesigner::LoadPicture()
         AObject.dataSet.clear();
         AObject.dataField.clear();
     });
+}
+
+bool TfmReportDesigner::AskText(const QString& ACaption, const QString& APrompt, QString& AValue)
+{
+    TfmStringDialog dialog(this);
+    PrepareStringDialog(dialog, AValue, APrompt, {}, false, 0, {}, ACaption, {});
+    if (FUi.Questions().RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    AValue = dialog.EditValue();
+    return true;
+}
+
+bool TfmReportDesigner::Find()
+{
+    QString text = FFindText;
+    if (!AskText(QStringLiteral("Find"), QStringLiteral("Text to find"), text) || text.isEmpty())
+        return false;
+    FFindText = text;
+    // From the start of the report.
+    SetCurrentPage(0);
+    SelectObjects({});
+    return FindNext();
+}
+
+bool TfmReportDesigner::FindNext()
+{
+    if (FFindText.isEmpty())
+        return Find();
+    // Every object of the report in order, and where the selected one stands.
+    struct TFound {
+        int page;
+        QString name;
+        bool matches;
+    };
+    QList<TFound> objects;
+    qsizetype current = -1;
+    const QStringList selected = SelectedObjects();
+    const QList<TReportPage>& pages = Template().pages;
+    for (int page = 0; page < pages.size(); ++page)
+        for (const TReportBand& band : pages.at(page).bands)
+            for (const TReportObject& object : band.objects) {
+                if (page == FPage && !selected.isEmpty() && object.name == selected.first())
+                    current = objects.size();
+                objects.append({page, object.name,
+                    object.text.contains(FFindText, Qt::CaseInsensitive)
+                        || object.dataField.contains(FFindText, Qt::CaseInsensitive)
+                        || object.name.contains(FFindText, Qt::CaseInsensitive)});
+            }
+    for (qsizetype step = 1; step <= objects.size(); ++step) {
+        const TFound& next = objects.at((current + step) % objects.size());
+        if (next.matches) {
+            SetCurrentPage(next.page);
+            SelectObjects({next.name});
+            return true;
+        }
+    }
+    ShowMessageInformation(QStringLiteral("\"%1\" was not found.").arg(FFindText));
+    return false;
+}
+
+bool TfmReportDesigner::Replace()
+{
+    QString text = FFindText;
+    if (!AskText(QStringLiteral("Replace"), QStringLiteral("Text to find"), text) || text.isEmpty())
+        return false;
+    QString replacement;
+    if (!AskText(QStringLiteral("Replace"), QStringLiteral("Replace with"), replacement))
+        return false;
+    FFindText = text;
+    const bool changed = ApplyChange(QStringLiteral("Replace"), [&](TReportTemplate& ATemplate) {
+        for (TReportPage& page : ATemplate.pages)
+            for (TReportBand& band : page.bands)
+                for (TReportObject& object : band.objects)
+                    if (object.kind == TReportObjectKind::Text
+                        || object.kind == TReportObjectKind::Barcode)
+                        object.text.replace(text, replacement, Qt::CaseInsensitive);
+    });
+    if (!changed)
+        ShowMessageInformation(QStringLiteral("\"%1\" was not found.").arg(text));
+    return changed;
 }
 
 void RegisterReportDesigner(TUiServices& AUi)

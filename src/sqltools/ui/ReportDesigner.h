@@ -137,6 +137,15 @@ public:
     void OpenTemplate();
     // A picture file chosen by the user embedded in the selected pictures.
     void LoadPicture();
+    // Find asks for a text and selects the first object whose text, field
+    // or name holds it (letter case ignored); Find Next the one after the
+    // selected, over every page. Replace asks for the text and its
+    // replacement and changes every text and barcode of the report, one
+    // undo step. False when nothing was found.
+    bool Find();
+    bool FindNext();
+    bool Replace();
+    const QString& FindText() const { return FFindText; }
 
     // The scene and the inspector drawn from the template again, keeping
     // the selection by name.
@@ -154,6 +163,8 @@ private:
     void UpdateActions();
     void ApplyTemplate(const TReportTemplate& ATemplate, int APage, const QStringList& ASelection);
     QString UniqueObjectName(const QString& APrefix) const;
+    // A text the user types in the one-line dialog; false when cancelled.
+    bool AskText(const QString& ACaption, const QString& APrompt, QString& AValue);
     QString UniqueBandName(const QString& APrefix) const;
     TReportBand* TargetBand() const;
     QAction* MakeAction(QMenu* AMenu, const char* AName, const QString& ACaption,
@@ -168,6 +179,7 @@ private:
     bool FRebuilding = false;
     bool FCommitQueued = false;
     QString FSelectedBand;
+    QString FFindText;
     QList<TReportObject> FClipboard;
 
     QMenuBar* FMenuBar = nullptr;

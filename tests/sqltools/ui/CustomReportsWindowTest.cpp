@@ -836,6 +836,25 @@ TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSa
     EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListId"))->text, idText);
     EXPECT_EQ(expression->toPlainText(), idText);
 
+    // Find selects the objects that hold the text one after the other;
+    // Replace changes every text as one step.
+    QStringList answers{
+        QStringLiteral("DATE"), QStringLiteral("Orders Report"), QStringLiteral("Order List")};
+    Questions().onDialog<TfmStringDialog>(
+        [&answers](TfmStringDialog& ADialog) { ADialog.SetEditValue(answers.takeFirst()); });
+    ASSERT_TRUE(designer->Find());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("ListDate")});
+    ASSERT_TRUE(designer->FindNext());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("PageFooterPrinted")});
+    ASSERT_TRUE(designer->FindNext());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("ListDate")});
+    ASSERT_TRUE(designer->Replace());
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListTitle"))->text,
+        QStringLiteral("Order List"));
+    designer->Action(QStringLiteral("acUndo"))->trigger();
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListTitle"))->text,
+        QStringLiteral("Orders Report"));
+
     // What was saved is what the designer shows, band for band.
     designer->Action(QStringLiteral("acSave"))->trigger();
     const TReportTemplate designed = designer->Template();
