@@ -1,11 +1,9 @@
 #include "sqltools/ui/ReportDesigner.h"
 
-#include "app/Constants.h"
 #include "app/MessageDialogs.h"
 #include "app/StringDialog.h"
 #include "app/UiServices.h"
 #include "foundation/LogFacade.h"
-#include "platform/curl/InternetUtils.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportSql.h"
 #include "sqltools/ui/ReportDesignItems.h"
@@ -431,12 +429,6 @@ void TfmReportDesigner::BuildMenus()
         [this] { FView->SetZoom(FView->Zoom() / 1.25); });
     MakeAction(view, "acZoom100", QStringLiteral("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0),
         [this] { FView->SetZoom(1.0); });
-
-    QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("miHelp"));
-    // The manual of designing reports, in the browser.
-    MakeAction(help, "acHelpContents", QStringLiteral("Help Contents"), {},
-        [] { OpenURL(GetConstants().GetUrlFastreportHelp()); });
 }
 
 void TfmReportDesigner::BuildDataTree()

@@ -645,7 +645,7 @@ TEST_P(ReportDesignerTest, TheMenusWorkOnEveryOpeningAndAFailingQueryKeepsTheSql
             menus << menu->text();
         EXPECT_EQ(menus,
             (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                QStringLiteral("&Report"), QStringLiteral("&View"), QStringLiteral("&Help")}));
+                QStringLiteral("&Report"), QStringLiteral("&View")}));
         // The data tree lists every query's fields.
         const QList<QTreeWidgetItem*> lines =
             designer->DataTree()->findItems(QStringLiteral("order_product_DS"), Qt::MatchExactly);
