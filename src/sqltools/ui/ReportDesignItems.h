@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the band designer (ReportDesigner.h): the page view with
+// The building blocks of the band designer (ReportDesigner.h): the page view with
 // its band and object items, the object inspector and the dialogs for page
 // settings and report options. Scene units are pixels at 96 dots per inch
 // (kDesignPxPerMm per millimetre), so that fonts given in points look on
