@@ -290,6 +290,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-reports",
              "report-editor-sql",
              "report-sql-links",
+             "report-designer",
              "scheduled-task-list",
              "add-scheduler-task",
              "backup-wizard-welcome",

@@ -18,6 +18,7 @@
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/DialogCustomReportCustomizeSqlLinks.h"
 #include "sqltools/ui/ReportCommandAction.h"
+#include "sqltools/ui/ReportDesigner.h"
 #include "sqltools/ui/ReportEdit.h"
 #include "sqltools/ui/ReportService.h"
 #include "ui/SharedChild.h"
@@ -409,6 +410,22 @@ void RegisterCustomReportsWindow(TUiServices& AUi)
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("RegisterCustomReportsWindow"));
         }
+        return nullptr;
+    });
+    // The invoice in the band designer, a line of its details selected.
+    AddScreenshotStep(QStringLiteral("report-designer"), [](TfmMain& AMain) -> QWidget* {
+        TfmReportEdit* editor = AMain.Ui().OpenWindow<TfmReportEdit>();
+        if (!editor)
+            return nullptr;
+        editor->Pages()->setCurrentIndex(1);
+        if (auto* designer = qobject_cast<TfmReportDesigner*>(editor->Designer())) {
+            for (const TReportBand& band : designer->Page()->bands)
+                if (band.kind == TReportBandKind::DetailData && !band.objects.isEmpty()) {
+                    designer->SelectObjects({band.objects.first().name});
+                    break;
+                }
+        }
+        QApplication::processEvents();
         return nullptr;
     });
 }

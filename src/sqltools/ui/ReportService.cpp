@@ -11,6 +11,8 @@
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ReportParamTable.h"
 #include "sqltools/ui/ParamsFillForm.h"
+#include "sqltools/ui/ReportDesigner.h"
+#include "sqltools/ui/ReportEdit.h"
 #include "sqltools/ui/ReportPageView.h"
 #include "sqltools/ui/ReportPreview.h"
 
@@ -221,6 +223,7 @@ TReportServices::TReportServices(
     SetReportService(FService.get());
     SetReportPreviewHost(FPreviewHost.get());
     RegisterReportParamsDialog();
+    RegisterReportDesigner(AUi);
 }
 
 TReportServices::~TReportServices()
@@ -230,6 +233,7 @@ TReportServices::~TReportServices()
     if (ReportPreviewHost() == FPreviewHost.get())
         SetReportPreviewHost(nullptr);
     SetReportParamsAsk({});
+    SetReportDesignerFactory({});
 }
 
 TfmReportPreview* TReportServices::LastPreview() const

@@ -50,8 +50,9 @@ private:
     QString FReportsDir;
 };
 
-// Registers the report service, the preview and the parameter dialog for
-// as long as it lives (each is taken back when it goes).
+// Registers the report service, the preview, the parameter dialog and the
+// report editor's band designer for as long as it lives (each is taken back
+// when it goes).
 class TReportServices {
 public:
     explicit TReportServices(TUiServices& AUi, TReportService::TConnectionSource AConnection = {},

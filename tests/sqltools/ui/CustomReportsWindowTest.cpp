@@ -5,7 +5,11 @@
 // the rights, the relation picture after a save in the editor, the editor's
 // question about typed text, a query composed in the visual query builder
 // stored with the table-prefix macro and printed on a shop with another
-// prefix, and the links dialog's drag, red shapes and Cancel.
+// prefix, and the links dialog's drag, red shapes and Cancel. The band
+// designer of the editor's second page: a data field dropped on a band,
+// saved and previewed, and taken away by undo; its menus on every opening;
+// a query that cannot open keeping the SQL page; bands and objects changed
+// with the mouse and the keys and read back from the saved template.
 #include "sqltools/ui/CustomReportsForm.h"
 
 #include "app/StringDialog.h"
@@ -16,6 +20,8 @@
 #include "sqltools/CustomReportSql.h"
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/DialogCustomReportCustomizeSqlLinks.h"
+#include "sqltools/ui/ReportDesignItems.h"
+#include "sqltools/ui/ReportDesigner.h"
 #include "sqltools/ui/ReportEdit.h"
 #include "sqltools/ui/ReportPreview.h"
 #include "sqltools/ui/ReportService.h"
@@ -26,14 +32,22 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtGui/QAction>
+#include <QtGui/QUndoStack>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QGraphicsPathItem>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
 
 #include <unistd.h>
 
@@ -513,6 +527,349 @@ TEST_P(CustomReportsWindowTest, TheLinksDialogMovesDetailsByDragAndShowsBrokenLi
     EXPECT_EQ(shown.trimmed(), cvQueriesAreNotProperlyMapped);
     EXPECT_EQ(FileBytesOfReportsWindowTest(settings), linked);
 }
+
+class ReportDesignerTest : public CustomReportsWindowTest {
+protected:
+    // The editor's designer page opened as the tab is clicked.
+    TfmReportDesigner* Design(TfmReportEdit& AEditor)
+    {
+        AEditor.resize(1400, 900);
+        AEditor.Pages()->setCurrentIndex(1);
+        auto* designer = qobject_cast<TfmReportDesigner*>(AEditor.Designer());
+        if (designer)
+            QApplication::processEvents();
+        return designer;
+    }
+    // The field of the data tree dropped with the mouse at APos (mm) of the band.
+    static void DropField(TfmReportDesigner& ADesigner, const QString& ADataSet,
+        const QString& AField, const QString& ABand, QPointF APos)
+    {
+        const QList<QTreeWidgetItem*> found =
+            ADesigner.DataTree()->findItems(AField, Qt::MatchExactly | Qt::MatchRecursive);
+        const QTreeWidgetItem* item = nullptr;
+        for (const QTreeWidgetItem* candidate : found)
+            if (candidate->parent() && candidate->parent()->text(0) == ADataSet)
+                item = candidate;
+        ASSERT_NE(item, nullptr) << AField.toStdString();
+        std::unique_ptr<QMimeData> mime(ADesigner.MimeOfDataTreeItem(item));
+        QWidget* viewport = ADesigner.View()->viewport();
+        const QPoint at = ADesigner.View()->mapFromScene(ADesigner.SceneOf(ABand, APos));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    }
+    // The preview's text after F9 in the designer (the preview then closes).
+    QString PreviewOnF9(TfmReportDesigner& ADesigner)
+    {
+        ADesigner.window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(ADesigner.window()));
+        ADesigner.View()->setFocus();
+        QTest::keyClick(ADesigner.View(), Qt::Key_F9);
+        const QList<TfmReportPreview*> previews = PreviewsOfReportsWindowTest();
+        EXPECT_EQ(previews.size(), 1);
+        if (previews.isEmpty())
+            return {};
+        const QString text = PreviewTextOfReportsWindowTest(*previews.first());
+        delete previews.first();
+        return text;
+    }
+};
+
+TEST_P(ReportDesignerTest, AFieldDroppedOnTheMasterBandIsSavedAndPrintedAndUndoTakesItAway)
+{
+    Shop.exec(QStringLiteral("UPDATE oc_order SET email = CONCAT('buyer', order_id, '@shop.test') "
+                             "WHERE order_id > 7000"));
+    Open();
+    TfmReportEdit& editor = Edit(QStringLiteral("Orders Report (Sample Report)"));
+    TfmReportDesigner* designer = Design(editor);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(editor.Report().Modified());
+    // The e-mail column goes, so that only the dropped field can print the addresses.
+    designer->SelectObjects({QStringLiteral("ListEmail")});
+    designer->Action(QStringLiteral("acDelete"))->trigger();
+    DropField(*designer, QStringLiteral("default_DS"), QStringLiteral("email"),
+        QStringLiteral("ListRows"), QPointF(85, 0.5));
+    const QStringList placed = designer->SelectedObjects();
+    ASSERT_EQ(placed.size(), 1);
+    const TReportObject* field = designer->Template().findObject(placed.first());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->dataSet, QStringLiteral("default_DS"));
+    EXPECT_EQ(field->dataField, QStringLiteral("email"));
+    // On the grid, where the mouse let go.
+    EXPECT_NEAR(field->rect.left(), 85, 0.5);
+    EXPECT_NEAR(field->rect.top(), 0.5, 0.5);
+    EXPECT_EQ(field->rect.left() * 2, std::round(field->rect.left() * 2));
+    EXPECT_EQ(designer->BandOfObject(placed.first())->name, QStringLiteral("ListRows"));
+
+    designer->Action(QStringLiteral("acSave"))->trigger();
+    const QString file = Root + QStringLiteral("Orders Report (Sample Report)/report.fr3");
+    const TReportTemplate saved = TReportTemplate::loadFromFile(file);
+    ASSERT_NE(const_cast<TReportTemplate&>(saved).findObject(placed.first()), nullptr);
+    EXPECT_EQ(const_cast<TReportTemplate&>(saved).findObject(QStringLiteral("ListEmail")), nullptr);
+    const QString printed = PreviewOnF9(*designer);
+    for (const char* shown : {"buyer7001@shop.test", "buyer7002@shop.test"})
+        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << "\n"
+                                                            << printed.toStdString();
+
+    // Undo takes the field away again, and the saved template with it.
+    designer->Action(QStringLiteral("acUndo"))->trigger();
+    EXPECT_EQ(designer->Template().findObject(placed.first()), nullptr);
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListEmail")), nullptr);
+    designer->Action(QStringLiteral("acSave"))->trigger();
+    EXPECT_EQ(TReportTemplate::loadFromFile(file).findObject(placed.first()), nullptr);
+    EXPECT_FALSE(PreviewOnF9(*designer).contains(QStringLiteral("@shop.test")));
+    // Redo and undo walk the steps both ways.
+    designer->Action(QStringLiteral("acRedo"))->trigger();
+    EXPECT_NE(designer->Template().findObject(placed.first()), nullptr);
+    designer->UndoStack()->setIndex(0);
+    EXPECT_NE(designer->Template().findObject(QStringLiteral("ListEmail")), nullptr);
+    EXPECT_EQ(designer->Template().findObject(placed.first()), nullptr);
+}
+
+TEST_P(ReportDesignerTest, TheMenusWorkOnEveryOpeningAndAFailingQueryKeepsTheSqlPage)
+{
+    Open();
+    TfmReportEdit& editor = Edit(QStringLiteral("Invoice"));
+    const TReportTemplate loaded = editor.Report().frReport().reportTemplate();
+    for (int opening = 0; opening < 2; ++opening) {
+        TfmReportDesigner* designer = Design(editor);
+        ASSERT_NE(designer, nullptr) << opening;
+        QStringList menus;
+        for (QAction* menu : designer->MenuBar()->actions())
+            menus << menu->text();
+        EXPECT_EQ(menus,
+            (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                QStringLiteral("&Report"), QStringLiteral("&View")}));
+        // The data tree lists every query's fields.
+        const QList<QTreeWidgetItem*> lines =
+            designer->DataTree()->findItems(QStringLiteral("order_product_DS"), Qt::MatchExactly);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_GT(lines.first()->childCount(), 3);
+        // Report > Add Band, reached through the menu bar as the user does.
+        QMenu* report = designer->MenuBar()->actions().at(2)->menu();
+        QAction* summary = nullptr;
+        for (QAction* item : report->actions())
+            if (item->menu() && item->menu()->objectName() == QStringLiteral("miAddBand"))
+                for (QAction* kind : item->menu()->actions())
+                    if (kind->text() == QStringLiteral("Report Summary"))
+                        summary = kind;
+        ASSERT_NE(summary, nullptr);
+        const qsizetype bands = designer->Page()->bands.size();
+        summary->trigger();
+        EXPECT_EQ(designer->Page()->bands.size(), bands + 1) << opening;
+        EXPECT_NE(designer->Template().findBand(QStringLiteral("ReportSummary1")), nullptr);
+        // Ctrl+Z in the page takes it back.
+        designer->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(designer->window()));
+        designer->View()->setFocus();
+        QTest::keyClick(designer->View(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(designer->Page()->bands.size(), bands) << opening;
+        EXPECT_EQ(editor.Report().frReport().reportTemplate(), loaded);
+        // Back on the SQL page the designer is gone.
+        editor.Pages()->setCurrentIndex(0);
+        EXPECT_EQ(editor.Designer(), nullptr);
+    }
+
+    // A query that cannot open shows its error and the SQL page stays.
+    const int lines = editor.Report().CustomReportSqlList().indexOf(
+        editor.Report().FindSQL(QStringLiteral("order_product")));
+    editor.Report().SetSQLText(lines, QStringLiteral("SELECT no_such_column FROM /*PREFIX*/order"));
+    QString shown;
+    CaptureModalOfReportsWindowTest(shown);
+    editor.acDesignReport()->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("SQL \"order_product\" caused error :\n( ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no_such_column"))) << shown.toStdString();
+    EXPECT_EQ(editor.Pages()->currentIndex(), 0);
+    EXPECT_EQ(editor.Designer(), nullptr);
+}
+
+TEST_P(ReportDesignerTest, BandsAndObjectsChangedByMouseAndKeysComeBackFromTheSavedTemplate)
+{
+    Open();
+    TfmReportEdit& editor = Edit(QStringLiteral("Orders Report (Sample Report)"));
+    TfmReportDesigner* designer = Design(editor);
+    ASSERT_NE(designer, nullptr);
+    designer->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer->window()));
+    QWidget* viewport = designer->View()->viewport();
+    const auto at = [designer](const QString& ABand, QPointF AMm) {
+        return designer->View()->mapFromScene(designer->SceneOf(ABand, AMm));
+    };
+
+    // The page header goes; a summary and a group header on the customer come.
+    designer->SelectBand(QStringLiteral("ListHeader"));
+    designer->Action(QStringLiteral("acDelete"))->trigger();
+    const QString summary = designer->AddBand(TReportBandKind::ReportSummary);
+    designer->SelectBand(QStringLiteral("ListTitleBand"));
+    const QString group = designer->AddBand(TReportBandKind::GroupHeader);
+    designer->ChangeSelectedBand(QStringLiteral("Condition"),
+        [](TReportBand& ABand) { ABand.condition = QStringLiteral("default_DS.\"email\""); });
+    QStringList names;
+    for (const TReportBand& band : designer->Page()->bands)
+        names << band.name;
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("ListTitleBand"), group, QStringLiteral("ListRows"), summary,
+            QStringLiteral("PageFooter")}));
+
+    // The rows band dragged taller at its bottom edge.
+    const double rows = designer->Template().findBand(QStringLiteral("ListRows"))->height;
+    // Just under the body, between two columns.
+    const QPoint edge = at(QStringLiteral("ListRows"), QPointF(83.75, rows + 0.8));
+    const QPoint lower = at(QStringLiteral("ListRows"), QPointF(83.75, rows + 4.8));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(viewport, edge + QPoint(0, 5));
+    QTest::mouseMove(viewport, lower);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, lower);
+    ASSERT_TRUE(test::SpinUntil([designer, rows] {
+        return designer->Template().findBand(QStringLiteral("ListRows"))->height > rows + 3;
+    }));
+    EXPECT_EQ(designer->Template().findBand(QStringLiteral("ListRows"))->height,
+        SnapToReportGrid(rows + 4));
+
+    // A text dragged to the summary band moves into it.
+    const TReportObject before = *designer->Template().findObject(QStringLiteral("ListTotal"));
+    const QPoint grip = at(QStringLiteral("ListRows"), before.rect.topLeft() + QPointF(10, 2));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(viewport, grip + QPoint(5, 5));
+    const QPoint target = at(summary, QPointF(before.rect.left() + 10, 3));
+    QTest::mouseMove(viewport, target);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, target);
+    ASSERT_TRUE(test::SpinUntil([designer, summary] {
+        const TReportBand* band = designer->BandOfObject(QStringLiteral("ListTotal"));
+        return band && band->name == summary;
+    }));
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("ListTotal")});
+    const QRectF moved = designer->Template().findObject(QStringLiteral("ListTotal"))->rect;
+    EXPECT_NEAR(moved.left(), before.rect.left(), 0.6);
+    EXPECT_EQ(moved.size(), before.rect.size());
+
+    // The arrow keys nudge it by the grid; with Shift they resize it.
+    designer->View()->setFocus();
+    QTest::keyClick(designer->View(), Qt::Key_Right);
+    QTest::keyClick(designer->View(), Qt::Key_Right);
+    QTest::keyClick(designer->View(), Qt::Key_Down, Qt::ShiftModifier);
+    const QRectF nudged = designer->Template().findObject(QStringLiteral("ListTotal"))->rect;
+    EXPECT_DOUBLE_EQ(nudged.left(), moved.left() + 1);
+    EXPECT_DOUBLE_EQ(nudged.height(), moved.height() + 0.5);
+    // The inspector sets the font, the alignment, the frame and the format.
+    designer->Inspector()->FontSizeBox()->setValue(12);
+    designer->Inspector()->BoldBox()->setChecked(true);
+    designer->Inspector()->HAlignBox()->setCurrentIndex(int(TReportHAlign::Center));
+    designer->Inspector()->FrameWidthBox()->setValue(0.5);
+    designer->Inspector()->FormatBox()->setCurrentIndex(int(TReportFormatKind::Currency));
+    designer->Inspector()->ExpressionEdit()->setPlainText(
+        QStringLiteral("[SUM(default_DS.\"total\")]"));
+    designer->Inspector()->CommitExpression();
+    const TReportObject styled = *designer->Template().findObject(QStringLiteral("ListTotal"));
+    EXPECT_EQ(styled.font.size, 12);
+    EXPECT_TRUE(styled.font.bold);
+    EXPECT_EQ(styled.hAlign, TReportHAlign::Center);
+    EXPECT_EQ(styled.frameWidth, 0.5);
+    EXPECT_EQ(styled.displayFormat.kind, TReportFormatKind::Currency);
+    EXPECT_EQ(styled.text, QStringLiteral("[SUM(default_DS.\"total\")]"));
+
+    // Copy and paste: a second text in the same band, beside the first.
+    designer->SelectObjects({QStringLiteral("ListId")});
+    designer->Action(QStringLiteral("acCopy"))->trigger();
+    designer->Action(QStringLiteral("acPaste"))->trigger();
+    ASSERT_EQ(designer->SelectedObjects().size(), 1);
+    const QString copy = designer->SelectedObjects().first();
+    EXPECT_NE(copy, QStringLiteral("ListId"));
+    EXPECT_EQ(designer->BandOfObject(copy)->name, QStringLiteral("ListRows"));
+    EXPECT_EQ(designer->Template().findObject(copy)->rect,
+        designer->Template().findObject(QStringLiteral("ListId"))->rect.translated(2, 2));
+    EXPECT_EQ(designer->Template().findObject(copy)->text,
+        designer->Template().findObject(QStringLiteral("ListId"))->text);
+
+    // The toolbar's objects go into the selected band.
+    designer->SelectBand(summary);
+    for (const char* tool : {"acInsertBarcode", "acInsertLine", "acInsertPicture"})
+        designer->findChild<QAction*>(QString::fromLatin1(tool))->trigger();
+    QList<TReportObjectKind> kinds;
+    for (const TReportObject& object : designer->Template().findBand(summary)->objects)
+        kinds << object.kind;
+    EXPECT_EQ(kinds,
+        (QList<TReportObjectKind>{TReportObjectKind::Text, TReportObjectKind::Barcode,
+            TReportObjectKind::Line, TReportObjectKind::Picture}));
+    // The band grew to hold the tallest of them.
+    EXPECT_GE(designer->Template().findBand(summary)->height, 20);
+    // A picture loaded from a file is embedded in the template.
+    const QString logo = DataDir() + QStringLiteral("/logo.png");
+    QImage drawn(40, 20, QImage::Format_RGB32);
+    drawn.fill(Qt::darkGreen);
+    ASSERT_TRUE(drawn.save(logo));
+    Questions().openFiles = {logo};
+    designer->Inspector()->LoadPictureButton()->click();
+    const QString picture = designer->SelectedObjects().value(0);
+    EXPECT_EQ(designer->Template().findObject(picture)->kind, TReportObjectKind::Picture);
+    EXPECT_EQ(designer->Template().findObject(picture)->picture.size(), QSize(40, 20));
+
+    // Page Settings: landscape A5.
+    Questions().onDialog<TfmReportPageSettings>([](TfmReportPageSettings& ADialog) {
+        auto* paper = ADialog.findChild<QComboBox*>(QStringLiteral("cbPaper"));
+        paper->setCurrentIndex(paper->findText(QStringLiteral("A5")));
+        emit paper->activated(paper->currentIndex());
+        ADialog.findChild<QComboBox*>(QStringLiteral("cbOrientation"))->setCurrentIndex(1);
+    });
+    designer->Action(QStringLiteral("acPageSettings"))->trigger();
+    EXPECT_EQ(designer->Page()->paperSize, QSizeF(148, 210));
+    EXPECT_EQ(designer->Page()->orientation, TReportOrientation::Landscape);
+
+    // Typing an expression shows on the page at once and is undone as one step.
+    designer->SelectObjects({QStringLiteral("ListId")});
+    const QString idText = designer->Template().findObject(QStringLiteral("ListId"))->text;
+    QPlainTextEdit* expression = designer->Inspector()->ExpressionEdit();
+    expression->setFocus();
+    expression->moveCursor(QTextCursor::End);
+    QTest::keyClicks(expression, QStringLiteral(" no."));
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListId"))->text,
+        idText + QStringLiteral(" no."));
+    EXPECT_EQ(expression->toPlainText(), idText + QStringLiteral(" no."));
+    designer->Action(QStringLiteral("acUndo"))->trigger();
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListId"))->text, idText);
+    EXPECT_EQ(expression->toPlainText(), idText);
+
+    // Find selects the objects that hold the text one after the other;
+    // Replace changes every text as one step.
+    QStringList answers{
+        QStringLiteral("DATE"), QStringLiteral("Orders Report"), QStringLiteral("Order List")};
+    Questions().onDialog<TfmStringDialog>(
+        [&answers](TfmStringDialog& ADialog) { ADialog.SetEditValue(answers.takeFirst()); });
+    ASSERT_TRUE(designer->Find());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("ListDate")});
+    ASSERT_TRUE(designer->FindNext());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("PageFooterPrinted")});
+    ASSERT_TRUE(designer->FindNext());
+    EXPECT_EQ(designer->SelectedObjects(), QStringList{QStringLiteral("ListDate")});
+    ASSERT_TRUE(designer->Replace());
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListTitle"))->text,
+        QStringLiteral("Order List"));
+    designer->Action(QStringLiteral("acUndo"))->trigger();
+    EXPECT_EQ(designer->Template().findObject(QStringLiteral("ListTitle"))->text,
+        QStringLiteral("Orders Report"));
+
+    // What was saved is what the designer shows, band for band.
+    designer->Action(QStringLiteral("acSave"))->trigger();
+    const TReportTemplate designed = designer->Template();
+    editor.Pages()->setCurrentIndex(0);
+    TCustomReport reread;
+    reread.SetReportsDir(Root);
+    reread.LoadReport(QStringLiteral("Orders Report (Sample Report)"));
+    EXPECT_EQ(reread.frReport().reportTemplate(), designed);
+    EXPECT_EQ(reread.frReport().reportTemplate().findBand(QStringLiteral("ListHeader")), nullptr);
+    EXPECT_EQ(reread.frReport().reportTemplate().findBand(group)->condition,
+        QStringLiteral("default_DS.\"email\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothFixtures, ReportDesignerTest, ::testing::Values(OpenCart::V2302, OpenCart::V3038));
 
 INSTANTIATE_TEST_SUITE_P(
     BothFixtures, CustomReportsWindowTest, ::testing::Values(OpenCart::V2302, OpenCart::V3038));
