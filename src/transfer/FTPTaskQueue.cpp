@@ -686,6 +686,21 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
     FParentConfig->RemoveFinishedTask(ATask);
 }
 
+void TFTPThread::FinishPendingUpload()
+{
+    if (!pendingUpload_)
+        return;
+    const TFTPTaskItemPtr task = std::move(pendingUpload_);
+    pendingUpload_.reset();
+    // A note that cannot be synced is logged by the journal; the upload
+    // itself was confirmed.
+    if (TTransferJournal* journal = journalOf(FParentConfig->Owner()))
+        journal->WaitSynced(pendingUploadMark_);
+    pendingUploadMark_ = 0;
+    FinishTask(task);
+    FParentConfig->CheckUploadsFinished();
+}
+
 void TFTPThread::Execute()
 {
     TFTPTaskItemPtr task = TaskItem();
@@ -757,8 +772,19 @@ void TFTPThread::Execute()
                     || task->fTaskType == TTaskType::ttDelete)
                     if (TFTPTaskList* db = owner ? owner->FtpTaskList() : nullptr)
                         db->WaitTaskStored(task->fItemID, 10000);
+                finishedNoteMark_ = 0;
                 RunTask(*task);
-                FinishTask(task);
+                if (finishedNoteMark_ != 0) {
+                    // Finished once its note is on the disk, at the latest
+                    // when the next task is sent.
+                    FinishPendingUpload();
+                    pendingUpload_ = task;
+                    pendingUploadMark_ = finishedNoteMark_;
+                    finishedNoteMark_ = 0;
+                } else {
+                    FinishPendingUpload();
+                    FinishTask(task);
+                }
             } catch (const ETaskStop& e) {
                 HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()_1"), true);
             } catch (const EFTPClientError& e) {
@@ -793,7 +819,11 @@ void TFTPThread::Execute()
                 HandleTaskError(
                     task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
             }
-            if (isUpload)
+            // The next task failed before it was sent: the one before it
+            // is finished first.
+            if (pendingUpload_ != task)
+                FinishPendingUpload();
+            if (isUpload && pendingUpload_ != task)
                 FParentConfig->CheckUploadsFinished();
             // The next task of this configuration, on the same connection.
             TFTPTaskItemPtr next;
@@ -807,6 +837,9 @@ void TFTPThread::Execute()
             }
             // Held at once: a failure below parks the task marked executing.
             task = next;
+            // Only an upload is made ready beside the sync.
+            if (!task || task->fTaskType != TTaskType::ttUpLoad)
+                FinishPendingUpload();
             // Back to the root folder, unless the task never left it.
             if (task && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                 FTP_->SetRootDir();
@@ -815,8 +848,13 @@ void TFTPThread::Execute()
         }
     } catch (const std::exception& e) {
         WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
-        if (task && task->IsExecuting())
+        if (task && task != pendingUpload_ && task->IsExecuting())
             StopTask(*task);
+    }
+    try {
+        FinishPendingUpload();
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
     }
     try {
         if (!clientsLent_.load()) {
@@ -975,12 +1013,19 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     if (journal != nullptr)
         if (const auto file = TTransferJournal::DescribeFile(ATask.fSource))
             journal->NoteSending(ATask.fItemID, *file, false);
+    // The upload before this one is reported finished before this one starts.
+    FinishPendingUpload();
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
     FTP_->UploadFile(ATask.fSource, ATask.fTarget);
-    // Confirmed by the server: on the disk before anything else happens.
-    if (journal != nullptr)
-        journal->NoteFinished(ATask.fItemID);
+    // Confirmed by the server: noted before anything else happens. The
+    // worker makes its next task ready while the note is synced; the task
+    // is finished (FinishPendingUpload) once it is on the disk.
+    if (journal != nullptr) {
+        finishedNoteMark_ = journal->NoteFinishedSyncLater(ATask.fItemID);
+        if (finishedNoteMark_ == 0)
+            journal->NoteFinished(ATask.fItemID);  // a second try, waited for
+    }
     ATask.fSuccessTransferFile = true;
 }
 

@@ -203,7 +203,7 @@ bool TTransferJournal::OpenForAppend()
     return true;
 }
 
-bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
     const std::function<void()>& ANoted, bool AWait)
 {
     journalHook(AKind, ATaskID, true);
@@ -217,7 +217,7 @@ bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATas
         }
         if (file_ < 0 || !WriteWholeBuffer(file_, ARecord, writeOffset_)) {
             WriteFailed();
-            return false;
+            return 0;
         }
         ++fileRecords_;
         writeOffset_ += ARecord.size();
@@ -233,24 +233,39 @@ bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATas
         }
         syncWanted_.notify_one();
         journalHook(AKind, ATaskID, false);
-        return true;
+        return seq;
     }
-    if (!SyncUpTo(seq)) {
-        std::lock_guard lock(mutex_);
-        WriteFailed();
-        return false;
-    }
+    if (!WaitSynced(seq))
+        return 0;
     journalHook(AKind, ATaskID, false);
-    return true;
+    return seq;
+}
+
+bool TTransferJournal::WaitSynced(quint64 AMark)
+{
+    if (SyncUpTo(AMark))
+        return true;
+    std::lock_guard lock(mutex_);
+    WriteFailed();
+    return false;
 }
 
 bool TTransferJournal::SyncUpTo(quint64 ASeq)
 {
-    // A sync covers every record written before it began: a note already
-    // covered by another thread's sync waits for nothing. Syncs of several
-    // threads run side by side (the disk merges them).
-    if (syncedSeq_.load() >= ASeq)
-        return true;
+    // Group commit: one sync runs at a time and covers every record written
+    // before it began. A note written while a sync runs waits for it, and
+    // the notes that gathered meanwhile share the next one: the disk sees
+    // one flush for them instead of one each.
+    std::unique_lock syncing(syncRunMutex_);
+    for (;;) {
+        if (syncedSeq_.load() >= ASeq)
+            return true;
+        if (!syncRunning_)
+            break;
+        syncRunDone_.wait(syncing);
+    }
+    syncRunning_ = true;
+    syncing.unlock();
     int file = -1;
     quint64 target = 0;
     {
@@ -259,13 +274,19 @@ bool TTransferJournal::SyncUpTo(quint64 ASeq)
             file = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
         target = writtenSeq_;
     }
-    if (file < 0)
-        return syncedSeq_.load() >= ASeq;  // written anew (synced) meanwhile
-    const bool synced = ::fdatasync(file) == 0;
-    ::close(file);
-    if (synced)
-        MarkSynced(target);
-    return synced;
+    bool synced = false;
+    if (file >= 0) {
+        synced = ::fdatasync(file) == 0;
+        ::close(file);
+        if (synced)
+            MarkSynced(target);
+    }
+    syncing.lock();
+    syncRunning_ = false;
+    syncing.unlock();
+    syncRunDone_.notify_all();
+    // Without a descriptor the file was written anew (synced) meanwhile.
+    return synced || syncedSeq_.load() >= ASeq;
 }
 
 void TTransferJournal::MarkSynced(quint64 ASeq)
@@ -293,15 +314,28 @@ void TTransferJournal::WriteFailed()
 bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait)
 {
     return Append(
-        journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
-        [&] {
-            finished_.remove(ATaskID);
-            sent_.insert(ATaskID, AFile);
-        },
-        AWait);
+               journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
+               [&] {
+                   finished_.remove(ATaskID);
+                   sent_.insert(ATaskID, AFile);
+               },
+               AWait)
+        != 0;
 }
 
 bool TTransferJournal::NoteFinished(qint32 ATaskID)
+{
+    return Append(
+               journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
+               [&] {
+                   sent_.remove(ATaskID);
+                   finished_.insert(ATaskID);
+               },
+               true)
+        != 0;
+}
+
+quint64 TTransferJournal::NoteFinishedSyncLater(qint32 ATaskID)
 {
     return Append(
         journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
@@ -309,7 +343,7 @@ bool TTransferJournal::NoteFinished(qint32 ATaskID)
             sent_.remove(ATaskID);
             finished_.insert(ATaskID);
         },
-        true);
+        false);
 }
 
 std::optional<TTransferJournal::TSentFile> TTransferJournal::SentFile(qint32 ATaskID) const

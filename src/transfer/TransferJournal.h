@@ -5,7 +5,10 @@
 // Before a worker sends a file it notes the task id with the size and the
 // SHA-256 digest of the exact bytes it sends (after conversion); once the
 // server has confirmed an upload or a deletion it notes the task finished.
-// Each note is synced before the call returns.
+// Each note is on the disk before what depends on it happens: synced before
+// the call returns, or before the caller goes on with its task
+// (NoteFinishedSyncLater, WaitSynced). One sync runs at a time and covers
+// every note written before it, so notes of several workers share syncs.
 //
 // At the next start the finished ids leave the task database
 // (RemoveJournalledFinishedTasks) before the unfinished tasks are counted,
@@ -75,6 +78,15 @@ public:
     // it at the latest. A killed program keeps written records either way.
     bool NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait = true);
     bool NoteFinished(qint32 ATaskID);
+    // NoteFinished for a caller with other work to do meanwhile: returns
+    // once the record is written (a killed program keeps it), its sync
+    // begun; 0 when it could not be written, else the mark that
+    // WaitSynced waits for. Whatever depends on the task being finished
+    // waits for it first.
+    quint64 NoteFinishedSyncLater(qint32 ATaskID);
+    // True once every record up to the mark is on the disk (a sync of its
+    // own when none has covered it yet); false when that failed (logged).
+    bool WaitSynced(quint64 AMark);
 
     // The file noted as being sent for a task not noted finished.
     std::optional<TSentFile> SentFile(qint32 ATaskID) const;
@@ -110,9 +122,10 @@ public:
 
 private:
     void Load();
-    // Writes the record, runs ANoted (under mutex_) and waits until the
-    // record is on the disk.
-    bool Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+    // Writes the record and runs ANoted (under mutex_); with AWait waits
+    // until the record is on the disk, else has the syncer sync it. Returns
+    // the record's mark, 0 when it could not be written or synced.
+    quint64 Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
         const std::function<void()>& ANoted, bool AWait);
     void SyncLoop();  // the syncer thread
     bool SyncUpTo(quint64 ASeq);
@@ -136,6 +149,10 @@ private:
     quint64 syncWant_ = 0;  // what the syncer is asked to reach
     bool stopSyncer_ = false;
     std::thread syncer_;
+    // One sync at a time (SyncUpTo); the others wait for it to end.
+    std::mutex syncRunMutex_;
+    std::condition_variable syncRunDone_;
+    bool syncRunning_ = false;
     QHash<qint32, TSentFile> sent_;  // noted sent, not finished
     QSet<qint32> finished_;
     int fileRecords_ = 0;
