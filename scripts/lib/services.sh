@@ -447,13 +447,38 @@ PHP
 
   tb_make_shop_language_tree "$dir"
 
+  # The server's router: every request is served as it is, except uploads
+  # to cloud.php, which run the bridge file and then append one JSON line to
+  # uploads.jsonl: the path asked for, the stored file's size and SHA-256
+  # and the bridge's reply. The bridge file itself knows nothing of it.
+  cat >"$dir/router.php" <<PHP
+<?php
+\$script = parse_url(\$_SERVER['REQUEST_URI'], PHP_URL_PATH);
+if (\$script !== '/cloud.php' || !isset(\$_GET['task']) || \$_GET['task'] !== 'file_upload') {
+  return false;
+}
+register_shutdown_function(function () {
+  \$reply = (string)ob_get_contents();
+  \$path = isset(\$_GET['path']) && is_string(\$_GET['path']) ? \$_GET['path'] : '';
+  \$stored = '$dir/www/image/' . \$path;
+  \$bytes = (\$path !== '' && is_file(\$stored)) ? (string)file_get_contents(\$stored) : null;
+  file_put_contents('$dir/uploads.jsonl', json_encode(array('path' => \$path, 'reply' => \$reply,
+    'size' => \$bytes === null ? -1 : strlen(\$bytes),
+    'sha256' => \$bytes === null ? '' : hash('sha256', \$bytes))) . "\\n", FILE_APPEND | LOCK_EX);
+});
+ob_start();
+chdir('$dir/www');
+require '$dir/www/cloud.php';
+PHP
+
   local port; port=$(tb_free_port)
   # Its own process group: the server forks workers, which must end with it.
   tb_start_daemon "PHP's web server" "$dir/php.pid" 10 "$dir/php.log" "$dir/php.log" \
     tb_ports_open "$port" -- \
     env PHP_CLI_SERVER_WORKERS=8 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
     -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
-    -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 || return 1
+    -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 \
+    "$dir/router.php" || return 1
 
   # The shops of the connection wizard's tests: each test makes a shop folder
   # of its own below shops/ (config.php, system/, image/catalog/), served here
@@ -528,6 +553,8 @@ CONF
   export TB_TEST_PEER_DIR="$dir/peer"
   # The file tasks' folder of both bridge files (image/ beside config.php).
   export TB_TEST_BRIDGE_IMAGE_DIR="$dir/www/image"
+  # One JSON line per upload cloud.php answered (see router.php above).
+  export TB_TEST_BRIDGE_UPLOAD_LOG="$dir/uploads.jsonl"
   export TB_TEST_PROXY_HOST=127.0.0.1
   export TB_TEST_PROXY_PORT="$proxy_port"
   export TB_TEST_PROXY_USER="$proxy_user"

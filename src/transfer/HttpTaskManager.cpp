@@ -15,9 +15,11 @@
 #include "settings/ManagerSettings.h"
 #include "transfer/FTPTaskManager.h"
 #include "transfer/ImageCache.h"
+#include "transfer/TransferJournal.h"
 #include "transfer/TransferQueueSource.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -323,8 +325,14 @@ THttpTaskManagerThread::THttpTaskManagerThread(
     : FHttpTaskManager(AHttpTaskManager), FQueueFile(std::move(AQueueFile)),
       FConfigList(AHttpTaskManager), FAlive(std::make_shared<std::atomic<bool>>(true))
 {
+    FJournal =
+        std::make_unique<TTransferJournal>(QFileInfo(FQueueFile).absolutePath(), JournalFileName);
     // Loaded before the thread runs: a task queued at once joins the loaded ones.
     LoadFromFile();
+    // The file written at once without the confirmed uploads lets the
+    // journal forget them.
+    if (!FJournal->FinishedIDs().isEmpty())
+        SaveToFile();
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -395,12 +403,35 @@ int THttpTaskManagerThread::RunningWorkers() const
     return static_cast<int>(FExecThreads.size());
 }
 
+qint32 THttpTaskManagerThread::UploadJournalID(const THttpTaskItem& ATask)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& part :
+        {ATask.ConfigName(), ATask.StoredHttpPath(), ATask.LocalFileName()}) {
+        hash.addData(part.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return qFromLittleEndian<qint32>(hash.result().constData());
+}
+
+void THttpTaskManagerThread::NoteUploadConfirmed(const THttpTaskItem& ATask)
+{
+    FJournal->NoteFinished(UploadJournalID(ATask));
+}
+
 void THttpTaskManagerThread::SaveToFile()
 {
     std::lock_guard lock(FSaveLoadCS);
     try {
         const quint64 change = FConfigList.ChangeCount();
-        const QByteArray data = FConfigList.SaveToBytes();
+        // What the journal has noted finished is still needed only for the
+        // uploads this file holds; the rest goes once the file is written.
+        QSet<qint32> held;
+        const QList<qint32> finished = FJournal->FinishedIDs();
+        const QByteArray data = FConfigList.SaveToBytes([&](const THttpTaskItem& ATask) {
+            if (ATask.TaskType() == TTaskType::ttUpLoad)
+                held.insert(UploadJournalID(ATask));
+        });
         QDir().mkpath(QFileInfo(FQueueFile).absolutePath());
         QSaveFile file(FQueueFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
@@ -409,6 +440,14 @@ void THttpTaskManagerThread::SaveToFile()
             return;
         }
         FSavedChange = change;
+        // Notes made after the list of finished ones was read are of uploads
+        // the file still holds as running; they go at a later save.
+        QList<qint32> done;
+        for (qint32 id : finished)
+            if (!held.contains(id))
+                done.append(id);
+        if (!done.isEmpty())
+            FJournal->Forget(done);
     } catch (const std::exception& E) {
         WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.SaveToFile"));
     }
@@ -430,8 +469,20 @@ void THttpTaskManagerThread::LoadFromFile()
             return;
         }
         // The file stays until the next save replaces it with the queue.
-        FConfigList.LoadFromBytes(data);
+        int confirmed = 0;
+        FConfigList.LoadFromBytes(data, [&](const THttpTaskItem& ATask) {
+            if (ATask.TaskType() != TTaskType::ttUpLoad
+                || !FJournal->IsFinished(UploadJournalID(ATask)))
+                return true;
+            ++confirmed;
+            return false;
+        });
         FSavedChange = 0;
+        if (confirmed > 0)
+            WriteLog(QStringLiteral("%1 uploads the bridge had confirmed were left out of %2")
+                         .arg(confirmed)
+                         .arg(FQueueFile),
+                QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
     } catch (const std::exception& E) {
         WriteLog(ExceptionText(E), QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
     }
@@ -662,7 +713,9 @@ void TBaseHttpTaskManager::TaskEnded(THttpTaskExecuteThread& AWorker, THttpTaskI
     }
     if (ATask.TaskType() == TTaskType::ttUpLoad) {
         // The one place where a confirmed bridge upload is known: the
-        // transfer journal records it here, so a restart sends it no more.
+        // journal has it on the disk before the task leaves the queue, so a
+        // restart sends it no more.
+        FThread->NoteUploadConfirmed(ATask);
         if (FOnUploadConfirmed)
             FOnUploadConfirmed(ATask);
         const QString sent =

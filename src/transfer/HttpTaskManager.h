@@ -42,6 +42,7 @@
 namespace tb {
 
 class TCacheImageList;
+class TTransferJournal;
 class THttpQueueSource;
 class TKqHTTP;
 
@@ -124,11 +125,22 @@ private:
 
 // The dispatcher: loads the queue file at start, writes it when the queue
 // changed, hands tasks to at most three workers.
+//
+// Uploads the bridge confirmed are noted in a journal of their own beside
+// the queue file ("HttpTransferJournal.dat", 0600) before they leave the
+// queue: a program killed before the queue file was written again would
+// otherwise load and send them once more. The loaded queue leaves out the
+// uploads the journal has as finished; a note goes once a written queue
+// file no longer holds its upload. An upload is known by its profile, its
+// bridge path and its local file (UploadJournalID): the same file sent to
+// the same name twice is one upload. An upload that was being sent when the
+// program ended is sent again; the bridge overwrites the file of that name.
 class THttpTaskManagerThread {
 public:
     static constexpr int MaxWorkers = 3;
     static constexpr int TickMs = 50;
     static constexpr int SaveIntervalMs = 1000;
+    static inline const QString JournalFileName = QStringLiteral("HttpTransferJournal.dat");
 
     THttpTaskManagerThread(IHttpTaskManager* AHttpTaskManager, QString AQueueFile);
     // Stops the workers (their tasks stay running, so the file keeps them),
@@ -143,6 +155,11 @@ public:
     void SaveToFile();
     void LoadFromFile();
     int RunningWorkers() const;
+    // Notes an upload the bridge confirmed; returns once the note is on the
+    // disk. Main thread, while the task is still in the queue.
+    void NoteUploadConfirmed(const THttpTaskItem& ATask);
+    TTransferJournal& Journal() { return *FJournal; }
+    static qint32 UploadJournalID(const THttpTaskItem& ATask);
 
     // Per-profile request settings and the hooks the manager passes on.
     std::function<void(THttpTaskExecuteThread::TInput&)> PrepareInput;
@@ -158,6 +175,7 @@ private:
 
     IHttpTaskManager* FHttpTaskManager;
     QString FQueueFile;
+    std::unique_ptr<TTransferJournal> FJournal;
     THttpConfigList FConfigList;
     std::vector<std::unique_ptr<THttpTaskExecuteThread>> FExecThreads;
     mutable std::mutex FExecThreadsCS;

@@ -616,7 +616,8 @@ QList<THttpConfigSnapshot> THttpConfigList::Snapshot() const
     return out;
 }
 
-QByteArray THttpConfigList::SaveToBytes() const
+QByteArray THttpConfigList::SaveToBytes(
+    const std::function<void(const THttpTaskItem&)>& AEach) const
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -627,13 +628,17 @@ QByteArray THttpConfigList::SaveToBytes() const
         QList<const THttpTaskItem*> tasks;
         config->GetTaskList(tasks);
         for (const THttpTaskItem* task : tasks)
-            if (task->TaskType() != TTaskType::ttSize)
+            if (task->TaskType() != TTaskType::ttSize) {
                 task->SaveToStream(buffer);
+                if (AEach)
+                    AEach(*task);
+            }
     }
     return data;
 }
 
-int THttpConfigList::LoadFromBytes(const QByteArray& AData)
+int THttpConfigList::LoadFromBytes(
+    const QByteArray& AData, const std::function<bool(const THttpTaskItem&)>& AKeep)
 {
     QBuffer buffer;
     buffer.setData(AData);
@@ -651,6 +656,8 @@ int THttpConfigList::LoadFromBytes(const QByteArray& AData)
                 QStringLiteral("THttpTaskManagerThread.LoadFromFile"));
             break;
         }
+        if (AKeep && !AKeep(*task))
+            continue;
         AddTaskToConfig(std::move(task));
         ++n;
     }

@@ -281,12 +281,15 @@ public:
     QList<THttpConfigSnapshot> Snapshot() const;
 
     // Every task of every configuration (running, waiting, failed) except
-    // ttSize ones, as records of the queue file with its version in front.
-    QByteArray SaveToBytes() const;
+    // ttSize ones, as records of the queue file with its version in front;
+    // AEach sees every task written, under the queue's lock.
+    QByteArray SaveToBytes(const std::function<void(const THttpTaskItem&)>& AEach = {}) const;
     // Loads the records of a queue file's bytes (each with a fresh id, into
     // the configuration its record names). Returns the number loaded; a
     // content of under 4 bytes or a version of 0 or below loads nothing.
-    int LoadFromBytes(const QByteArray& AData);
+    // A task AKeep returns false for is left out.
+    int LoadFromBytes(
+        const QByteArray& AData, const std::function<bool(const THttpTaskItem&)>& AKeep = {});
 
     // Bumped by every change of the queues.
     quint64 ChangeCount() const { return FChangeCount.load(); }

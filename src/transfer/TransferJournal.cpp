@@ -85,12 +85,12 @@ constexpr qint64 kJournalGrowth = 64 * 1024;
 
 }  // namespace
 
-TTransferJournal::TTransferJournal(const QString& AFolder)
+TTransferJournal::TTransferJournal(const QString& AFolder, const QString& AFileName)
 {
     folder_ = AFolder.isEmpty() ? GetUserDataDir(true) : AFolder;
     if (!folder_.endsWith(QLatin1Char('/')))
         folder_ += QLatin1Char('/');
-    filePath_ = folder_ + FileName;
+    filePath_ = folder_ + AFileName;
     QDir().mkpath(folder_);
     ::chmod(QFile::encodeName(folder_).constData(), 0700);
     {

@@ -59,9 +59,9 @@ public:
         bool operator==(const TSentFile&) const = default;
     };
 
-    // Opens the journal of the data folder ("" takes GetUserDataDir), made
-    // when missing; a torn tail is cut off.
-    explicit TTransferJournal(const QString& AFolder = {});
+    // Opens the journal AFileName of the data folder ("" takes
+    // GetUserDataDir), made when missing; a torn tail is cut off.
+    explicit TTransferJournal(const QString& AFolder = {}, const QString& AFileName = FileName);
     ~TTransferJournal();
     TTransferJournal(const TTransferJournal&) = delete;
     TTransferJournal& operator=(const TTransferJournal&) = delete;

@@ -9,6 +9,7 @@
 #include "transfer/FTPTaskManager.h"
 #include "transfer/HttpTaskManager.h"
 #include "transfer/ImageCache.h"
+#include "transfer/TransferJournal.h"
 
 #include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
@@ -336,6 +337,54 @@ TEST_F(HttpTaskManagerTest, ShutDownWithTwoUploadsRunningKeepsBothInTheFile)
     StartManager();
     EXPECT_EQ(Manager->TasksToExecuteCount(), 2);
     EXPECT_TRUE(QFile::exists(QueueFile()));
+}
+
+// A program that ended before it wrote the queue file again after the
+// bridge confirmed uploads: the older file still holds them. The journal
+// keeps them from being sent a second time, while the upload that was still
+// running is sent again, and once the file no longer holds them the same
+// uploads can be queued and sent anew.
+TEST_F(HttpTaskManagerTest, UploadsConfirmedBeforeAnOlderQueueFileAreNotSentAgain)
+{
+    Peer taking({Peer::Reply(u"20"_s)});
+    Peer slow({Peer::Reply(u"20"_s, 4000), Peer::Reply(u"20"_s)});
+    const auto queue = [&](const Peer& APeer, const QString& AName) {
+        writeAll(LocalFile(AName), pngBytes());
+        return Manager
+            ->AddFileToUploadList(LocalFile(AName), APeer.Url(u"file_upload"_s, AName), false,
+                TTaskPriority::ttpNormal, nullptr)
+            .Successful;
+    };
+    ASSERT_TRUE(queue(slow, u"slow.png"_s));
+    ASSERT_TRUE(test::SpinUntil([&] { return slow.Count() == 1; }));
+    ASSERT_TRUE(queue(taking, u"one.png"_s));
+    ASSERT_TRUE(queue(taking, u"two.png"_s));
+    Manager->SaveQueueFile();
+    const QByteArray older = readAll(QueueFile());
+    ASSERT_TRUE(test::SpinUntil([&] { return Manager->TasksToExecuteCount() == 1; }));
+    ASSERT_EQ(taking.Count(), 2);
+    // The files as a kill at this moment leaves them: the journal with both
+    // confirmations, the queue file as it was before.
+    const QString journal = dir_.filePath(THttpTaskManagerThread::JournalFileName);
+    EXPECT_EQ(QFileInfo(journal).permissions(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
+    const QByteArray notes = readAll(journal);
+    Manager.reset();
+    writeAll(QueueFile(), older);
+    writeAll(journal, notes);
+
+    StartManager();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(taking.Count(), 2) << "confirmed uploads sent again";
+    EXPECT_EQ(slow.Count(), 2) << "the unconfirmed upload is sent again";
+    // What the file no longer holds, the journal forgets.
+    Manager->SaveQueueFile();
+    EXPECT_TRUE(Manager->Dispatcher().Journal().FinishedIDs().isEmpty());
+
+    ASSERT_TRUE(queue(taking, u"one.png"_s));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(taking.Count(), 3);
 }
 
 TEST_F(HttpTaskManagerTest, AWatermarkedUploadFromTheWebTakesTheNextAddressWhenOneFails)

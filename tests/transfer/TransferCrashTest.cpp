@@ -12,11 +12,19 @@
 // one and before their batch reached the disk, may be lost (the queuing
 // caller never waits for the disk); what landed is then the first files in
 // queue order, each exactly once.
+//
+// The bridge queue is killed the same way with 100 uploads to the real
+// bridge file in cloud mode; the router of the test PHP server records each
+// upload the bridge answered, with the file it stored.
 
 #include "FtpTestEnv.h"
 
 #include "platform/localserver/LocalServer.h"
 #include "support/QStringPrinter.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -37,6 +45,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr int kCrashFiles = 200;
+constexpr int kBridgeCrashFiles = 100;
+constexpr qint64 kBridgeLargeSize = 8 << 20;
 constexpr qint64 kCrashLargeSize = 32 << 20;
 
 // Where the local server stands when the killed run is started again.
@@ -65,7 +75,7 @@ protected:
     {
         folders = new QTemporaryDir;
         const QDir base(folders->path());
-        for (const char* sub : {"small", "large", "data", "home"})
+        for (const char* sub : {"small", "large", "data", "home", "bsmall", "blarge"})
             base.mkpath(QString::fromLatin1(sub));
         // 200 small files; the large set has a 32 MB file first in place of
         // the last small one.
@@ -77,10 +87,16 @@ protected:
             WriteAll(base.filePath(QStringLiteral("small/") + name), data);
             if (i < kCrashFiles)
                 WriteAll(base.filePath(QStringLiteral("large/") + name), data);
+            if (i <= kBridgeCrashFiles)
+                WriteAll(base.filePath(QStringLiteral("bsmall/") + name), data);
+            if (i < kBridgeCrashFiles)
+                WriteAll(base.filePath(QStringLiteral("blarge/") + name), data);
         }
         QByteArray large(kCrashLargeSize, Qt::Uninitialized);
         random.fillRange(reinterpret_cast<quint32*>(large.data()), large.size() / 4);
         WriteAll(base.filePath(QStringLiteral("large/f000-large.bin")), large);
+        WriteAll(
+            base.filePath(QStringLiteral("blarge/f000-large.bin")), large.left(kBridgeLargeSize));
     }
     static void TearDownTestSuite()
     {
@@ -212,6 +228,68 @@ protected:
         QDir(onDisk).removeRecursively();
     }
 
+    // One killed run of the bridge queue and its restart; checks the shop's
+    // image folder and the uploads the bridge answered (the router of the
+    // test PHP server records each). An upload the bridge stored while the
+    // killed run waited for its reply is sent again by the restart: at most
+    // the three that were running then are stored twice.
+    void bridgeCrashAndResume(const QString& AMoment, bool ALarge, bool AAllStored)
+    {
+        const QString remote =
+            u"catalog/crash-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++cycle);
+        const QString onDisk = Env("TB_TEST_BRIDGE_IMAGE_DIR") + u'/' + remote;
+        const QString sources = path(ALarge ? "blarge" : "bsmall");
+        const QString data = path("data") + u"/bridge-%1"_s.arg(cycle);
+        const QString uploadLog = Env("TB_TEST_BRIDGE_UPLOAD_LOG");
+        const qsizetype logBefore = ReadAll(uploadLog).size();
+
+        int code = 0;
+        QString output;
+        ASSERT_EQ(runDriver({u"bridge-queue"_s, data, sources, remote, AMoment}, code, output),
+            QProcess::CrashExit)
+            << "the moment was never reached (exit " << code << "): " << output.toStdString();
+        ASSERT_EQ(runDriver({u"bridge-resume"_s, data}, code, output), QProcess::NormalExit);
+        ASSERT_EQ(code, 0) << output.toStdString();
+        SCOPED_TRACE(output.toStdString());
+
+        const QStringList all = QDir(sources).entryList(QDir::Files, QDir::Name);
+        // Dot files are the bridge's cut temporaries.
+        const QStringList landed = QDir(onDisk).entryList(QDir::Files, QDir::Name);
+        // Before the first queue file a kill may lose any task; what landed
+        // is then checked file by file.
+        if (AAllStored)
+            EXPECT_EQ(landed, all);
+        QHash<QString, int> completed;
+        for (const QByteArray& line : ReadAll(uploadLog).mid(logBefore).split('\n')) {
+            const QJsonObject upload = QJsonDocument::fromJson(line).object();
+            const QString name = upload[u"path"_s].toString().section(u'/', -1);
+            if (upload[u"path"_s].toString() != remote + u'/' + name)
+                continue;
+            const QByteArray source = ReadAll(QDir(sources).filePath(name));
+            EXPECT_EQ(upload[u"reply"_s].toString().left(2), u"20"_s) << line.toStdString();
+            EXPECT_EQ(upload[u"sha256"_s].toString(),
+                QString::fromLatin1(
+                    QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex()))
+                << name.toStdString();
+            ++completed[name];
+        }
+        int twice = 0;
+        for (const QString& name : all) {
+            if (landed.contains(name)) {
+                EXPECT_EQ(
+                    ReadAll(QDir(onDisk).filePath(name)), ReadAll(QDir(sources).filePath(name)))
+                    << name.toStdString();
+                EXPECT_GE(completed.value(name), 1) << name.toStdString();
+                EXPECT_LE(completed.value(name), 2) << name.toStdString();
+                twice += completed.value(name) - 1;
+            } else {
+                EXPECT_EQ(completed.value(name), 0) << name.toStdString();
+            }
+        }
+        EXPECT_LE(twice, 3) << "uploads the bridge had confirmed were sent again";
+        QDir(onDisk).removeRecursively();
+    }
+
     static inline QTemporaryDir* folders = nullptr;
     int cycle = 0;
 };
@@ -252,6 +330,42 @@ TEST_F(TransferCrash, KilledRunsResumeWithEveryStoredFileOnTheServerOnce)
             SCOPED_TRACE(std::string(m.what) + ", " + m.moments[i].toStdString() + ", "
                 + crashServerName(servers[i]));
             crashAndResume(m.moments[i], m.large, m.allStored, servers[i]);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// The bridge queue the same way: 100 uploads to the real bridge file in
+// cloud mode, killed at each moment twice.
+TEST_F(TransferCrash, KilledBridgeRunsResumeWithEveryStoredFileInTheImageFolder)
+{
+#ifndef TB_TEST_HOOKS
+    FAIL() << "the driver stops at journal writes only in a build with -DTB_TEST_HOOKS=ON "
+              "(scripts/test sets it)";
+#endif
+    ASSERT_FALSE(Env("TB_TEST_BRIDGE_UPLOAD_LOG").isEmpty());
+    struct TMoment {
+        const char* what;
+        QStringList moments;
+        bool large;
+        bool allStored;
+    };
+    const TMoment moments[] = {
+        {"while queuing", {u"queuing:30"_s, u"queuing:99"_s}, false, false},
+        {"right after queuing", {u"queued"_s, u"queued"_s}, false, false},
+        {"during the first uploads", {u"running:0"_s, u"running:20"_s}, false, true},
+        {"in the middle of a large file", {u"running:5"_s, u"running:15"_s}, true, true},
+        {"after a confirmation, before the journal has it", {u"confirmed:1"_s, u"confirmed:60"_s},
+            false, true},
+        {"right after a confirmation is journalled", {u"journalled:1"_s, u"journalled:90"_s}, false,
+            true},
+        {"during the queue file's writes", {u"queuefile:1"_s, u"queuefile:2"_s}, false, false},
+    };
+    for (const TMoment& m : moments) {
+        for (const QString& moment : m.moments) {
+            SCOPED_TRACE(std::string(m.what) + ", " + moment.toStdString());
+            bridgeCrashAndResume(moment, m.large, m.allStored);
             if (HasFatalFailure())
                 return;
         }

@@ -20,6 +20,15 @@
 //   tb-transfer-crash-driver resume DATA
 //       removes the tasks the journal has as finished, answers "Start" (the
 //       stored tasks resumed), waits until they are done and exits 0.
+//   tb-transfer-crash-driver bridge-queue DATA SOURCES REMOTE [MOMENT[:N]]
+//       the same through the bridge queue (its queue file in DATA) to the
+//       bridge path REMOTE of TB_TEST_BRIDGE_CLOUD_URL; the moments:
+//         queuing:N, queued, confirmed:N, journalled:N as above
+//         running:N     N ms after the first request started
+//         queuefile:N   during the N-th write of the queue file
+//   tb-transfer-crash-driver bridge-resume DATA
+//       loads the bridge queue file, waits until its tasks are done.
+//   Each run takes a session key of the bridge (TB_TEST_BRIDGE_*).
 //
 // The FTP account comes from the test services' TB_TEST_FTP_* variables.
 // Exit codes: 0 done, 2 wrong arguments, 3 tasks left or failed.
@@ -27,17 +36,28 @@
 #include "platform/localserver/LocalServer.h"
 #include "transfer/DatabaseFTPTaskList.h"
 #include "transfer/FTPTaskManager.h"
+#include "transfer/HttpTaskManager.h"
+
+#include "db/BridgeRequest.h"
+#include "db/BridgeSessionKey.h"
+#include "db/BridgeUrlBase.h"
+#include "platform/curl/KqHTTP.h"
+#include "support/CurrentBridgeProfile.h"
 #include "transfer/TransferJournal.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThread>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -100,25 +120,38 @@ public:
     }
 };
 
-// Waits (the event loop running) until no task is left; false when tasks
-// stopped for good or nothing moved for a minute.
-bool waitDone(TCrashManager& AManager)
+// Waits (the event loop running) until ALeft says no task is left; false
+// when AStuck (given what is left) says the rest stopped for good or nothing
+// moved for a minute, after ADump wrote out what is left.
+bool waitUntilEmpty(const std::function<int()>& ALeft, const std::function<bool(int)>& AStuck,
+    const std::function<void()>& ADump)
 {
     QElapsedTimer still;
     still.start();
     int last = -1;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const int left = AManager.TaskCount();
+        const int left = ALeft();
         if (left == 0)
             return true;
         if (left != last) {
             last = left;
             still.restart();
         }
-        const int waiting = AManager.WaitingItemsCount(false);
-        if (waiting == 0 || still.elapsed() > 60000) {
-            std::fprintf(stderr, "%d tasks left, %d of them waiting\n", left, waiting);
+        if (AStuck(left) || still.elapsed() > 60000) {
+            std::fprintf(stderr, "%d tasks left\n", left);
+            ADump();
+            return false;
+        }
+        QThread::msleep(5);
+    }
+}
+
+bool waitDone(TCrashManager& AManager)
+{
+    return waitUntilEmpty([&] { return AManager.TaskCount(); },
+        [&](int) { return AManager.WaitingItemsCount(false) == 0; },
+        [&] {
             for (const QString& name : AManager.ConfigNames())
                 if (TFTPConfig* config = AManager.GetConfig(name))
                     config->ForEachTask([](TFTPTaskItem& ATask) {
@@ -126,10 +159,7 @@ bool waitDone(TCrashManager& AManager)
                             qPrintable(ATask.fTarget), qPrintable(ATask.fLastError));
                         return true;
                     });
-            return false;
-        }
-        QThread::msleep(5);
-    }
+        });
 }
 
 struct TMoment {
@@ -288,6 +318,138 @@ int runResume(const QStringList& AArgs)
     return done && left == 0 ? 0 : 3;
 }
 
+// --- the bridge queue
+
+const QString kBridgeProfile = QStringLiteral("Shop");
+
+// The test bridge's login as the current profile, for the whole run.
+void useBridgeProfile()
+{
+    test::BridgeEnv bridge;
+    bridge.login = env("TB_TEST_BRIDGE_LOGIN");
+    bridge.password = env("TB_TEST_BRIDGE_PASSWORD");
+    static test::CurrentBridgeProfile profile(bridge, env("TB_TEST_BRIDGE_CLOUD_URL"));
+}
+
+std::unique_ptr<TBaseHttpTaskManager> openBridge(const QString& AData)
+{
+    useBridgeProfile();
+    // A session key of its own, as the program takes one at the start.
+    TKqHTTP http;
+    const QString key =
+        QJsonDocument::fromJson(BridgeSend(http,
+                                    TBridgeUrlBase::GetVersionURL(env("TB_TEST_BRIDGE_CLOUD_URL"),
+                                        env("TB_TEST_BRIDGE_LOGIN"), env("TB_TEST_BRIDGE_PASSWORD"),
+                                        true, TTbAuthHash::SHA256)))
+            .object()
+            .value(QStringLiteral("session_key"))
+            .toString();
+    if (key.isEmpty()) {
+        std::fprintf(stderr, "no session key from the bridge\n");
+        std::exit(3);
+    }
+    GetBridgeSessionKey().UpdateCachedSessionKey(kBridgeProfile, key);
+    auto manager = std::make_unique<TBaseHttpTaskManager>(
+        QDir(AData).filePath(QStringLiteral("http_tasks.dat")));
+    manager->SetCurrentConfigNameSource([] { return kBridgeProfile; });
+    return manager;
+}
+
+bool waitBridgeDone(TBaseHttpTaskManager& AManager)
+{
+    // Failed tasks count as left: they stopped for good.
+    return waitUntilEmpty(
+        [&] { return AManager.TasksToExecuteCount() + AManager.TasksWithErrorCount(); },
+        [&](int) { return AManager.TasksWithErrorCount() > 0; },
+        [&] {
+            for (const auto& config : AManager.Snapshot())
+                for (const auto& task : config.Tasks)
+                    std::fprintf(stderr, "  %s: %s\n", qPrintable(task.LocalFileName),
+                        qPrintable(task.LastError));
+        });
+}
+
+int runBridgeQueue(const QStringList& AArgs)
+{
+    if (AArgs.size() < 3)
+        return 2;
+    const QString data = AArgs[0];
+    const QDir sources(AArgs[1]);
+    const QString remote = AArgs[2];
+    const TMoment moment = parseMoment(AArgs.value(3));
+    auto manager = openBridge(data);
+    if (moment.name == QStringLiteral("queuefile")) {
+        // While the N-th write's temporary file exists, else right after
+        // that write.
+        const QDir folder(data);
+        auto writes = std::make_shared<int>(0);
+        auto last = std::make_shared<QDateTime>();
+        const int count = moment.count;
+        armWatcher([=] {
+            const QFileInfo info(folder.filePath(QStringLiteral("http_tasks.dat")));
+            const QDateTime now = info.exists() ? info.lastModified() : QDateTime();
+            if (now != *last) {
+                *last = now;
+                ++*writes;
+            }
+            return *writes >= count
+                || (*writes == count - 1
+                    && !folder.entryList({QStringLiteral("http_tasks.dat.*")}, QDir::Files)
+                            .isEmpty());
+        });
+    }
+    const QString base = env("TB_TEST_BRIDGE_CLOUD_URL");
+    int queued = 0;
+    for (const QString& name : sources.entryList(QDir::Files, QDir::Name)) {
+        const QString url = base + QStringLiteral("?task=file_upload&path=") + remote + u'/' + name;
+        if (!manager
+                 ->AddFileToUploadList(
+                     sources.filePath(name), url, false, TTaskPriority::ttpNormal, nullptr)
+                 .Successful) {
+            std::fprintf(stderr, "not queued: %s\n", qPrintable(name));
+            return 3;
+        }
+        ++queued;
+        if (moment.name == QStringLiteral("queuing") && queued == moment.count)
+            killNow();
+    }
+    if (moment.name == QStringLiteral("queued"))
+        killNow();
+    // The batch on the disk before anything else: the moments below find
+    // every task stored.
+    manager->SaveQueueFile();
+    if (moment.name == QStringLiteral("confirmed"))
+        armJournalKill('F', true, moment.count);
+    else if (moment.name == QStringLiteral("journalled"))
+        armJournalKill('F', false, moment.count);
+    else if (moment.name == QStringLiteral("running")) {
+        TBaseHttpTaskManager* raw = manager.get();
+        const int delayMs = moment.count;
+        std::thread([raw, delayMs] {
+            while (raw->Dispatcher().RunningWorkers() == 0)
+                ::usleep(100);
+            ::usleep(useconds_t(delayMs) * 1000);
+            killNow();
+        }).detach();
+    }
+    const bool done = waitBridgeDone(*manager);
+    manager.reset();
+    std::printf("queued %d\n", queued);
+    return done ? 0 : 3;
+}
+
+int runBridgeResume(const QStringList& AArgs)
+{
+    if (AArgs.isEmpty())
+        return 2;
+    auto manager = openBridge(AArgs[0]);
+    const int loaded = manager->TasksToExecuteCount();
+    const bool done = waitBridgeDone(*manager);
+    manager.reset();
+    std::printf("loaded %d\n", loaded);
+    return done ? 0 : 3;
+}
+
 }  // namespace
 
 }  // namespace tb::crashdriver
@@ -302,6 +464,10 @@ int main(int argc, char** argv)
         return tb::crashdriver::runQueue(args);
     if (mode == QStringLiteral("resume"))
         return tb::crashdriver::runResume(args);
+    if (mode == QStringLiteral("bridge-queue"))
+        return tb::crashdriver::runBridgeQueue(args);
+    if (mode == QStringLiteral("bridge-resume"))
+        return tb::crashdriver::runBridgeResume(args);
     std::fprintf(stderr, "usage: tb-transfer-crash-driver queue|resume DATA ...\n");
     return 2;
 }
