@@ -22,12 +22,18 @@
 #include <QtCore/QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace tb {
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Up to this size an upload is sent while the finished note of the one
+// before it is synced (a sync takes about as long as a small transfer);
+// before a larger one the earlier upload is finished first.
+constexpr qint64 kOverlappedUploadSize = 1024 * 1024;
 
 // A task that must end failed at once, without further tries.
 class ETaskStop : public Exception {
@@ -775,8 +781,9 @@ void TFTPThread::Execute()
                 finishedNoteMark_ = 0;
                 RunTask(*task);
                 if (finishedNoteMark_ != 0) {
-                    // Finished once its note is on the disk, at the latest
-                    // when the next task is sent.
+                    // Finished once its note is on the disk: when the next
+                    // upload has been sent (or before it, see DoUpload), or
+                    // when no upload follows on this connection.
                     FinishPendingUpload();
                     pendingUpload_ = task;
                     pendingUploadMark_ = finishedNoteMark_;
@@ -968,6 +975,15 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     // file without its end being noted: the same bytes on the server finish
     // the task without sending them again.
     if (journal != nullptr) {
+        // Confirmed by the server before, and parked since (a stop came
+        // while its end was being synced): never sent again.
+        if (journal->IsFinished(ATask.fItemID)) {
+            owner->AddToFTPLog(
+                QStringLiteral("Already on the server \"%1\": not sent again").arg(ATask.fTarget),
+                QStringLiteral("TFTPThread.Execute_Upload"));
+            ATask.fSuccessTransferFile = true;
+            return;
+        }
         if (const auto sent = journal->SentFile(ATask.fItemID);
             sent && remoteHoldsSentFile(*FTP_, ATask.fTarget, *sent)) {
             journal->NoteFinished(ATask.fItemID);
@@ -978,8 +994,11 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             return;
         }
     }
-    if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource))
+    if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource)) {
+        // A download that may take long: the upload before is finished first.
+        FinishPendingUpload();
         FetchWebSources(ATask);
+    }
     if (!QFileInfo(ATask.fSource).isFile()) {
         const QString message = QStringLiteral("File not exists \"%1\"").arg(ATask.fSource);
         owner->AddToFTPLog(message, QStringLiteral("TFTPThread.Execute_Upload"));
@@ -992,6 +1011,8 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             if (!overwrite)
                 allowed = !FTP_->FTPFileExists(ATask.fTarget);
         } else if (FTP_->FTPFileExists(ATask.fTarget)) {
+            // Not held while the user makes up their mind.
+            FinishPendingUpload();
             const TQuestionTurn turn(FCancel);
             if (!turn.Acquired())
                 throw Exception(QStringLiteral("Stopped"));
@@ -1010,11 +1031,19 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     ATask.ConvertImageIfNeed();
     // What goes to the server is noted first, so that after a crash the
     // remote file can be told from a cut one.
-    if (journal != nullptr)
-        if (const auto file = TTransferJournal::DescribeFile(ATask.fSource))
+    std::optional<TTransferJournal::TSentFile> file;
+    if (journal != nullptr) {
+        file = TTransferJournal::DescribeFile(ATask.fSource);
+        if (file)
             journal->NoteSending(ATask.fItemID, *file, false);
-    // The upload before this one is reported finished before this one starts.
-    FinishPendingUpload();
+    }
+    // The upload before this one, whose finished note is still being synced,
+    // is finished once this one is sent (Execute): the worker does not wait
+    // for the disk. Before a larger file it is finished first, so that it
+    // is not kept waiting for the whole transfer.
+    if (pendingUpload_
+        && (!file || file->size > kOverlappedUploadSize || journal->IsSynced(pendingUploadMark_)))
+        FinishPendingUpload();
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
     FTP_->UploadFile(ATask.fSource, ATask.fTarget);

@@ -267,8 +267,8 @@ private:
     int gracefulCloses_ = 0;
     QString rootDir_;  // the client's folder after its last return to the root
     // The last upload's finished note, written and being synced while the
-    // next task is made ready: the upload is finished (reported, removed
-    // from the list) only once the note is on the disk.
+    // next task is made ready and, when small, sent: the upload is finished
+    // (reported, removed from the list) only once the note is on the disk.
     quint64 finishedNoteMark_ = 0;  // of the task being run (DoUpload)
     TFTPTaskItemPtr pendingUpload_;
     quint64 pendingUploadMark_ = 0;

@@ -116,14 +116,20 @@ TTransferJournal::~TTransferJournal()
 void TTransferJournal::SyncLoop()
 {
     std::unique_lock lock(syncWantMutex_);
+    // A sync that failed is tried again for the next note, not at once: a
+    // disk that refuses would otherwise keep this thread busy. The note's
+    // waiter syncs (and logs) itself.
+    quint64 failed = 0;
     for (;;) {
-        syncWanted_.wait(lock, [this] { return stopSyncer_ || syncWant_ > syncedSeq_.load(); });
+        syncWanted_.wait(lock,
+            [&] { return stopSyncer_ || (syncWant_ > syncedSeq_.load() && syncWant_ != failed); });
         if (stopSyncer_)
             return;
         const quint64 want = syncWant_;
         lock.unlock();
-        SyncUpTo(want);
+        const bool synced = SyncUpTo(want);
         lock.lock();
+        failed = synced ? 0 : want;
     }
 }
 
@@ -167,7 +173,7 @@ void TTransferJournal::Load()
                 sent_.insert(id, sent);
         } else {
             sent_.remove(id);
-            finished_.insert(id);
+            finished_.insert(id, 0);
         }
         ++fileRecords_;
         at += size;
@@ -221,8 +227,8 @@ quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 A
         }
         ++fileRecords_;
         writeOffset_ += ARecord.size();
-        ANoted();
         seq = ++writtenSeq_;
+        ANoted();  // may take the record's mark (writtenSeq_)
     }
     if (!AWait) {
         // Synced beside the caller's work; the next note that waits finds it
@@ -329,7 +335,7 @@ bool TTransferJournal::NoteFinished(qint32 ATaskID)
                journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
                [&] {
                    sent_.remove(ATaskID);
-                   finished_.insert(ATaskID);
+                   finished_.insert(ATaskID, writtenSeq_);
                },
                true)
         != 0;
@@ -341,9 +347,14 @@ quint64 TTransferJournal::NoteFinishedSyncLater(qint32 ATaskID)
         journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
         [&] {
             sent_.remove(ATaskID);
-            finished_.insert(ATaskID);
+            finished_.insert(ATaskID, writtenSeq_);
         },
         false);
+}
+
+bool TTransferJournal::IsSynced(quint64 AMark) const
+{
+    return syncedSeq_.load() >= AMark;
 }
 
 std::optional<TTransferJournal::TSentFile> TTransferJournal::SentFile(qint32 ATaskID) const
@@ -361,12 +372,19 @@ bool TTransferJournal::IsFinished(qint32 ATaskID) const
     return finished_.contains(ATaskID);
 }
 
+bool TTransferJournal::FinishedOnDisk(qint32 ATaskID) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = finished_.constFind(ATaskID);
+    return found != finished_.constEnd() && IsSynced(found.value());
+}
+
 QList<qint32> TTransferJournal::FinishedIDs() const
 {
     QList<qint32> ids;
     {
         std::lock_guard lock(mutex_);
-        ids = QList<qint32>(finished_.cbegin(), finished_.cend());
+        ids = finished_.keys();
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -429,7 +447,7 @@ bool TTransferJournal::TruncateLocked()
 
 QByteArray TTransferJournal::Snapshot() const
 {
-    QList<qint32> ids(finished_.cbegin(), finished_.cend());
+    QList<qint32> ids = finished_.keys();
     std::sort(ids.begin(), ids.end());
     QByteArray out;
     for (const qint32 id : std::as_const(ids))

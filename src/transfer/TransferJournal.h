@@ -33,7 +33,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <atomic>
@@ -87,10 +86,14 @@ public:
     // True once every record up to the mark is on the disk (a sync of its
     // own when none has covered it yet); false when that failed (logged).
     bool WaitSynced(quint64 AMark);
+    // Whether the records up to the mark are on the disk, without waiting.
+    bool IsSynced(quint64 AMark) const;
 
     // The file noted as being sent for a task not noted finished.
     std::optional<TSentFile> SentFile(qint32 ATaskID) const;
     bool IsFinished(qint32 ATaskID) const;
+    // Noted finished, and that note on the disk.
+    bool FinishedOnDisk(qint32 ATaskID) const;
     // In id order.
     QList<qint32> FinishedIDs() const;
     // Tasks the journal holds anything of.
@@ -154,7 +157,8 @@ private:
     std::condition_variable syncRunDone_;
     bool syncRunning_ = false;
     QHash<qint32, TSentFile> sent_;  // noted sent, not finished
-    QSet<qint32> finished_;
+    // Noted finished, with the mark of the note (0: read from the file).
+    QHash<qint32, quint64> finished_;
     int fileRecords_ = 0;
     bool writeFailedSaid_ = false;
 };
