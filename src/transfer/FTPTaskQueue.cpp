@@ -1035,7 +1035,9 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     if (journal != nullptr) {
         file = TTransferJournal::DescribeFile(ATask.fSource);
         if (file)
-            journal->NoteSending(ATask.fItemID, *file, false);
+            journal->NoteSending(ATask.fItemID, *file,
+                file->size > kOverlappedUploadSize ? TTransferJournal::TNoteSync::Soon
+                                                   : TTransferJournal::TNoteSync::WithNext);
     }
     // The upload before this one, whose finished note is still being synced,
     // is finished once this one is sent (Execute): the worker does not wait

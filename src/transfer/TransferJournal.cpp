@@ -210,7 +210,7 @@ bool TTransferJournal::OpenForAppend()
 }
 
 quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
-    const std::function<void()>& ANoted, bool AWait)
+    const std::function<void()>& ANoted, TNoteSync ASync)
 {
     journalHook(AKind, ATaskID, true);
     quint64 seq = 0;
@@ -230,7 +230,11 @@ quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 A
         seq = ++writtenSeq_;
         ANoted();  // may take the record's mark (writtenSeq_)
     }
-    if (!AWait) {
+    if (ASync == TNoteSync::WithNext) {
+        journalHook(AKind, ATaskID, false);
+        return seq;
+    }
+    if (ASync == TNoteSync::Soon) {
         // Synced beside the caller's work; the next note that waits finds it
         // done or syncs both.
         {
@@ -317,7 +321,7 @@ void TTransferJournal::WriteFailed()
     }
 }
 
-bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait)
+bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, TNoteSync ASync)
 {
     return Append(
                journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
@@ -325,7 +329,7 @@ bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool 
                    finished_.remove(ATaskID);
                    sent_.insert(ATaskID, AFile);
                },
-               AWait)
+               ASync)
         != 0;
 }
 
@@ -337,7 +341,7 @@ bool TTransferJournal::NoteFinished(qint32 ATaskID)
                    sent_.remove(ATaskID);
                    finished_.insert(ATaskID, writtenSeq_);
                },
-               true)
+               TNoteSync::Wait)
         != 0;
 }
 
@@ -349,7 +353,7 @@ quint64 TTransferJournal::NoteFinishedSyncLater(qint32 ATaskID)
             sent_.remove(ATaskID);
             finished_.insert(ATaskID, writtenSeq_);
         },
-        false);
+        TNoteSync::Soon);
 }
 
 bool TTransferJournal::IsSynced(quint64 AMark) const

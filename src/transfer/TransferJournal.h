@@ -69,13 +69,16 @@ public:
     // The folder with a trailing "/".
     QString Folder() const { return folder_; }
 
+    // When a note is on the disk: before the call returns (Wait); synced
+    // beside the caller's work (Soon); by the sync of a later note
+    // (WithNext). A killed program keeps written records either way.
+    enum class TNoteSync { Wait, Soon, WithNext };
     // Each returns once the record is on the disk; false when it could not
-    // be written (logged). NoteSending without AWait returns once the
-    // record is written and has it synced beside the caller's work (a
-    // transfer takes longer than a sync): the record matters only once the
-    // server has the whole file, and NoteFinished, which always waits, syncs
-    // it at the latest. A killed program keeps written records either way.
-    bool NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait = true);
+    // be written (logged). A sent-file note matters only once the server
+    // has the whole file, and the finished note that follows syncs it at
+    // the latest: it may be synced beside a long transfer (Soon) or with
+    // the finished note of a short one (WithNext).
+    bool NoteSending(qint32 ATaskID, const TSentFile& AFile, TNoteSync ASync = TNoteSync::Wait);
     bool NoteFinished(qint32 ATaskID);
     // NoteFinished for a caller with other work to do meanwhile: returns
     // once the record is written (a killed program keeps it), its sync
@@ -125,11 +128,11 @@ public:
 
 private:
     void Load();
-    // Writes the record and runs ANoted (under mutex_); with AWait waits
-    // until the record is on the disk, else has the syncer sync it. Returns
-    // the record's mark, 0 when it could not be written or synced.
+    // Writes the record and runs ANoted (under mutex_), then has it synced
+    // as ASync says. Returns the record's mark, 0 when it could not be
+    // written (or, waited for, synced).
     quint64 Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
-        const std::function<void()>& ANoted, bool AWait);
+        const std::function<void()>& ANoted, TNoteSync ASync);
     void SyncLoop();  // the syncer thread
     bool SyncUpTo(quint64 ASeq);
     void MarkSynced(quint64 ASeq);

@@ -159,8 +159,9 @@ TEST(TransferJournal, ForgettingEmptiesTheFileOrWritesItAnewPrivateToTheUser)
 }
 
 // Workers note their uploads at once, some waiting for the sync, some
-// waiting later (the next task made ready meanwhile): every call returns,
-// each reports its record on the disk, and the file holds them all.
+// waiting later (the next task made ready meanwhile), sent-file notes synced
+// beside or with the finished note: every call returns, each finished note
+// is on the disk once waited for, and the file holds them all.
 TEST(TransferJournal, NotesOfManyThreadsShareSyncsAndAreAllKept)
 {
     QTemporaryDir folder;
@@ -174,7 +175,9 @@ TEST(TransferJournal, NotesOfManyThreadsShareSyncsAndAreAllKept)
             threads.emplace_back([&, t] {
                 for (int i = 0; i < kEach; ++i) {
                     const qint32 id = t * 1000 + i;
-                    if (!journal.NoteSending(id, journalTestFile(id, "many"), false))
+                    if (!journal.NoteSending(id, journalTestFile(id, "many"),
+                            i % 3 == 0 ? TTransferJournal::TNoteSync::WithNext
+                                       : TTransferJournal::TNoteSync::Soon))
                         ++failures;
                     if (i % 2 == 0) {
                         if (!journal.NoteFinished(id))
@@ -184,6 +187,8 @@ TEST(TransferJournal, NotesOfManyThreadsShareSyncsAndAreAllKept)
                         if (mark == 0 || !journal.WaitSynced(mark))
                             ++failures;
                     }
+                    if (!journal.FinishedOnDisk(id))
+                        ++failures;
                 }
             });
         for (auto& thread : threads)
