@@ -1641,7 +1641,8 @@ function tb_task_file_upload()
     array_pop($segments);
     foreach ($segments as $segment) {
         $next = $dir . '/' . $segment;
-        if (!is_dir($next) && !@mkdir($next, 0755)) {
+        // Another upload into the same new folder may make it first.
+        if (!is_dir($next) && !@mkdir($next, 0755) && !is_dir($next)) {
             tb_file_reply(22, 'Cannot create the folder ' . $segment);
         }
         $dir = realpath($next);
