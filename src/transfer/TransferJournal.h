@@ -120,9 +120,9 @@ public:
     static std::optional<TSentFile> DescribeFile(const QString& AFileName);
 
     // What a test may stop the program at: ABefore true just before a record
-    // is written, false right after it is on the disk. Calls are made only
-    // in builds with test hooks (TB_TEST_HOOKS); elsewhere setting it does
-    // nothing.
+    // is written, false right after it is written (and, for a note waited
+    // for, on the disk). Calls are made only in builds with test hooks
+    // (TB_TEST_HOOKS); elsewhere setting it does nothing.
     using TWriteHook = std::function<void(char AKind, qint32 ATaskID, bool ABefore)>;
     static void SetWriteHook(TWriteHook AHook);
 
