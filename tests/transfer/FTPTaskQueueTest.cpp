@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,8 @@ public:
     }
     bool NeedOverwriteConfirmation(const QString& AFileName) override
     {
+        if (onQuestion)
+            onQuestion();
         questions << AFileName;
         questionOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         return answer;
@@ -115,6 +118,7 @@ public:
     int storedAnswer = -1;  // -1: none remembered, 0: keep, 1: overwrite
     bool answer = false;
     QStringList questions;
+    std::function<void()> onQuestion;  // as a question is asked
     bool questionOnMainThread = false;
     int uploadsFinished = 0;
     int idle = 0;
@@ -502,6 +506,40 @@ TEST_F(FTPTaskQueue, AnUploadLeavesTheListOnlyOnceItsFinishedNoteIsOnTheDisk)
         EXPECT_FALSE(list.largeLanded[id] && i < large) << "kept until the large file landed";
     }
     EXPECT_EQ(list.TaskCount(), 0);
+}
+
+// The upload before one whose target exists is finished before the user is
+// asked whether to overwrite: it does not wait for their answer.
+TEST_F(FTPTaskQueue, TheUploadBeforeAnOverwriteQuestionIsFinishedFirst)
+{
+    QTemporaryDir data;
+    TJournalledTaskList list(data.path());
+    owner_.list = &list;
+    owner_.answer = true;
+    auto config = MakeConfig(VsftpdSettings(1));
+    owner_.held = true;
+    const QString firstName = QStringLiteral("q0.bin");
+    const QString secondName = QStringLiteral("q1.bin");
+    const QByteArray first = RandomBytes(20000);
+    const QByteArray second = RandomBytes(30000);
+    const qint32 firstID = config->AddUploadTask(Local(firstName, first), Remote(firstName),
+        TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    ASSERT_GT(firstID, 0);
+    QDir().mkpath(OnDisk(QString()));
+    WriteAll(OnDisk(secondName), "the earlier file");
+    ASSERT_GT(config->AddUploadTask(Local(secondName, second), Remote(secondName),
+                  TTaskPriority::ttpNormal, {}, {}, nullptr, false),
+        0);
+    bool firstListedAtTheQuestion = true;
+    owner_.onQuestion = [&] { firstListedAtTheQuestion = list.Contains(firstID); };
+    owner_.held = false;
+    ASSERT_TRUE(WaitFor([&] { return config->TaskCount() == 0; }))
+        << owner_.Log().join(QLatin1Char('\n')).toStdString();
+    config.reset();
+    EXPECT_EQ(owner_.questions.size(), 1);
+    EXPECT_FALSE(firstListedAtTheQuestion);
+    EXPECT_EQ(ReadAll(OnDisk(firstName)), first);
+    EXPECT_EQ(ReadAll(OnDisk(secondName)), second);
 }
 
 TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)
