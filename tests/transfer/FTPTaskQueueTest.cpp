@@ -707,8 +707,10 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
+        // Outlives the queue: the restarted task may fail once more before
+        // the queue's workers are gone.
         std::atomic<int> errors{0};
+        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
         const qint32 id = c.add(*config);
         ASSERT_GT(id, 0);
         config->FindTask(id)->OnTaskError = [&errors](TFTPTaskItem*) { ++errors; };
