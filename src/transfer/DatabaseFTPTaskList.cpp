@@ -10,10 +10,42 @@
 #include <QtCore/QStringList>
 
 #include <atomic>
+#include <charconv>
 
 namespace tb {
 
 namespace {
+
+// Appends AText as the body of a MySQL string literal: a text with nothing
+// to escape (most paths) goes in as it is, any other the escaped way.
+void appendTaskDbEscaped(QString& AOut, QStringView AText)
+{
+    for (const QChar c : AText) {
+        switch (c.unicode()) {
+        case 0:
+        case 8:
+        case 9:
+        case 10:
+        case 13:
+        case '"':
+        case '\'':
+        case '\\':
+        case '*':  // of a prefix macro, which the escaping changes
+            AOut += EscapeMySQLString(AText.toString());
+            return;
+        default:
+            break;
+        }
+    }
+    AOut += AText;
+}
+
+void appendTaskDbNumber(QString& AOut, qint64 AValue)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, AValue).ptr;
+    AOut += QLatin1StringView(digits, end - digits);
+}
 
 // The server's "Unknown database" and "Table doesn't exist".
 constexpr unsigned kTaskDbUnknownDatabase = 1049;
@@ -332,11 +364,11 @@ void TDatabaseFTPTaskList::InsertNewTask(
             + AItem.fLastError.size());
         const auto literal = [&tuple](const QString& AText) {
             tuple += QLatin1Char('\'');
-            tuple += EscapeMySQLString(AText);
+            appendTaskDbEscaped(tuple, AText);
             tuple += QLatin1String("', ");
         };
         const auto number = [&tuple](qint64 AValue) {
-            tuple += QString::number(AValue);
+            appendTaskDbNumber(tuple, AValue);
             tuple += QLatin1String(", ");
         };
         tuple += QLatin1Char('(');

@@ -22,12 +22,18 @@
 #include <QtCore/QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace tb {
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Up to this size an upload is sent while the finished note of the one
+// before it is synced (a sync takes about as long as a small transfer);
+// before a larger one the earlier upload is finished first.
+constexpr qint64 kOverlappedUploadSize = 1024 * 1024;
 
 // A task that must end failed at once, without further tries.
 class ETaskStop : public Exception {
@@ -686,6 +692,21 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
     FParentConfig->RemoveFinishedTask(ATask);
 }
 
+void TFTPThread::FinishPendingUpload()
+{
+    if (!pendingUpload_)
+        return;
+    const TFTPTaskItemPtr task = std::move(pendingUpload_);
+    pendingUpload_.reset();
+    // A note that cannot be synced is logged by the journal; the upload
+    // itself was confirmed.
+    if (TTransferJournal* journal = journalOf(FParentConfig->Owner()))
+        journal->WaitSynced(pendingUploadMark_);
+    pendingUploadMark_ = 0;
+    FinishTask(task);
+    FParentConfig->CheckUploadsFinished();
+}
+
 void TFTPThread::Execute()
 {
     TFTPTaskItemPtr task = TaskItem();
@@ -757,8 +778,20 @@ void TFTPThread::Execute()
                     || task->fTaskType == TTaskType::ttDelete)
                     if (TFTPTaskList* db = owner ? owner->FtpTaskList() : nullptr)
                         db->WaitTaskStored(task->fItemID, 10000);
+                finishedNoteMark_ = 0;
                 RunTask(*task);
-                FinishTask(task);
+                if (finishedNoteMark_ != 0) {
+                    // Finished once its note is on the disk: when the next
+                    // upload has been sent (or before it, see DoUpload), or
+                    // when no upload follows on this connection.
+                    FinishPendingUpload();
+                    pendingUpload_ = task;
+                    pendingUploadMark_ = finishedNoteMark_;
+                    finishedNoteMark_ = 0;
+                } else {
+                    FinishPendingUpload();
+                    FinishTask(task);
+                }
             } catch (const ETaskStop& e) {
                 HandleTaskError(task, e.message(), QStringLiteral("TFTPThread.Execute()_1"), true);
             } catch (const EFTPClientError& e) {
@@ -793,7 +826,11 @@ void TFTPThread::Execute()
                 HandleTaskError(
                     task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
             }
-            if (isUpload)
+            // The next task failed before it was sent: the one before it
+            // is finished first.
+            if (pendingUpload_ != task)
+                FinishPendingUpload();
+            if (isUpload && pendingUpload_ != task)
                 FParentConfig->CheckUploadsFinished();
             // The next task of this configuration, on the same connection.
             TFTPTaskItemPtr next;
@@ -807,6 +844,9 @@ void TFTPThread::Execute()
             }
             // Held at once: a failure below parks the task marked executing.
             task = next;
+            // Only an upload is made ready beside the sync.
+            if (!task || task->fTaskType != TTaskType::ttUpLoad)
+                FinishPendingUpload();
             // Back to the root folder, unless the task never left it.
             if (task && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                 FTP_->SetRootDir();
@@ -815,8 +855,13 @@ void TFTPThread::Execute()
         }
     } catch (const std::exception& e) {
         WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
-        if (task && task->IsExecuting())
+        if (task && task != pendingUpload_ && task->IsExecuting())
             StopTask(*task);
+    }
+    try {
+        FinishPendingUpload();
+    } catch (const std::exception& e) {
+        WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
     }
     try {
         if (!clientsLent_.load()) {
@@ -930,6 +975,15 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     // file without its end being noted: the same bytes on the server finish
     // the task without sending them again.
     if (journal != nullptr) {
+        // Confirmed by the server before, and parked since (a stop came
+        // while its end was being synced): never sent again.
+        if (journal->IsFinished(ATask.fItemID)) {
+            owner->AddToFTPLog(
+                QStringLiteral("Already on the server \"%1\": not sent again").arg(ATask.fTarget),
+                QStringLiteral("TFTPThread.Execute_Upload"));
+            ATask.fSuccessTransferFile = true;
+            return;
+        }
         if (const auto sent = journal->SentFile(ATask.fItemID);
             sent && remoteHoldsSentFile(*FTP_, ATask.fTarget, *sent)) {
             journal->NoteFinished(ATask.fItemID);
@@ -940,8 +994,11 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             return;
         }
     }
-    if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource))
+    if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource)) {
+        // A download that may take long: the upload before is finished first.
+        FinishPendingUpload();
         FetchWebSources(ATask);
+    }
     if (!QFileInfo(ATask.fSource).isFile()) {
         const QString message = QStringLiteral("File not exists \"%1\"").arg(ATask.fSource);
         owner->AddToFTPLog(message, QStringLiteral("TFTPThread.Execute_Upload"));
@@ -954,6 +1011,8 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
             if (!overwrite)
                 allowed = !FTP_->FTPFileExists(ATask.fTarget);
         } else if (FTP_->FTPFileExists(ATask.fTarget)) {
+            // Not held while the user makes up their mind.
+            FinishPendingUpload();
             const TQuestionTurn turn(FCancel);
             if (!turn.Acquired())
                 throw Exception(QStringLiteral("Stopped"));
@@ -972,15 +1031,32 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     ATask.ConvertImageIfNeed();
     // What goes to the server is noted first, so that after a crash the
     // remote file can be told from a cut one.
-    if (journal != nullptr)
-        if (const auto file = TTransferJournal::DescribeFile(ATask.fSource))
-            journal->NoteSending(ATask.fItemID, *file, false);
+    std::optional<TTransferJournal::TSentFile> file;
+    if (journal != nullptr) {
+        file = TTransferJournal::DescribeFile(ATask.fSource);
+        if (file)
+            journal->NoteSending(ATask.fItemID, *file,
+                file->size > kOverlappedUploadSize ? TTransferJournal::TNoteSync::Soon
+                                                   : TTransferJournal::TNoteSync::WithNext);
+    }
+    // The upload before this one, whose finished note is still being synced,
+    // is finished once this one is sent (Execute): the worker does not wait
+    // for the disk. Before a larger file it is finished first, so that it
+    // is not kept waiting for the whole transfer.
+    if (pendingUpload_
+        && (!file || file->size > kOverlappedUploadSize || journal->IsSynced(pendingUploadMark_)))
+        FinishPendingUpload();
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
     FTP_->UploadFile(ATask.fSource, ATask.fTarget);
-    // Confirmed by the server: on the disk before anything else happens.
-    if (journal != nullptr)
-        journal->NoteFinished(ATask.fItemID);
+    // Confirmed by the server: noted before anything else happens. The
+    // worker makes its next task ready while the note is synced; the task
+    // is finished (FinishPendingUpload) once it is on the disk.
+    if (journal != nullptr) {
+        finishedNoteMark_ = journal->NoteFinishedSyncLater(ATask.fItemID);
+        if (finishedNoteMark_ == 0)
+            journal->NoteFinished(ATask.fItemID);  // a second try, waited for
+    }
     ATask.fSuccessTransferFile = true;
 }
 

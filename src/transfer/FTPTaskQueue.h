@@ -234,6 +234,9 @@ private:
     void HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
         const QString& AContext, bool AStopTask);
     void FinishTask(const TFTPTaskItemPtr& ATask);
+    // The upload whose end the journal is still syncing (see DoUpload) is
+    // finished once that is on the disk; nothing pending does nothing.
+    void FinishPendingUpload();
     bool NeedStop(TFTPTaskItem& ATask);
     // Parks the task; a caller waiting for an immediate task gets "Stopped".
     void StopTask(TFTPTaskItem& ATask);
@@ -263,6 +266,12 @@ private:
     QString LogExceptionStr;
     int gracefulCloses_ = 0;
     QString rootDir_;  // the client's folder after its last return to the root
+    // The last upload's finished note, written and being synced while the
+    // next task is made ready and, when small, sent: the upload is finished
+    // (reported, removed from the list) only once the note is on the disk.
+    quint64 finishedNoteMark_ = 0;  // of the task being run (DoUpload)
+    TFTPTaskItemPtr pendingUpload_;
+    quint64 pendingUploadMark_ = 0;
     // A main-thread call given up while it ran may still use the clients:
     // they are then left to the destructor.
     std::atomic<bool> clientsLent_{false};

@@ -116,14 +116,20 @@ TTransferJournal::~TTransferJournal()
 void TTransferJournal::SyncLoop()
 {
     std::unique_lock lock(syncWantMutex_);
+    // A sync that failed is tried again for the next note, not at once: a
+    // disk that refuses would otherwise keep this thread busy. The note's
+    // waiter syncs (and logs) itself.
+    quint64 failed = 0;
     for (;;) {
-        syncWanted_.wait(lock, [this] { return stopSyncer_ || syncWant_ > syncedSeq_.load(); });
+        syncWanted_.wait(lock,
+            [&] { return stopSyncer_ || (syncWant_ > syncedSeq_.load() && syncWant_ != failed); });
         if (stopSyncer_)
             return;
         const quint64 want = syncWant_;
         lock.unlock();
-        SyncUpTo(want);
+        const bool synced = SyncUpTo(want);
         lock.lock();
+        failed = synced ? 0 : want;
     }
 }
 
@@ -167,7 +173,7 @@ void TTransferJournal::Load()
                 sent_.insert(id, sent);
         } else {
             sent_.remove(id);
-            finished_.insert(id);
+            finished_.insert(id, 0);
         }
         ++fileRecords_;
         at += size;
@@ -203,8 +209,8 @@ bool TTransferJournal::OpenForAppend()
     return true;
 }
 
-bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
-    const std::function<void()>& ANoted, bool AWait)
+quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+    const std::function<void()>& ANoted, TNoteSync ASync)
 {
     journalHook(AKind, ATaskID, true);
     quint64 seq = 0;
@@ -217,14 +223,18 @@ bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATas
         }
         if (file_ < 0 || !WriteWholeBuffer(file_, ARecord, writeOffset_)) {
             WriteFailed();
-            return false;
+            return 0;
         }
         ++fileRecords_;
         writeOffset_ += ARecord.size();
-        ANoted();
         seq = ++writtenSeq_;
+        ANoted();  // may take the record's mark (writtenSeq_)
     }
-    if (!AWait) {
+    if (ASync == TNoteSync::WithNext) {
+        journalHook(AKind, ATaskID, false);
+        return seq;
+    }
+    if (ASync == TNoteSync::Soon) {
         // Synced beside the caller's work; the next note that waits finds it
         // done or syncs both.
         {
@@ -233,24 +243,39 @@ bool TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 ATas
         }
         syncWanted_.notify_one();
         journalHook(AKind, ATaskID, false);
-        return true;
+        return seq;
     }
-    if (!SyncUpTo(seq)) {
-        std::lock_guard lock(mutex_);
-        WriteFailed();
-        return false;
-    }
+    if (!WaitSynced(seq))
+        return 0;
     journalHook(AKind, ATaskID, false);
-    return true;
+    return seq;
+}
+
+bool TTransferJournal::WaitSynced(quint64 AMark)
+{
+    if (SyncUpTo(AMark))
+        return true;
+    std::lock_guard lock(mutex_);
+    WriteFailed();
+    return false;
 }
 
 bool TTransferJournal::SyncUpTo(quint64 ASeq)
 {
-    // A sync covers every record written before it began: a note already
-    // covered by another thread's sync waits for nothing. Syncs of several
-    // threads run side by side (the disk merges them).
-    if (syncedSeq_.load() >= ASeq)
-        return true;
+    // Group commit: one sync runs at a time and covers every record written
+    // before it began. A note written while a sync runs waits for it, and
+    // the notes that gathered meanwhile share the next one: the disk sees
+    // one flush for them instead of one each.
+    std::unique_lock syncing(syncRunMutex_);
+    for (;;) {
+        if (syncedSeq_.load() >= ASeq)
+            return true;
+        if (!syncRunning_)
+            break;
+        syncRunDone_.wait(syncing);
+    }
+    syncRunning_ = true;
+    syncing.unlock();
     int file = -1;
     quint64 target = 0;
     {
@@ -259,13 +284,19 @@ bool TTransferJournal::SyncUpTo(quint64 ASeq)
             file = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
         target = writtenSeq_;
     }
-    if (file < 0)
-        return syncedSeq_.load() >= ASeq;  // written anew (synced) meanwhile
-    const bool synced = ::fdatasync(file) == 0;
-    ::close(file);
-    if (synced)
-        MarkSynced(target);
-    return synced;
+    bool synced = false;
+    if (file >= 0) {
+        synced = ::fdatasync(file) == 0;
+        ::close(file);
+        if (synced)
+            MarkSynced(target);
+    }
+    syncing.lock();
+    syncRunning_ = false;
+    syncing.unlock();
+    syncRunDone_.notify_all();
+    // Without a descriptor the file was written anew (synced) meanwhile.
+    return synced || syncedSeq_.load() >= ASeq;
 }
 
 void TTransferJournal::MarkSynced(quint64 ASeq)
@@ -290,26 +321,44 @@ void TTransferJournal::WriteFailed()
     }
 }
 
-bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait)
+bool TTransferJournal::NoteSending(qint32 ATaskID, const TSentFile& AFile, TNoteSync ASync)
 {
     return Append(
-        journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
-        [&] {
-            finished_.remove(ATaskID);
-            sent_.insert(ATaskID, AFile);
-        },
-        AWait);
+               journalRecord(kJournalSent, ATaskID, &AFile), kJournalSent, ATaskID,
+               [&] {
+                   finished_.remove(ATaskID);
+                   sent_.insert(ATaskID, AFile);
+               },
+               ASync)
+        != 0;
 }
 
 bool TTransferJournal::NoteFinished(qint32 ATaskID)
 {
     return Append(
+               journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
+               [&] {
+                   sent_.remove(ATaskID);
+                   finished_.insert(ATaskID, writtenSeq_);
+               },
+               TNoteSync::Wait)
+        != 0;
+}
+
+quint64 TTransferJournal::NoteFinishedSyncLater(qint32 ATaskID)
+{
+    return Append(
         journalRecord(kJournalFinished, ATaskID, nullptr), kJournalFinished, ATaskID,
         [&] {
             sent_.remove(ATaskID);
-            finished_.insert(ATaskID);
+            finished_.insert(ATaskID, writtenSeq_);
         },
-        true);
+        TNoteSync::Soon);
+}
+
+bool TTransferJournal::IsSynced(quint64 AMark) const
+{
+    return syncedSeq_.load() >= AMark;
 }
 
 std::optional<TTransferJournal::TSentFile> TTransferJournal::SentFile(qint32 ATaskID) const
@@ -327,12 +376,19 @@ bool TTransferJournal::IsFinished(qint32 ATaskID) const
     return finished_.contains(ATaskID);
 }
 
+bool TTransferJournal::FinishedOnDisk(qint32 ATaskID) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = finished_.constFind(ATaskID);
+    return found != finished_.constEnd() && IsSynced(found.value());
+}
+
 QList<qint32> TTransferJournal::FinishedIDs() const
 {
     QList<qint32> ids;
     {
         std::lock_guard lock(mutex_);
-        ids = QList<qint32>(finished_.cbegin(), finished_.cend());
+        ids = finished_.keys();
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -408,7 +464,7 @@ bool TTransferJournal::TruncateLocked()
 
 QByteArray TTransferJournal::Snapshot() const
 {
-    QList<qint32> ids(finished_.cbegin(), finished_.cend());
+    QList<qint32> ids = finished_.keys();
     std::sort(ids.begin(), ids.end());
     QByteArray out;
     for (const qint32 id : std::as_const(ids))

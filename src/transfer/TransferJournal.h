@@ -5,7 +5,10 @@
 // Before a worker sends a file it notes the task id with the size and the
 // SHA-256 digest of the exact bytes it sends (after conversion); once the
 // server has confirmed an upload or a deletion it notes the task finished.
-// Each note is synced before the call returns.
+// Each note is on the disk before what depends on it happens: synced before
+// the call returns, or before the caller goes on with its task
+// (NoteFinishedSyncLater, WaitSynced). One sync runs at a time and covers
+// every note written before it, so notes of several workers share syncs.
 //
 // At the next start the finished ids leave the task database
 // (RemoveJournalledFinishedTasks) before the unfinished tasks are counted,
@@ -30,7 +33,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <atomic>
@@ -67,18 +69,34 @@ public:
     // The folder with a trailing "/".
     QString Folder() const { return folder_; }
 
+    // When a note is on the disk: before the call returns (Wait); synced
+    // beside the caller's work (Soon); by the sync of a later note
+    // (WithNext). A killed program keeps written records either way.
+    enum class TNoteSync { Wait, Soon, WithNext };
     // Each returns once the record is on the disk; false when it could not
-    // be written (logged). NoteSending without AWait returns once the
-    // record is written and has it synced beside the caller's work (a
-    // transfer takes longer than a sync): the record matters only once the
-    // server has the whole file, and NoteFinished, which always waits, syncs
-    // it at the latest. A killed program keeps written records either way.
-    bool NoteSending(qint32 ATaskID, const TSentFile& AFile, bool AWait = true);
+    // be written (logged). A sent-file note matters only once the server
+    // has the whole file, and the finished note that follows syncs it at
+    // the latest: it may be synced beside a long transfer (Soon) or with
+    // the finished note of a short one (WithNext).
+    bool NoteSending(qint32 ATaskID, const TSentFile& AFile, TNoteSync ASync = TNoteSync::Wait);
     bool NoteFinished(qint32 ATaskID);
+    // NoteFinished for a caller with other work to do meanwhile: returns
+    // once the record is written (a killed program keeps it), its sync
+    // begun; 0 when it could not be written, else the mark that
+    // WaitSynced waits for. Whatever depends on the task being finished
+    // waits for it first.
+    quint64 NoteFinishedSyncLater(qint32 ATaskID);
+    // True once every record up to the mark is on the disk (a sync of its
+    // own when none has covered it yet); false when that failed (logged).
+    bool WaitSynced(quint64 AMark);
+    // Whether the records up to the mark are on the disk, without waiting.
+    bool IsSynced(quint64 AMark) const;
 
     // The file noted as being sent for a task not noted finished.
     std::optional<TSentFile> SentFile(qint32 ATaskID) const;
     bool IsFinished(qint32 ATaskID) const;
+    // Noted finished, and that note on the disk.
+    bool FinishedOnDisk(qint32 ATaskID) const;
     // In id order.
     QList<qint32> FinishedIDs() const;
     // Every task noted sent or finished, in id order.
@@ -106,18 +124,19 @@ public:
     static TSentFile DescribeBytes(const QByteArray& AData);
 
     // What a test may stop the program at: ABefore true just before a record
-    // is written, false right after it is on the disk. Calls are made only
-    // in builds with test hooks (TB_TEST_HOOKS); elsewhere setting it does
-    // nothing.
+    // is written, false right after it is written (and, for a note waited
+    // for, on the disk). Calls are made only in builds with test hooks
+    // (TB_TEST_HOOKS); elsewhere setting it does nothing.
     using TWriteHook = std::function<void(char AKind, qint32 ATaskID, bool ABefore)>;
     static void SetWriteHook(TWriteHook AHook);
 
 private:
     void Load();
-    // Writes the record, runs ANoted (under mutex_) and waits until the
-    // record is on the disk.
-    bool Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
-        const std::function<void()>& ANoted, bool AWait);
+    // Writes the record and runs ANoted (under mutex_), then has it synced
+    // as ASync says. Returns the record's mark, 0 when it could not be
+    // written (or, waited for, synced).
+    quint64 Append(const QByteArray& ARecord, char AKind, qint32 ATaskID,
+        const std::function<void()>& ANoted, TNoteSync ASync);
     void SyncLoop();  // the syncer thread
     bool SyncUpTo(quint64 ASeq);
     void MarkSynced(quint64 ASeq);
@@ -140,8 +159,13 @@ private:
     quint64 syncWant_ = 0;  // what the syncer is asked to reach
     bool stopSyncer_ = false;
     std::thread syncer_;
+    // One sync at a time (SyncUpTo); the others wait for it to end.
+    std::mutex syncRunMutex_;
+    std::condition_variable syncRunDone_;
+    bool syncRunning_ = false;
     QHash<qint32, TSentFile> sent_;  // noted sent, not finished
-    QSet<qint32> finished_;
+    // Noted finished, with the mark of the note (0: read from the file).
+    QHash<qint32, quint64> finished_;
     int fileRecords_ = 0;
     bool writeFailedSaid_ = false;
 };

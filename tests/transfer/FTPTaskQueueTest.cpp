@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,8 @@ public:
     }
     bool NeedOverwriteConfirmation(const QString& AFileName) override
     {
+        if (onQuestion)
+            onQuestion();
         questions << AFileName;
         questionOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         return answer;
@@ -115,6 +118,7 @@ public:
     int storedAnswer = -1;  // -1: none remembered, 0: keep, 1: overwrite
     bool answer = false;
     QStringList questions;
+    std::function<void()> onQuestion;  // as a question is asked
     bool questionOnMainThread = false;
     int uploadsFinished = 0;
     int idle = 0;
@@ -377,7 +381,8 @@ TEST_F(FTPTaskQueue, FiftyUploadsLandWithAtMostThreeSessionsAndOneInBulkMode)
 // An upload an earlier try (or a killed run) noted as sent is compared with
 // the remote file first: the same bytes there finish it without sending them
 // again; a cut file, other bytes of the same size or no file at all are sent.
-// Every upload ends noted as finished.
+// One noted finished already (confirmed, then parked by a stop) is not sent
+// at all. Every upload ends noted as finished.
 TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsBytes)
 {
     QTemporaryDir data;
@@ -388,9 +393,11 @@ TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsByte
         const char* what;
         int remote;  // 0 none, 1 the same bytes, 2 cut, 3 one byte changed
         int uploads;
+        bool finished = false;  // noted finished as well
     };
     const TCase cases[] = {{"the same bytes are there", 1, 0}, {"a cut file is there", 2, 1},
-        {"other bytes of the same size", 3, 1}, {"no file is there", 0, 1}};
+        {"other bytes of the same size", 3, 1}, {"no file is there", 0, 1},
+        {"noted finished before", 0, 0, true}};
     const qsizetype logBefore = ReadAll(Env("TB_TEST_FTP_LOG")).size();
     auto config = MakeConfig(VsftpdSettings(2));
     owner_.held = true;
@@ -411,6 +418,8 @@ TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsByte
             local, Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
         ASSERT_GT(id, 0);
         list.journal.NoteSending(id, *TTransferJournal::DescribeFile(local));
+        if (cases[i].finished)
+            list.journal.NoteFinished(id);
         sent.emplace_back(id, bytes);
     }
     owner_.held = false;
@@ -420,7 +429,10 @@ TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsByte
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].what);
         const QString name = QStringLiteral("n%1.bin").arg(i);
-        EXPECT_EQ(ReadAll(OnDisk(name)), sent[size_t(i)].second);
+        if (cases[i].finished)
+            EXPECT_FALSE(QFileInfo::exists(OnDisk(name)));
+        else
+            EXPECT_EQ(ReadAll(OnDisk(name)), sent[size_t(i)].second);
         EXPECT_EQ(log.count(QStringLiteral("OK UPLOAD: Client \"127.0.0.1\", \"/%1\", %2 bytes")
                                 .arg(Remote(name))
                                 .arg(sent[size_t(i)].second.size())),
@@ -429,6 +441,105 @@ TEST_F(FTPTaskQueue, AnUploadNotedAsSentIsSentAgainOnlyWhenTheServerLacksItsByte
         EXPECT_FALSE(list.journal.SentFile(sent[size_t(i)].first).has_value());
     }
     EXPECT_EQ(list.TaskCount(), 0);
+}
+
+// A worker sends its next small upload while the finished note of the one
+// before is synced, and finishes that one (out of the list and the
+// database, reported) only once the note is on the disk; before a large
+// file it finishes the one before first. The last upload finishes with no
+// task after it.
+TEST_F(FTPTaskQueue, AnUploadLeavesTheListOnlyOnceItsFinishedNoteIsOnTheDisk)
+{
+    // What the journal and the server hold when a task leaves the list.
+    class TWatchedList : public TJournalledTaskList {
+    public:
+        using TJournalledTaskList::TJournalledTaskList;
+        void DeleteTask(qint32 ATaskID) override
+        {
+            {
+                std::lock_guard lock(mutex);
+                onDisk[ATaskID] = journal.FinishedOnDisk(ATaskID);
+                largeLanded[ATaskID] = QFileInfo(largeOnServer).size() == largeSize;
+            }
+            TJournalledTaskList::DeleteTask(ATaskID);
+        }
+        std::mutex mutex;
+        std::map<qint32, bool> onDisk;
+        std::map<qint32, bool> largeLanded;
+        QString largeOnServer;
+        qint64 largeSize = 0;
+    };
+    QTemporaryDir data;
+    TWatchedList list(data.path());
+    owner_.list = &list;
+    owner_.storedAnswer = 1;
+    auto config = MakeConfig(VsftpdSettings(1));
+    owner_.held = true;
+    const std::vector<int> sizes = {30000, 40000, 3 * 1024 * 1024, 50000, 60000};
+    const int large = 2;
+    std::vector<std::pair<qint32, QByteArray>> sent;
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        const QString name = QStringLiteral("o%1.bin").arg(i);
+        const QByteArray bytes = RandomBytes(sizes[size_t(i)]);
+        if (i == large) {
+            list.largeOnServer = OnDisk(name);
+            list.largeSize = bytes.size();
+        }
+        const qint32 id = config->AddUploadTask(
+            Local(name, bytes), Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+        ASSERT_GT(id, 0);
+        sent.emplace_back(id, bytes);
+    }
+    owner_.held = false;
+    ASSERT_TRUE(WaitFor([&] { return config->TaskCount() == 0 && owner_.uploadsFinished > 0; }))
+        << config->TaskCount() << " tasks left\n"
+        << owner_.Log().join(QLatin1Char('\n')).toStdString();
+    config.reset();
+    EXPECT_EQ(owner_.uploadsFinished, 1);
+    std::lock_guard lock(list.mutex);
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        SCOPED_TRACE(i);
+        const qint32 id = sent[size_t(i)].first;
+        EXPECT_EQ(ReadAll(OnDisk(QStringLiteral("o%1.bin").arg(i))), sent[size_t(i)].second);
+        ASSERT_EQ(list.onDisk.count(id), 1u);
+        EXPECT_TRUE(list.onDisk[id]) << "left the list before its note was on the disk";
+        EXPECT_FALSE(list.largeLanded[id] && i < large) << "kept until the large file landed";
+    }
+    EXPECT_EQ(list.TaskCount(), 0);
+}
+
+// The upload before one whose target exists is finished before the user is
+// asked whether to overwrite: it does not wait for their answer.
+TEST_F(FTPTaskQueue, TheUploadBeforeAnOverwriteQuestionIsFinishedFirst)
+{
+    QTemporaryDir data;
+    TJournalledTaskList list(data.path());
+    owner_.list = &list;
+    owner_.answer = true;
+    auto config = MakeConfig(VsftpdSettings(1));
+    owner_.held = true;
+    const QString firstName = QStringLiteral("q0.bin");
+    const QString secondName = QStringLiteral("q1.bin");
+    const QByteArray first = RandomBytes(20000);
+    const QByteArray second = RandomBytes(30000);
+    const qint32 firstID = config->AddUploadTask(Local(firstName, first), Remote(firstName),
+        TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+    ASSERT_GT(firstID, 0);
+    QDir().mkpath(OnDisk(QString()));
+    WriteAll(OnDisk(secondName), "the earlier file");
+    ASSERT_GT(config->AddUploadTask(Local(secondName, second), Remote(secondName),
+                  TTaskPriority::ttpNormal, {}, {}, nullptr, false),
+        0);
+    bool firstListedAtTheQuestion = true;
+    owner_.onQuestion = [&] { firstListedAtTheQuestion = list.Contains(firstID); };
+    owner_.held = false;
+    ASSERT_TRUE(WaitFor([&] { return config->TaskCount() == 0; }))
+        << owner_.Log().join(QLatin1Char('\n')).toStdString();
+    config.reset();
+    EXPECT_EQ(owner_.questions.size(), 1);
+    EXPECT_FALSE(firstListedAtTheQuestion);
+    EXPECT_EQ(ReadAll(OnDisk(firstName)), first);
+    EXPECT_EQ(ReadAll(OnDisk(secondName)), second);
 }
 
 TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)
@@ -446,7 +557,7 @@ TEST_F(FTPTaskQueue, UploadsOverSftpLandToo)
             {}, nullptr, false);
     }
     ASSERT_TRUE(Drained(*config));
-    EXPECT_EQ(config->TaskCount(), 0);
+    EXPECT_EQ(config->TaskCount(), 0) << owner_.Log().join(QLatin1Char('\n')).toStdString();
     for (const auto& [name, data] : sent)
         EXPECT_EQ(ReadAll(OnDisk(name)), data) << name.toStdString();
 }
@@ -596,8 +707,10 @@ TEST_F(FTPTaskQueue, FailuresStopATaskAtOnceAfterItsOwnLimitOrAfterTenTries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
+        // Outlives the queue: the restarted task may fail once more before
+        // the queue's workers are gone.
         std::atomic<int> errors{0};
+        auto config = MakeConfig(c.faultServer ? FaultServerSettings() : VsftpdSettings(1), false);
         const qint32 id = c.add(*config);
         ASSERT_GT(id, 0);
         config->FindTask(id)->OnTaskError = [&errors](TFTPTaskItem*) { ++errors; };

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace tb::transfertest {
@@ -152,6 +156,50 @@ TEST(TransferJournal, ForgettingEmptiesTheFileOrWritesItAnewPrivateToTheUser)
     EXPECT_EQ(journal.TaskCount(), 0);
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_EQ(TTransferJournal(folder).TaskCount(), 0);
+}
+
+// Workers note their uploads at once, some waiting for the sync, some
+// waiting later (the next task made ready meanwhile), sent-file notes synced
+// beside or with the finished note: every call returns, each finished note
+// is on the disk once waited for, and the file holds them all.
+TEST(TransferJournal, NotesOfManyThreadsShareSyncsAndAreAllKept)
+{
+    QTemporaryDir folder;
+    constexpr int kThreads = 6;
+    constexpr int kEach = 60;
+    std::atomic<int> failures{0};
+    {
+        TTransferJournal journal(folder.path());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const qint32 id = t * 1000 + i;
+                    if (!journal.NoteSending(id, journalTestFile(id, "many"),
+                            i % 3 == 0 ? TTransferJournal::TNoteSync::WithNext
+                                       : TTransferJournal::TNoteSync::Soon))
+                        ++failures;
+                    if (i % 2 == 0) {
+                        if (!journal.NoteFinished(id))
+                            ++failures;
+                    } else {
+                        const quint64 mark = journal.NoteFinishedSyncLater(id);
+                        if (mark == 0 || !journal.WaitSynced(mark))
+                            ++failures;
+                    }
+                    if (!journal.FinishedOnDisk(id))
+                        ++failures;
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(journal.FileRecordCount(), 2 * kThreads * kEach);
+    }
+    TTransferJournal reopened(folder.path());
+    EXPECT_EQ(reopened.FinishedIDs().size(), kThreads * kEach);
+    EXPECT_EQ(reopened.TaskCount(), kThreads * kEach);
+    EXPECT_TRUE(reopened.IsFinished(5 * 1000 + kEach - 1));
 }
 
 }  // namespace tb::transfertest
