@@ -336,7 +336,8 @@ QString THttpTaskExecuteThread::Upload(TKqHTTP& AHttp)
         }
         // Noted before the request goes out, so that a restart asks first.
         if (FInput.Journal != nullptr)
-            FInput.Journal->NoteSending(FInput.JournalID, sending, false);
+            FInput.Journal->NoteSending(
+                FInput.JournalID, sending, TTransferJournal::TNoteSync::Soon);
         form.AddFile(QStringLiteral("file"), QFileInfo(local).fileName(), bytes);
     }
     const QString reply = QString::fromUtf8(BridgeSend(AHttp, FInput.Url, &form));
