@@ -11,6 +11,7 @@
 #include "importexport/SharedExportTypes.h"
 #include "importexport/catalog/ModelExportDataCategory.h"
 
+#include "app/StringConstants.h"
 #include "db/LocalCopyHooks.h"
 #include "db/TbConnectionHooks.h"
 #include "model/SharedModelGetDataBase.h"
@@ -100,6 +101,17 @@ protected:
         PortionAtCall.append(Recorder ? int(Recorder->Calls.size()) : -1);
         TModelExportDataCategory::RefreshModelGetData(AModelGetData);
     }
+};
+
+// A test shop whose column captions are the program's.
+struct TCaptionedShop {
+    explicit TCaptionedShop(test::OpenCart AVersion) : shop(AVersion)
+    {
+        shop.ci.SetFieldCaptions(constants.csFieldsCaptions());
+    }
+    ~TCaptionedShop() { shop.ci.SetFieldCaptions(nullptr); }
+    TdmStringConstants constants;
+    modeltest::Shop shop;
 };
 
 // ACount categories with ids from 1001 on: the first tenth at the top, the

@@ -21,11 +21,13 @@ protected:
     void SetUp() override
     {
         SetUserAccessService(std::make_shared<test::AllowAllUserAccess>());
-        shop_ = std::make_unique<modeltest::Shop>(GetParam());
+        captioned_ = std::make_unique<TCaptionedShop>(GetParam());
+        shop_ = &captioned_->shop;
     }
     void TearDown() override
     {
-        shop_.reset();
+        shop_ = nullptr;
+        captioned_.reset();
         SetUserAccessService(nullptr);
     }
 
@@ -38,7 +40,8 @@ protected:
     }
 
     TImportFixture f_;
-    std::unique_ptr<modeltest::Shop> shop_;
+    std::unique_ptr<TCaptionedShop> captioned_;
+    modeltest::Shop* shop_ = nullptr;
     TRecordingWriter writer_;
 };
 
