@@ -111,7 +111,8 @@ int TSharedExporterBase::ValueErrorCount() const
 
 int TSharedExporterBase::BrokenValueCount() const
 {
-    return FExportTarget == sharedexport::etCSV && FWriterToCSV ? FWriterToCSV->BrokenValueCount() : 0;
+    return FExportTarget == sharedexport::etCSV && FWriterToCSV ? FWriterToCSV->BrokenValueCount()
+                                                                : 0;
 }
 
 bool TSharedExporterBase::FileNameIsValid()
@@ -216,7 +217,8 @@ sharedexport::TExportResult TSharedExporterBase::ExecuteExport(bool AIsNeedBuild
     }
     if (FModelExportData->Canceled())
         return sharedexport::erCancel;
-    if (FUploadToFtp && FExportTarget == sharedexport::etCSV && QFileInfo::exists(WriterToCSV().FileName()))
+    if (FUploadToFtp && FExportTarget == sharedexport::etCSV
+        && QFileInfo::exists(WriterToCSV().FileName()))
         UploadFile();
     return sharedexport::erSuccess;
 }
@@ -240,10 +242,11 @@ void TSharedExporterBase::UploadFile()
         LogStr(QStringLiteral("The export file was uploaded to ") + where,
             kExporterContext + QStringLiteral(".UploadFile"));
     } catch (const std::exception& e) {
-        LogStr(QStringLiteral("Cannot upload the export file to %1: %2").arg(where, ExceptionText(e)),
+        LogStr(
+            QStringLiteral("Cannot upload the export file to %1: %2").arg(where, ExceptionText(e)),
             kExporterContext + u'.' + step);
-        FUploadWarning = QStringLiteral("The file was not uploaded to %1: %2")
-                             .arg(where, ExceptionText(e));
+        FUploadWarning =
+            QStringLiteral("The file was not uploaded to %1: %2").arg(where, ExceptionText(e));
     }
 }
 
@@ -266,7 +269,8 @@ void TSharedExporterBase::WriteConfig(TStringList& AList)
                 + kExportListBar + QString::number(int(info.FieldType)) + kExportListBar
                 + EncodeBase64(info.Expression));
     }
-    AddConfigValue(AList, QStringLiteral("expression_fields"), expressions.join(kExportEntrySeparator));
+    AddConfigValue(
+        AList, QStringLiteral("expression_fields"), expressions.join(kExportEntrySeparator));
     AddConfigValue(AList, QStringLiteral("field_captions"), captions.join(kExportEntrySeparator));
     AddConfigValue(AList, QStringLiteral("fields"), model.FieldsForExport().join(kExportListBar));
     AddConfigValue(AList, QStringLiteral("delimiter"), csv.DelimeterSetting().Delimiter);
@@ -335,8 +339,8 @@ bool TSharedExporterBase::LoadConfig(const QString& AName, bool AFromFile)
     DisablePostSettings();
     const TScopeExit unlock([this] { EnablePostSettings(); });
     try {
-        const bool found = AName.trimmed().isEmpty() ? FConfigs->LoadDefaultConfig()
-                                                     : FConfigs->LoadConfig(AName);
+        const bool found =
+            AName.trimmed().isEmpty() ? FConfigs->LoadDefaultConfig() : FConfigs->LoadConfig(AName);
         if (!found)
             return false;
         ApplyConfig(FConfigs->CurrentConfig(), AFromFile);
@@ -368,18 +372,21 @@ void TSharedExporterBase::LoadExpressionFields(const QString& AText, bool AFromF
             && exporterDecodeBase64(parts.at(3), info.Expression);
         info.FieldName = parts.value(0);
         if (!decoded || info.FieldName.trimmed().isEmpty()
-            || (kindOk && kind != sharedexport::eftSimpleExpression && kind != sharedexport::eftExtendedExpression)
+            || (kindOk && kind != sharedexport::eftSimpleExpression
+                && kind != sharedexport::eftExtendedExpression)
             || fields.Contains(info.FieldName)) {
             LogStr(QStringLiteral("Skipped the expression field entry \"%1\"").arg(entry.left(200)),
                 QStringLiteral("TSharedExporterBase.LoadConfig"));
             continue;
         }
-        info.FieldType = kindOk ? sharedexport::TExportFieldType(kind) : sharedexport::eftSimpleExpression;
+        info.FieldType =
+            kindOk ? sharedexport::TExportFieldType(kind) : sharedexport::eftSimpleExpression;
         fields.AddField(info);
         if (info.FieldType == sharedexport::eftExtendedExpression)
             carried.append(info);
     }
-    FModelExportData->MarkExtendedFieldsUnapproved(AFromFile ? carried : QList<sharedexport::TExportFieldInfo>{});
+    FModelExportData->MarkExtendedFieldsUnapproved(
+        AFromFile ? carried : QList<sharedexport::TExportFieldInfo>{});
 }
 
 void TSharedExporterBase::LoadFieldCaptions(const QString& AText)
@@ -442,7 +449,8 @@ void TSharedExporterBase::ApplyConfig(const TStringList& AList, bool AFromFile)
     model.SetExportAll(ConfigBool(AList, QStringLiteral("exportmethod"), true));
     LoadExportIds(ConfigValue(AList, QStringLiteral("exportids")));
     model.SetFieldNamesInFirstRow(ConfigBool(AList, QStringLiteral("names_in_first_row")));
-    model.SetMultipleValuesSeparator(ConfigValue(AList, QStringLiteral("multiple_values_separator")));
+    model.SetMultipleValuesSeparator(
+        ConfigValue(AList, QStringLiteral("multiple_values_separator")));
     model.SetMultipleRecordsSeparator(
         ConfigValue(AList, QStringLiteral("multiple_records_separator")));
     // The user's own formats, each stored key in place of its member.

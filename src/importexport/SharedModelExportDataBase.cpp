@@ -48,8 +48,9 @@ QString exportModelClassName(const QObject& AObject)
 {
     int status = 0;
     char* demangled = abi::__cxa_demangle(typeid(AObject).name(), nullptr, nullptr, &status);
-    QString name = status == 0 && demangled != nullptr ? QString::fromLatin1(demangled)
-                                                       : QString::fromLatin1(typeid(AObject).name());
+    QString name = status == 0 && demangled != nullptr
+        ? QString::fromLatin1(demangled)
+        : QString::fromLatin1(typeid(AObject).name());
     std::free(demangled);
     if (name.startsWith(QLatin1String("tb::")))
         name.remove(0, 4);
@@ -69,8 +70,8 @@ bool exportBlank(const QString& AText)
 // it (a DDL statement commits it first), so those are refused here.
 bool exportIsQuery(const QString& ASql)
 {
-    static const QRegularExpression lead(QStringLiteral(
-        R"(^(?:\s+|/\*.*?\*/|--[^\n]*(?:\n|$)|#[^\n]*(?:\n|$))*\(*\s*(\w+))"),
+    static const QRegularExpression lead(
+        QStringLiteral(R"(^(?:\s+|/\*.*?\*/|--[^\n]*(?:\n|$)|#[^\n]*(?:\n|$))*\(*\s*(\w+))"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = lead.match(ASql);
     if (!match.hasMatch())
@@ -102,37 +103,22 @@ QString ExportValueText(const TDataField* AField, const TFormatConverter& AConve
 {
     if (AField == nullptr || AField->isNull())
         return {};
-    switch (AField->dataType()) {
-    case ftBoolean:
+    if (AField->dataType() == ftBoolean)
         return AField->asBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte: {
+    if (AField->isIntegerType()) {
+        // In full: a BIGINT beyond 32 bits, an unsigned one beyond 63.
         const QVariant value = AField->value();
         if (value.typeId() == QMetaType::ULongLong)
             return QString::number(value.toULongLong());
         return AConverter.IntToStr(qint64(AField->asInteger()));
     }
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftExtended:
+    if (AField->isFloatType())
         return AConverter.FloatToStr(AField->asFloat());
-    case ftTime:
+    if (AField->dataType() == ftTime)
         return AConverter.TimeToStr(AField->asDateTime());
-    case ftDate:
-    case ftDateTime:
-    case ftTimeStamp:
+    if (AField->isDateTimeType() || AField->dataType() == ftTimeStamp)
         return AConverter.DateTimeToStr(AField->asDateTime());
-    default:
-        return AField->asString();
-    }
+    return AField->asString();
 }
 
 TSharedModelExportDataBase::TSharedModelExportDataBase(QObject* AOwner)
@@ -222,8 +208,14 @@ void TSharedModelExportDataBase::FillIdList(TIdList& AList)
     const QString idField = model->IdFieldName();
     model->DataFields().Add(idField);
     model->RefreshQuery();
-    for (model->First(); !model->Eof(); model->Next())
-        AList.Add(model->GetFieldValue(idField));
+    QList<qint32> ids;
+    ids.reserve(model->RecordCount());
+    for (model->First(); !model->Eof(); model->Next()) {
+        qint32 id = 0;
+        if (TIdList::IdOf(model->GetFieldValue(idField), id))
+            ids.append(id);
+    }
+    AList.AddMany(ids);
 }
 
 int TSharedModelExportDataBase::GetAllRecordsCount()
@@ -288,8 +280,8 @@ void TSharedModelExportDataBase::PrepareExpressions()
         }
         for (const QString& name : FFields.Names()) {
             const sharedexport::TExportFieldInfo* field = FFields.Find(name);
-            if (!sharedexport::IsExportFieldReadFromRow(field->FieldType) || FMacroNames.contains(name)
-                || !info->Expression.contains(name))
+            if (!sharedexport::IsExportFieldReadFromRow(field->FieldType)
+                || FMacroNames.contains(name) || !info->Expression.contains(name))
                 continue;
             FMacroNames.append(name);
             FExpressionEngine->MacroIndexNamesList().append(name);
@@ -313,6 +305,8 @@ void TSharedModelExportDataBase::FinalizeExport()
     LogStr(QStringLiteral("Finalizig export of entity ") + exportQuoted(EntityName()));
     IExportWriter* writer = FWriter;
     FWriter = nullptr;
+    FColumns.clear();
+    FPortionFields.clear();
     FExpressionEngine.reset();
     FMacroNames.clear();
     FIdCounter = -1;
@@ -403,23 +397,31 @@ void TSharedModelExportDataBase::Run()
     PrepareModelGetData(*model, ids);
     LogStr(QStringLiteral("Starting export of entity ") + exportQuoted(EntityName()));
     ReportProgress(0, int(ids.Count()));
+    FColumns.clear();
+    for (const QString& name : FFieldsForExport)
+        FColumns.append(FFields.Find(name));
     if (FFieldNamesInFirstRow) {
-        for (const QString& name : FFieldsForExport)
-            FWriter->WriteValue(FFields.Find(name)->Caption);
+        for (const sharedexport::TExportFieldInfo* info : FColumns)
+            FWriter->WriteValue(info->Caption);
     }
+    QList<qint32> portion;
     for (const qint32 id : ids.Ids()) {
         if (FCanceled)
             break;
-        model->FilterByIds().IdList().Add(id);
+        portion.append(id);
         ++FIdCounter;
         if (FIdCounter >= FPortionSize) {
+            model->FilterByIds().IdList().AddMany(portion);
+            portion.clear();
             ExportPortion(*model);
             FIdCounter = 0;
             ++FPortionCounter;
         }
     }
-    if (FIdCounter > 0 && !FCanceled)
+    if (FIdCounter > 0 && !FCanceled) {
+        model->FilterByIds().IdList().AddMany(portion);
         ExportPortion(*model);
+    }
     AfterExport(int(ids.Count()));
     FModelGetData = nullptr;
     model.reset();
@@ -429,6 +431,7 @@ void TSharedModelExportDataBase::Run()
 void TSharedModelExportDataBase::ExportPortion(TSharedModelGetDataBase& AModelGetData)
 {
     RefreshModelGetData(AModelGetData);
+    FPortionFields.clear();
     AModelGetData.First();
     int row = 0;
     if (!AModelGetData.Eof()) {
@@ -456,8 +459,8 @@ void TSharedModelExportDataBase::WriteRow(TSharedModelGetDataBase& AModelGetData
             values.append(GetFieldValue(*FFields.Find(name), AModelGetData));
         FExpressionEngine->SetMacroValuesList(values);
     }
-    for (const QString& name : FFieldsForExport)
-        FWriter->WriteValue(GetFieldValue(*FFields.Find(name), AModelGetData));
+    for (const sharedexport::TExportFieldInfo* info : FColumns)
+        FWriter->WriteValue(GetFieldValue(*info, AModelGetData));
     // The row's number in the whole run: the rows of the earlier portions
     // before it.
     ReportProgress(ARow + FPortionSize * FPortionCounter, -1);
@@ -493,7 +496,13 @@ QString TSharedModelExportDataBase::GetFieldValue(
 QString TSharedModelExportDataBase::GetTableFieldValue(
     const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow)
 {
-    return ExportValueText(ARow.GetField(AFieldInfo.FieldName), *FRegionalDataConverter);
+    if (&ARow != static_cast<IModelGetData*>(FModelGetData))
+        return ExportValueText(ARow.GetField(AFieldInfo.FieldName), *FRegionalDataConverter);
+    // The columns of a portion's rows, found once per portion.
+    auto it = FPortionFields.constFind(AFieldInfo.FieldName);
+    if (it == FPortionFields.cend())
+        it = FPortionFields.insert(AFieldInfo.FieldName, ARow.GetField(AFieldInfo.FieldName));
+    return ExportValueText(it.value(), *FRegionalDataConverter);
 }
 
 QString TSharedModelExportDataBase::GetSimpleExpressionValue(
@@ -506,7 +515,8 @@ QString TSharedModelExportDataBase::GetSimpleExpressionValue(
     return FExpressionEngine->ResultAsString();
 }
 
-bool TSharedModelExportDataBase::ExtendedFieldMayRun(const sharedexport::TExportFieldInfo& AFieldInfo)
+bool TSharedModelExportDataBase::ExtendedFieldMayRun(
+    const sharedexport::TExportFieldInfo& AFieldInfo)
 {
     if (!FExtendedAllowed)
         return false;

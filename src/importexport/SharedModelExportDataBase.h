@@ -27,6 +27,8 @@
 #include "foundation/StringList.h"
 #include "model/ConnectionInfoComponent.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -48,7 +50,8 @@ class TSharedModelGetDataBase;
 using TOnExportProgressChange = std::function<bool(int APos, int ATotal)>;
 // Asked before extended expressions that a configuration file carried are
 // used: their captions and SQL texts; true lets them run.
-using TExtendedExpressionApproval = std::function<bool(const QList<sharedexport::TExportFieldInfo>& AFields)>;
+using TExtendedExpressionApproval =
+    std::function<bool(const QList<sharedexport::TExportFieldInfo>& AFields)>;
 
 // The export models by class name, registered at start by the libraries
 // that make them (a window's GetExportModelClass names one).
@@ -147,7 +150,10 @@ public:
 
     // The extended expressions a configuration file carried, waiting for
     // the caller's approval; they do not run until it was given.
-    const QList<sharedexport::TExportFieldInfo>& UnapprovedExtendedFields() const { return FUnapproved; }
+    const QList<sharedexport::TExportFieldInfo>& UnapprovedExtendedFields() const
+    {
+        return FUnapproved;
+    }
     // Asked once per run while some wait; without it they do not run.
     void SetExtendedExpressionApproval(TExtendedExpressionApproval AApproval)
     {
@@ -183,8 +189,10 @@ protected:
     virtual void AfterWriteRow(IExportWriter&, IModelGetData&) { }
     virtual TModelGetDataClass GetModelGetDataClass() const = 0;
     std::unique_ptr<TSharedModelGetDataBase> CreateModelGetData();
-    virtual QString GetFieldValue(const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow);
-    virtual QString GetTableFieldValue(const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow);
+    virtual QString GetFieldValue(
+        const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow);
+    virtual QString GetTableFieldValue(
+        const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow);
     virtual QString GetSimpleExpressionValue(
         const sharedexport::TExportFieldInfo& AFieldInfo, IModelGetData& ARow);
     virtual QString GetExtendedExpressionValue(
@@ -207,6 +215,10 @@ private:
     bool ExtendedFieldMayRun(const sharedexport::TExportFieldInfo& AFieldInfo);
 
     TSharedModelGetDataBase* FModelGetData = nullptr;  // during a run
+    // During a run: the export columns' records, and the read model's
+    // columns of the current portion by name.
+    QList<const sharedexport::TExportFieldInfo*> FColumns;
+    QHash<QString, TDataField*> FPortionFields;
     sharedexport::TExportFields FFields;
     QStringList FFieldsForExport;
     TIdList FIdList;

@@ -6,7 +6,7 @@ namespace tb {
 
 TWriterToCSV::TWriterToCSV()
     : FDelimeterSetting(TDelimeterSetting::Create(
-          QString(GetUserFormatSettings().ListSeparator), QStringLiteral("\"")))
+        QString(GetUserFormatSettings().ListSeparator), QStringLiteral("\"")))
 {
 }
 

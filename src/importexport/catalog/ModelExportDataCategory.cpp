@@ -6,8 +6,7 @@
 
 namespace tb {
 
-TModelExportDataCategory::TModelExportDataCategory(QObject* AOwner)
-    : TOCModelExportDataBase(AOwner)
+TModelExportDataCategory::TModelExportDataCategory(QObject* AOwner) : TOCModelExportDataBase(AOwner)
 {
 }
 
@@ -47,7 +46,8 @@ void TModelExportDataCategory::FillExportFields(sharedexport::TExportFields& AFi
             const QString gap = name == ci().fnCategoryDescription_MetaKeyword()
                 ? QStringLiteral("  ")
                 : QStringLiteral(" ");
-            AFields.AddField(field, sharedexport::eftMainTable, ci().FieldCaption(name, table) + gap + suffix);
+            AFields.AddField(
+                field, sharedexport::eftMainTable, ci().FieldCaption(name, table) + gap + suffix);
             FieldsForExport().append(field);
         }
     }
@@ -56,8 +56,8 @@ void TModelExportDataCategory::FillExportFields(sharedexport::TExportFields& AFi
 
 void RegisterCatalogExportModels()
 {
-    RegisterExportModelClass(TModelExportDataCategory::ClassName(),
-        [](QObject* AOwner) -> TSharedModelExportDataBase* {
+    RegisterExportModelClass(
+        TModelExportDataCategory::ClassName(), [](QObject* AOwner) -> TSharedModelExportDataBase* {
             return TModelExportDataCategory::Create(AOwner);
         });
 }

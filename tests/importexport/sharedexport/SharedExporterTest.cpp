@@ -80,7 +80,8 @@ protected:
     std::unique_ptr<TSharedExporterBase> NewJob(
         const QString& AConfig = {}, const TIntList& AIds = {})
     {
-        return std::make_unique<TSharedExporterBase>(&shop_->ci,
+        return std::make_unique<TSharedExporterBase>(
+            &shop_->ci,
             [](QObject* AOwner) -> TSharedModelExportDataBase* {
                 return TModelExportDataCategory::Create(AOwner);
             },
@@ -156,7 +157,8 @@ TEST_P(SharedExporterTest, ASavedConfigurationMatchesTheGoldenFileAndComesBack)
         ftp.PassiveMode = true;
         ftp.ConnectTimeout = 15;
         ASSERT_TRUE(job->SaveConfig(QStringLiteral("weekly")));
-        const QString path = job->GetConfigList().GetConfigListPath() + QStringLiteral("weekly.ecf");
+        const QString path =
+            job->GetConfigList().GetConfigListPath() + QStringLiteral("weekly.ecf");
         QByteArray saved = ReadAll(path);
         EXPECT_FALSE(saved.contains("s3cret-Pa55"));
         EXPECT_FALSE(saved.contains("filename="));
@@ -197,8 +199,8 @@ TEST_P(SharedExporterTest, StoredIdsCaptionsAndTheirBadEntries)
     {
         std::unique_ptr<TSharedExporterBase> job = NewJob(QStringLiteral("some"));
         EXPECT_EQ(job->ModelExportData()->IdList().Ids(), (TIntList{1003, 1005, 1008}));
-        EXPECT_EQ(job->ModelExportData()->FieldsForExport(),
-            QStringList{QStringLiteral("category_id")});
+        EXPECT_EQ(
+            job->ModelExportData()->FieldsForExport(), QStringList{QStringLiteral("category_id")});
         EXPECT_EQ(job->ModelExportData()->Fields().Find(QStringLiteral("category_id"))->Caption,
             QStringLiteral("Caption"));
         EXPECT_NE(job->ModelExportData()->Fields().Find(QStringLiteral("sort_order"))->Caption,
@@ -209,9 +211,10 @@ TEST_P(SharedExporterTest, StoredIdsCaptionsAndTheirBadEntries)
         job->WriterToCSV().SetFileName(File(QStringLiteral("some.csv")));
         ASSERT_EQ(job->ExecuteExport(false), erSuccess) << job->LastMessage().toStdString();
         EXPECT_EQ(ReadAll(File(QStringLiteral("some.csv"))),
-            QByteArray("\xEF\xBB\xBF" "1003\r\n1005\r\n1008"));
-        EXPECT_EQ(job->ProcessLog().GetValue(QStringLiteral("exported_count")),
-            QStringLiteral("3"));
+            QByteArray("\xEF\xBB\xBF"
+                       "1003\r\n1005\r\n1008"));
+        EXPECT_EQ(
+            job->ProcessLog().GetValue(QStringLiteral("exported_count")), QStringLiteral("3"));
     }
     // The caller's ids win over the stored ones.
     std::unique_ptr<TSharedExporterBase> job = NewJob(QStringLiteral("some"), {1002, 1009});
@@ -220,16 +223,17 @@ TEST_P(SharedExporterTest, StoredIdsCaptionsAndTheirBadEntries)
     EXPECT_EQ(NewJob(QStringLiteral("sftp"))->FtpSettings().Port, 22);
 
     // A file with a broken Base64, ids that are no integers and a line of 1 MB.
-    QByteArray bad = "fields=category_id|good|bad\r\nexportmethod=0\r\n"
-                     "exportids=1003,x,1005,1) OR (1=1\r\n"
-                     "expression_fields=bad|@@@@|2|WzFd;good|R29vZA==|2|WzFdKzE=;odd|R29vZA==|0|\r\n";
+    QByteArray bad =
+        "fields=category_id|good|bad\r\nexportmethod=0\r\n"
+        "exportids=1003,x,1005,1) OR (1=1\r\n"
+        "expression_fields=bad|@@@@|2|WzFd;good|R29vZA==|2|WzFdKzE=;odd|R29vZA==|0|\r\n";
     bad += "padding=" + QByteArray(1 << 20, 'x') + "\r\n";
     WriteConfig(QStringLiteral("bad.ecf"), bad);
     job = NewJob(QStringLiteral("bad"));
     TSharedModelExportDataBase& model = *job->ModelExportData();
     EXPECT_EQ(model.IdList().Ids(), (TIntList{1003, 1005}));
-    EXPECT_EQ(model.FieldsForExport(), (QStringList{QStringLiteral("category_id"),
-                                           QStringLiteral("good")}));
+    EXPECT_EQ(model.FieldsForExport(),
+        (QStringList{QStringLiteral("category_id"), QStringLiteral("good")}));
     EXPECT_EQ(model.Fields().Find(QStringLiteral("good"))->Caption, QStringLiteral("Good"));
     EXPECT_EQ(model.Fields().Find(QStringLiteral("bad")), nullptr);
     EXPECT_EQ(model.Fields().Find(QStringLiteral("odd")), nullptr);
@@ -240,7 +244,9 @@ TEST_P(SharedExporterTest, StoredIdsCaptionsAndTheirBadEntries)
     model.FieldsForExport() = {QStringLiteral("category_id")};
     job->WriterToCSV().SetFileName(File(QStringLiteral("bad.csv")));
     ASSERT_EQ(job->ExecuteExport(false), erSuccess) << job->LastMessage().toStdString();
-    EXPECT_EQ(ReadAll(File(QStringLiteral("bad.csv"))), QByteArray("\xEF\xBB\xBF" "1003\r\n1005"));
+    EXPECT_EQ(ReadAll(File(QStringLiteral("bad.csv"))),
+        QByteArray("\xEF\xBB\xBF"
+                   "1003\r\n1005"));
 }
 
 TEST_P(SharedExporterTest, ACarriedExtendedExpressionWaitsForApprovalOnlyFromAFile)
@@ -258,13 +264,16 @@ TEST_P(SharedExporterTest, ACarriedExtendedExpressionWaitsForApprovalOnlyFromAFi
     job->WriterToCSV().SetFileName(File(QStringLiteral("carried.csv")));
     job->WriterToCSV().SetDelimeterSetting({QStringLiteral(";"), QString(), false});
     ASSERT_EQ(job->ExecuteExport(false), erSuccess);
-    EXPECT_EQ(ReadAll(File(QStringLiteral("carried.csv"))), QByteArray("\xEF\xBB\xBF" "1004;"));
+    EXPECT_EQ(ReadAll(File(QStringLiteral("carried.csv"))),
+        QByteArray("\xEF\xBB\xBF"
+                   "1004;"));
     // The same configuration as the user's own (not from a file) runs at once.
     ASSERT_TRUE(job->LoadConfig(QStringLiteral("carried"), false));
     job->ModelExportData()->SetExportAll(false);
     ASSERT_EQ(job->ExecuteExport(false), erSuccess);
-    EXPECT_EQ(
-        ReadAll(File(QStringLiteral("carried.csv"))), QByteArray("\xEF\xBB\xBF" "1004;2008"));
+    EXPECT_EQ(ReadAll(File(QStringLiteral("carried.csv"))),
+        QByteArray("\xEF\xBB\xBF"
+                   "1004;2008"));
 }
 
 TEST_P(SharedExporterTest, RefusedTargetsAndUnfinishedRunsLeaveTheOldFile)
@@ -314,6 +323,24 @@ TEST_P(SharedExporterTest, RefusedTargetsAndUnfinishedRunsLeaveTheOldFile)
     }
 }
 
+TEST_P(SharedExporterTest, ProgressReachesTheCallerAtItsStartItsEndAndSeldomBetween)
+{
+    SeedCategories(*shop_, 2500);
+    std::unique_ptr<TSharedExporterBase> job = IdJob(QStringLiteral("progress.csv"));
+    QList<QPair<int, int>> calls;
+    job->SetOnExportProgressChange([&](int APos, int ATotal) {
+        calls.append({APos, ATotal});
+        return false;
+    });
+    ASSERT_EQ(job->ExecuteExport(false), erSuccess);
+    EXPECT_EQ(job->ProcessLog().GetValue(QStringLiteral("exported_count")), QStringLiteral("2500"));
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.first(), qMakePair(0, 2500));
+    EXPECT_EQ(calls.last(), qMakePair(TSharedModelExportDataBase::kProgressDone, -1));
+    // One a row would be 2502; the rows between come at most every 200 ms.
+    EXPECT_LT(calls.size(), 100);
+}
+
 TEST_P(SharedExporterTest, TheSheetTargetWritesThroughTheRegisteredFactory)
 {
     auto sheets = std::make_shared<TStandInSheetWriters>();
@@ -328,8 +355,7 @@ TEST_P(SharedExporterTest, TheSheetTargetWritesThroughTheRegisteredFactory)
     ASSERT_EQ(job->ExecuteExport(false), erSuccess) << job->LastMessage().toStdString();
     EXPECT_EQ(sheets->Asked, QStringList{QStringLiteral("sheet:categories")});
     EXPECT_EQ(sheets->Rows.RowTexts(),
-        (QStringList{
-            job->ModelExportData()->Fields().Find(QStringLiteral("category_id"))->Caption,
+        (QStringList{job->ModelExportData()->Fields().Find(QStringLiteral("category_id"))->Caption,
             QStringLiteral("1001"), QStringLiteral("1002")}));
     EXPECT_EQ(sheets->Rows.Calls.last(), QStringLiteral("F1"));
     EXPECT_EQ(job->ProcessLog().GetValue(QStringLiteral("exported_count")), QStringLiteral("2"));

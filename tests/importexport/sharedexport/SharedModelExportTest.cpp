@@ -113,8 +113,9 @@ TEST_P(SharedModelExportTest, ACancelInTheFirstPortionStopsAfterTheCurrentRowAnd
 TEST_P(SharedModelExportTest, EachKindOfValueAsText)
 {
     SeedCategories(*shop_, 3);
-    shop_->db.exec(QStringLiteral("ALTER TABLE oc_category ADD big BIGINT NULL, ADD price "
-                                  "DECIMAL(12,4) NULL, ADD checked DATETIME NULL, ADD since DATE NULL"));
+    shop_->db.exec(
+        QStringLiteral("ALTER TABLE oc_category ADD big BIGINT NULL, ADD price "
+                       "DECIMAL(12,4) NULL, ADD checked DATETIME NULL, ADD since DATE NULL"));
     shop_->db.exec(QStringLiteral("UPDATE oc_category SET big = 5000000000, price = 1234.5, "
                                   "since = '2024-03-15' WHERE category_id = 1002"));
     shop_->Reinitialize();
@@ -171,8 +172,8 @@ TEST_P(SharedModelExportTest, TheCategoryColumnsThenFourTextsPerLanguage)
         const QString language =
             i < columns + 4 ? QStringLiteral("English") : QStringLiteral("Deutsch");
         const bool keyword = expected.at(i).startsWith(QLatin1String("meta_keyword"));
-        EXPECT_TRUE(info->Caption.endsWith((keyword ? QStringLiteral("  (") : QStringLiteral(" ("))
-            + language + u')'))
+        EXPECT_TRUE(info->Caption.endsWith(
+            (keyword ? QStringLiteral("  (") : QStringLiteral(" (")) + language + u')'))
             << info->Caption.toStdString();
         EXPECT_FALSE(info->Caption.startsWith(u' '));
         if (!keyword)
@@ -189,7 +190,8 @@ TEST_P(SharedModelExportTest, ComputedColumnsBySimpleExpressionAndBySqlPerRecord
     shop_->db.exec(QStringLiteral("UPDATE oc_category_description SET name = %1 WHERE "
                                   "category_id = 1001")
                        .arg(QStringLiteral("'x''); DROP TABLE oc_category; --'")));
-    const QString productId = shop_->db.scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toString();
+    const QString productId =
+        shop_->db.scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toString();
     shop_->db.exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) "
                                   "SELECT product_id, 1002 FROM oc_product ORDER BY product_id "
                                   "LIMIT 2"));
@@ -223,8 +225,10 @@ TEST_P(SharedModelExportTest, ComputedColumnsBySimpleExpressionAndBySqlPerRecord
     EXPECT_EQ(rows.at(2), QStringLiteral("1003|1006|<Cat 1003>|0|c|d|||"));
     // Nothing ran but the queries.
     EXPECT_EQ(shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category")).toInt(), 3);
-    EXPECT_EQ(shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category_to_store")).toInt(), 3);
-    EXPECT_EQ(shop_->db.scalar(QStringLiteral("SELECT MAX(sort_order) FROM oc_category")).toInt(), 3);
+    EXPECT_EQ(
+        shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_category_to_store")).toInt(), 3);
+    EXPECT_EQ(
+        shop_->db.scalar(QStringLiteral("SELECT MAX(sort_order) FROM oc_category")).toInt(), 3);
     EXPECT_TRUE(f_.log->Text().contains(QStringLiteral(
         "Unable to get extended expression result for column \"BROKEN\" and ID 1001: ")))
         << f_.log->Text().toStdString();
