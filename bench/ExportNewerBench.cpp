@@ -46,8 +46,8 @@ struct CategoryExportShop {
                                  "'Deutsch', 'de-de', locale, image, directory, 2, 1 FROM "
                                  "%1language WHERE language_id = 1")
                       .arg(p));
-        for (const char* table : {"category", "category_description", "category_to_store",
-                 "category_path"})
+        for (const char* table :
+            {"category", "category_description", "category_to_store", "category_path"})
             c.execute(QStringLiteral("DELETE FROM %1%2").arg(p, QLatin1String(table)));
         // Three levels: a tenth at the top, three tenths below them, the rest further down.
         const qint64 top = ACategories / 10;
@@ -93,7 +93,8 @@ CategoryExportShop& categoryExportShop(qint64 ACategories)
 // The columns of `category` in schema order.
 QStringList CategoryColumns(CategoryExportShop& AShop)
 {
-    std::unique_ptr<TModelExportDataCategory> model(TModelExportDataCategory::Create(&AShop.shop.ci));
+    std::unique_ptr<TModelExportDataCategory> model(
+        TModelExportDataCategory::Create(&AShop.shop.ci));
     QStringList columns;
     for (const QString& name : model->FieldsForExport())
         if (!name.contains(LanguageFieldSeparator()))
@@ -103,7 +104,8 @@ QStringList CategoryColumns(CategoryExportShop& AShop)
 
 double OurExport(CategoryExportShop& AShop, const QStringList& AColumns, const QString& AFile)
 {
-    std::unique_ptr<TModelExportDataCategory> model(TModelExportDataCategory::Create(&AShop.shop.ci));
+    std::unique_ptr<TModelExportDataCategory> model(
+        TModelExportDataCategory::Create(&AShop.shop.ci));
     model->FieldsForExport() = AColumns;
     model->FieldsForExport() << QStringLiteral("name") + LanguageFieldSeparator() + u'1'
                              << QStringLiteral("name") + LanguageFieldSeparator() + u'2';
@@ -121,9 +123,6 @@ double OurExport(CategoryExportShop& AShop, const QStringList& AColumns, const Q
 
 double ClientExport(CategoryExportShop& AShop, const QStringList& AColumns, const QString& AFile)
 {
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        throw std::runtime_error("mariadb is missing");
     const QString p = QString::fromUtf8(AShop.shop.shop.prefix());
     QStringList columns;
     for (const QString& column : AColumns)
@@ -133,17 +132,7 @@ double ClientExport(CategoryExportShop& AShop, const QStringList& AColumns, cons
         "d1.category_id = c.category_id AND d1.language_id = 1 LEFT JOIN %2category_description "
         "d2 ON d2.category_id = c.category_id AND d2.language_id = 2 ORDER BY c.category_id")
                                .arg(columns.join(QLatin1Char(',')), p);
-    QStringList args = clientServerArgs();
-    args << QStringLiteral("--batch") << QString::fromUtf8(AShop.shop.shop.name())
-         << QStringLiteral("-e") << select;
-    QProcess process;
-    process.setStandardOutputFile(AFile);
-    QElapsedTimer t;
-    t.start();
-    process.start(client, args);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
-    return Seconds(t);
+    return runClientBatchToFile(AShop.shop.shop.name(), select, AFile);
 }
 
 void ExportVsClient(benchmark::State& state)
