@@ -106,9 +106,6 @@ double OurExport(ExportShop& AShop, const QStringList& ALabels, const QString& A
 
 double ClientExport(ExportShop& AShop, const QStringList& AColumns, const QString& AFile)
 {
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        throw std::runtime_error("mariadb is missing");
     const QString p = QString::fromUtf8(AShop.shop.shop.prefix());
     QStringList columns;
     for (const QString& column : AColumns)
@@ -118,17 +115,7 @@ double ClientExport(ExportShop& AShop, const QStringList& AColumns, const QStrin
                        "%2product_description d ON d.product_id = p.product_id AND "
                        "d.language_id = 1 ORDER BY p.product_id")
             .arg(columns.join(QLatin1Char(',')), p);
-    QStringList args = clientServerArgs();
-    args << QStringLiteral("--batch") << QString::fromUtf8(AShop.shop.shop.name())
-         << QStringLiteral("-e") << select;
-    QProcess process;
-    process.setStandardOutputFile(AFile);
-    QElapsedTimer t;
-    t.start();
-    process.start(client, args);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
-    return Seconds(t);
+    return runClientBatchToFile(AShop.shop.shop.name(), select, AFile);
 }
 
 void ExportVsClient(benchmark::State& state)

@@ -8,7 +8,12 @@
 #include "db/BridgeController.h"
 #include "platform/mysql/MySqlConnection.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
+
+#include <stdexcept>
 
 namespace tb::bench {
 
@@ -41,6 +46,28 @@ inline QStringList clientServerArgs()
     if (!login.password.isEmpty())
         all << QStringLiteral("--password=") + login.password;
     return all;
+}
+
+// The mariadb client running ASelect with --batch on the database, its
+// output into AFile: the seconds it took. Throws std::runtime_error when the
+// client is missing or fails.
+inline double runClientBatchToFile(
+    const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
+{
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty())
+        throw std::runtime_error("mariadb is missing");
+    QStringList args = clientServerArgs();
+    args << QStringLiteral("--batch") << QString::fromUtf8(ADatabase) << QStringLiteral("-e")
+         << ASelect;
+    QProcess process;
+    process.setStandardOutputFile(AFile);
+    QElapsedTimer t;
+    t.start();
+    process.start(client, args);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 class LocalCopyHost : public tb::IBridgeControllerHost {

@@ -22,6 +22,7 @@
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/DataContainerFormats.h"
+#include "importexport/catalog/ModelExportDataCategory.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/ProductImportExport.h"
@@ -83,6 +84,8 @@ int main(int argc, char* argv[])
     // "Do not load but run" of the SQL editor: the backup engine runs the file.
     tb::RegisterCustomSqlFileRunner();
     tb::RegisterAfterImportSqlService();
+    // The entity export models the windows' export buttons name.
+    tb::RegisterCatalogExportModels();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     // The shop engine is the backup engine class; the automated backup add-on

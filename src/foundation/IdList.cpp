@@ -3,6 +3,8 @@
 #include "foundation/Exception.h"
 #include "foundation/FormatConverter.h"
 
+#include <QtCore/QSet>
+
 #include <limits>
 
 namespace tb {
@@ -89,6 +91,20 @@ qsizetype TIdList::Add(qint32 Value)
     if (ids_.contains(Value))
         return -1;
     return ids_.Add(Value);
+}
+
+qsizetype TIdList::AddMany(const QList<qint32>& AIds)
+{
+    QSet<qint32> present(ids_.cbegin(), ids_.cend());
+    const qsizetype before = ids_.size();
+    ids_.reserve(before + AIds.size());
+    for (const qint32 id : AIds) {
+        if (present.contains(id))
+            continue;
+        present.insert(id);
+        ids_.append(id);
+    }
+    return ids_.size() - before;
 }
 
 qsizetype TIdList::Add(const QVariant& AId)

@@ -21,6 +21,9 @@ public:
     // A 64-bit number goes through the variant form, so that one beyond the
     // 32-bit range adds nothing instead of being cut.
     qsizetype Add(qint64 AId) { return Add(QVariant(AId)); }
+    // The ids not yet present, in order (the first of equal ones), in time
+    // linear in both lists: for lists of many thousands of ids. The number added.
+    qsizetype AddMany(const QList<qint32>& AIds);
     // Every element of a variant list, in order, as a variant id; any other
     // value adds nothing.
     void AddFromVarArray(const QVariant& AVarIdsArray);

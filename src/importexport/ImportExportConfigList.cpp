@@ -28,12 +28,90 @@ bool IsSpreadsheetSourceFile(const QString& AName)
         || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
 }
 
+QString FormatSeparatorConfigText(QChar A)
+{
+    return A.isNull() ? QString() : QString(A);
+}
+
+}  // namespace
+
 QString ConfigFlag(bool A)
 {
     return A ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-}  // namespace
+void SaveFormatConfig(TStringList& AList, const TFormatSettings& AFormat)
+{
+    AddConfigValue(AList, QStringLiteral("long_date_format"), AFormat.LongDateFormat);
+    AddConfigValue(AList, QStringLiteral("short_date_format"), AFormat.ShortDateFormat);
+    AddConfigValue(AList, QStringLiteral("long_time_format"), AFormat.LongTimeFormat);
+    AddConfigValue(AList, QStringLiteral("short_time_format"), AFormat.ShortTimeFormat);
+    AddConfigValue(AList, QStringLiteral("thousand_separator"),
+        FormatSeparatorConfigText(AFormat.ThousandSeparator));
+    AddConfigValue(
+        AList, QStringLiteral("date_separator"), FormatSeparatorConfigText(AFormat.DateSeparator));
+    AddConfigValue(
+        AList, QStringLiteral("time_separator"), FormatSeparatorConfigText(AFormat.TimeSeparator));
+    AddConfigValue(AList, QStringLiteral("decimal_separator"),
+        FormatSeparatorConfigText(AFormat.DecimalSeparator));
+}
+
+void LoadFormatConfig(const TStringList& AList, TFormatSettings& AFormat)
+{
+    const auto text = [&](const char* AKey, QString& ATarget) {
+        const QString value = ConfigValue(AList, QLatin1String(AKey));
+        if (!value.isEmpty())
+            ATarget = value;
+    };
+    const auto separator = [&](const char* AKey, QChar& ATarget) {
+        const QString value = ConfigValue(AList, QLatin1String(AKey));
+        if (!value.isEmpty())
+            ATarget = value.front();
+    };
+    text("long_date_format", AFormat.LongDateFormat);
+    text("short_date_format", AFormat.ShortDateFormat);
+    text("long_time_format", AFormat.LongTimeFormat);
+    text("short_time_format", AFormat.ShortTimeFormat);
+    separator("thousand_separator", AFormat.ThousandSeparator);
+    separator("date_separator", AFormat.DateSeparator);
+    separator("time_separator", AFormat.TimeSeparator);
+    separator("decimal_separator", AFormat.DecimalSeparator);
+}
+
+void TConfigPassword::Save(TStringList& AList, const QString& AKey, TSecretStore* ASecrets)
+{
+    if (!Password.isEmpty() && ASecrets != nullptr) {
+        Reference = ASecrets->store(Reference, Password);
+        Unread = false;
+        AddConfigValue(AList, AKey, Reference);
+    } else if (Password.isEmpty() && Unread) {
+        AddConfigValue(AList, AKey, Reference);
+    }
+}
+
+void TConfigPassword::Load(const TStringList& AList, const QString& AKey, TSecretStore* ASecrets)
+{
+    const QString stored = ConfigValue(AList, AKey);
+    Password.clear();
+    Reference.clear();
+    Unread = false;
+    if (TSecretStore::isReference(stored)) {
+        Reference = stored;
+        Unread = true;
+        if (ASecrets != nullptr) {
+            try {
+                Password = ASecrets->fetch(stored);
+                Unread = false;
+            } catch (const std::exception& e) {
+                LogException(e, QStringLiteral("TConfigPassword.Load: ") + AKey);
+            }
+        }
+    } else {
+        // A clear text of an older file, or a value protected on another
+        // system, which is used as it stands.
+        Password = stored;
+    }
+}
 
 // The lists are not case-sensitive: a key matches in any letter case.
 QString ConfigValue(const TStringList& AList, const QString& AKey)
@@ -221,13 +299,10 @@ void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
     AddConfigValue(AList, QStringLiteral("ftp_server_address"), FtpServerAddress);
     AddConfigValue(AList, QStringLiteral("ftp_port"), QString::number(FtpPort));
     AddConfigValue(AList, QStringLiteral("ftp_login"), FtpLogin);
-    if (!FtpPassword.isEmpty() && ASecrets != nullptr) {
-        FtpPasswordReference = ASecrets->store(FtpPasswordReference, FtpPassword);
-        FtpPasswordUnread = false;
-        AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
-    } else if (FtpPassword.isEmpty() && FtpPasswordUnread) {
-        AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
-    }
+    TConfigPassword password{FtpPassword, FtpPasswordReference, FtpPasswordUnread};
+    password.Save(AList, QStringLiteral("ftp_password"), ASecrets);
+    FtpPasswordReference = password.Reference;
+    FtpPasswordUnread = password.Unread;
     AddConfigValue(AList, QStringLiteral("ftp_use_passive_mode"), ConfigFlag(FtpUsePassiveMode));
     AddConfigValue(AList, QStringLiteral("ftp_timeout"), QString::number(FtpTimeout));
 }
@@ -257,26 +332,11 @@ void TImportSourceConfig::Load(const TStringList& AList, TSecretStore* ASecrets)
     constexpr int kSftp = 1;
     FtpPort = ConfigInt(AList, QStringLiteral("ftp_port"), FtpProtocol == kSftp ? 22 : 21);
     FtpLogin = ConfigValue(AList, QStringLiteral("ftp_login"));
-    const QString password = ConfigValue(AList, QStringLiteral("ftp_password"));
-    FtpPassword.clear();
-    FtpPasswordReference.clear();
-    FtpPasswordUnread = false;
-    if (TSecretStore::isReference(password)) {
-        FtpPasswordReference = password;
-        FtpPasswordUnread = true;
-        if (ASecrets != nullptr) {
-            try {
-                FtpPassword = ASecrets->fetch(password);
-                FtpPasswordUnread = false;
-            } catch (const std::exception& e) {
-                LogException(e, QStringLiteral("TImportSourceConfig.Load: ftp_password"));
-            }
-        }
-    } else {
-        // A clear text of an older file, or a value protected on another
-        // system, which is used as it stands.
-        FtpPassword = password;
-    }
+    TConfigPassword password;
+    password.Load(AList, QStringLiteral("ftp_password"), ASecrets);
+    FtpPassword = password.Password;
+    FtpPasswordReference = password.Reference;
+    FtpPasswordUnread = password.Unread;
     FtpUsePassiveMode = ConfigBool(AList, QStringLiteral("ftp_use_passive_mode"));
     FtpTimeout = ConfigInt(AList, QStringLiteral("ftp_timeout"), 0);
 }

@@ -10,6 +10,7 @@
 // classes write their keys with.
 // Thread: main thread (the settings store's files).
 
+#include "foundation/FormatSettings.h"
 #include "foundation/StringList.h"
 #include "importexport/SharedImportTypes.h"
 
@@ -35,6 +36,40 @@ int ConfigInt(const TStringList& AList, const QString& AKey, int ADefault);
 // "1" (or "-1") is true; missing or anything else gives ADefault for a
 // missing key and false otherwise.
 bool ConfigBool(const TStringList& AList, const QString& AKey, bool ADefault = false);
+// "1" or "0".
+QString ConfigFlag(bool A);
+
+// The eight format keys (long_date_format, short_date_format,
+// long_time_format, short_time_format, thousand_separator, date_separator,
+// time_separator, decimal_separator) in that order; a null separator is
+// not written.
+void SaveFormatConfig(TStringList& AList, const TFormatSettings& AFormat);
+// Each non-empty key overrides its member of AFormat (a separator takes the
+// value's first character); a missing key leaves the member as it is.
+void LoadFormatConfig(const TStringList& AList, TFormatSettings& AFormat);
+
+// A password key of a configuration: the file keeps a reference into the
+// secret store, never the clear text.
+struct TConfigPassword {
+    // In clear while in memory.
+    QString Password;
+    // The reference it was read from or last stored under; the next save
+    // reuses it.
+    QString Reference;
+    // The secret store did not give the password at Load: with Password
+    // still empty, Save writes the reference back unchanged, so a keyring
+    // that does not answer for once costs no stored password.
+    bool Unread = false;
+
+    // Stores the password in ASecrets (when given; else the key is left
+    // out) and writes its reference under AKey. Throws ESecretError when
+    // the store refuses.
+    void Save(TStringList& AList, const QString& AKey, TSecretStore* ASecrets);
+    // A reference is read from ASecrets (a secret that cannot be read is
+    // logged and left empty); a clear or foreign value of an older file is
+    // used unchanged.
+    void Load(const TStringList& AList, const QString& AKey, TSecretStore* ASecrets);
+};
 
 class TImportExportConfigList {
 public:

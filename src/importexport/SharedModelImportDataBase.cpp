@@ -56,11 +56,6 @@ QString DemangledClassName(const std::type_info& AType)
     return colon >= 0 ? result.mid(colon + 2) : result;
 }
 
-QString FormatSeparatorText(QChar A)
-{
-    return A.isNull() ? QString() : QString(A);
-}
-
 // The length of the quoted literal starting at AFrom (the quote included),
 // with backslash escapes and doubled quotes; to the end for an open one.
 qsizetype LiteralLength(const QString& AText, qsizetype AFrom)
@@ -1511,17 +1506,7 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     AddConfigValue(AList, QStringLiteral("mulitrecord_separator"), FMultipleRecordsSeparator);
     AddConfigValue(AList, QStringLiteral("first_record_number"), QString::number(FFirstRecord));
     AddConfigValue(AList, QStringLiteral("last_record_number"), QString::number(FLastRecord));
-    const TFormatSettings fs = FormatSettings();
-    AddConfigValue(AList, QStringLiteral("long_date_format"), fs.LongDateFormat);
-    AddConfigValue(AList, QStringLiteral("short_date_format"), fs.ShortDateFormat);
-    AddConfigValue(AList, QStringLiteral("long_time_format"), fs.LongTimeFormat);
-    AddConfigValue(AList, QStringLiteral("short_time_format"), fs.ShortTimeFormat);
-    AddConfigValue(
-        AList, QStringLiteral("thousand_separator"), FormatSeparatorText(fs.ThousandSeparator));
-    AddConfigValue(AList, QStringLiteral("date_separator"), FormatSeparatorText(fs.DateSeparator));
-    AddConfigValue(AList, QStringLiteral("time_separator"), FormatSeparatorText(fs.TimeSeparator));
-    AddConfigValue(
-        AList, QStringLiteral("decimal_separator"), FormatSeparatorText(fs.DecimalSeparator));
+    SaveFormatConfig(AList, FormatSettings());
 }
 
 void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFromFile)
@@ -1543,24 +1528,7 @@ void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFro
     FFirstRecord = ConfigInt(AList, QStringLiteral("first_record_number"), 0);
     FLastRecord = ConfigInt(AList, QStringLiteral("last_record_number"), 0);
     TFormatSettings fs = FormatSettings();
-    const auto text = [&](const char* AKey, QString& ATarget) {
-        const QString value = ConfigValue(AList, QLatin1String(AKey));
-        if (!value.isEmpty())
-            ATarget = value;
-    };
-    const auto separator = [&](const char* AKey, QChar& ATarget) {
-        const QString value = ConfigValue(AList, QLatin1String(AKey));
-        if (!value.isEmpty())
-            ATarget = value.front();
-    };
-    text("long_date_format", fs.LongDateFormat);
-    text("short_date_format", fs.ShortDateFormat);
-    text("long_time_format", fs.LongTimeFormat);
-    text("short_time_format", fs.ShortTimeFormat);
-    separator("thousand_separator", fs.ThousandSeparator);
-    separator("date_separator", fs.DateSeparator);
-    separator("time_separator", fs.TimeSeparator);
-    separator("decimal_separator", fs.DecimalSeparator);
+    LoadFormatConfig(AList, fs);
     SetFormatSettings(fs);
 }
 
