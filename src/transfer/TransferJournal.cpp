@@ -400,8 +400,7 @@ QList<qint32> TTransferJournal::NotedIDs() const
     {
         std::lock_guard lock(mutex_);
         ids = sent_.keys();
-        for (const qint32 id : finished_)
-            ids.append(id);
+        ids.append(finished_.keys());
     }
     std::sort(ids.begin(), ids.end());
     return ids;
