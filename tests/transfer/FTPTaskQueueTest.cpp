@@ -7,6 +7,7 @@
 #include "FtpTestEnv.h"
 
 #include "platform/curl/KqHTTP.h"
+#include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 #include "transfer/FTPTaskList.h"
 #include "transfer/FTPTaskQueue.h"
@@ -188,6 +189,11 @@ int MaxConcurrentSessions(const QString& ALog, const QString& AMarker)
 
 class FTPTaskQueue : public ::testing::Test {
 protected:
+    // The SFTP workers keep the servers' host keys in the data folder: one
+    // of the test's own, never the user's (a key another run's server left
+    // for the same port would refuse every connect).
+    test::PrivateSettingsHome home_;
+
     void SetUp() override
     {
         RegisterSftpSessionFactory();
