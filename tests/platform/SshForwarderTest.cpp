@@ -120,26 +120,36 @@ TEST(SshForwarder, AConnectionFromAnotherUserIsTurnedAway)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // nobody's connection, held open until the parent has checked it
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        const int fd = connectTo(port);
-        const char byte = fd >= 0 ? 1 : 0;
-        [[maybe_unused]] const ssize_t w = ::write(ready[1], &byte, 1);
-        char done = 0;
-        [[maybe_unused]] const ssize_t r = ::read(fd, &done, 1);
+        ::close(ready[0]);
+        char state = 2;  // could not become another user
+        int fd = -1;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            fd = connectTo(port);
+            state = fd >= 0 ? 1 : 0;
+        }
+        [[maybe_unused]] const ssize_t w = ::write(ready[1], &state, 1);
+        if (fd >= 0) {
+            char done = 0;
+            [[maybe_unused]] const ssize_t r = ::read(fd, &done, 1);
+        }
         ::_exit(0);
     }
-    char connected = 0;
-    ASSERT_EQ(::read(ready[0], &connected, 1), 1);
-    ASSERT_EQ(connected, 1);
+    ::close(ready[1]);
+    char state = 0;
+    const ssize_t got = ::read(ready[0], &state, 1);
+    ::close(ready[0]);
+    if (got == 1 && state == 2) {
+        ::waitpid(child, nullptr, 0);
+        ::close(listener);
+        GTEST_SKIP() << "this machine lets no process become another user";
+    }
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(state, 1);
     const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(accepted, 0);
     EXPECT_FALSE(TSshForwarder::peerIsOwnUser(accepted));
     ::close(accepted);  // ends the child's read
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    ::waitpid(child, nullptr, 0);
     ::close(listener);
 }
 
