@@ -544,13 +544,15 @@ struct SlowShop {
 // as the bridge reports that the dump goes on.
 TEST(BridgeParts, ASlowDumpIsWaitedForWhileItMakesProgress)
 {
-    SlowShop s(4,
+    // The stall limit is shorter than the dump and longer than any pause, and
+    // leaves a loaded web server time to start the dump at all.
+    SlowShop s(6,
         {{QStringLiteral("dump_table_pause_ms"), QStringLiteral("1500")},
             {QStringLiteral("part_wait_seconds"), QStringLiteral("1")}});
-    s.request.PartStallSeconds = 4;  // shorter than the dump, longer than any pause
+    s.request.PartStallSeconds = 6;
     ASSERT_TRUE(s.run()) << s.error.toStdString();
     const QByteArray dump = fileOf(s.consumer.FileName());
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(dump.contains(QStringLiteral("row of t%1").arg(i).toUtf8())) << i;
     QFile::remove(s.consumer.FileName());
 }
