@@ -1,5 +1,8 @@
 #include "importexport/ui/ProgressListInfo.h"
 
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
+#include "app/StringConstants.h"
 #include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "ui/ControllerServices.h"
@@ -11,6 +14,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QIcon>
 #include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -65,8 +69,7 @@ QString ItemContent(const TProgressNode& ANode)
 }  // namespace
 
 TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl)
-    : Url(AUrl)
-    , FImageIndex(AImageIndex)
+    : Url(AUrl), FImageIndex(AImageIndex)
 {
     QString caption = ACaption;
     caption.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -76,8 +79,7 @@ TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QSt
         setIcon(QIcon(QLatin1String(kIconFolder) + IconFile(AImageIndex)));
 }
 
-TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner)
-    : TfmProgressDual(AOwner)
+TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwner)
 {
     setObjectName(QStringLiteral("fmProgressListInfo"));
     QWidget* panel = CancelBtn()->parentWidget();
@@ -109,8 +111,7 @@ TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner)
     SetHeightDialog();
 }
 
-TfmProgressListInfo* TfmProgressListInfo::CreateProgress(
-    const QString& AFirstStr, QWidget* AOwner)
+TfmProgressListInfo* TfmProgressListInfo::CreateProgress(const QString& AFirstStr, QWidget* AOwner)
 {
     auto* dialog = new TfmProgressListInfo(AOwner);
     dialog->SetCanCloseDialog(true);
@@ -155,8 +156,8 @@ int TfmProgressListInfo::GetImageIndex(TProgressImageType AImageType)
 
 QString TfmProgressListInfo::KindWord(int AImageIndex)
 {
-    static const char* const words[] = {"Added", "Modifed", "Skipped", "Info", "Warning",
-        "Error", "Replaced", "Cleared", "Deleted"};
+    static const char* const words[] = {"Added", "Modifed", "Skipped", "Info", "Warning", "Error",
+        "Replaced", "Cleared", "Deleted"};
     if (AImageIndex >= 0 && AImageIndex < int(std::size(words)))
         return QString::fromLatin1(words[AImageIndex]);
     return QStringLiteral("Unknown");
@@ -225,6 +226,14 @@ void TfmProgressListInfo::ShowCloseButton()
         FCloseBtn->setFocus();
     } catch (...) {
     }
+}
+
+void TfmProgressListInfo::reject()
+{
+    if (!FCloseBtn->isHidden())
+        CloseProgress();
+    else
+        TfmProgressDual::reject();
 }
 
 void TfmProgressListInfo::HideSecondProgress()
@@ -296,7 +305,8 @@ QString TfmProgressListInfo::GetResultLog() const
     QString log;
     const auto line = [&log](const QStandardItem* AItem, const QString& AIndent) {
         const auto* node = static_cast<const TProgressNode*>(AItem);
-        log += QStringLiteral("%1%2: %3\r\n").arg(AIndent, KindWord(node->ImageIndex()), node->text());
+        log +=
+            QStringLiteral("%1%2: %3\r\n").arg(AIndent, KindWord(node->ImageIndex()), node->text());
     };
     for (int r = 0; r < FModel->rowCount(); ++r) {
         const QStandardItem* top = FModel->item(r);
@@ -315,19 +325,21 @@ QByteArray TfmProgressListInfo::HtmlLog(
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\" />");
     html += QStringLiteral("<style type=\"text/css\"><!--") + crlf;
     for (int i = 0; i < ImageCount; ++i) {
-        html += QStringLiteral(
-            "#p%1 {height: 16px; list-style-type: none; background-image: url(\"images/%2\"); "
-            "background-repeat: no-repeat; background-position: 0px 0px; padding-left: 20px; "
-            "padding-top: 0px; padding-bottom: 4px; font-family: tahoma; font-size: 8pt;}")
-                    .arg(i)
-                    .arg(IconFile(i))
+        html +=
+            QStringLiteral(
+                "#p%1 {height: 16px; list-style-type: none; background-image: url(\"images/%2\"); "
+                "background-repeat: no-repeat; background-position: 0px 0px; padding-left: 20px; "
+                "padding-top: 0px; padding-bottom: 4px; font-family: tahoma; font-size: 8pt;}")
+                .arg(i)
+                .arg(IconFile(i))
             + crlf;
-        html += QStringLiteral(
-            "#s%1 {height: 16px; list-style-type: none; background-image: url(\"images/%2\"); "
-            "background-repeat: no-repeat; background-position: 20px 0px; padding-left: 40px; "
-            "padding-top: 0px; padding-bottom: 4px; font-family: tahoma; font-size: 8pt;}")
-                    .arg(i)
-                    .arg(IconFile(i))
+        html +=
+            QStringLiteral(
+                "#s%1 {height: 16px; list-style-type: none; background-image: url(\"images/%2\"); "
+                "background-repeat: no-repeat; background-position: 20px 0px; padding-left: 40px; "
+                "padding-top: 0px; padding-bottom: 4px; font-family: tahoma; font-size: 8pt;}")
+                .arg(i)
+                .arg(IconFile(i))
             + crlf;
     }
     const QStringList fixedRules = {
@@ -406,8 +418,8 @@ bool TfmProgressListInfo::SaveHtmlLogToFile(
             continue;
         if (!QFile::copy(QLatin1String(kIconFolder) + name, target))
             return false;
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                | QFile::ReadOther);
+        QFile::setPermissions(
+            target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     return true;
 }
@@ -472,17 +484,59 @@ public:
     }
 };
 
+// The window as a multi-row edit of manufacturers leaves it when one of
+// them was refused: the list shown, the Close button in Cancel's place.
+QWidget* ProgressListTourStep(TfmMain& AMain)
+{
+    auto* dialog = TfmProgressListInfo::CreateProgress(QString());
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->StartFirstProcess(8, 0,
+        GetStringConstant(
+            QStringLiteral("cvCurrentProgress"), QStringLiteral("Current progress: %d of %d")));
+    const char* const names[] = {
+        "Apple", "Canon", "Hewlett-Packard", "HTC", "Palm", "Sony", "Stoneware & Co", "Tea House"};
+    for (int i = 0; i < 8; ++i) {
+        const int id = 5 + i;
+        if (i == 4) {
+            dialog->AddItemToList(QStringLiteral("Manufacturer with id %1 was not modified: "
+                                                 "Duplicate entry '%2' for key 'name'")
+                                      .arg(id)
+                                      .arg(QLatin1String(names[i])),
+                TProgressImageType::piError);
+        } else {
+            dialog->AddItemToList(
+                QStringLiteral("Manufacturer with id %1 was successfully modified.").arg(id),
+                TProgressImageType::piModifed);
+        }
+        dialog->IncProgressFirst();
+    }
+    dialog->FinishedProgressFirst();
+    dialog->ProgressBarDone();
+    dialog->ShowCloseButton();
+    dialog->move(AMain.geometry().center() - dialog->rect().center());
+    dialog->show();
+    // The window holds the others back while it lives; the tour goes on.
+    AMain.setEnabled(true);
+    QApplication::processEvents();
+    FreeAfterScreenshot(dialog);
+    return dialog;
+}
+
 }  // namespace
 
 void RegisterPostProgressList()
 {
     static TPostProgressListService service;
     SetPostProgressListService(&service);
+    static bool tourAdded = false;
+    if (!tourAdded) {
+        tourAdded = true;
+        AddScreenshotStep(QStringLiteral("progress-list-after-run"), &ProgressListTourStep);
+    }
 }
 
 TWindowDrawLock::TWindowDrawLock(QObject* AOwner, QWidget* AWindow)
-    : QObject(AOwner)
-    , FWindow(AWindow)
+    : QObject(AOwner), FWindow(AWindow)
 {
 }
 

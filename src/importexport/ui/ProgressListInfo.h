@@ -64,13 +64,12 @@ public:
 
     // Cancel enabled, not closable by the user while running; a non-blank
     // AFirstStr is the hint and the log's first line.
-    static TfmProgressListInfo* CreateProgress(
-        const QString& AFirstStr, QWidget* AOwner = nullptr);
+    static TfmProgressListInfo* CreateProgress(const QString& AFirstStr, QWidget* AOwner = nullptr);
 
-    TProgressNode* AddItemToList(const QString& ACaption, TProgressImageType AImageType,
-        const QString& AUrl = {}) override;
-    TProgressNode* AddSubItemToList(const QString& ACaption, TProgressImageType AImageType,
-        const QString& AUrl = {}) override;
+    TProgressNode* AddItemToList(
+        const QString& ACaption, TProgressImageType AImageType, const QString& AUrl = {}) override;
+    TProgressNode* AddSubItemToList(
+        const QString& ACaption, TProgressImageType AImageType, const QString& AUrl = {}) override;
     // Callable from any thread: the line arrives as a queued call, in the
     // order sent. AKindCode is the image index (0 to 10); others give piNone.
     void AddItemToListFromThread(const QString& ACaption, int AKindCode);
@@ -110,6 +109,9 @@ public:
         FProcessStart = AStart;
         FProcessFinish = AFinish;
     }
+
+    // Escape is Cancel while running and Close once the run is over.
+    void reject() override;
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;

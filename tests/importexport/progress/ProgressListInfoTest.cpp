@@ -36,8 +36,8 @@ QByteArray readFile(const QString& APath)
 
 QString goldenPath(const char* AName)
 {
-    return qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/importexport/progress/golden/")
-        + QLatin1String(AName);
+    return qEnvironmentVariable("TB_SOURCE_DIR")
+        + QStringLiteral("/tests/importexport/progress/golden/") + QLatin1String(AName);
 }
 
 struct DialogDeleter {
@@ -75,7 +75,8 @@ TEST(ProgressListInfo, EveryKindHasItsImageAndWordInTheTextLog)
 TEST(ProgressListInfo, ChildLinesAreIndentedUnderTheirLineAndNeverCollapse)
 {
     Dialog dialog = makeDialog();
-    TProgressNode* top = dialog->AddItemToList(QStringLiteral("Manufacturer 5 failed"), Kind::piError);
+    TProgressNode* top =
+        dialog->AddItemToList(QStringLiteral("Manufacturer 5 failed"), Kind::piError);
     dialog->AddSubItemToList(QStringLiteral("Duplicate entry"), Kind::piInfo);
     EXPECT_EQ(dialog->GetResultLog(),
         QStringLiteral("Error: Manufacturer 5 failed\r\n   Info: Duplicate entry\r\n"));
@@ -92,8 +93,8 @@ TEST(ProgressListInfo, LineShapes)
     EXPECT_EQ(dialog->HintLabel()->text(), QStringLiteral("Changing 3 records"));
     Dialog bare = makeDialog(QStringLiteral("   "));
     EXPECT_EQ(bare->InfoModel()->rowCount(), 0);
-    TProgressNode* orphan = bare->AddSubItemToList(QStringLiteral("first"), Kind::piAdded,
-        QStringLiteral("https://shop.example/1"));
+    TProgressNode* orphan = bare->AddSubItemToList(
+        QStringLiteral("first"), Kind::piAdded, QStringLiteral("https://shop.example/1"));
     EXPECT_EQ(bare->InfoModel()->rowCount(), 1);
     EXPECT_EQ(orphan->parent(), nullptr);
     EXPECT_TRUE(orphan->Url.isEmpty());
@@ -131,7 +132,7 @@ TEST(ProgressListInfo, LinesAddedWhileTheListIsHiddenAreKept)
 
 class LineSender : public QThread {
 public:
-    explicit LineSender(TfmProgressListInfo* ADialog) : FDialog(ADialog) {}
+    explicit LineSender(TfmProgressListInfo* ADialog) : FDialog(ADialog) { }
     void run() override
     {
         for (int i = 0; i < 300; ++i)
@@ -178,6 +179,13 @@ TEST(ProgressListInfo, CloseButtonTakesCancelsPlaceAndClosingFreesTheWindow)
     dialog->CloseBtn()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+
+    // Once over, Escape closes the window too, and asks nothing.
+    QPointer<TfmProgressListInfo> second = TfmProgressListInfo::CreateProgress(QString());
+    second->ShowCloseButton();
+    second->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
 }
 
 // A log with every item form: links and texts that must not become markup.
@@ -188,9 +196,10 @@ Dialog loggedRun()
         QStringLiteral("<b>Tom & Jerry</b> with id 3 was successfully modified."), Kind::piModifed,
         QStringLiteral("https://shop.example/admin?route=a&id=3"));
     first->LogItemFooter = QStringLiteral("Portion 1 <done>");
-    dialog->AddSubItemToList(QStringLiteral("name \"Tom\""), Kind::piInfo,
-        QStringLiteral("javascript:alert(1)"));
-    dialog->AddItemToList(QStringLiteral("id 4 failed"), Kind::piError, QStringLiteral("file:///tmp/x.log"));
+    dialog->AddSubItemToList(
+        QStringLiteral("name \"Tom\""), Kind::piInfo, QStringLiteral("javascript:alert(1)"));
+    dialog->AddItemToList(
+        QStringLiteral("id 4 failed"), Kind::piError, QStringLiteral("file:///tmp/x.log"));
     dialog->AddSubItemToList(QStringLiteral("Duplicate entry"), Kind::piWarning);
     dialog->AddItemToList(QStringLiteral("no kind"), Kind::piNone);
     dialog->SetProcessTimes(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)),
@@ -201,8 +210,8 @@ Dialog loggedRun()
 TEST(ProgressListInfo, HtmlLogMatchesTheGoldenFile)
 {
     Dialog dialog = loggedRun();
-    const QByteArray html = dialog->HtmlLog(
-        QStringLiteral("Mass <Manufacturer> Changer"), QStringLiteral("2 changed, 1 failed & 0 skipped"));
+    const QByteArray html = dialog->HtmlLog(QStringLiteral("Mass <Manufacturer> Changer"),
+        QStringLiteral("2 changed, 1 failed & 0 skipped"));
     const QByteArray golden = readFile(goldenPath("progress-log.html"));
     EXPECT_TRUE(html == golden) << "written to the temporary folder as progress-log.html";
     if (html != golden) {
@@ -243,8 +252,8 @@ TEST(ProgressListInfo, SavingTwoLogsIntoOneFolderWritesTheImagesOnce)
         ASSERT_TRUE(own.open(QIODevice::WriteOnly));
         own.write("mine");
     }
-    ASSERT_TRUE(dialog->SaveHtmlLogToFile(
-        dir.filePath(QStringLiteral("second.html")), QStringLiteral("Run"), QStringLiteral("done")));
+    ASSERT_TRUE(dialog->SaveHtmlLogToFile(dir.filePath(QStringLiteral("second.html")),
+        QStringLiteral("Run"), QStringLiteral("done")));
     EXPECT_EQ(readFile(images.filePath(QStringLiteral("lf5.gif"))), QByteArray("mine"));
     EXPECT_EQ(images.entryList(QDir::Files).size(), expected.size());
 }
