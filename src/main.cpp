@@ -31,6 +31,7 @@
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
 #include "importexport/ui/ImportDialogService.h"
+#include "importexport/ui/ProgressListInfo.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AutoBackupAddon.h"
@@ -128,6 +129,8 @@ int main(int argc, char* argv[])
         tb::RegisterSourcesWindows();
         // The older import/export wizard, which the controllers run.
         tb::RegisterImpExpWizard();
+        // The progress list of the older windows' multi-row post.
+        tb::RegisterPostProgressList();
         // The product wizard, the saved product imports and the ribbon's
         // "Import/Export Products" over it.
         tb::RegisterProductImportExport();

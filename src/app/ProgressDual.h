@@ -70,7 +70,7 @@ public:
     virtual void SetCancelButtonPressed(bool AValue) = 0;
 };
 
-class TfmProgressDual : public QDialog, public IProgressDual {
+class TfmProgressDual : public QDialog, public virtual IProgressDual {
     Q_OBJECT
 
 public:

@@ -764,19 +764,38 @@ QList<int> TControllerBaseEntityOld::Post(
                                                         : ALogText;
     const QString failText = GetItemCaption() + QStringLiteral(" with id %d was not modified: %s");
     const QList<int> ids = AIdList.isEmpty() ? GetSelectedIDList() : AIdList;
+    // The progress list, where the window above registered it: a line per
+    // id, and Cancel ends the run after the current id.
+    std::unique_ptr<IPostProgressList> progress;
+    if (IPostProgressListService* service = PostProgressListService())
+        progress = service->Open(GetStringConstant(QStringLiteral("cvCurrentProgress"),
+                                     QStringLiteral("Current progress: %d of %d")),
+            static_cast<int>(ids.size()));
     QList<int> failed;
+    int posted = 0;
     for (int id : ids) {
         TPostInfo one = APostInfo;
         one.ID = id;
         one.IsNew = false;
         if (FModelEdit->PostChanges(one)) {
             FPostLog.append(Formatted(okText, id));
+            if (progress)
+                progress->Modified(FPostLog.last());
         } else {
             failed.append(id);
             FPostLog.append(Formatted(failText, id)
                                 .replace(QStringLiteral("%s"), FModelEdit->Errors().value(0)));
+            if (progress)
+                progress->Failed(FPostLog.last());
         }
+        ++posted;
         LogStr(FPostLog.last(), QStringLiteral("TControllerBaseEntityOld.Post"));
+        if (progress && progress->CancelPressed())
+            break;
+    }
+    if (progress) {
+        progress->Finish(posted);
+        progress.reset();
     }
     if (!failed.isEmpty()) {
         QStringList texts;

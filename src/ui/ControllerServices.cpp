@@ -52,6 +52,16 @@ void SetMassChangerDialogService(IMassChangerDialogService* AService)
     ControllerServiceSlot<IMassChangerDialogService>() = AService;
 }
 
+IPostProgressListService* PostProgressListService()
+{
+    return ControllerServiceSlot<IPostProgressListService>();
+}
+
+void SetPostProgressListService(IPostProgressListService* AService)
+{
+    ControllerServiceSlot<IPostProgressListService>() = AService;
+}
+
 IReportService* ReportService()
 {
     return ControllerServiceSlot<IReportService>();

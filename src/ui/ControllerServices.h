@@ -97,6 +97,33 @@ public:
     virtual bool Run(TControllerBaseEntity& AController, const TMassChangerDialogRun& ARun) = 0;
 };
 
+// --- The progress list of a multi-row post ----------------------------------------------------
+
+// One run of the older windows' multi-row post: a progress window with one
+// line per id. Destroying it ends the run; a run with failed ids leaves its
+// window open on the list until the user closes it.
+class IPostProgressList {
+public:
+    virtual ~IPostProgressList() = default;
+    // The id was posted: the progress advances and ALine becomes a
+    // modification line.
+    virtual void Modified(const QString& ALine) = 0;
+    // The id was not posted: ALine, which gives the reason, becomes an
+    // error line.
+    virtual void Failed(const QString& ALine) = 0;
+    // Whether the user pressed Cancel (and confirmed it).
+    virtual bool CancelPressed() = 0;
+    // The run is over after APosted ids.
+    virtual void Finish(int APosted) = 0;
+};
+
+class IPostProgressListService {
+public:
+    virtual ~IPostProgressListService() = default;
+    // A progress window for ACount ids, its first bar captioned by ACaption.
+    virtual std::unique_ptr<IPostProgressList> Open(const QString& ACaption, int ACount) = 0;
+};
+
 // --- Custom reports --------------------------------------------------------------------------
 
 // One custom report loaded from the reports folder.
@@ -194,6 +221,8 @@ IReportService* ReportService();
 void SetReportService(IReportService* AService);
 ICustomSqlToolbarService* CustomSqlToolbarService();
 void SetCustomSqlToolbarService(ICustomSqlToolbarService* AService);
+IPostProgressListService* PostProgressListService();
+void SetPostProgressListService(IPostProgressListService* AService);
 IPluginToolbarService* PluginToolbarService();
 void SetPluginToolbarService(IPluginToolbarService* AService);
 

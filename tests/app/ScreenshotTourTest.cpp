@@ -301,6 +301,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "backup-wizard-stores",
              "backup-wizard-finish",
              "backup-progress",
+             "progress-list-after-run",
              "automated-backup",
              "automated-backup-scripts",
              "automated-backup-files-progress",

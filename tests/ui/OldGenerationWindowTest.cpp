@@ -12,6 +12,7 @@
 
 #include "app/BalloonHint.h"
 #include "app/HighlightControl.h"
+#include "importexport/ui/ProgressListInfo.h"
 #include "model/OldManufacturerModels.h"
 #include "platform/grid/GridView.h"
 #include "ui/BarItems.h"
@@ -25,6 +26,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -330,6 +332,121 @@ TEST_P(OldGenerationWindowTest, MultiEditAsksOncePostsPerIdAndNamesTheFailures)
                 "SELECT GROUP_CONCAT(sort_order ORDER BY manufacturer_id) FROM oc_manufacturer"))
             .toString(),
         QStringLiteral("500,500,0"));
+}
+
+// The progress list windows of the runs so far, open or about to be freed.
+QList<TfmProgressListInfo*> ProgressLists()
+{
+    QList<TfmProgressListInfo*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<TfmProgressListInfo*>(widget))
+            found.append(list);
+    return found;
+}
+
+// The registered progress list, with the user's confirmed Cancel after the
+// given number of lines.
+class CancellingProgressList : public IPostProgressListService {
+public:
+    explicit CancellingProgressList(int ACancelAfter) : FCancelAfter(ACancelAfter) { }
+    std::unique_ptr<IPostProgressList> Open(const QString& ACaption, int ACount) override
+    {
+        class Run : public IPostProgressList {
+        public:
+            Run(std::unique_ptr<IPostProgressList> AInner, int ACancelAfter)
+                : FInner(std::move(AInner)), FLeft(ACancelAfter)
+            {
+            }
+            void Modified(const QString& ALine) override { Count(), FInner->Modified(ALine); }
+            void Failed(const QString& ALine) override { Count(), FInner->Failed(ALine); }
+            bool CancelPressed() override { return FInner->CancelPressed(); }
+            void Finish(int APosted) override { FInner->Finish(APosted); }
+
+        private:
+            void Count()
+            {
+                if (--FLeft == 0)
+                    ProgressLists().constLast()->SetCancelButtonPressed(true);
+            }
+            std::unique_ptr<IPostProgressList> FInner;
+            int FLeft;
+        };
+        return std::make_unique<Run>(FReal->Open(ACaption, ACount), FCancelAfter);
+    }
+    IPostProgressListService* FReal = PostProgressListService();
+
+private:
+    int FCancelAfter;
+};
+
+TEST_P(OldGenerationWindowTest, AMultiRowEditReportsEveryIdInTheProgressList)
+{
+    RegisterPostProgressList();
+    struct Case {
+        const char* name;
+        int cancelAfter;  // 0: never
+        bool failThird;
+        int posted;
+    };
+    const Case cases[] = {
+        {"every id", 0, false, 30}, {"one refused", 0, true, 30}, {"cancelled", 5, false, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(30);
+        Shop.exec(QStringLiteral(
+            "ALTER TABLE oc_manufacturer DROP CONSTRAINT IF EXISTS only_small_for_3"));
+        if (c.failThird)
+            Shop.exec(QStringLiteral("ALTER TABLE oc_manufacturer ADD CONSTRAINT only_small_for_3 "
+                                     "CHECK (name <> '3' OR sort_order <= 100)"));
+        CancellingProgressList cancelling(c.cancelAfter);
+        if (c.cancelAfter > 0)
+            SetPostProgressListService(&cancelling);
+        OldWindow w;
+        w.view->selectAll();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.controller->MultiEditMode());
+        w.type(w.controller->Frame().General->Field(QStringLiteral("sort_order")),
+            QStringLiteral("500"));
+        w.window.questions().multiEdit = {true};
+        AnswerModals({QStringLiteral("OK")}, nullptr);
+        w.controller->Frame().PostBar()->bbPost()->click();
+        SetPostProgressListService(cancelling.FReal);
+
+        const QList<TfmProgressListInfo*> lists = ProgressLists();
+        ASSERT_EQ(lists.size(), 1);
+        TfmProgressListInfo* list = lists.first();
+        QString expected;
+        for (int id = 1; id <= c.posted; ++id)
+            expected += c.failThird && id == 3
+                ? QStringLiteral("Error: Manufacturer with id 3 was not modified: %1\r\n")
+                      .arg(w.controller->PostLog().value(2).section(u": "_s, 1))
+                : QStringLiteral("Modifed: Manufacturer with id %1 was successfully modified.\r\n")
+                      .arg(id);
+        EXPECT_EQ(list->GetResultLog(), expected);
+        EXPECT_EQ(list->FirstProgressMax(), 30);
+        EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE "
+                                             "sort_order = 500"))
+                      .toInt(),
+            c.failThird ? 29 : c.posted);
+        if (c.failThird) {
+            // The reason stays on screen until the user closes the list.
+            EXPECT_TRUE(w.controller->PostLog().value(2).contains(u"only_small_for_3"_s))
+                << w.controller->PostLog().value(2).toStdString();
+            EXPECT_TRUE(list->isVisible());
+            EXPECT_TRUE(list->VisibleDetailList());
+            EXPECT_FALSE(list->CloseBtn()->isHidden());
+            list->CloseBtn()->click();
+        } else {
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_FALSE(list->VisibleDetailList());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(ProgressLists().isEmpty());
+        EXPECT_TRUE(w.window.isEnabled());
+    }
+    Shop.exec(
+        QStringLiteral("ALTER TABLE oc_manufacturer DROP CONSTRAINT IF EXISTS only_small_for_3"));
+    SetPostProgressListService(nullptr);
 }
 
 TEST_P(OldGenerationWindowTest, DeletesTheSelectionInChunks)
