@@ -3,9 +3,13 @@
 // Back, the tiles and Page Up/Down lead for each kind of source, the
 // dialect edit that reads the preview again, the links made by name on the
 // first entry only, the three identification checks, the preview's marks,
-// configuration-creation mode and the configuration frames, and the
-// dialog behind the controllers' Import button.
+// configuration-creation mode and the configuration frames, the options
+// page both ways, the Results page's choice of after-import queries (the
+// SQL tools' stored ones), and the dialog behind the controllers' Import
+// button.
 
+#include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/AfterImportSqlService.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
@@ -23,11 +27,15 @@
 #include "importexport/ui/ImportWizardQuestions.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourceFramesFactory.h"
+#include "sqltools/AfterImportSqlAdapter.h"
+#include "sqltools/CustomSql.h"
+#include "sqltools/CustomSqlManager.h"
 
 #include "app/BalloonHint.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/ProgressDual.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
 #include "support/ModelTestSupport.h"
@@ -39,10 +47,15 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTableWidget>
 
 #include <gtest/gtest.h>
@@ -473,8 +486,7 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     view_->ClickTile(TImportView::pgOptions);
     ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
     // Modify only: the new models are skipped rows.
-    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
-        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itUpdate)));
+    view_->OptionsFrame()->ImportTypeButtons()->button(int(si::itUpdate))->click();
     const qint64 before = Products();
     view_->OptionsFrame()->PreviewButton()->click();
     ASSERT_TRUE(view_->PreviewShown());
@@ -497,8 +509,7 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     EXPECT_EQ(Products(), before);
 
     // Add and modify: the "n/a" price an error, the long model a warning.
-    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
-        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itInsertAndUpdate)));
+    view_->OptionsFrame()->ImportTypeButtons()->button(int(si::itInsertAndUpdate))->click();
     view_->PrevClick();
     view_->OptionsFrame()->PreviewButton()->click();
     EXPECT_EQ(grid.item(0, price)->text(), QStringLiteral("Error"));
@@ -576,7 +587,7 @@ TEST_P(ImportWizardTest, LoadingAConfigurationFileAsksBeforeReplacingOneOfItsNam
     frame.OnMainButtonClick();
     EXPECT_EQ(job_->ModelImportData()->ImportType(), si::itUpdate);
     // The options page shows what the configuration holds.
-    EXPECT_EQ(view_->OptionsFrame()->ImportTypeBox()->currentData().toInt(), int(si::itUpdate));
+    EXPECT_EQ(view_->OptionsFrame()->ImportTypeButtons()->checkedId(), int(si::itUpdate));
     EXPECT_EQ(frame.ComboBox()->currentText(), QStringLiteral("supplier"));
 }
 
@@ -630,6 +641,113 @@ TEST_P(ImportWizardTest, CancelInTheProgressWindowKeepsEachProductWholeOrAbsent)
                 "AND d.name = CONCAT('Cancelled ', SUBSTRING(p.model, 8))"))
             .toLongLong(),
         added);
+}
+
+TEST_P(ImportWizardTest, TheOptionsPassBetweenModelAndPageAndClearedSeparatorsKeepTheModels)
+{
+    Open();
+    TSharedModelImportDataBase& model = *job_->ModelImportData();
+    TFrameImportOptions& options = *view_->OptionsFrame();
+    QStringList methods;
+    for (QAbstractButton* button : options.ImportTypeButtons()->buttons())
+        methods.append(
+            QString::number(options.ImportTypeButtons()->id(button)) + u' ' + button->text());
+    EXPECT_EQ(methods,
+        (QStringList{QStringLiteral("0 Add and Modify"), QStringLiteral("1 Add Only"),
+            QStringLiteral("2 Modify Only"), QStringLiteral("3 Just Add")}));
+    EXPECT_EQ(options.SnapshotBox(), nullptr);
+
+    model.SetImportType(si::itUpdate);
+    model.SetMultipleValuesSeparator(QStringLiteral("#"));
+    model.SetMultipleRecordsSeparator(QStringLiteral("~~"));
+    model.SetFirstRecord(2);
+    model.SetLastRecord(5);
+    job_->SetMakeDBSnapShots(true);
+    options.Load();
+    EXPECT_EQ(options.ImportTypeButtons()->checkedId(), int(si::itUpdate));
+    EXPECT_EQ(options.MultiValueSeparatorEdit()->text(), QStringLiteral("#"));
+    EXPECT_EQ(options.MultiRecordSeparatorEdit()->text(), QStringLiteral("~~"));
+    EXPECT_EQ(options.FirstRecordEdit()->value(), 2);
+    EXPECT_EQ(options.LastRecordEdit()->value(), 5);
+
+    options.ImportTypeButtons()->button(int(si::itForceInsert))->click();
+    options.MultiValueSeparatorEdit()->clear();
+    options.MultiRecordSeparatorEdit()->setText(QStringLiteral("<br>"));
+    options.FirstRecordEdit()->setValue(3);
+    options.LastRecordEdit()->setValue(0);
+    options.Post();
+    EXPECT_EQ(model.ImportType(), si::itForceInsert);
+    EXPECT_EQ(model.MultipleValuesSeparator(), QStringLiteral("#"));
+    EXPECT_EQ(model.MultipleRecordsSeparator(), QStringLiteral("<br>"));
+    EXPECT_EQ(model.FirstRecord(), 3);
+    EXPECT_EQ(model.LastRecord(), 0);
+    EXPECT_TRUE(job_->MakeDBSnapShots());
+
+    // The advanced area opens and closes with its button.
+    view_->ClickTile(TImportView::pgOptions);
+    EXPECT_TRUE(options.AdvancedArea()->isHidden());
+    options.AdvancedButton()->click();
+    EXPECT_FALSE(options.AdvancedArea()->isHidden());
+    EXPECT_EQ(options.AdvancedButton()->text(), QStringLiteral("Hide advanced options"));
+    options.AdvancedButton()->click();
+    EXPECT_TRUE(options.AdvancedArea()->isHidden());
+    EXPECT_EQ(options.AdvancedButton()->text(), QStringLiteral("Show advanced options"));
+}
+
+TEST_P(ImportWizardTest, TheSnapshotChoiceIsOfferedWhenCreatingAConfiguration)
+{
+    Open(true);
+    TFrameImportOptions& options = *view_->OptionsFrame();
+    ASSERT_NE(options.SnapshotBox(), nullptr);
+    job_->SetMakeDBSnapShots(true);
+    options.Load();
+    EXPECT_TRUE(options.SnapshotBox()->isChecked());
+    options.SnapshotBox()->setChecked(false);
+    options.Post();
+    EXPECT_FALSE(job_->MakeDBSnapShots());
+    EXPECT_EQ(view_->AfterImportFrame()->LogView(), nullptr);
+}
+
+TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheCheckedOnes)
+{
+    QTemporaryDir sqlHome;
+    ASSERT_TRUE(sqlHome.isValid());
+    const QString folder = sqlHome.path() + QStringLiteral("/Custom_SQL");
+    QDir().mkpath(folder);
+    SetCustomSqlManager(std::make_unique<TCustomSqlManagerOpenCart>(folder));
+    RegisterAfterImportSqlService();
+    const TScopeExit restore([] {
+        SetAfterImportSqlService(nullptr);
+        SetCustomSqlManager(nullptr);
+    });
+    const auto store = [](const QString& AName, TCustomSqlRelation ARelation) {
+        TCustomSql* sql = CustomSqlManager().AddCustomSql(AName);
+        sql->SetSql(QStringLiteral("SELECT 1"));
+        sql->Save();
+        sql->SetCustomSqlRelation(ARelation);
+    };
+    store(QStringLiteral("a_prices"), csrAfterImportProducts);
+    store(QStringLiteral("b_report"), csrSimple);
+    store(QStringLiteral("c_stock"), csrAfterImportProducts);
+
+    Open();
+    TAfterImportCustomSqlManager& manager = *job_->ModelImportData()->AfterImportCustomSqlManager();
+    manager.SetCustomSqls({QStringLiteral("c_stock"), QStringLiteral("gone")});
+    TFrameAfterImportOperations& results = *view_->AfterImportFrame();
+    results.Load();
+    QTableWidget* list = results.CustomSqlList();
+    ASSERT_NE(list, nullptr);
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows.append(list->item(row, 0)->text()
+            + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
+                                                               : QStringLiteral(" [ ]")));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("a_prices [ ]"), QStringLiteral("c_stock [x]")}));
+
+    list->item(0, 0)->setCheckState(Qt::Checked);
+    list->item(1, 0)->setCheckState(Qt::Unchecked);
+    results.Post();
+    EXPECT_EQ(manager.CustomSqls(), QStringList{QStringLiteral("a_prices")});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,
