@@ -4,6 +4,7 @@
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 
 #include "app/MessageDialogs.h"
@@ -14,6 +15,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -25,6 +27,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -98,6 +101,22 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     FSkipRulesBox->setObjectName(QStringLiteral("SkipRules"));
     FSkipRulesBox->setReadOnly(true);
     skipLayout->addWidget(FSkipRulesBox);
+    auto* skipButton = new QToolButton(skipGroup);
+    skipButton->setObjectName(QStringLiteral("SkipRulesButton"));
+    skipButton->setText(QStringLiteral("..."));
+    skipLayout->addWidget(skipButton);
+    FSkipRulesPopup = new QFrame(this, Qt::Popup);
+    FSkipRulesPopup->setFrameShape(QFrame::StyledPanel);
+    auto* popupLayout = new QVBoxLayout(FSkipRulesPopup);
+    popupLayout->setContentsMargins(2, 2, 2, 2);
+    FSkipRulesEditor = new TImportSkipRulesEditor(FSkipRulesPopup);
+    popupLayout->addWidget(FSkipRulesEditor);
+    FSkipRulesEditor->SetExpressionEditor([this](QWidget*, QString& AText) {
+        return EditText(relationsText("cvExpression", "Expression"), AText);
+    });
+    connect(FSkipRulesEditor, &TImportSkipRulesEditor::rulesChanged, this,
+        [this] { UpdateSkipRulesText(); });
+    connect(skipButton, &QToolButton::clicked, this, [this] { ShowSkipRules(); });
     top->addWidget(skipGroup, 1);
     outer->addLayout(top);
     connect(FPopupEditIdFields, &TTbCheckComboBox::checkedChanged, this, [this] {
@@ -324,6 +343,8 @@ void TFrameSharedImportRelations::FillFieldsTable()
 
 void TFrameSharedImportRelations::Load()
 {
+    FSkipRulesEditor->LoadSkipRules(Model().RecordSkipRules());
+    FSkipRulesLoaded = true;
     FillFieldsTable();
     ApplyLinksToModel();
 }
@@ -374,8 +395,20 @@ void TFrameSharedImportRelations::PrepareFrame()
 
 void TFrameSharedImportRelations::UpdateSkipRulesText()
 {
-    const qsizetype count = Model().RecordSkipRules().size();
-    FSkipRulesBox->setText(QStringLiteral("%1 skip rules configured").arg(count));
+    FSkipRulesBox->setText(FSkipRulesEditor->DisplayText());
+}
+
+void TFrameSharedImportRelations::ShowSkipRules()
+{
+    FSkipRulesEditor->ClearDbFields();
+    for (const si::TImportFieldInfo& info : Model().Fields().Items())
+        FSkipRulesEditor->AddDbField(info.DbFieldName, Model().GetFieldCaption(info.DbFieldName));
+    FSkipRulesEditor->ClearSourceFields();
+    for (int i = 0; i < FSourceReal.size(); ++i)
+        FSkipRulesEditor->AddSourceField(FSourceReal.at(i), FSourceDisplay.value(i));
+    FSkipRulesPopup->resize(std::max(600, FSkipRulesBox->width()), 220);
+    FSkipRulesPopup->move(FSkipRulesBox->mapToGlobal(QPoint(0, FSkipRulesBox->height())));
+    FSkipRulesPopup->show();
 }
 
 // --- Linking ------------------------------------------------------------------------------
@@ -498,6 +531,8 @@ void TFrameSharedImportRelations::OnNeedAssignColumn(int AColumn)
 
 void TFrameSharedImportRelations::ApplyLinksToModel()
 {
+    if (FSkipRulesLoaded)
+        FSkipRulesEditor->SaveSkipRules(Model().RecordSkipRules());
     FAssignedColumns.clear();
     QStringList ids;
     for (int i = 0; i < FPopupEditIdFields->count(); ++i)

@@ -2,7 +2,7 @@
 // on the test shops (offscreen, the import sources' frames): where Next,
 // Back, the tiles and Page Up/Down lead for each kind of source, the
 // dialect edit that reads the preview again, the links made by name on the
-// first entry only, the three identification checks, the preview's marks,
+// first entry only, the three identification checks, the skip rules editor, the preview's marks,
 // configuration-creation mode and the configuration frames, the options
 // page both ways, the Results page's choice of after-import queries (the
 // SQL tools' stored ones), and the dialog behind the controllers' Import
@@ -23,6 +23,7 @@
 #include "importexport/ui/FrameSharedImportRelations.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ImportFrameFactory.h"
+#include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportView.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 #include "sources/SourcesCore.h"
@@ -641,6 +642,82 @@ TEST_P(ImportWizardTest, CancelInTheProgressWindowKeepsEachProductWholeOrAbsent)
                 "AND d.name = CONCAT('Cancelled ', SUBSTRING(p.model, 8))"))
             .toLongLong(),
         added);
+}
+
+TEST_P(ImportWizardTest, TheSkipRulesRoundTripAndTheBoxCountsTheTablesRows)
+{
+    Open();
+    si::TRecordSkipRules& rules = job_->ModelImportData()->RecordSkipRules();
+    rules.clear();
+    Links().Load();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("0 skip rules configured"));
+
+    si::TRecordSkipRule byColumn;
+    byColumn.LeftType = si::rsvtSourceField;
+    byColumn.LeftSide = QStringLiteral("price");
+    byColumn.RecordSkipCondition = si::rscBigger;
+    byColumn.RightType = si::rsvtExpression;
+    byColumn.RightSide = QStringLiteral("100");
+    si::TRecordSkipRule byField;
+    byField.LeftType = si::rsvtDbField;
+    byField.LeftSide = QStringLiteral("model");
+    byField.RecordSkipCondition = si::rscNotEqual;
+    byField.RightType = si::rsvtSourceField;
+    byField.RightSide = QStringLiteral("model");
+    rules = si::TRecordSkipRules();
+    rules.append(byColumn);
+    rules.append(byField);
+    const QString stored = rules.SaveToString();
+    Links().Load();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
+    Links().ApplyLinksToModel();
+    EXPECT_EQ(rules.SaveToString(), stored);
+
+    UseSource(Write(QStringLiteral("rules.csv"), "model;price\r\nR-1;5\r\n"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    Links().ShowSkipRules();
+    TImportSkipRulesEditor& editor = *Links().SkipRulesEditor();
+    editor.AddRule();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("3 skip rules configured"));
+    const QString firstField = job_->ModelImportData()->Fields().Items().first().DbFieldName;
+    EXPECT_EQ(editor.Value(2, TImportSkipRulesEditor::sLeft), firstField);
+    EXPECT_EQ(
+        qobject_cast<QComboBox*>(editor.Table()->cellWidget(2, TImportSkipRulesEditor::kEquation))
+            ->currentText(),
+        QStringLiteral("="));
+    EXPECT_EQ(
+        editor.Value(2, TImportSkipRulesEditor::sRight), QStringLiteral("'Some forbidden value'"));
+
+    // An expression that names no column goes with a switch to a column;
+    // back to an expression it goes again only because the type changed.
+    const auto right = TImportSkipRulesEditor::sRight;
+    editor.ChangeType(2, right, si::rsvtSourceField);
+    EXPECT_EQ(editor.Value(2, right), QString());
+    editor.SetValue(2, right, QStringLiteral("price"));
+    editor.ChangeType(2, right, si::rsvtSourceField);
+    EXPECT_EQ(editor.Value(2, right), QStringLiteral("price"));
+    editor.ChangeType(2, right, si::rsvtExpression);
+    EXPECT_EQ(editor.Value(2, right), QString());
+    editor.SetValue(2, right, QStringLiteral("'x'"));
+    editor.ChangeType(2, right, si::rsvtExpression);
+    EXPECT_EQ(editor.Value(2, right), QStringLiteral("'x'"));
+
+    // A rule without a first value is not saved; the box still counts it.
+    editor.SetValue(0, TImportSkipRulesEditor::sLeft, QString());
+    Links().ApplyLinksToModel();
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(rules.at(0).LeftSide, QStringLiteral("model"));
+    EXPECT_EQ(rules.at(1).RightSide, QStringLiteral("'x'"));
+    EXPECT_EQ(rules.at(1).RecordSkipCondition, si::rscEqual);
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("3 skip rules configured"));
+
+    editor.Table()->setCurrentCell(0, TImportSkipRulesEditor::kEquation);
+    editor.DeleteCurrentRule();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
+    editor.SetValue(1, right, QStringLiteral("'y'"));
+    EXPECT_EQ(editor.Value(1, right), QStringLiteral("'y'"));
 }
 
 TEST_P(ImportWizardTest, TheOptionsPassBetweenModelAndPageAndClearedSeparatorsKeepTheModels)
