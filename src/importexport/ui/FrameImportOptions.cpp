@@ -1,6 +1,7 @@
 #include "importexport/ui/FrameImportOptions.h"
 
 #include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/AfterImportSqlEditor.h"
 #include "importexport/AfterImportSqlService.h"
 #include "importexport/ImportLogBuilder.h"
 #include "importexport/SharedImporterBase.h"
@@ -58,6 +59,18 @@ QSpinBox* rowNumberEdit(QWidget* AParent, const char* AName)
     edit->setObjectName(QString::fromLatin1(AName));
     edit->setRange(0, std::numeric_limits<int>::max());
     return edit;
+}
+
+// A query of the Results page's list; returns its row.
+int appendSqlRow(QTableWidget& AList, const QString& AName, bool AChecked)
+{
+    auto* item = new QTableWidgetItem(AName);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(AChecked ? Qt::Checked : Qt::Unchecked);
+    const int row = AList.rowCount();
+    AList.insertRow(row);
+    AList.setItem(row, 0, item);
+    return row;
 }
 
 }  // namespace
@@ -250,6 +263,23 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         FSqls->setSelectionBehavior(QAbstractItemView::SelectRows);
         FSqls->setEditTriggers(QAbstractItemView::NoEditTriggers);
         column->addWidget(FSqls);
+        auto* sqlBar = new QHBoxLayout;
+        sqlBar->setContentsMargins(0, 2, 2, 2);
+        sqlBar->addStretch(1);
+        FAddSql = new QPushButton(SharedIcon(QStringLiteral("si_add_16_png")),
+            SharedCV(QStringLiteral("cvAddNewSql"), QStringLiteral("Add new SQL")), group);
+        FAddSql->setObjectName(QStringLiteral("AddNewSql"));
+        FEditSql = new QPushButton(SharedIcon(QStringLiteral("si_edit_16_png")),
+            SharedCV(QStringLiteral("cvEdit"), QStringLiteral("Edit")), group);
+        FEditSql->setObjectName(QStringLiteral("EditSql"));
+        for (QPushButton* button : {FAddSql, FEditSql}) {
+            button->setFixedWidth(150);
+            button->setEnabled(AfterImportSqlEditor() != nullptr);
+            sqlBar->addWidget(button);
+        }
+        column->addLayout(sqlBar);
+        connect(FAddSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::AddNewSql);
+        connect(FEditSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::EditSql);
         bandRow->addWidget(group);
     } else {
         bandRow->addStretch(1);
@@ -275,14 +305,8 @@ void TFrameAfterImportOperations::Load()
         const QStringList names =
             service ? service->SqlNames(manager.CustomSqlRelation()) : QStringList();
         FSqls->setRowCount(0);
-        for (const QString& name : names) {
-            auto* item = new QTableWidgetItem(name);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(manager.CustomSqls().contains(name) ? Qt::Checked : Qt::Unchecked);
-            const int row = FSqls->rowCount();
-            FSqls->insertRow(row);
-            FSqls->setItem(row, 0, item);
-        }
+        for (const QString& name : names)
+            appendSqlRow(*FSqls, name, manager.CustomSqls().contains(name));
     }
     LoadActionValues();
     ShowActions();
@@ -299,6 +323,26 @@ void TFrameAfterImportOperations::Post()
             item && item->checkState() == Qt::Checked)
             chosen.append(item->text());
     FImporter->ModelImportData()->AfterImportCustomSqlManager()->SetCustomSqls(chosen);
+}
+
+void TFrameAfterImportOperations::AddNewSql()
+{
+    const std::shared_ptr<IAfterImportSqlEditor> editor = AfterImportSqlEditor();
+    if (!FSqls || !editor)
+        return;
+    const QString name = editor->AddCustomSql(
+        this, FImporter->ModelImportData()->AfterImportCustomSqlManager()->CustomSqlRelation());
+    if (name.isEmpty())
+        return;
+    FSqls->setCurrentCell(appendSqlRow(*FSqls, name, true), 0);
+}
+
+void TFrameAfterImportOperations::EditSql()
+{
+    const std::shared_ptr<IAfterImportSqlEditor> editor = AfterImportSqlEditor();
+    if (!FSqls || !editor || FSqls->currentRow() < 0)
+        return;
+    editor->EditCustomSql(this, FSqls->item(FSqls->currentRow(), 0)->text());
 }
 
 void TFrameAfterImportOperations::PrepareFrame()

@@ -10,7 +10,8 @@
 //
 // TFrameAfterImportOperations: the run's log, the stored SQL queries of the
 // model's after-import kind with a check box each (the checked ones run
-// after the import, in list order), the entity's own action rows and the
+// after the import, in list order) and, where the SQL tools registered
+// their editor, Add and Edit; the entity's own action rows and the
 // save-configuration frame.
 //
 // Entities derive both to add their own rows (the product import's frames).
@@ -109,6 +110,12 @@ public:
     TFrameSaveConfig* SaveConfigFrame() const { return FSaveConfig; }
     // Null when the model has no after-import kind.
     QTableWidget* CustomSqlList() const { return FSqls; }
+    // Add new SQL: a new query of the model's after-import kind, checked.
+    void AddNewSql();
+    // Edit: the current row's query.
+    void EditSql();
+    QPushButton* AddSqlButton() const { return FAddSql; }
+    QPushButton* EditSqlButton() const { return FEditSql; }
 
 protected:
     virtual void LoadActionValues() { }
@@ -121,6 +128,8 @@ protected:
 private:
     QPlainTextEdit* FLog = nullptr;
     QTableWidget* FSqls = nullptr;
+    QPushButton* FAddSql = nullptr;
+    QPushButton* FEditSql = nullptr;
     QGroupBox* FActions = nullptr;
     QFormLayout* FActionRows = nullptr;
     TFrameSaveConfig* FSaveConfig = nullptr;

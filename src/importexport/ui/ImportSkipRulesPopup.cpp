@@ -33,8 +33,8 @@ const QStringList& equationTexts()
     return texts;
 }
 
-QToolButton* skipRulesButton(QWidget* AParent, const char* AName, const QString& AImage,
-    const QString& AHint)
+QToolButton* skipRulesButton(
+    QWidget* AParent, const char* AName, const QString& AImage, const QString& AHint)
 {
     auto* button = new QToolButton(AParent);
     button->setObjectName(QString::fromLatin1(AName));
@@ -66,10 +66,10 @@ TImportSkipRulesEditor::TImportSkipRulesEditor(QWidget* AParent) : QWidget(APare
     bar->setContentsMargins(2, 2, 0, 2);
     QToolButton* add = skipRulesButton(this, "AddSkipRule", QStringLiteral("si_add_16_png"),
         SharedCV(QStringLiteral("cvAddSkipRule"), QStringLiteral("Add Skip Rule")));
-    QToolButton* remove = skipRulesButton(this, "DeleteSkipRule",
-        QStringLiteral("si_delete_16_png"),
-        SharedCV(QStringLiteral("cvDeleteSelectedSkipRule"),
-            QStringLiteral("Delete selected skip rule")));
+    QToolButton* remove =
+        skipRulesButton(this, "DeleteSkipRule", QStringLiteral("si_delete_16_png"),
+            SharedCV(QStringLiteral("cvDeleteSelectedSkipRule"),
+                QStringLiteral("Delete selected skip rule")));
     bar->addWidget(add);
     bar->addWidget(remove);
     bar->addStretch(1);
@@ -162,7 +162,8 @@ void TImportSkipRulesEditor::SetValue(int ARow, TSide ASide, const QString& AVal
         return;
     si::TRecordSkipRule& rule = FRules[ARow];
     (ASide == sLeft ? rule.LeftSide : rule.RightSide) = AValue;
-    FTable->setCellWidget(ARow, ASide == sLeft ? kLeftValue : kRightValue, ValueEditor(ARow, ASide));
+    FTable->setCellWidget(
+        ARow, ASide == sLeft ? kLeftValue : kRightValue, ValueEditor(ARow, ASide));
 }
 
 void TImportSkipRulesEditor::ChangeType(int ARow, TSide ASide, si::TRecordSkipValueType AType)
@@ -243,8 +244,7 @@ QWidget* TImportSkipRulesEditor::ValueEditor(int ARow, TSide ASide)
         box->setCurrentIndex(std::max(0, box->findData(value)));
         connect(box, &QComboBox::activated, this, [this, ARow, ASide, box](int) {
             si::TRecordSkipRule& target = FRules[ARow];
-            (ASide == sLeft ? target.LeftSide : target.RightSide) =
-                box->currentData().toString();
+            (ASide == sLeft ? target.LeftSide : target.RightSide) = box->currentData().toString();
         });
         return box;
     }
@@ -257,8 +257,8 @@ QWidget* TImportSkipRulesEditor::ValueEditor(int ARow, TSide ASide)
             si::TRecordSkipRule& target = FRules[ARow];
             (ASide == sLeft ? target.LeftSide : target.RightSide) = AText;
         });
-        auto* button = new QPushButton(SharedCV(QStringLiteral("cvEdit"), QStringLiteral("Edit")),
-            cell);
+        auto* button =
+            new QPushButton(SharedCV(QStringLiteral("cvEdit"), QStringLiteral("Edit")), cell);
         connect(button, &QPushButton::clicked, this,
             [this, ARow, ASide] { EditExpression(ARow, ASide); });
         row->addWidget(edit, 1);

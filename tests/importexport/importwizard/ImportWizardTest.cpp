@@ -2,13 +2,14 @@
 // on the test shops (offscreen, the import sources' frames): where Next,
 // Back, the tiles and Page Up/Down lead for each kind of source, the
 // dialect edit that reads the preview again, the links made by name on the
-// first entry only, the three identification checks, the skip rules editor, the preview's marks,
-// configuration-creation mode and the configuration frames, the options
-// page both ways, the Results page's choice of after-import queries (the
-// SQL tools' stored ones), and the dialog behind the controllers' Import
-// button.
+// first entry only, the three identification checks, the skip rules
+// editor, the preview's marks, configuration-creation mode and the
+// configuration frames, the options page both ways, the Results page's
+// choice of after-import queries and their creation (the SQL tools' stored
+// queries and editor), and the dialog behind the controllers' Import button.
 
 #include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/AfterImportSqlEditor.h"
 #include "importexport/AfterImportSqlService.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
@@ -31,10 +32,12 @@
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomSql.h"
 #include "sqltools/CustomSqlManager.h"
+#include "sqltools/ui/DialogCustomSqlEditor.h"
 
 #include "app/BalloonHint.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/ProgressDual.h"
+#include "app/StringDialog.h"
 #include "foundation/IdList.h"
 #include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
@@ -825,6 +828,60 @@ TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheChec
     list->item(1, 0)->setCheckState(Qt::Unchecked);
     results.Post();
     EXPECT_EQ(manager.CustomSqls(), QStringList{QStringLiteral("a_prices")});
+
+    // Add new SQL through the SQL tools' editor: the name question answered
+    // from the list (empty: the proposed name kept), the editor confirmed
+    // unless told otherwise.
+    EXPECT_FALSE(results.AddSqlButton()->isEnabled());
+    RegisterAfterImportSqlEditor();
+    const TScopeExit noEditor([] {
+        SetAfterImportSqlEditor(nullptr);
+        TfmDialogCustomSqlEditor::SetRunDialog({});
+    });
+    QStringList names;
+    bool confirm = true;
+    TfmDialogCustomSqlEditor::SetRunDialog([&](QDialog& ADialog) {
+        if (auto* question = qobject_cast<TfmStringDialog*>(&ADialog)) {
+            const QString name = names.isEmpty() ? QString() : names.takeFirst();
+            if (!name.isEmpty())
+                question->SetEditValue(name);
+            return int(QDialog::Accepted);
+        }
+        confirm ? ADialog.accept() : ADialog.reject();
+        return ADialog.result();
+    });
+    results.AddNewSql();
+    results.AddNewSql();
+    names = {QStringLiteral("a_prices")};  // taken: the new query is refused
+    results.AddNewSql();
+    confirm = false;
+    results.AddNewSql();
+    names = {QStringLiteral("d_renamed")};
+    confirm = true;
+    results.AddNewSql();
+    rows.clear();
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows.append(list->item(row, 0)->text()
+            + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
+                                                               : QStringLiteral(" [ ]")));
+    EXPECT_EQ(rows,
+        (QStringList{QStringLiteral("a_prices [x]"), QStringLiteral("c_stock [ ]"),
+            QStringLiteral("New Custom SQL [x]"), QStringLiteral("New Custom SQL (2) [x]"),
+            QStringLiteral("d_renamed [x]")}));
+    QStringList stored;
+    for (const std::unique_ptr<TCustomSql>& sql : CustomSqlManager().CustomSqls())
+        stored.append(sql->Name() + u':' + QString::number(int(sql->CustomSqlRelation())));
+    stored.sort();
+    const QString kind = QString::number(int(csrAfterImportProducts));
+    EXPECT_EQ(stored,
+        (QStringList{QStringLiteral("New Custom SQL (2):") + kind,
+            QStringLiteral("New Custom SQL:") + kind, QStringLiteral("a_prices:") + kind,
+            QStringLiteral("b_report:") + QString::number(int(csrSimple)),
+            QStringLiteral("c_stock:") + kind, QStringLiteral("d_renamed:") + kind}));
+    // Nothing of the refused and the cancelled query is left in the folder.
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    EXPECT_FALSE(files.join(u'|').contains(QStringLiteral("New Custom SQL (3)")))
+        << files.join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,
