@@ -3,7 +3,9 @@
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
+#include "importexport/SqlPlaceholders.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/ImportRecordSqlEditor.h"
 #include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 
@@ -637,10 +639,17 @@ void TFrameSharedImportRelations::EditExpression()
     }
 }
 
+bool TFrameSharedImportRelations::EditRecordSql(const QString& ATitle, QString& AText)
+{
+    if (relationsTextEditorSlot())
+        return relationsTextEditorSlot()(this, ATitle, AText);
+    return TImportRecordSqlEditor::Edit(this, ATitle, PerRecordSqlPlaceholders(FSourceReal), AText);
+}
+
 void TFrameSharedImportRelations::AddCustomSql()
 {
     QString text;
-    if (EditText(relationsText("cvAddCustomSql", "Add Custom SQL"), text))
+    if (EditRecordSql(relationsText("cvAddCustomSql", "Add Custom SQL"), text))
         FCustomSqls->addItem(text);
     UpdateCustomSqlButtons();
 }
@@ -651,7 +660,7 @@ void TFrameSharedImportRelations::EditCustomSql()
     if (item == nullptr)
         return;
     QString text = item->text();
-    if (EditText(relationsText("cvEdit", "Edit"), text))
+    if (EditRecordSql(relationsText("cvEdit", "Edit"), text))
         item->setText(text);
 }
 

@@ -101,6 +101,8 @@ private:
     void DeleteCustomSqls();
     bool IsColumnAssigned(int AColumn) const;
     bool EditText(const QString& ATitle, QString& AText);
+    // A per-record SQL text: the placeholder editor unless another is registered.
+    bool EditRecordSql(const QString& ATitle, QString& AText);
 
     TSharedImporterBase* FImporter;
     QTableWidget* FFieldsGrid = nullptr;

@@ -3,10 +3,11 @@
 // Back, the tiles and Page Up/Down lead for each kind of source, the
 // dialect edit that reads the preview again, the links made by name on the
 // first entry only, the three identification checks, the skip rules
-// editor, the preview's marks, configuration-creation mode and the
-// configuration frames, the options page both ways, the Results page's
-// choice of after-import queries and their creation (the SQL tools' stored
-// queries and editor), and the dialog behind the controllers' Import button.
+// editor, the per-record SQL editor's placeholders, the preview's marks,
+// configuration-creation mode and the configuration frames, the options
+// page both ways, the Results page's choice of after-import queries and
+// their creation (the SQL tools' stored queries and editor), and the
+// dialog behind the controllers' Import button.
 
 #include "importexport/AfterImportCustomSqlManager.h"
 #include "importexport/AfterImportSqlEditor.h"
@@ -14,6 +15,7 @@
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
+#include "importexport/SqlPlaceholders.h"
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/engine/ModelImportDataProduct.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
@@ -24,6 +26,7 @@
 #include "importexport/ui/FrameSharedImportRelations.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ImportFrameFactory.h"
+#include "importexport/ui/ImportRecordSqlEditor.h"
 #include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportView.h"
 #include "importexport/ui/ImportWizardQuestions.h"
@@ -51,6 +54,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -721,6 +725,30 @@ TEST_P(ImportWizardTest, TheSkipRulesRoundTripAndTheBoxCountsTheTablesRows)
     EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
     editor.SetValue(1, right, QStringLiteral("'y'"));
     EXPECT_EQ(editor.Value(1, right), QStringLiteral("'y'"));
+}
+
+TEST(ImportRecordSqlEditor, InsertsPlaceholdersOnlyOutsideQuotes)
+{
+    TImportRecordSqlEditor editor(nullptr, QStringLiteral("Add Custom SQL"),
+        PerRecordSqlPlaceholders(
+            {QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("sku")}));
+    EXPECT_EQ(editor.Placeholders()->count(), 4);
+    EXPECT_EQ(editor.Placeholders()->itemText(0), QStringLiteral(":`[CURRENT_ID]`"));
+    EXPECT_EQ(editor.Placeholders()->itemText(3), QStringLiteral(":`[SOURCE_FIELD(sku)]`"));
+    editor.SetText(QStringLiteral("UPDATE /*PREFIX*/product SET sku = '' WHERE product_id = "));
+    QTextCursor cursor = editor.Editor()->textCursor();
+    cursor.setPosition(int(editor.Text().indexOf(u'\'')) + 1);
+    editor.Editor()->setTextCursor(cursor);
+    EXPECT_FALSE(editor.InsertButton()->isEnabled());
+    EXPECT_FALSE(editor.InsertPlaceholder(3));
+    cursor.movePosition(QTextCursor::End);
+    editor.Editor()->setTextCursor(cursor);
+    EXPECT_TRUE(editor.InsertButton()->isEnabled());
+    editor.Placeholders()->setCurrentIndex(0);
+    editor.InsertButton()->click();
+    EXPECT_EQ(editor.Text(),
+        QStringLiteral("UPDATE /*PREFIX*/product SET sku = '' WHERE "
+                       "product_id = :`[CURRENT_ID]`"));
 }
 
 TEST_P(ImportWizardTest, TheOptionsPassBetweenModelAndPageAndClearedSeparatorsKeepTheModels)
