@@ -44,8 +44,8 @@ TImportRecordSqlEditor::TImportRecordSqlEditor(
     layout->addWidget(buttons);
     connect(FInsert, &QPushButton::clicked, this,
         [this] { InsertPlaceholder(FPlaceholders->currentIndex()); });
-    connect(FEdit, &QPlainTextEdit::cursorPositionChanged, this,
-        &TImportRecordSqlEditor::UpdateInsert);
+    connect(
+        FEdit, &QPlainTextEdit::cursorPositionChanged, this, &TImportRecordSqlEditor::UpdateInsert);
     connect(FEdit, &QPlainTextEdit::textChanged, this, &TImportRecordSqlEditor::UpdateInsert);
     UpdateInsert();
 }

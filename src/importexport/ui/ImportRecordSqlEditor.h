@@ -17,12 +17,13 @@ class TImportRecordSqlEditor : public QDialog {
     Q_OBJECT
 
 public:
-    TImportRecordSqlEditor(QWidget* AParent, const QString& ATitle, const QStringList& APlaceholders);
+    TImportRecordSqlEditor(
+        QWidget* AParent, const QString& ATitle, const QStringList& APlaceholders);
 
     // Runs the editor on AText; true (AText replaced) when confirmed with a
     // text that is not blank.
-    static bool Edit(QWidget* AParent, const QString& ATitle, const QStringList& APlaceholders,
-        QString& AText);
+    static bool Edit(
+        QWidget* AParent, const QString& ATitle, const QStringList& APlaceholders, QString& AText);
 
     void SetText(const QString& AText);
     QString Text() const;

@@ -659,21 +659,11 @@ TEST_P(ImportWizardTest, TheSkipRulesRoundTripAndTheBoxCountsTheTablesRows)
     Links().Load();
     EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("0 skip rules configured"));
 
-    si::TRecordSkipRule byColumn;
-    byColumn.LeftType = si::rsvtSourceField;
-    byColumn.LeftSide = QStringLiteral("price");
-    byColumn.RecordSkipCondition = si::rscBigger;
-    byColumn.RightType = si::rsvtExpression;
-    byColumn.RightSide = QStringLiteral("100");
-    si::TRecordSkipRule byField;
-    byField.LeftType = si::rsvtDbField;
-    byField.LeftSide = QStringLiteral("model");
-    byField.RecordSkipCondition = si::rscNotEqual;
-    byField.RightType = si::rsvtSourceField;
-    byField.RightSide = QStringLiteral("model");
     rules = si::TRecordSkipRules();
-    rules.append(byColumn);
-    rules.append(byField);
+    rules.append({QStringLiteral("price"), si::rsvtSourceField, si::rscBigger,
+        QStringLiteral("100"), si::rsvtExpression});
+    rules.append({QStringLiteral("model"), si::rsvtDbField, si::rscNotEqual,
+        QStringLiteral("model"), si::rsvtSourceField});
     const QString stored = rules.SaveToString();
     Links().Load();
     EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
@@ -845,12 +835,15 @@ TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheChec
     results.Load();
     QTableWidget* list = results.CustomSqlList();
     ASSERT_NE(list, nullptr);
-    QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows.append(list->item(row, 0)->text()
-            + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
-                                                               : QStringLiteral(" [ ]")));
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("a_prices [ ]"), QStringLiteral("c_stock [x]")}));
+    const auto rows = [list] {
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts.append(list->item(row, 0)->text()
+                + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
+                                                                   : QStringLiteral(" [ ]")));
+        return texts;
+    };
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("a_prices [ ]"), QStringLiteral("c_stock [x]")}));
 
     list->item(0, 0)->setCheckState(Qt::Checked);
     list->item(1, 0)->setCheckState(Qt::Unchecked);
@@ -887,12 +880,7 @@ TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheChec
     names = {QStringLiteral("d_renamed")};
     confirm = true;
     results.AddNewSql();
-    rows.clear();
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows.append(list->item(row, 0)->text()
-            + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
-                                                               : QStringLiteral(" [ ]")));
-    EXPECT_EQ(rows,
+    EXPECT_EQ(rows(),
         (QStringList{QStringLiteral("a_prices [x]"), QStringLiteral("c_stock [ ]"),
             QStringLiteral("New Custom SQL [x]"), QStringLiteral("New Custom SQL (2) [x]"),
             QStringLiteral("d_renamed [x]")}));
