@@ -25,6 +25,8 @@ public:
     virtual ~IAfterImportSqlService() = default;
     // The stored query of that name: true with its relation; false when none.
     virtual bool FindSql(const QString& AName, TCustomSqlRelation& ARelation) = 0;
+    // The names of the stored queries of that relation, in the stored order.
+    virtual QStringList SqlNames(TCustomSqlRelation ARelation) = 0;
     // The stored form of the query (Base64 of its file); empty when none.
     virtual QString SqlContent(const QString& AName) = 0;
     // The SQL text a stored form holds (for the question before installing).

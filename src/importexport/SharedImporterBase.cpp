@@ -105,8 +105,7 @@ TSharedImporterBase::~TSharedImporterBase()
     FSpreadSheetToCsv.reset();
     FReaderFromGSheet.reset();
     FReaderFromCSV.reset();
-    if (!FOwnTempDir && !FTempDir.isEmpty())
-        DeleteDirectoryTree(FTempDir);
+    RemoveTemporaryFolder();
 }
 
 void TSharedImporterBase::CreateTemporaryFolder()
@@ -120,8 +119,16 @@ void TSharedImporterBase::CreateTemporaryFolder()
             made = QDir().mkpath(folder);
         }
         if (made) {
-            FTempDir = folder;
-            return;
+            // Each job has a subfolder of its own: two jobs of the same
+            // entity may be open at once, and the one freed first must not
+            // take the other's downloads with it.
+            auto own = std::make_unique<QTemporaryDir>(folder + QStringLiteral("job-XXXXXX"));
+            if (own->isValid()) {
+                FOwnTempDir = std::move(own);
+                FSharedTempDir = folder;
+                FTempDir = FOwnTempDir->path() + u'/';
+                return;
+            }
         }
         LogStr(QStringLiteral("Cannot create the folder \"%1\"").arg(folder),
             QStringLiteral("TSharedImporterBase.Create"));
@@ -129,6 +136,14 @@ void TSharedImporterBase::CreateTemporaryFolder()
     // No profile folder: a folder of our own that goes with the job.
     FOwnTempDir = std::make_unique<QTemporaryDir>();
     FTempDir = FOwnTempDir->path() + u'/';
+}
+
+void TSharedImporterBase::RemoveTemporaryFolder()
+{
+    FOwnTempDir.reset();
+    // The shared folder goes only once no other job has a subfolder in it.
+    if (!FSharedTempDir.isEmpty())
+        QDir().rmdir(FSharedTempDir);
 }
 
 QList<si::TFileSource> TSharedImporterBase::OfferedSources()

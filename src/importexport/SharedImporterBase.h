@@ -7,8 +7,9 @@
 // "TemporaryFiles" folder, extracts the first file of a zip archive and
 // converts XML and spreadsheets; then it runs the model over the reader.
 // Each preparation step reports failure by its result and LastMessage; no
-// preparation error reaches the caller. The folder "TemporaryFiles" is
-// deleted with the job.
+// preparation error reaches the caller. Each job works in a subfolder of its
+// own in "TemporaryFiles", deleted with the job; "TemporaryFiles" itself
+// goes with the last job that used it.
 // Thread: main thread.
 
 #include "importexport/ImportExportConfigList.h"
@@ -51,11 +52,13 @@ public:
 
     // Makes the readers, the model (AModelClass, owned by the job), the
     // configuration list of the model's entity, loads the configuration
-    // AName ("Default" when blank) and creates "TemporaryFiles". AProfile:
-    // the profile whose folder holds the configurations (null: the current one).
+    // AName ("Default" when blank) and creates the job's subfolder of
+    // "TemporaryFiles". AProfile: the profile whose folder holds the
+    // configurations (null: the current one).
     TSharedImporterBase(QObject* AOwner, const QString& AName, bool AConfigCreationMode,
         TModelClass AModelClass, TConfigItem* AProfile = nullptr);
-    // Saves the settings as "Default" and deletes "TemporaryFiles".
+    // Saves the settings as "Default" and deletes the job's temporary folder
+    // ("TemporaryFiles" too once no other job uses it).
     ~TSharedImporterBase() override;
 
     TSharedModelImportDataBase* ModelImportData() const { return FModelImportData; }
@@ -135,6 +138,7 @@ private:
     bool PrepareGSheetReader();
     QString ConvertedFileName() const;
     void CreateTemporaryFolder();
+    void RemoveTemporaryFolder();
 
     TSharedModelImportDataBase* FModelImportData = nullptr;  // owned (QObject child)
     sharedimport::TFileSource FImportSource = sharedimport::fsLocal;
@@ -167,7 +171,8 @@ private:
     bool FConfigCreationMode = false;
     bool FMakeDBSnapShots = false;
     QString FTempDir;
-    std::unique_ptr<QTemporaryDir> FOwnTempDir;  // without a profile folder
+    std::unique_ptr<QTemporaryDir> FOwnTempDir;  // the job's own folder
+    QString FSharedTempDir;  // the profile's "TemporaryFiles/" holding it
     std::unique_ptr<TImportSourceDownload> FDownload;
 };
 

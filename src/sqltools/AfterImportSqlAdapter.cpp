@@ -19,6 +19,15 @@ bool TAfterImportSqlAdapter::FindSql(const QString& AName, TCustomSqlRelation& A
     return true;
 }
 
+QStringList TAfterImportSqlAdapter::SqlNames(TCustomSqlRelation ARelation)
+{
+    QStringList names;
+    for (const std::unique_ptr<TCustomSql>& sql : CustomSqlManager().CustomSqls())
+        if (sql->CustomSqlRelation() == ARelation)
+            names.append(sql->Name());
+    return names;
+}
+
 QString TAfterImportSqlAdapter::SqlContent(const QString& AName)
 {
     TCustomSql* sql = CustomSqlManager().FindCustomSql(AName);

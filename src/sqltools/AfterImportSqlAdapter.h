@@ -13,6 +13,7 @@ namespace tb {
 class TAfterImportSqlAdapter : public IAfterImportSqlService {
 public:
     bool FindSql(const QString& AName, TCustomSqlRelation& ARelation) override;
+    QStringList SqlNames(TCustomSqlRelation ARelation) override;
     QString SqlContent(const QString& AName) override;
     QString ContentText(const QString& AContent) override;
     bool IsValidSqlName(const QString& AName, QString& AReason) override;

@@ -1,6 +1,7 @@
 // The screenshot tour's pictures of the per-entity import wizard for
-// products on the sample shop: the Field Links page of a small file, and
-// the Options page with the preview of the same file, one row with a price
+// products on the sample shop: the Field Links page of a small file, the
+// Options page with its advanced options shown, and the Options page with
+// the preview of the same file, one row with a price
 // that is no number (an error) and one with a model longer than the shop's
 // column (a warning).
 
@@ -78,6 +79,14 @@ void RegisterImportProductTour()
         QStringLiteral("products-import-field-links"), [](TfmMain& AMain) -> QWidget* {
             TImportDialog* dialog = importProductTourDialog(AMain);
             dialog->View()->ClickTile(TImportView::pgRelations);
+            QCoreApplication::processEvents();
+            return dialog;
+        });
+    AddScreenshotStep(
+        QStringLiteral("products-import-options-advanced"), [](TfmMain& AMain) -> QWidget* {
+            TImportDialog* dialog = importProductTourDialog(AMain);
+            dialog->View()->ClickTile(TImportView::pgOptions);
+            dialog->View()->OptionsFrame()->AdvancedButton()->click();
             QCoreApplication::processEvents();
             return dialog;
         });

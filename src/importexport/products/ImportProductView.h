@@ -1,6 +1,6 @@
 #pragma once
 // The import wizard of products: TImportProductView with the product
-// options and after-import frames (the rows of their bases so far), and
+// options and after-import frames (the rows of their bases), and
 // the registration of the product import model and view by the class
 // names the product controller answers. GUI thread.
 

@@ -3,7 +3,10 @@
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
+#include "importexport/SqlPlaceholders.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/ImportRecordSqlEditor.h"
+#include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 
 #include "app/MessageDialogs.h"
@@ -14,6 +17,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -25,6 +29,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -98,6 +103,22 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     FSkipRulesBox->setObjectName(QStringLiteral("SkipRules"));
     FSkipRulesBox->setReadOnly(true);
     skipLayout->addWidget(FSkipRulesBox);
+    auto* skipButton = new QToolButton(skipGroup);
+    skipButton->setObjectName(QStringLiteral("SkipRulesButton"));
+    skipButton->setText(QStringLiteral("..."));
+    skipLayout->addWidget(skipButton);
+    FSkipRulesPopup = new QFrame(this, Qt::Popup);
+    FSkipRulesPopup->setFrameShape(QFrame::StyledPanel);
+    auto* popupLayout = new QVBoxLayout(FSkipRulesPopup);
+    popupLayout->setContentsMargins(2, 2, 2, 2);
+    FSkipRulesEditor = new TImportSkipRulesEditor(FSkipRulesPopup);
+    popupLayout->addWidget(FSkipRulesEditor);
+    FSkipRulesEditor->SetExpressionEditor([this](QWidget*, QString& AText) {
+        return EditText(relationsText("cvExpression", "Expression"), AText);
+    });
+    connect(FSkipRulesEditor, &TImportSkipRulesEditor::rulesChanged, this,
+        [this] { UpdateSkipRulesText(); });
+    connect(skipButton, &QToolButton::clicked, this, [this] { ShowSkipRules(); });
     top->addWidget(skipGroup, 1);
     outer->addLayout(top);
     connect(FPopupEditIdFields, &TTbCheckComboBox::checkedChanged, this, [this] {
@@ -324,6 +345,8 @@ void TFrameSharedImportRelations::FillFieldsTable()
 
 void TFrameSharedImportRelations::Load()
 {
+    FSkipRulesEditor->LoadSkipRules(Model().RecordSkipRules());
+    FSkipRulesLoaded = true;
     FillFieldsTable();
     ApplyLinksToModel();
 }
@@ -374,8 +397,20 @@ void TFrameSharedImportRelations::PrepareFrame()
 
 void TFrameSharedImportRelations::UpdateSkipRulesText()
 {
-    const qsizetype count = Model().RecordSkipRules().size();
-    FSkipRulesBox->setText(QStringLiteral("%1 skip rules configured").arg(count));
+    FSkipRulesBox->setText(FSkipRulesEditor->DisplayText());
+}
+
+void TFrameSharedImportRelations::ShowSkipRules()
+{
+    FSkipRulesEditor->ClearDbFields();
+    for (const si::TImportFieldInfo& info : Model().Fields().Items())
+        FSkipRulesEditor->AddDbField(info.DbFieldName, Model().GetFieldCaption(info.DbFieldName));
+    FSkipRulesEditor->ClearSourceFields();
+    for (int i = 0; i < FSourceReal.size(); ++i)
+        FSkipRulesEditor->AddSourceField(FSourceReal.at(i), FSourceDisplay.value(i));
+    FSkipRulesPopup->resize(std::max(600, FSkipRulesBox->width()), 220);
+    FSkipRulesPopup->move(FSkipRulesBox->mapToGlobal(QPoint(0, FSkipRulesBox->height())));
+    FSkipRulesPopup->show();
 }
 
 // --- Linking ------------------------------------------------------------------------------
@@ -498,6 +533,8 @@ void TFrameSharedImportRelations::OnNeedAssignColumn(int AColumn)
 
 void TFrameSharedImportRelations::ApplyLinksToModel()
 {
+    if (FSkipRulesLoaded)
+        FSkipRulesEditor->SaveSkipRules(Model().RecordSkipRules());
     FAssignedColumns.clear();
     QStringList ids;
     for (int i = 0; i < FPopupEditIdFields->count(); ++i)
@@ -602,10 +639,17 @@ void TFrameSharedImportRelations::EditExpression()
     }
 }
 
+bool TFrameSharedImportRelations::EditRecordSql(const QString& ATitle, QString& AText)
+{
+    if (relationsTextEditorSlot())
+        return relationsTextEditorSlot()(this, ATitle, AText);
+    return TImportRecordSqlEditor::Edit(this, ATitle, PerRecordSqlPlaceholders(FSourceReal), AText);
+}
+
 void TFrameSharedImportRelations::AddCustomSql()
 {
     QString text;
-    if (EditText(relationsText("cvAddCustomSql", "Add Custom SQL"), text))
+    if (EditRecordSql(relationsText("cvAddCustomSql", "Add Custom SQL"), text))
         FCustomSqls->addItem(text);
     UpdateCustomSqlButtons();
 }
@@ -616,7 +660,7 @@ void TFrameSharedImportRelations::EditCustomSql()
     if (item == nullptr)
         return;
     QString text = item->text();
-    if (EditText(relationsText("cvEdit", "Edit"), text))
+    if (EditRecordSql(relationsText("cvEdit", "Edit"), text))
         item->setText(text);
 }
 

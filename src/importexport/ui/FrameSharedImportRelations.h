@@ -3,7 +3,8 @@
 // A table of the model's fields, each linked to a source column or fed by
 // an expression, beside the source's first rows (linked columns bold,
 // others grey; a double click on a column links the current field to it);
-// the identification fields, the skip rules and the per-record SQL texts.
+// the identification fields, the skip rules (a table that opens under their
+// box) and the per-record SQL texts.
 // The links live in the table and are copied into the model by
 // ApplyLinksToModel (after every structural change and before the check).
 // Entering the page (PrepareFrame) reads the source again and, while no
@@ -15,6 +16,7 @@
 
 #include <functional>
 
+class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -25,6 +27,7 @@ class QToolBar;
 namespace tb {
 
 class TFrameCsvFilePreview;
+class TImportSkipRulesEditor;
 class TSharedImporterBase;
 class TSharedModelImportDataBase;
 class TTbCheckComboBox;
@@ -69,6 +72,10 @@ public:
     TFrameCsvFilePreview* Preview() const { return FFrameCsvFilePreview; }
     TTbCheckComboBox* IdFieldsBox() const { return FPopupEditIdFields; }
     QLineEdit* SkipRulesBox() const { return FSkipRulesBox; }
+    // The rules table under the box; its rules reach the model with the links.
+    TImportSkipRulesEditor* SkipRulesEditor() const { return FSkipRulesEditor; }
+    // Opens the rules table under the box, its lists filled anew.
+    void ShowSkipRules();
     QListWidget* CustomSqls() const { return FCustomSqls; }
     QToolBar* LinksBar() const { return FLinksBar; }
     // The text editor of expressions and per-record SQL (the expression
@@ -94,6 +101,8 @@ private:
     void DeleteCustomSqls();
     bool IsColumnAssigned(int AColumn) const;
     bool EditText(const QString& ATitle, QString& AText);
+    // A per-record SQL text: the placeholder editor unless another is registered.
+    bool EditRecordSql(const QString& ATitle, QString& AText);
 
     TSharedImporterBase* FImporter;
     QTableWidget* FFieldsGrid = nullptr;
@@ -102,6 +111,9 @@ private:
     QToolBar* FLinksBar = nullptr;
     TTbCheckComboBox* FPopupEditIdFields = nullptr;
     QLineEdit* FSkipRulesBox = nullptr;
+    QFrame* FSkipRulesPopup = nullptr;
+    TImportSkipRulesEditor* FSkipRulesEditor = nullptr;
+    bool FSkipRulesLoaded = false;
     QListWidget* FCustomSqls = nullptr;
     QPushButton* FDeleteCustomSqlButton = nullptr;
     QStringList FAssignedColumns;

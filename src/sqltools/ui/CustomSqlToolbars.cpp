@@ -1,4 +1,5 @@
 #include "sqltools/ui/CustomSqlToolbars.h"
+#include "sqltools/ui/DialogCustomSqlEditor.h"
 
 #include "app/CommandGlyph.h"
 #include "app/ConnectionSplash.h"
@@ -342,6 +343,8 @@ void RegisterCustomSqlWindows(TUiServices& AUi)
     static std::unique_ptr<TCustomSqlServices> services;
     services = std::make_unique<TCustomSqlServices>(AUi);
     RegisteredCustomSqlServicesSlot() = services.get();
+    // The import wizard's Results page creates and edits its queries here.
+    RegisterAfterImportSqlEditor();
 
     // The menus of the products and customers windows with a query each.
     AddScreenshotCommandStep(QStringLiteral("custom-sql-products-menu"),

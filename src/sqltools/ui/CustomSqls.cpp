@@ -287,7 +287,7 @@ void TfmCustomSqls::ReinitChildForm()
         UpdateActions();
 }
 
-QString TfmCustomSqls::ProposeNewName() const
+QString TfmCustomSqls::ProposeNewName()
 {
     TCustomSqlManagerBase& manager = CustomSqlManager();
     QString name = kCustomSqlsNewName;
@@ -296,7 +296,7 @@ QString TfmCustomSqls::ProposeNewName() const
     return name;
 }
 
-QString TfmCustomSqls::NameRefusal(const QString& AName, const TCustomSql* ASelf) const
+QString TfmCustomSqls::NameRefusal(const QString& AName, const TCustomSql* ASelf)
 {
     TCustomSqlManagerBase& manager = CustomSqlManager();
     const TCustomSql* other = manager.FindCustomSql(AName);

@@ -50,10 +50,10 @@ public:
     void DeleteSql();
     // "New Custom SQL", or "New Custom SQL (n)" with the first n from 2 on
     // that no query has (letter case ignored).
-    QString ProposeNewName() const;
+    static QString ProposeNewName();
     // The reason AName may not be the name of a new or renamed query
     // (ASelf: the query being renamed); empty when it may.
-    QString NameRefusal(const QString& AName, const TCustomSql* ASelf) const;
+    static QString NameRefusal(const QString& AName, const TCustomSql* ASelf);
 
     // The list shown again from the manager's queries.
     void SyncWithManager();

@@ -2,13 +2,20 @@
 // on the test shops (offscreen, the import sources' frames): where Next,
 // Back, the tiles and Page Up/Down lead for each kind of source, the
 // dialect edit that reads the preview again, the links made by name on the
-// first entry only, the three identification checks, the preview's marks,
-// configuration-creation mode and the configuration frames, and the
+// first entry only, the three identification checks, the skip rules
+// editor, the per-record SQL editor's placeholders, the preview's marks,
+// configuration-creation mode and the configuration frames, the options
+// page both ways, the Results page's choice of after-import queries and
+// their creation (the SQL tools' stored queries and editor), and the
 // dialog behind the controllers' Import button.
 
+#include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/AfterImportSqlEditor.h"
+#include "importexport/AfterImportSqlService.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
+#include "importexport/SqlPlaceholders.h"
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/engine/ModelImportDataProduct.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
@@ -19,15 +26,23 @@
 #include "importexport/ui/FrameSharedImportRelations.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ImportFrameFactory.h"
+#include "importexport/ui/ImportRecordSqlEditor.h"
+#include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportView.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourceFramesFactory.h"
+#include "sqltools/AfterImportSqlAdapter.h"
+#include "sqltools/CustomSql.h"
+#include "sqltools/CustomSqlManager.h"
+#include "sqltools/ui/DialogCustomSqlEditor.h"
 
 #include "app/BalloonHint.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/ProgressDual.h"
+#include "app/StringDialog.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
 #include "support/ModelTestSupport.h"
@@ -39,10 +54,16 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTableWidget>
 
 #include <gtest/gtest.h>
@@ -473,8 +494,7 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     view_->ClickTile(TImportView::pgOptions);
     ASSERT_EQ(Page(), TImportView::pgOptions) << Hints().join(u'\n').toStdString();
     // Modify only: the new models are skipped rows.
-    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
-        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itUpdate)));
+    view_->OptionsFrame()->ImportTypeButtons()->button(int(si::itUpdate))->click();
     const qint64 before = Products();
     view_->OptionsFrame()->PreviewButton()->click();
     ASSERT_TRUE(view_->PreviewShown());
@@ -497,8 +517,7 @@ TEST_P(ImportWizardTest, ThePreviewMarksErrorsWarningsAndSkippedRowsAndWritesNot
     EXPECT_EQ(Products(), before);
 
     // Add and modify: the "n/a" price an error, the long model a warning.
-    view_->OptionsFrame()->ImportTypeBox()->setCurrentIndex(
-        view_->OptionsFrame()->ImportTypeBox()->findData(int(si::itInsertAndUpdate)));
+    view_->OptionsFrame()->ImportTypeButtons()->button(int(si::itInsertAndUpdate))->click();
     view_->PrevClick();
     view_->OptionsFrame()->PreviewButton()->click();
     EXPECT_EQ(grid.item(0, price)->text(), QStringLiteral("Error"));
@@ -576,7 +595,7 @@ TEST_P(ImportWizardTest, LoadingAConfigurationFileAsksBeforeReplacingOneOfItsNam
     frame.OnMainButtonClick();
     EXPECT_EQ(job_->ModelImportData()->ImportType(), si::itUpdate);
     // The options page shows what the configuration holds.
-    EXPECT_EQ(view_->OptionsFrame()->ImportTypeBox()->currentData().toInt(), int(si::itUpdate));
+    EXPECT_EQ(view_->OptionsFrame()->ImportTypeButtons()->checkedId(), int(si::itUpdate));
     EXPECT_EQ(frame.ComboBox()->currentText(), QStringLiteral("supplier"));
 }
 
@@ -630,6 +649,255 @@ TEST_P(ImportWizardTest, CancelInTheProgressWindowKeepsEachProductWholeOrAbsent)
                 "AND d.name = CONCAT('Cancelled ', SUBSTRING(p.model, 8))"))
             .toLongLong(),
         added);
+}
+
+TEST_P(ImportWizardTest, TheSkipRulesRoundTripAndTheBoxCountsTheTablesRows)
+{
+    Open();
+    si::TRecordSkipRules& rules = job_->ModelImportData()->RecordSkipRules();
+    rules.clear();
+    Links().Load();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("0 skip rules configured"));
+
+    rules = si::TRecordSkipRules();
+    rules.append({QStringLiteral("price"), si::rsvtSourceField, si::rscBigger,
+        QStringLiteral("100"), si::rsvtExpression});
+    rules.append({QStringLiteral("model"), si::rsvtDbField, si::rscNotEqual,
+        QStringLiteral("model"), si::rsvtSourceField});
+    const QString stored = rules.SaveToString();
+    Links().Load();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
+    Links().ApplyLinksToModel();
+    EXPECT_EQ(rules.SaveToString(), stored);
+
+    UseSource(Write(QStringLiteral("rules.csv"), "model;price\r\nR-1;5\r\n"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    Links().ShowSkipRules();
+    TImportSkipRulesEditor& editor = *Links().SkipRulesEditor();
+    editor.AddRule();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("3 skip rules configured"));
+    const QString firstField = job_->ModelImportData()->Fields().Items().first().DbFieldName;
+    EXPECT_EQ(editor.Value(2, TImportSkipRulesEditor::sLeft), firstField);
+    EXPECT_EQ(
+        qobject_cast<QComboBox*>(editor.Table()->cellWidget(2, TImportSkipRulesEditor::kEquation))
+            ->currentText(),
+        QStringLiteral("="));
+    EXPECT_EQ(
+        editor.Value(2, TImportSkipRulesEditor::sRight), QStringLiteral("'Some forbidden value'"));
+
+    // An expression that names no column goes with a switch to a column;
+    // back to an expression it goes again only because the type changed.
+    const auto right = TImportSkipRulesEditor::sRight;
+    editor.ChangeType(2, right, si::rsvtSourceField);
+    EXPECT_EQ(editor.Value(2, right), QString());
+    editor.SetValue(2, right, QStringLiteral("price"));
+    editor.ChangeType(2, right, si::rsvtSourceField);
+    EXPECT_EQ(editor.Value(2, right), QStringLiteral("price"));
+    editor.ChangeType(2, right, si::rsvtExpression);
+    EXPECT_EQ(editor.Value(2, right), QString());
+    editor.SetValue(2, right, QStringLiteral("'x'"));
+    editor.ChangeType(2, right, si::rsvtExpression);
+    EXPECT_EQ(editor.Value(2, right), QStringLiteral("'x'"));
+
+    // A rule without a first value is not saved; the box still counts it.
+    editor.SetValue(0, TImportSkipRulesEditor::sLeft, QString());
+    Links().ApplyLinksToModel();
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(rules.at(0).LeftSide, QStringLiteral("model"));
+    EXPECT_EQ(rules.at(1).RightSide, QStringLiteral("'x'"));
+    EXPECT_EQ(rules.at(1).RecordSkipCondition, si::rscEqual);
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("3 skip rules configured"));
+
+    editor.Table()->setCurrentCell(0, TImportSkipRulesEditor::kEquation);
+    editor.DeleteCurrentRule();
+    EXPECT_EQ(Links().SkipRulesBox()->text(), QStringLiteral("2 skip rules configured"));
+    editor.SetValue(1, right, QStringLiteral("'y'"));
+    EXPECT_EQ(editor.Value(1, right), QStringLiteral("'y'"));
+}
+
+TEST(ImportRecordSqlEditor, InsertsPlaceholdersOnlyOutsideQuotes)
+{
+    TImportRecordSqlEditor editor(nullptr, QStringLiteral("Add Custom SQL"),
+        PerRecordSqlPlaceholders(
+            {QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("sku")}));
+    EXPECT_EQ(editor.Placeholders()->count(), 4);
+    EXPECT_EQ(editor.Placeholders()->itemText(0), QStringLiteral(":`[CURRENT_ID]`"));
+    EXPECT_EQ(editor.Placeholders()->itemText(3), QStringLiteral(":`[SOURCE_FIELD(sku)]`"));
+    editor.SetText(QStringLiteral("UPDATE /*PREFIX*/product SET sku = '' WHERE product_id = "));
+    QTextCursor cursor = editor.Editor()->textCursor();
+    cursor.setPosition(int(editor.Text().indexOf(u'\'')) + 1);
+    editor.Editor()->setTextCursor(cursor);
+    EXPECT_FALSE(editor.InsertButton()->isEnabled());
+    EXPECT_FALSE(editor.InsertPlaceholder(3));
+    cursor.movePosition(QTextCursor::End);
+    editor.Editor()->setTextCursor(cursor);
+    EXPECT_TRUE(editor.InsertButton()->isEnabled());
+    editor.Placeholders()->setCurrentIndex(0);
+    editor.InsertButton()->click();
+    EXPECT_EQ(editor.Text(),
+        QStringLiteral("UPDATE /*PREFIX*/product SET sku = '' WHERE "
+                       "product_id = :`[CURRENT_ID]`"));
+}
+
+TEST_P(ImportWizardTest, TheOptionsPassBetweenModelAndPageAndClearedSeparatorsKeepTheModels)
+{
+    Open();
+    TSharedModelImportDataBase& model = *job_->ModelImportData();
+    TFrameImportOptions& options = *view_->OptionsFrame();
+    QStringList methods;
+    for (QAbstractButton* button : options.ImportTypeButtons()->buttons())
+        methods.append(
+            QString::number(options.ImportTypeButtons()->id(button)) + u' ' + button->text());
+    EXPECT_EQ(methods,
+        (QStringList{QStringLiteral("0 Add and Modify"), QStringLiteral("1 Add Only"),
+            QStringLiteral("2 Modify Only"), QStringLiteral("3 Just Add")}));
+    EXPECT_EQ(options.SnapshotBox(), nullptr);
+
+    model.SetImportType(si::itUpdate);
+    model.SetMultipleValuesSeparator(QStringLiteral("#"));
+    model.SetMultipleRecordsSeparator(QStringLiteral("~~"));
+    model.SetFirstRecord(2);
+    model.SetLastRecord(5);
+    job_->SetMakeDBSnapShots(true);
+    options.Load();
+    EXPECT_EQ(options.ImportTypeButtons()->checkedId(), int(si::itUpdate));
+    EXPECT_EQ(options.MultiValueSeparatorEdit()->text(), QStringLiteral("#"));
+    EXPECT_EQ(options.MultiRecordSeparatorEdit()->text(), QStringLiteral("~~"));
+    EXPECT_EQ(options.FirstRecordEdit()->value(), 2);
+    EXPECT_EQ(options.LastRecordEdit()->value(), 5);
+
+    options.ImportTypeButtons()->button(int(si::itForceInsert))->click();
+    options.MultiValueSeparatorEdit()->clear();
+    options.MultiRecordSeparatorEdit()->setText(QStringLiteral("<br>"));
+    options.FirstRecordEdit()->setValue(3);
+    options.LastRecordEdit()->setValue(0);
+    options.Post();
+    EXPECT_EQ(model.ImportType(), si::itForceInsert);
+    EXPECT_EQ(model.MultipleValuesSeparator(), QStringLiteral("#"));
+    EXPECT_EQ(model.MultipleRecordsSeparator(), QStringLiteral("<br>"));
+    EXPECT_EQ(model.FirstRecord(), 3);
+    EXPECT_EQ(model.LastRecord(), 0);
+    EXPECT_TRUE(job_->MakeDBSnapShots());
+
+    // The advanced area opens and closes with its button.
+    view_->ClickTile(TImportView::pgOptions);
+    EXPECT_TRUE(options.AdvancedArea()->isHidden());
+    options.AdvancedButton()->click();
+    EXPECT_FALSE(options.AdvancedArea()->isHidden());
+    EXPECT_EQ(options.AdvancedButton()->text(), QStringLiteral("Hide advanced options"));
+    options.AdvancedButton()->click();
+    EXPECT_TRUE(options.AdvancedArea()->isHidden());
+    EXPECT_EQ(options.AdvancedButton()->text(), QStringLiteral("Show advanced options"));
+}
+
+TEST_P(ImportWizardTest, TheSnapshotChoiceIsOfferedWhenCreatingAConfiguration)
+{
+    Open(true);
+    TFrameImportOptions& options = *view_->OptionsFrame();
+    ASSERT_NE(options.SnapshotBox(), nullptr);
+    job_->SetMakeDBSnapShots(true);
+    options.Load();
+    EXPECT_TRUE(options.SnapshotBox()->isChecked());
+    options.SnapshotBox()->setChecked(false);
+    options.Post();
+    EXPECT_FALSE(job_->MakeDBSnapShots());
+    EXPECT_EQ(view_->AfterImportFrame()->LogView(), nullptr);
+}
+
+TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheCheckedOnes)
+{
+    QTemporaryDir sqlHome;
+    ASSERT_TRUE(sqlHome.isValid());
+    const QString folder = sqlHome.path() + QStringLiteral("/Custom_SQL");
+    QDir().mkpath(folder);
+    SetCustomSqlManager(std::make_unique<TCustomSqlManagerOpenCart>(folder));
+    RegisterAfterImportSqlService();
+    const TScopeExit restore([] {
+        SetAfterImportSqlService(nullptr);
+        SetCustomSqlManager(nullptr);
+    });
+    const auto store = [](const QString& AName, TCustomSqlRelation ARelation) {
+        TCustomSql* sql = CustomSqlManager().AddCustomSql(AName);
+        sql->SetSql(QStringLiteral("SELECT 1"));
+        sql->Save();
+        sql->SetCustomSqlRelation(ARelation);
+    };
+    store(QStringLiteral("a_prices"), csrAfterImportProducts);
+    store(QStringLiteral("b_report"), csrSimple);
+    store(QStringLiteral("c_stock"), csrAfterImportProducts);
+
+    Open();
+    TAfterImportCustomSqlManager& manager = *job_->ModelImportData()->AfterImportCustomSqlManager();
+    manager.SetCustomSqls({QStringLiteral("c_stock"), QStringLiteral("gone")});
+    TFrameAfterImportOperations& results = *view_->AfterImportFrame();
+    results.Load();
+    QTableWidget* list = results.CustomSqlList();
+    ASSERT_NE(list, nullptr);
+    const auto rows = [list] {
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts.append(list->item(row, 0)->text()
+                + (list->item(row, 0)->checkState() == Qt::Checked ? QStringLiteral(" [x]")
+                                                                   : QStringLiteral(" [ ]")));
+        return texts;
+    };
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("a_prices [ ]"), QStringLiteral("c_stock [x]")}));
+
+    list->item(0, 0)->setCheckState(Qt::Checked);
+    list->item(1, 0)->setCheckState(Qt::Unchecked);
+    results.Post();
+    EXPECT_EQ(manager.CustomSqls(), QStringList{QStringLiteral("a_prices")});
+
+    // Add new SQL through the SQL tools' editor: the name question answered
+    // from the list (empty: the proposed name kept), the editor confirmed
+    // unless told otherwise.
+    EXPECT_FALSE(results.AddSqlButton()->isEnabled());
+    RegisterAfterImportSqlEditor();
+    const TScopeExit noEditor([] {
+        SetAfterImportSqlEditor(nullptr);
+        TfmDialogCustomSqlEditor::SetRunDialog({});
+    });
+    QStringList names;
+    bool confirm = true;
+    TfmDialogCustomSqlEditor::SetRunDialog([&](QDialog& ADialog) {
+        if (auto* question = qobject_cast<TfmStringDialog*>(&ADialog)) {
+            const QString name = names.isEmpty() ? QString() : names.takeFirst();
+            if (!name.isEmpty())
+                question->SetEditValue(name);
+            return int(QDialog::Accepted);
+        }
+        confirm ? ADialog.accept() : ADialog.reject();
+        return ADialog.result();
+    });
+    results.AddNewSql();
+    results.AddNewSql();
+    names = {QStringLiteral("a_prices")};  // taken: the new query is refused
+    results.AddNewSql();
+    confirm = false;
+    results.AddNewSql();
+    names = {QStringLiteral("d_renamed")};
+    confirm = true;
+    results.AddNewSql();
+    EXPECT_EQ(rows(),
+        (QStringList{QStringLiteral("a_prices [x]"), QStringLiteral("c_stock [ ]"),
+            QStringLiteral("New Custom SQL [x]"), QStringLiteral("New Custom SQL (2) [x]"),
+            QStringLiteral("d_renamed [x]")}));
+    QStringList stored;
+    for (const std::unique_ptr<TCustomSql>& sql : CustomSqlManager().CustomSqls())
+        stored.append(sql->Name() + u':' + QString::number(int(sql->CustomSqlRelation())));
+    stored.sort();
+    const QString kind = QString::number(int(csrAfterImportProducts));
+    EXPECT_EQ(stored,
+        (QStringList{QStringLiteral("New Custom SQL (2):") + kind,
+            QStringLiteral("New Custom SQL:") + kind, QStringLiteral("a_prices:") + kind,
+            QStringLiteral("b_report:") + QString::number(int(csrSimple)),
+            QStringLiteral("c_stock:") + kind, QStringLiteral("d_renamed:") + kind}));
+    // Nothing of the refused and the cancelled query is left in the folder.
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    EXPECT_FALSE(files.join(u'|').contains(QStringLiteral("New Custom SQL (3)")))
+        << files.join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,

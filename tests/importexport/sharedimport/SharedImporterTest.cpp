@@ -4,7 +4,8 @@
 // bad input that never reaches the model; a cancel in the second portion;
 // after-import SQL without the SQL tools; the sheet source through a
 // stand-in reader factory and without one; the temporary folder gone with
-// the job; the FTP password never in clear in the saved configuration.
+// the job, and two open jobs keeping their temporary files apart; the FTP
+// password never in clear in the saved configuration.
 
 #include "SharedImportTestSupport.h"
 #include "TestManufacturerImportData.h"
@@ -202,7 +203,9 @@ TEST_P(SharedImporterTest, AZippedFileIsMadeLocalOnceImportedAndLogged)
     }
     std::unique_ptr<TSharedImporterBase> job = NewJob();
     const QString temporary = job->TemporaryFilesPath();
-    ASSERT_TRUE(temporary.endsWith(QStringLiteral("/TemporaryFiles/"))) << temporary.toStdString();
+    ASSERT_EQ(
+        QFileInfo(QDir::cleanPath(temporary)).dir().dirName(), QStringLiteral("TemporaryFiles"))
+        << temporary.toStdString();
     EXPECT_TRUE(QFileInfo(temporary).isDir());
     job->SetImportSource(si::fsLocal);
     job->SetSourceFileName(zipFile);
@@ -233,6 +236,30 @@ TEST_P(SharedImporterTest, AZippedFileIsMadeLocalOnceImportedAndLogged)
     EXPECT_EQ(QDir(temporary).entryList(QDir::Files), files);
     job.reset();
     EXPECT_FALSE(QFileInfo::exists(temporary));
+}
+
+TEST_P(SharedImporterTest, TwoOpenJobsKeepTheirTemporaryFilesApart)
+{
+    const QString csv = WriteCsv(QStringLiteral("makers.csv"), {QStringLiteral("Apple;;3")});
+    std::unique_ptr<TSharedImporterBase> first = NewJob();
+    std::unique_ptr<TSharedImporterBase> second = NewJob();
+    const QString shared = QFileInfo(QDir::cleanPath(first->TemporaryFilesPath())).path();
+    ASSERT_NE(first->TemporaryFilesPath(), second->TemporaryFilesPath());
+    ASSERT_EQ(QFileInfo(QDir::cleanPath(second->TemporaryFilesPath())).path(), shared);
+
+    // A file the second job works on survives the first job being freed.
+    const QString kept = second->TemporaryFilesPath() + QStringLiteral("kept.csv");
+    ASSERT_TRUE(QFile::copy(csv, kept));
+    first.reset();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    second->SetImportSource(si::fsLocal);
+    second->SetSourceFileName(kept);
+    ASSERT_EQ(second->ExecuteImport(), si::irSuccess) << (second->LastMessage()).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("name = 'Apple' AND sort_order = 3")), 1);
+
+    // The last job out takes the shared folder with it.
+    second.reset();
+    EXPECT_FALSE(QFileInfo::exists(shared)) << shared.toStdString();
 }
 
 TEST_P(SharedImporterTest, BadSourcesEndBeforeTheModelAndTheProblemsAreListed)
