@@ -230,6 +230,23 @@ protected:
         QDir(onDisk).removeRecursively();
     }
 
+    // Waits until the file has kept its size for AQuietMs (at most 10 s).
+    static void waitUntilUnchanged(const QString& AFile, int AQuietMs)
+    {
+        QElapsedTimer total, quiet;
+        total.start();
+        quiet.start();
+        qint64 size = QFileInfo(AFile).size();
+        while (quiet.elapsed() < AQuietMs && total.elapsed() < 10000) {
+            QThread::msleep(50);
+            const qint64 now = QFileInfo(AFile).size();
+            if (now != size) {
+                size = now;
+                quiet.restart();
+            }
+        }
+    }
+
     // One killed run of the bridge queue and its restart; checks the shop's
     // image folder and the uploads the bridge answered (the router of the
     // test PHP server records each): every file whose add returned in the
@@ -249,6 +266,12 @@ protected:
         ASSERT_EQ(runDriver({u"bridge-queue"_s, data, sources, remote, AMoment}, code, output),
             QProcess::CrashExit)
             << "the moment was never reached (exit " << code << "): " << output.toStdString();
+        // An upload the killed program had sent whole may still wait in a busy
+        // web server's queue; it lands after the restart has asked for the file
+        // and the file is stored a second time (the same bytes). What is
+        // checked here is the program: the restart begins once the server has
+        // answered everything the killed run sent.
+        waitUntilUnchanged(uploadLog, 600);
         ASSERT_EQ(runDriver({u"bridge-resume"_s, data}, code, output), QProcess::NormalExit);
         ASSERT_EQ(code, 0) << output.toStdString();
         SCOPED_TRACE(output.toStdString());
