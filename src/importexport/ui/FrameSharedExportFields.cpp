@@ -110,8 +110,7 @@ bool TExportExpressionManager::ShowExtendedExpressionEditor(QString& AExpression
     bool ok = false;
     const QString text = QInputDialog::getMultiLineText(owner,
         fieldsText("cvAddExtendedExpressionField", "Add extended expression field"),
-        QStringLiteral("SQL query per record"),
-        AExpression, &ok);
+        QStringLiteral("SQL query per record"), AExpression, &ok);
     if (ok)
         AExpression = text;
     return ok;
@@ -119,7 +118,8 @@ bool TExportExpressionManager::ShowExtendedExpressionEditor(QString& AExpression
 
 // --- The lists ----------------------------------------------------------------
 
-TSharedExportFieldsTree::TSharedExportFieldsTree(TFrameSharedExportFields* AFrame, bool ARight, QWidget* AParent)
+TSharedExportFieldsTree::TSharedExportFieldsTree(
+    TFrameSharedExportFields* AFrame, bool ARight, QWidget* AParent)
     : QTreeWidget(AParent), FFrame(AFrame), FRight(ARight)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -206,8 +206,9 @@ void TFrameSharedExportFields::Build()
     FBar->setObjectName(QStringLiteral("BarManager"));
     FBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FBar->setIconSize(QSize(32, 32));
-    FAddSimple = FBar->addAction(SharedIcon(QStringLiteral("si_Add_Simple_Expression_Field_32_png")),
-        fieldsText("cvAddSimpleExpressionField", "Add simple expression field"));
+    FAddSimple =
+        FBar->addAction(SharedIcon(QStringLiteral("si_Add_Simple_Expression_Field_32_png")),
+            fieldsText("cvAddSimpleExpressionField", "Add simple expression field"));
     FAddSimple->setObjectName(QStringLiteral("BarButtonAddSimpleExpressionField"));
     connect(FAddSimple, &QAction::triggered, this,
         [this] { AddExpressionField(se::eftSimpleExpression); });
@@ -244,8 +245,8 @@ void TFrameSharedExportFields::Build()
     FLeftList = new TSharedExportFieldsTree(this, false, this);
     FLeftList->setObjectName(QStringLiteral("LeftList"));
     FLeftList->setColumnCount(3);
-    FLeftList->setHeaderLabels({QStringLiteral("Key"), fieldsText("cvType", "Type"),
-        fieldsText("cvField", "Field")});
+    FLeftList->setHeaderLabels(
+        {QStringLiteral("Key"), fieldsText("cvType", "Type"), fieldsText("cvField", "Field")});
     FLeftList->setColumnHidden(colKey, true);
     FLeftList->setMinimumWidth(350);
     FLeftList->setSortingEnabled(true);
@@ -269,7 +270,8 @@ void TFrameSharedExportFields::Build()
         buttons->addWidget(b);
         return b;
     };
-    const QString addAllText = fieldsText("cvAddAllFieldsToExportList", "Add all fields to export list");
+    const QString addAllText =
+        fieldsText("cvAddAllFieldsToExportList", "Add all fields to export list");
     const QString addSelText =
         fieldsText("cvAddSelectedField(s)ToExportList", "Add selected field(s) to export list");
     const QString removeSelText = fieldsText(
@@ -289,7 +291,8 @@ void TFrameSharedExportFields::Build()
 
     // The right group: the exported fields in their order.
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(fieldsText("cvDragFieldsToExportHere", "Drag fields to export here"), this));
+    right->addWidget(
+        new QLabel(fieldsText("cvDragFieldsToExportHere", "Drag fields to export here"), this));
     FRightList = new TSharedExportFieldsTree(this, true, this);
     FRightList->setObjectName(QStringLiteral("RightList"));
     FRightList->setColumnCount(4);
@@ -305,29 +308,35 @@ void TFrameSharedExportFields::Build()
 
     // The popup menus.
     FLeftMenu = new QMenu(this);
-    QAction* addAll = FLeftMenu->addAction(SharedIcon(QStringLiteral("si_right_all_16_png")), addAllText);
+    QAction* addAll =
+        FLeftMenu->addAction(SharedIcon(QStringLiteral("si_right_all_16_png")), addAllText);
     addAll->setObjectName(QStringLiteral("BarPopupButtonAddAllToExportList"));
     connect(addAll, &QAction::triggered, this, &TFrameSharedExportFields::AddAll);
-    QAction* addSel = FLeftMenu->addAction(SharedIcon(QStringLiteral("si_right_one_16_png")), addSelText);
+    QAction* addSel =
+        FLeftMenu->addAction(SharedIcon(QStringLiteral("si_right_one_16_png")), addSelText);
     addSel->setObjectName(QStringLiteral("BarPopupButtonAddSelectedToExportList"));
     connect(addSel, &QAction::triggered, this, [this] { AddSelected(-1); });
     const QString deleteText =
         fieldsText("cvDeleteSelectedExpressionField", "Delete Selected Expression Field");
-    FDeleteExpLeft = FLeftMenu->addAction(SharedIcon(QStringLiteral("si_delete_16_png")), deleteText);
+    FDeleteExpLeft =
+        FLeftMenu->addAction(SharedIcon(QStringLiteral("si_delete_16_png")), deleteText);
     FDeleteExpLeft->setObjectName(QStringLiteral("BarPopupButtonDeleteExpFromAllFields"));
     connect(FDeleteExpLeft, &QAction::triggered, this, [this] { DeleteExpressionFields(false); });
 
     FRightMenu = new QMenu(this);
-    QAction* removeAll = FRightMenu->addAction(SharedIcon(QStringLiteral("si_left_all_16_png")), removeAllText);
+    QAction* removeAll =
+        FRightMenu->addAction(SharedIcon(QStringLiteral("si_left_all_16_png")), removeAllText);
     removeAll->setObjectName(QStringLiteral("BarPopupButtonRemoveAllToExportList"));
     connect(removeAll, &QAction::triggered, this, &TFrameSharedExportFields::RemoveAll);
-    QAction* removeSel = FRightMenu->addAction(SharedIcon(QStringLiteral("si_left_one_16_png")), removeSelText);
+    QAction* removeSel =
+        FRightMenu->addAction(SharedIcon(QStringLiteral("si_left_one_16_png")), removeSelText);
     removeSel->setObjectName(QStringLiteral("BarPopupButtonRemoveSelectedToExportList"));
     connect(removeSel, &QAction::triggered, this, &TFrameSharedExportFields::RemoveSelected);
     FRightMenu->addSeparator();
     FRightMenu->addAction(FAddSimple);
     FRightMenu->addAction(FAddExtended);
-    FDeleteExpRight = FRightMenu->addAction(SharedIcon(QStringLiteral("si_delete_16_png")), deleteText);
+    FDeleteExpRight =
+        FRightMenu->addAction(SharedIcon(QStringLiteral("si_delete_16_png")), deleteText);
     FDeleteExpRight->setObjectName(QStringLiteral("BarPopupButtonDeleteExpFromSelectedFields"));
     connect(FDeleteExpRight, &QAction::triggered, this, [this] { DeleteExpressionFields(true); });
 
@@ -424,8 +433,8 @@ bool TFrameSharedExportFields::Check()
 void TFrameSharedExportFields::SetNamesInFirstRow(bool AValue)
 {
     FModel->SetFieldNamesInFirstRow(AValue);
-    FNamesInFRow->setIcon(SharedIcon(
-        AValue ? QStringLiteral("si_check_box_32_png") : QStringLiteral("si_check_box_uncheck_32_png")));
+    FNamesInFRow->setIcon(SharedIcon(AValue ? QStringLiteral("si_check_box_32_png")
+                                            : QStringLiteral("si_check_box_uncheck_32_png")));
 }
 
 void TFrameSharedExportFields::SynchronizeOrder()
@@ -459,7 +468,8 @@ void TFrameSharedExportFields::UpdateButtons()
 
 void TFrameSharedExportFields::EnsureSelections()
 {
-    for (QTreeWidget* list : {static_cast<QTreeWidget*>(FLeftList), static_cast<QTreeWidget*>(FRightList)})
+    for (QTreeWidget* list :
+        {static_cast<QTreeWidget*>(FLeftList), static_cast<QTreeWidget*>(FRightList)})
         if (list->topLevelItemCount() > 0 && list->selectedItems().isEmpty())
             selectOnly(list, list->topLevelItem(0));
 }
@@ -577,8 +587,9 @@ void TFrameSharedExportFields::AddExpressionField(se::TExportFieldType AType)
     QString expression;
     if (!RunEditor(AType, expression) || expression.trimmed().isEmpty())
         return;
-    const QString prefix = AType == se::eftSimpleExpression ? QStringLiteral("simple_expresion_field_")
-                                                        : QStringLiteral("extended_expresion_field_");
+    const QString prefix = AType == se::eftSimpleExpression
+        ? QStringLiteral("simple_expresion_field_")
+        : QStringLiteral("extended_expresion_field_");
     int n = 1;
     while (FModel->Fields().Contains(prefix + QString::number(n)))
         ++n;
@@ -709,7 +720,8 @@ QString TFrameSharedExportFields::BuildHint(const QString& AFieldName) const
         const se::TExportFieldInfo* info = FModel->Fields().Find(AFieldName);
         if (info == nullptr)
             return {};
-        const QString names = QStringLiteral("\nName: %1\nCaption: %2").arg(info->FieldName, info->Caption);
+        const QString names =
+            QStringLiteral("\nName: %1\nCaption: %2").arg(info->FieldName, info->Caption);
         switch (info->FieldType) {
         case se::eftSimpleExpression:
             return QStringLiteral("Type: Simple expression field") + names

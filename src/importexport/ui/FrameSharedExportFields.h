@@ -124,8 +124,8 @@ public:
 private:
     void Build();
     void AddSelectedAppend();
-    QTreeWidgetItem* AddRow(QTreeWidget* AList, const sharedexport::TExportFieldInfo& AInfo,
-        int AIndex = -1);
+    QTreeWidgetItem* AddRow(
+        QTreeWidget* AList, const sharedexport::TExportFieldInfo& AInfo, int AIndex = -1);
     void SynchronizeOrder();
     void UpdateButtons();
     void EnsureSelections();

@@ -73,8 +73,10 @@ TEST_P(ExportFieldsFrameTest, ExpressionFieldKeysAndTheButtonOnDatabaseFields)
     const QStringList created = model_->FieldsForExport().mid(model_->FieldsForExport().size() - 3);
     EXPECT_EQ(created,
         (QStringList{QStringLiteral("simple_expresion_field_1"),
-            QStringLiteral("simple_expresion_field_2"), QStringLiteral("extended_expresion_field_1")}));
-    const TExportFieldInfo* first = model_->Fields().Find(QStringLiteral("simple_expresion_field_1"));
+            QStringLiteral("simple_expresion_field_2"),
+            QStringLiteral("extended_expresion_field_1")}));
+    const TExportFieldInfo* first =
+        model_->Fields().Find(QStringLiteral("simple_expresion_field_1"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Caption, QStringLiteral("Simple expresion field 1"));
     EXPECT_EQ(first->FieldType, eftSimpleExpression);
@@ -181,7 +183,8 @@ TEST_P(ExportFieldsFrameTest, FilterRenamedHeaderAndTheFirstRowToggle)
     EXPECT_FALSE(named.isEmpty());
     EXPECT_LT(named.size(), all);
     for (const QString& caption : named)
-        EXPECT_TRUE(caption.contains(QStringLiteral("name"), Qt::CaseInsensitive)) << caption.toStdString();
+        EXPECT_TRUE(caption.contains(QStringLiteral("name"), Qt::CaseInsensitive))
+            << caption.toStdString();
     frame_->FilterEdit()->setText(QStringLiteral("   "));
     EXPECT_EQ(visible().size(), all);
 
@@ -207,7 +210,8 @@ TEST_P(ExportFieldsFrameTest, FilterRenamedHeaderAndTheFirstRowToggle)
         bool flag;
         bool pressed;
     };
-    for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+    for (const Case& c :
+        {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
         SCOPED_TRACE(testing::Message() << "found " << c.found << " flag " << c.flag);
         model_->SetFieldNamesInFirstRow(c.flag);
         frame_->LoadFromExporter(c.found);
