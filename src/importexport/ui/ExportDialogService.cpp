@@ -65,6 +65,7 @@ void RegisterExportDialog()
         });
     static TExportDialogService service;
     SetExportDialogService(&service);
+    RegisterExportTour();
 }
 
 }  // namespace tb

@@ -18,5 +18,7 @@ void RegisterExportViewClass(const QString& AClassName, TExportDialog::TViewClas
 TExportDialog::TViewClass ExportViewClass(const QString& AClassName);
 
 void RegisterExportDialog();
+// The tour's pictures of the wizard (RegisterExportDialog registers them).
+void RegisterExportTour();
 
 }  // namespace tb

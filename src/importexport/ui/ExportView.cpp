@@ -64,9 +64,10 @@ QString fillPercentS(QString AText, const QString& AValue)
 bool desktopOpenUrl(const QUrl& AUrl, bool ASelectInFolder)
 {
     if (ASelectInFolder) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{AUrl.toString()} << QString();
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
         if (reply.type() == QDBusMessage::ReplyMessage)
@@ -172,12 +173,14 @@ TFrameExportOptions::TFrameExportOptions(QWidget* AParent, TSharedExporterBase* 
     FMethodGroup->setObjectName(QStringLiteral("exportmethod"));
     auto* methods = new QVBoxLayout(FMethodGroup);
     FAll = new QRadioButton(
-        QString(parts.value(1)).replace(QStringLiteral("%d"), QString::number(model.GetAllRecordsCount())),
+        QString(parts.value(1))
+            .replace(QStringLiteral("%d"), QString::number(model.GetAllRecordsCount())),
         FMethodGroup);
     methods->addWidget(FAll);
     if (model.IdList().Count() > 0) {
         FSelected = new QRadioButton(
-            QString(parts.value(2)).replace(QStringLiteral("%d"), QString::number(model.IdList().Count())),
+            QString(parts.value(2))
+                .replace(QStringLiteral("%d"), QString::number(model.IdList().Count())),
             FMethodGroup);
         methods->addWidget(FSelected);
     }
@@ -188,11 +191,13 @@ TFrameExportOptions::TFrameExportOptions(QWidget* AParent, TSharedExporterBase* 
     FValuesSeparator = new QLineEdit(advanced);
     FValuesSeparator->setObjectName(QStringLiteral("multiple_values_separator"));
     FValuesSeparator->setMaxLength(1000);
-    form->addRow(exportViewText("cvMultipleValuesSeparator", "Multiple values separator"), FValuesSeparator);
+    form->addRow(
+        exportViewText("cvMultipleValuesSeparator", "Multiple values separator"), FValuesSeparator);
     FRecordsSeparator = new QLineEdit(advanced);
     FRecordsSeparator->setObjectName(QStringLiteral("multiple_records_separator"));
     FRecordsSeparator->setMaxLength(1000);
-    form->addRow(exportViewText("cvMultipleRecordsSeparator", "Multiple records separator"), FRecordsSeparator);
+    form->addRow(exportViewText("cvMultipleRecordsSeparator", "Multiple records separator"),
+        FRecordsSeparator);
     layout->addWidget(advanced);
     FRegional = TFrameRegionalSettings::CreateFrame(this);
     layout->addWidget(FRegional);
@@ -203,8 +208,8 @@ TFrameExportOptions::TFrameExportOptions(QWidget* AParent, TSharedExporterBase* 
 QString TFrameExportOptions::GetExportTypeOptionText() const
 {
     // The caption and the two items, one a line.
-    const QString standard =
-        QStringLiteral("Records you would like to export\nAll (%d records)\nSelected only (%d records)");
+    const QString standard = QStringLiteral(
+        "Records you would like to export\nAll (%d records)\nSelected only (%d records)");
     const QString text = SharedCV(QStringLiteral("cvExportTypeOptionText"), standard);
     return text.split(u'\n').size() >= 3 ? text : standard;
 }
@@ -263,7 +268,8 @@ TFrameExportGSheetsDetails::TFrameExportGSheetsDetails(QWidget* AParent) : TCust
     layout->addLayout(form);
     auto* explore = new QGroupBox(exportViewText("cvExploreFile", "Explore File"), this);
     auto* buttons = new QHBoxLayout(explore);
-    FCopyUrl = new QPushButton(exportViewText("cvCopyURLToClipboard", "Copy URL to Clipboard"), explore);
+    FCopyUrl =
+        new QPushButton(exportViewText("cvCopyURLToClipboard", "Copy URL to Clipboard"), explore);
     connect(FCopyUrl, &QPushButton::clicked, this, &TFrameExportGSheetsDetails::CopyUrlToClipboard);
     buttons->addWidget(FCopyUrl);
     FViewFile = new QPushButton(exportViewText("cvViewExportFile", "View Export File"), explore);
@@ -342,12 +348,14 @@ TFrameExportPreview::TFrameExportPreview(QWidget* AParent, TSharedExporterBase* 
     FFrameExportGSheetsDetails->hide();
     layout->addWidget(FFrameExportGSheetsDetails, 1);
 
-    FOnFinishActionLayout = new QGroupBox(exportViewText(
-        "cvWhatDoYouWantToDoWhenExportFinished?", "What do you want to do when export finished?"), this);
+    FOnFinishActionLayout = new QGroupBox(exportViewText("cvWhatDoYouWantToDoWhenExportFinished?",
+                                              "What do you want to do when export finished?"),
+        this);
     auto* actions = new QHBoxLayout(FOnFinishActionLayout);
     FAfterExitRadioGroup = new QButtonGroup(this);
     const QString items[] = {exportViewText("cvNothing", "Nothing"),
-        exportViewText("cvOpenDirectoryContainingResultFile", "Open directory containing result file"),
+        exportViewText(
+            "cvOpenDirectoryContainingResultFile", "Open directory containing result file"),
         exportViewText("cvOpenResultFile", "Open result file")};
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(items[i], FOnFinishActionLayout);
@@ -419,7 +427,8 @@ void TFrameExportPreview::LoadExportedFile()
     try {
         QFile file(FExporter->WriterToCSV().FileName());
         if (!file.open(QIODevice::ReadOnly)) {
-            LogStr(QStringLiteral("TFrameExportPreview.LoadExportedFile: cannot open ") + file.fileName());
+            LogStr(QStringLiteral("TFrameExportPreview.LoadExportedFile: cannot open ")
+                + file.fileName());
             return;
         }
         if (file.size() > kMaxPreviewBytes) {
@@ -558,7 +567,8 @@ void TExportView::GoToPage(TTbTabSheetBase* ASheet)
         FTbPageControl->SetActivePage(Page(pgTarget));
         return;
     }
-    if (target > pgDelimiter && FFrameDelimiter != nullptr && !FFrameDelimiter->IsValideSettings(true)) {
+    if (target > pgDelimiter && FFrameDelimiter != nullptr
+        && !FFrameDelimiter->IsValideSettings(true)) {
         FTbPageControl->SetActivePage(Page(pgDelimiter));
         return;
     }
@@ -581,11 +591,12 @@ bool TExportView::CheckTargetFile()
         if (FExporter->CheckTargetFile(error))
             return true;
         LogStr(QStringLiteral("The export target %1 cannot be written: %2").arg(path, error));
-        const QString text = fillPercentS(exportViewText("cvCannotCreateFileTryAgain",
-                                              "Cannot create file \"%s\". The process cannot access "
-                                              "the file because it is being used by another process. "
-                                              "Please close the file and click \"Try Again\" button."),
-            path);
+        const QString text =
+            fillPercentS(exportViewText("cvCannotCreateFileTryAgain",
+                             "Cannot create file \"%s\". The process cannot access "
+                             "the file because it is being used by another process. "
+                             "Please close the file and click \"Try Again\" button."),
+                path);
         if (!ImportWizardTryAgain(FTbPageControl, text))
             return false;
     }
@@ -676,7 +687,8 @@ bool TExportView::ExportProgressChange(int APos, int ATotal)
         exportViewText("cvdOfTotaldRecordsExported", "%d of total %d records were exported");
     if (!FProgress) {
         if (APos < ATotal) {
-            FProgress.reset(TfmProgressDual::CreateForm_1Progress(exportViewText("cvProgress", "Progress")));
+            FProgress.reset(
+                TfmProgressDual::CreateForm_1Progress(exportViewText("cvProgress", "Progress")));
             FProgress->StartFirstProcess(ATotal, APos, label);
         }
         return false;
@@ -723,12 +735,14 @@ bool TExportDialog::CanClose(int AResult)
 {
     if (AResult != mrOk
         && !ImportWizardConfirm(this,
-            exportViewText("cvDoYouWantToCloseExportWizard?", "Do you want to close export wizard ?")))
+            exportViewText(
+                "cvDoYouWantToCloseExportWizard?", "Do you want to close export wizard ?")))
         return false;
     return TConnectionInfoDialog::CanClose(AResult);
 }
 
-bool TExportDialog::Run(QWidget* AOwner, TSharedExporterBase* AExporter, const TViewClass& AViewClass)
+bool TExportDialog::Run(
+    QWidget* AOwner, TSharedExporterBase* AExporter, const TViewClass& AViewClass)
 {
     TExportDialog dialog(AOwner, AViewClass, AExporter);
     TfmConnectionSplash::HideSplash();

@@ -248,6 +248,7 @@ void TFrameSharedExportFields::Build()
     FLeftList->setHeaderLabels(
         {QStringLiteral("Key"), fieldsText("cvType", "Type"), fieldsText("cvField", "Field")});
     FLeftList->setColumnHidden(colKey, true);
+    FLeftList->setColumnWidth(colKind, 130);
     FLeftList->setMinimumWidth(350);
     FLeftList->setSortingEnabled(true);
     FLeftList->sortByColumn(colCaption, Qt::AscendingOrder);
@@ -299,6 +300,9 @@ void TFrameSharedExportFields::Build()
     FRightList->setHeaderLabels({QStringLiteral("Key"), fieldsText("cvType", "Type"),
         fieldsText("cvField", "Field"), fieldsText("cvExpression", "Expression")});
     FRightList->setColumnHidden(colKey, true);
+    // Whole captions of the shop's language columns ("Meta Tag Description (English)").
+    FRightList->setColumnWidth(colKind, 130);
+    FRightList->setColumnWidth(colCaption, 280);
     FRightList->header()->setSectionsClickable(true);
     FRightList->header()->setSortIndicatorShown(false);
     connect(FRightList->header(), &QHeaderView::sectionClicked, this,

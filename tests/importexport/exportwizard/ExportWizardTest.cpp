@@ -101,8 +101,8 @@ protected:
         dialog_.reset();
         job_.reset();
         job_ = std::make_unique<TSharedExporterBase>(&shop_->ci,
-            ExportModelClass(QStringLiteral("TModelExportDataCategory")), AConfigCreation, QString(),
-            AIds, shop_->profile);
+            ExportModelClass(QStringLiteral("TModelExportDataCategory")), AConfigCreation,
+            QString(), AIds, shop_->profile);
         job_->WriterToCSV().SetFileName(Target());
         job_->WriterToCSV().SetDelimeterSetting(
             TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\"")));
@@ -153,7 +153,9 @@ TEST_P(ExportWizardTest, PagesChecksAndTheNextButton)
         std::function<void()> act;
         TExportView::TPage expected;
     };
-    const auto tile = [this](TExportView::TPage APage) { return [this, APage] { view_->ClickTile(APage); }; };
+    const auto tile = [this](TExportView::TPage APage) {
+        return [this, APage] { view_->ClickTile(APage); };
+    };
     const Case cases[] = {
         {"Next from an empty field list stays there",
             [this] {
@@ -225,10 +227,12 @@ TEST_P(ExportWizardTest, RecordChoiceWithSelectedCategories)
     Open(TIntList{1001, 1002, 1003});
     ASSERT_NE(view_->OptionsFrame()->SelectedItem(), nullptr);
     EXPECT_EQ(view_->OptionsFrame()->AllItem()->text(), QStringLiteral("All (20 records)"));
-    EXPECT_EQ(view_->OptionsFrame()->SelectedItem()->text(), QStringLiteral("Selected only (3 records)"));
+    EXPECT_EQ(
+        view_->OptionsFrame()->SelectedItem()->text(), QStringLiteral("Selected only (3 records)"));
     view_->OptionsFrame()->SelectedItem()->setChecked(true);
     NextTo(TExportView::pgResults);
-    const QStringList lines = view_->PreviewFrame()->Memo()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        view_->PreviewFrame()->Memo()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
     EXPECT_FALSE(job_->ModelExportData()->ExportAll());
 }
@@ -263,7 +267,8 @@ TEST_P(ExportWizardTest, ResultsPageFileWarningsFailureAndTheActionAfter)
     NextTo(TExportView::pgResults);
     TFrameExportPreview* preview = view_->PreviewFrame();
     // The header, then the rows.
-    EXPECT_EQ(preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
+    EXPECT_EQ(
+        preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
     EXPECT_TRUE(preview->WarningLabel()->isHidden());
 
     // A failed run shows its message instead of the file.
@@ -278,7 +283,8 @@ TEST_P(ExportWizardTest, ResultsPageFileWarningsFailureAndTheActionAfter)
         big.write(QByteArray(3 * 1024 * 1024, 'x'));
     }
     preview->PrepareFrame(erSuccess);
-    EXPECT_EQ(preview->Memo()->toPlainText(), QStringLiteral("File is too large to preview, so it was not loaded."));
+    EXPECT_EQ(preview->Memo()->toPlainText(),
+        QStringLiteral("File is too large to preview, so it was not loaded."));
 
     // Finish with "Open result file" when nothing opens it: the warning and the folder.
     preview->AfterExitRadioGroup()->button(2)->setChecked(true);
@@ -322,7 +328,8 @@ TEST_P(ExportWizardTest, RefusedUploadIsAWarningAndTheFileStays)
     EXPECT_FALSE(job_->UploadWarning().isEmpty());
     EXPECT_FALSE(preview->WarningLabel()->isHidden());
     EXPECT_TRUE(preview->WarningLabel()->text().contains(job_->UploadWarning()));
-    EXPECT_EQ(preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
+    EXPECT_EQ(
+        preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
 }
 
 TEST(ExportGSheetsDetails, LabelsAndTheUrlOnTheClipboard)
@@ -339,7 +346,8 @@ TEST(ExportGSheetsDetails, LabelsAndTheUrlOnTheClipboard)
     EXPECT_EQ(frame.SheetTitleLabel()->text(), QStringLiteral("Sheet1"));
     EXPECT_EQ(frame.CopyUrlButton()->text(), QStringLiteral("Copy URL to Clipboard"));
     frame.CopyUrlButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://sheets.example/d/abc/edit"));
+    EXPECT_EQ(
+        QGuiApplication::clipboard()->text(), QStringLiteral("https://sheets.example/d/abc/edit"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
