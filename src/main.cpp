@@ -27,6 +27,7 @@
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
+#include "importexport/ui/ExportDialogService.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
@@ -141,6 +142,9 @@ int main(int argc, char* argv[])
         // button, with the product import model and view by class name.
         tb::RegisterImportDialog();
         tb::RegisterProductImportDialog();
+        // The per-entity export dialog behind the controllers' Export Data
+        // button (the category tree window's).
+        tb::RegisterExportDialog();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

@@ -181,6 +181,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "category-editor",
              "category-filters",
              "category-new-saved",
+             "categories-export-fields",
+             "categories-export-results",
              "older-options",
              "older-customers",
              "older-manufacturers",

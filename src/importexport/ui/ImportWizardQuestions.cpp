@@ -1,6 +1,8 @@
 #include "importexport/ui/ImportWizardQuestions.h"
 
 #include "app/MessageDialogs.h"
+#include "app/MsgDlgBtnEx.h"
+#include "foundation/SharedTexts.h"
 
 #include <QtWidgets/QFileDialog>
 
@@ -55,6 +57,28 @@ void ImportWizardNoticeOnce(int ADialogId, const QString& ATitle, const QString&
     }
     MessageDlgCheckedState(ADialogId, AText, ATitle, MsgDlgButton(TMsgDlgBtn::mbOK),
         TMsgDlgBtn::mbOK, TMsgDlgType::mtInformation);
+}
+
+bool ImportWizardTryAgain(QWidget* AParent, const QString& AText)
+{
+    const TImportWizardQuestions& q = importWizardQuestionsSlot();
+    if (q.TryAgain)
+        return q.TryAgain(AParent, AText);
+    Q_UNUSED(AParent);
+    return MessageDlgExButtons(AText, TMsgDlgType::mtWarning,
+               (1u << unsigned(TMsgDlgBtn::mbYes)) | (1u << unsigned(TMsgDlgBtn::mbCancel)),
+               {SharedCV(QStringLiteral("cvTryAgain"), QStringLiteral("Try Again"))})
+        == mrYes;
+}
+
+void ImportWizardAttention(const QString& AText)
+{
+    const TImportWizardQuestions& q = importWizardQuestionsSlot();
+    if (q.Attention) {
+        q.Attention(AText);
+        return;
+    }
+    ShowMessageAttention(AText);
 }
 
 }  // namespace tb

@@ -24,6 +24,10 @@ struct TImportWizardQuestions {
         PickSaveFile;
     // The information under the remembered-answer number ADialogId.
     std::function<void(int ADialogId, const QString& ATitle, const QString& AText)> NoticeOnce;
+    // A warning with "Try Again" (true) and Cancel.
+    std::function<bool(QWidget* AParent, const QString& AText)> TryAgain;
+    // A warning with OK.
+    std::function<void(const QString& AText)> Attention;
 };
 
 void SetImportWizardQuestions(TImportWizardQuestions AQuestions);
@@ -32,5 +36,7 @@ QString ImportWizardPickOpenFile(QWidget* AParent, const QString& AFolder, const
 QString ImportWizardPickSaveFile(
     QWidget* AParent, const QString& AFileName, const QString& AFilter);
 void ImportWizardNoticeOnce(int ADialogId, const QString& ATitle, const QString& AText);
+bool ImportWizardTryAgain(QWidget* AParent, const QString& AText);
+void ImportWizardAttention(const QString& AText);
 
 }  // namespace tb
