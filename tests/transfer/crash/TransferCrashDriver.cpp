@@ -123,12 +123,14 @@ public:
 };
 
 // Waits (the event loop running) until ALeft says no task is left; false
-// when AStuck (given what is left) says the rest stopped for good or nothing
-// moved for a minute, after ADump wrote out what is left.
+// when AStuck (given what is left) has said for two seconds that the rest
+// stopped for good, or nothing moved for a minute, after ADump wrote out what
+// is left. A task between its end and leaving the list looks stopped for a
+// moment: one look is not enough.
 bool waitUntilEmpty(const std::function<int()>& ALeft, const std::function<bool(int)>& AStuck,
     const std::function<void()>& ADump)
 {
-    QElapsedTimer still;
+    QElapsedTimer still, stuck;
     still.start();
     int last = -1;
     for (;;) {
@@ -140,7 +142,11 @@ bool waitUntilEmpty(const std::function<int()>& ALeft, const std::function<bool(
             last = left;
             still.restart();
         }
-        if (AStuck(left) || still.elapsed() > 60000) {
+        if (!AStuck(left))
+            stuck.invalidate();
+        else if (!stuck.isValid())
+            stuck.start();
+        if ((stuck.isValid() && stuck.elapsed() > 2000) || still.elapsed() > 60000) {
             std::fprintf(stderr, "%d tasks left\n", left);
             ADump();
             return false;
