@@ -212,6 +212,9 @@ public:
     // "Try Again" repeats, Cancel gives false.
     bool CheckTargetFile();
     bool ExportProgressChange(int APos, int ATotal);
+    // The SQL columns a configuration file brought: their captions and
+    // texts are shown and the user is asked whether they may run.
+    bool ApproveCarriedSql(const QList<sharedexport::TExportFieldInfo>& AFields);
 
 protected:
     void CreatePages() override;

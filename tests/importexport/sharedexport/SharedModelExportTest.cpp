@@ -275,6 +275,26 @@ TEST_P(SharedModelExportTest, ExtendedExpressionsAFileCarriedRunOnlyOnceApproved
     delete model;
 }
 
+// The shop keeps what its forms post HTML-escaped; the file holds the texts
+// as the owner typed them, each decoded once (a description's HTML source
+// keeps its own character references).
+TEST_P(SharedModelExportTest, ShopTextsAreWrittenAsTyped)
+{
+    SeedCategories(*shop_, 1);
+    shop_->db.exec(QStringLiteral(
+        "UPDATE oc_category_description SET name = 'A &amp;amp; B &quot;q&quot; &lt;i&gt;', "
+        "description = '&lt;p&gt;x &amp;amp; y&lt;/p&gt;', meta_description = 'M &amp; D', "
+        "meta_keyword = 'k&#39;s' WHERE language_id = 1"));
+    TCountingCategoryExport* model = NewModel({QStringLiteral("name__langfield_id_1"),
+        QStringLiteral("description__langfield_id_1"),
+        QStringLiteral("meta_description__langfield_id_1"),
+        QStringLiteral("meta_keyword__langfield_id_1")});
+    model->ExecuteExport(&writer_, false);
+    EXPECT_EQ(writer_.RowTexts(),
+        QStringList{QStringLiteral("A &amp; B \"q\" <i>|<p>x &amp; y</p>|M & D|k's")});
+    delete model;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothFixtures, SharedModelExportTest, modeltest::kBothFixtures, modeltest::FixtureName);
 
