@@ -18,7 +18,14 @@
 // A run that an exception ends is a failure (Failed, FailureMessage) and
 // its rows are dropped by the writer; errors of single values leave the
 // value empty, are logged and counted (ValueErrorCount).
-// Thread: main thread.
+//
+// While a portion is written, the next portion's rows are read on a session
+// of its own (opened like the store connection's; not for a tunnel, bridge
+// or cloud profile), so the server's time overlaps with the writing; the
+// read model then takes those rows instead of running its statement. The
+// run's ids are streamed into a packed list.
+// Thread: main thread; the read ahead runs on a worker thread that uses its
+// own session only.
 
 #include "importexport/SharedExportTypes.h"
 
