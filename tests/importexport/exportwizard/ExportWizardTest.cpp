@@ -24,8 +24,8 @@
 #include "sources/ui/SourceFramesFactory.h"
 
 #include "app/BalloonHint.h"
-#include "foundation/Base64.h"
 #include "app/MsgDlgBtnEx.h"
+#include "foundation/Base64.h"
 #include "settings/ConfigItem.h"
 #include "support/AllowAllUserAccess.h"
 #include "transfer/FTPClient.h"
@@ -439,8 +439,8 @@ TEST_P(ExportWizardTest, SqlColumnsOfAConfigurationFileAreShownAndAskedFor)
     pickedFile_ = dir_.filePath(QStringLiteral("doubled.ecf"));
     WriteAll(pickedFile_,
         "fields=category_id|doubled\r\nexpression_fields=doubled|"
-            + EncodeBase64(QStringLiteral("Doubled id")).toUtf8() + "|3|" + EncodeBase64(sql).toUtf8()
-            + "\r\ndelimiter=;\r\nuse_quote=0\r\nexportmethod=0\r\n");
+            + EncodeBase64(QStringLiteral("Doubled id")).toUtf8() + "|3|"
+            + EncodeBase64(sql).toUtf8() + "\r\ndelimiter=;\r\nuse_quote=0\r\nexportmethod=0\r\n");
     struct Case {
         const char* name;
         bool answer;

@@ -316,10 +316,10 @@ TEST_P(SharedModelExportTest, ShopTextsAreWrittenAsTyped)
         "UPDATE oc_category_description SET name = 'A &amp;amp; B &quot;q&quot; &lt;i&gt;', "
         "description = '&lt;p&gt;x &amp;amp; y&lt;/p&gt;', meta_description = 'M &amp; D', "
         "meta_keyword = 'k&#39;s' WHERE language_id = 1"));
-    TCountingCategoryExport* model = NewModel({QStringLiteral("name__langfield_id_1"),
-        QStringLiteral("description__langfield_id_1"),
-        QStringLiteral("meta_description__langfield_id_1"),
-        QStringLiteral("meta_keyword__langfield_id_1")});
+    TCountingCategoryExport* model = NewModel(
+        {QStringLiteral("name__langfield_id_1"), QStringLiteral("description__langfield_id_1"),
+            QStringLiteral("meta_description__langfield_id_1"),
+            QStringLiteral("meta_keyword__langfield_id_1")});
     model->ExecuteExport(&writer_, false);
     EXPECT_EQ(writer_.RowTexts(),
         QStringList{QStringLiteral("A &amp; B \"q\" <i>|<p>x &amp; y</p>|M & D|k's")});
