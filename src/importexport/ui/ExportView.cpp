@@ -625,9 +625,9 @@ bool TExportView::CheckTargetFile()
         return true;
     const QString path = FExporter->WriterToCSV().FileName();
     for (;;) {
+        // Only whether the file can be replaced: the old file stays until a
+        // run that succeeds puts the new one in its place.
         QString error;
-        if (QFileInfo(path).isFile())
-            QFile::remove(path);
         if (FExporter->CheckTargetFile(error))
             return true;
         LogStr(QStringLiteral("The export target %1 cannot be written: %2").arg(path, error));

@@ -304,6 +304,22 @@ TEST_P(ExportWizardTest, TargetThatIsAFolderAsksToTryAgain)
         << view_->PreviewFrame()->Memo()->toPlainText().toStdString();
 }
 
+TEST_P(ExportWizardTest, AFailedExportLeavesTheOldFileAsItWas)
+{
+    Open();
+    NextTo(TExportView::pgOptions);
+    const QByteArray old("the owner's earlier export\r\n");
+    WriteAll(Target(), old);
+    // The column goes away under the wizard: the run fails.
+    shop_->db.exec(QStringLiteral("ALTER TABLE oc_category CHANGE parent_id parent_gone INT"));
+    view_->NextClick();
+    ASSERT_EQ(Active(), TExportView::pgResults);
+    EXPECT_TRUE(job_->ModelExportData()->Failed());
+    EXPECT_TRUE(view_->PreviewFrame()->Memo()->toPlainText().startsWith(
+        QStringLiteral("The export failed.")));
+    EXPECT_EQ(ReadAll(Target()), old);
+}
+
 TEST_P(ExportWizardTest, ResultsPageFileWarningsFailureAndTheActionAfter)
 {
     Open();
