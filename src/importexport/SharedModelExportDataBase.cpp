@@ -1,5 +1,6 @@
 #include "importexport/SharedModelExportDataBase.h"
 
+#include "db/ConnectionSetup.h"
 #include "db/DatabaseInfo.h"
 #include "db/MyQuery.h"
 #include "foundation/Exception.h"
@@ -14,6 +15,8 @@
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+#include "settings/ConfigItem.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -21,6 +24,7 @@
 
 #include <cxxabi.h>
 
+#include <future>
 #include <typeinfo>
 
 namespace tb {
@@ -83,6 +87,83 @@ bool exportIsQuery(const QString& ASql)
 }
 
 }  // namespace
+
+// The next portion's rows read on a session of a worker while the main
+// thread writes the current one: more than half of an export's time is
+// the server's, and this way it overlaps with the writing. The session is
+// opened like the store connection's (server, account, database, character
+// set, TLS; through an SSH tunnel its local end) on the first read. A read
+// that fails (the session could not be opened, the statement failed) is
+// logged and gives nothing: the read model then runs the statement on the
+// store connection itself, and reading ahead stops for the run.
+class TExportReadAhead {
+public:
+    TExportReadAhead(const TMySqlConnectOptions& AOptions, bool AFixSqlMode)
+        : FOptions(AOptions), FFixSqlMode(AFixSqlMode)
+    {
+    }
+    ~TExportReadAhead()
+    {
+        if (FRows.valid())
+            FRows.wait();
+        FSession.close();
+    }
+    TExportReadAhead(const TExportReadAhead&) = delete;
+    TExportReadAhead& operator=(const TExportReadAhead&) = delete;
+
+    // Starts reading the rows of ASql (one read at a time: the one before
+    // is taken or dropped first).
+    void Start(const QString& ASql)
+    {
+        if (FBroken)
+            return;
+        Drop();
+        FSql = ASql;
+        FRows = std::async(std::launch::async, [this, ASql] {
+            if (!FSession.isConnected()) {
+                FSession.connect(FOptions);
+                FixSQLModeIfNeed(FSession, FFixSqlMode);
+            }
+            return FSession.query(ASql);
+        });
+    }
+    // The rows read for ASql (waiting for them); null when none were read
+    // for exactly that statement or the read failed.
+    std::unique_ptr<TMySqlResult> Take(const QString& ASql)
+    {
+        if (!FRows.valid())
+            return nullptr;
+        if (ASql != FSql) {
+            Drop();
+            return nullptr;
+        }
+        try {
+            return FRows.get();
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TSharedModelExportDataBase.ReadAhead"));
+            FBroken = true;
+            return nullptr;
+        }
+    }
+
+private:
+    void Drop()
+    {
+        if (!FRows.valid())
+            return;
+        try {
+            FRows.get();
+        } catch (const std::exception&) {
+        }
+    }
+
+    const TMySqlConnectOptions FOptions;
+    const bool FFixSqlMode;
+    TMySqlConnection FSession;
+    QString FSql;
+    std::future<std::unique_ptr<TMySqlResult>> FRows;
+    bool FBroken = false;
+};
 
 void RegisterExportModelClass(const QString& AClassName, TExportModelClass AClass)
 {
@@ -198,24 +279,31 @@ void TSharedModelExportDataBase::FillExportFields(sharedexport::TExportFields& A
     }
 }
 
-void TSharedModelExportDataBase::FillIdList(TIdList& AList)
+void TSharedModelExportDataBase::FillIdList(QList<qint32>& AList)
 {
     if (!FExportAll) {
-        AList = FIdList;
+        AList = FIdList.Ids();
         return;
     }
+    // The ids of the read model's statement, streamed: a whole table's ids
+    // are never held as rows.
     const std::unique_ptr<TSharedModelGetDataBase> model = CreateModelGetData();
     const QString idField = model->IdFieldName();
     model->DataFields().Add(idField);
-    model->RefreshQuery();
-    QList<qint32> ids;
-    ids.reserve(model->RecordCount());
-    for (model->First(); !model->Eof(); model->Next()) {
-        qint32 id = 0;
-        if (TIdList::IdOf(model->GetFieldValue(idField), id))
-            ids.append(id);
+    if (Fci == nullptr || Fci->smc() == nullptr)
+        throw EProgrammingError(QStringLiteral("no shop connection"));
+    const std::unique_ptr<TMySqlStream> rows =
+        Fci->smc()->Connection().stream(model->BuildSQL(bstMainSQL));
+    const int column = rows->fields().indexOf(idField);
+    if (column < 0)
+        throw EProgrammingError(QStringLiteral("the read model selects no id"));
+    while (rows->next()) {
+        bool ok = false;
+        const QByteArrayView raw = rows->raw(column);
+        const qint32 id = rows->isNull(column) ? 0 : raw.toInt(&ok);
+        if (ok)
+            AList.append(id);
     }
-    AList.AddMany(ids);
 }
 
 int TSharedModelExportDataBase::GetAllRecordsCount()
@@ -388,15 +476,19 @@ void TSharedModelExportDataBase::Run()
         if (FCarriedApproved)
             FUnapproved.clear();
     }
-    TIdList ids;
+    QList<qint32> ids;
     FillIdList(ids);
     std::unique_ptr<TSharedModelGetDataBase> model = CreateModelGetData();
     FModelGetData = model.get();
-    const TScopeExit forget([this] { FModelGetData = nullptr; });
+    FReadAhead = ids.size() > FPortionSize ? CreateReadAhead() : nullptr;
+    const TScopeExit forget([this] {
+        FModelGetData = nullptr;
+        FReadAhead.reset();
+    });
     PrepareDataFields(*model);
     PrepareModelGetData(*model, ids);
     LogStr(QStringLiteral("Starting export of entity ") + exportQuoted(EntityName()));
-    ReportProgress(0, int(ids.Count()));
+    ReportProgress(0, int(ids.size()));
     FColumns.clear();
     for (const QString& name : FFieldsForExport)
         FColumns.append(FFields.Find(name));
@@ -404,33 +496,54 @@ void TSharedModelExportDataBase::Run()
         for (const sharedexport::TExportFieldInfo* info : FColumns)
             FWriter->WriteValue(info->Caption);
     }
-    QList<qint32> portion;
-    for (const qint32 id : ids.Ids()) {
-        if (FCanceled)
-            break;
-        portion.append(id);
-        ++FIdCounter;
-        if (FIdCounter >= FPortionSize) {
-            model->FilterByIds().IdList().AddMany(portion);
-            portion.clear();
-            ExportPortion(*model);
-            FIdCounter = 0;
-            ++FPortionCounter;
-        }
+    for (qsizetype start = 0; start < ids.size() && !FCanceled;) {
+        const qsizetype count = std::min<qsizetype>(FPortionSize, ids.size() - start);
+        FIdCounter = int(count);
+        model->FilterByIds().IdList().AddMany(ids.mid(start, count));
+        start += count;
+        ExportPortion(*model, ids.mid(start, FPortionSize));
+        FIdCounter = 0;
+        ++FPortionCounter;
     }
-    if (FIdCounter > 0 && !FCanceled) {
-        model->FilterByIds().IdList().AddMany(portion);
-        ExportPortion(*model);
-    }
-    AfterExport(int(ids.Count()));
+    AfterExport(int(ids.size()));
+    FReadAhead.reset();
     FModelGetData = nullptr;
     model.reset();
     FinalizeExport();
 }
 
-void TSharedModelExportDataBase::ExportPortion(TSharedModelGetDataBase& AModelGetData)
+std::unique_ptr<TExportReadAhead> TSharedModelExportDataBase::CreateReadAhead()
 {
+    IStoreConnection* store = Fci != nullptr ? Fci->smc() : nullptr;
+    if (store == nullptr)
+        return nullptr;
+    // A bridge or cloud shop answers through its own channel, a tunnel
+    // through HTTP: only a session of its own can be reproduced.
+    const TConfigItem* profile = store->Profile();
+    if (profile != nullptr && (profile->IsTunnel() || profile->IsBridge() || profile->IsCloud()))
+        return nullptr;
+    if (!store->Connection().isConnected())
+        return nullptr;
+    return std::make_unique<TExportReadAhead>(store->Connection().options(), true);
+}
+
+void TSharedModelExportDataBase::ExportPortion(
+    TSharedModelGetDataBase& AModelGetData, const QList<qint32>& ANext)
+{
+    if (FReadAhead) {
+        // The rows read meanwhile, when they are those of this portion.
+        const QString sql = AModelGetData.BuildSQL(bstMainSQL);
+        AModelGetData.SetRowsReadAhead(sql, FReadAhead->Take(sql));
+    }
     RefreshModelGetData(AModelGetData);
+    AModelGetData.SetRowsReadAhead({}, nullptr);
+    TIdList& filter = AModelGetData.FilterByIds().IdList();
+    if (FReadAhead && !ANext.isEmpty() && !FCanceled) {
+        filter.Clear();
+        filter.AddMany(ANext);
+        FReadAhead->Start(AModelGetData.BuildSQL(bstMainSQL));
+    }
+    filter.Clear();
     FPortionFields.clear();
     AModelGetData.First();
     int row = 0;
@@ -445,7 +558,6 @@ void TSharedModelExportDataBase::ExportPortion(TSharedModelGetDataBase& AModelGe
             AModelGetData.Next();
         }
     }
-    AModelGetData.FilterByIds().IdList().Clear();
 }
 
 void TSharedModelExportDataBase::WriteRow(TSharedModelGetDataBase& AModelGetData, int ARow)

@@ -18,7 +18,14 @@
 // A run that an exception ends is a failure (Failed, FailureMessage) and
 // its rows are dropped by the writer; errors of single values leave the
 // value empty, are logged and counted (ValueErrorCount).
-// Thread: main thread.
+//
+// While a portion is written, the next portion's rows are read on a session
+// of its own (opened like the store connection's; not for a tunnel, bridge
+// or cloud profile), so the server's time overlaps with the writing; the
+// read model then takes those rows instead of running its statement. The
+// run's ids are streamed into a packed list.
+// Thread: main thread; the read ahead runs on a worker thread that uses its
+// own session only.
 
 #include "importexport/SharedExportTypes.h"
 
@@ -45,6 +52,7 @@ class TFormatConverter;
 class TRegionalDataConverter;
 class TSharedModelExportDataBase;
 class TSharedModelGetDataBase;
+class TExportReadAhead;
 
 // True asks to cancel. ATotal -1: the total is unchanged.
 using TOnExportProgressChange = std::function<bool(int APos, int ATotal)>;
@@ -179,9 +187,10 @@ public:
 protected:
     virtual void InitializeExport();
     virtual void FinalizeExport();
-    virtual void FillIdList(TIdList& AList);
+    // The run's ids, packed (a million of them take 4 MB).
+    virtual void FillIdList(QList<qint32>& AList);
     virtual void FillExportFields(sharedexport::TExportFields& AFields);
-    virtual void PrepareModelGetData(TSharedModelGetDataBase&, const TIdList&) { }
+    virtual void PrepareModelGetData(TSharedModelGetDataBase&, const QList<qint32>&) { }
     virtual void RefreshModelGetData(TSharedModelGetDataBase& AModelGetData);
     virtual void AddExternalField(const QString&) { }
     virtual void AfterExport(int) { }
@@ -207,7 +216,11 @@ protected:
 private:
     void PrepareExpressions();
     void PrepareDataFields(TSharedModelGetDataBase& AModelGetData);
-    void ExportPortion(TSharedModelGetDataBase& AModelGetData);
+    // ANext: the ids of the portion after this one (empty for the last).
+    void ExportPortion(TSharedModelGetDataBase& AModelGetData, const QList<qint32>& ANext);
+    // A session of a worker that reads the next portion while this one is
+    // written; null when the store connection cannot be reproduced.
+    std::unique_ptr<TExportReadAhead> CreateReadAhead();
     // ARow: the record's number within the portion, from 1.
     void WriteRow(TSharedModelGetDataBase& AModelGetData, int ARow);
     void ReportProgress(int APos, int ATotal);
@@ -249,6 +262,7 @@ private:
     QString FSimpleExpressionMacroValueNameSufix = QStringLiteral("]");
     QList<sharedexport::TExportFieldInfo> FUnapproved;
     TExtendedExpressionApproval FApproval;
+    std::unique_ptr<TExportReadAhead> FReadAhead;  // during a run
     // Per run: whether extended expressions run (the right, and approval).
     bool FExtendedAllowed = false;
     bool FCarriedApproved = false;

@@ -277,7 +277,18 @@ int TSharedModelGetDataBase::KnownRecordCount()
 
 std::unique_ptr<TMySqlResult> TSharedModelGetDataBase::RunQuery(const QString& ASQL)
 {
+    if (FRowsReadAhead && ASQL == FRowsReadAheadSql) {
+        FRowsReadAheadSql.clear();
+        return std::move(FRowsReadAhead);
+    }
     return GetConnection().query(ASQL);
+}
+
+void TSharedModelGetDataBase::SetRowsReadAhead(
+    const QString& ASQL, std::unique_ptr<TMySqlResult> ARows)
+{
+    FRowsReadAheadSql = ARows ? ASQL : QString();
+    FRowsReadAhead = std::move(ARows);
 }
 
 void TSharedModelGetDataBase::RefreshQuery()

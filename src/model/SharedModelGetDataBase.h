@@ -116,6 +116,11 @@ public:
         const QString& ACountSql, const QString& ASql, const TDataSet* ARows);
     // Re-reads the current row through the refresh statement.
     virtual void RefreshRecord();
+    // Rows of the statement ASQL of this model read elsewhere (on a session
+    // of a worker, ahead of their use): the next statement this model would
+    // run that is exactly ASQL takes them instead of running. A later call
+    // replaces them; null drops them.
+    void SetRowsReadAhead(const QString& ASQL, std::unique_ptr<TMySqlResult> ARows);
 
     // Cursor and values.
     void First() override;
@@ -252,6 +257,8 @@ private:
     std::unique_ptr<TInstantLocateMultiValue> FInstantLocateMultiValue;
     std::unique_ptr<TPagedKeys> FPagedKeys;
     const TSelectRequest* FRequest = nullptr;  // while a statement is built
+    QString FRowsReadAheadSql;
+    std::unique_ptr<TMySqlResult> FRowsReadAhead;
     TBuildSQLType FBuildType = bstMainSQL;
 
 protected:

@@ -183,6 +183,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "category-new-saved",
              "categories-export-fields",
              "categories-export-results",
+             "categories-export-upload",
              "older-options",
              "older-customers",
              "older-manufacturers",

@@ -140,12 +140,36 @@ void TFrameExportSelectTarget::LoadFromExporter()
     // Only the file choice is offered: an online-sheet target of a loaded
     // configuration goes back to the file on the first post.
     SetFilePath(FExporter->WriterToCSV().FileName());
+    if (FFrameSelectFileSource == nullptr)
+        return;
+    FFrameSelectFileSource->SetUploadToFtp(FExporter->UploadToFtp());
+    if (FExporter->UploadToFtp()) {
+        FFrameSelectFileSource->SetUploadFtpSettings(FExporter->FtpSettings());
+        FFrameSelectFileSource->SetUploadFtpPath(FExporter->FtpPath());
+    }
 }
 
 void TFrameExportSelectTarget::Post()
 {
     FExporter->SetExportTarget(se::etCSV);
     FExporter->WriterToCSV().SetFileName(FilePath());
+    if (FFrameSelectFileSource == nullptr)
+        return;
+    FExporter->SetUploadToFtp(FFrameSelectFileSource->UploadToFtp());
+    if (!FExporter->UploadToFtp())
+        return;
+    // What the page edits; the rest of the job's settings (permissions,
+    // key, proxy) stays.
+    const TFTPClientSettings page = FFrameSelectFileSource->UploadFtpSettings();
+    TFTPClientSettings& settings = FExporter->FtpSettings();
+    settings.FileProtocol = page.FileProtocol;
+    settings.Server = page.Server;
+    settings.Port = page.Port;
+    settings.Username = page.Username;
+    settings.Password = page.Password;
+    settings.PassiveMode = page.PassiveMode;
+    settings.ConnectTimeout = page.ConnectTimeout;
+    FExporter->SetFtpPath(FFrameSelectFileSource->UploadFtpPath());
 }
 
 bool TFrameExportSelectTarget::Check(bool ASilent)
@@ -474,12 +498,28 @@ TExportView::TExportView(
     FExporter->SetOnLoadConfig([this] { LoadFrames(); });
     FExporter->SetOnExportProgressChange(
         [this](int APos, int ATotal) { return ExportProgressChange(APos, ATotal); });
+    FExporter->ModelExportData()->SetExtendedExpressionApproval(
+        [this](const QList<se::TExportFieldInfo>& AFields) { return ApproveCarriedSql(AFields); });
 }
 
 TExportView::~TExportView()
 {
     FExporter->SetOnLoadConfig({});
     FExporter->SetOnExportProgressChange({});
+    FExporter->ModelExportData()->SetExtendedExpressionApproval({});
+}
+
+bool TExportView::ApproveCarriedSql(const QList<se::TExportFieldInfo>& AFields)
+{
+    QString text = SharedCV(QStringLiteral("cvExportCarriedSqlQuestionHead"),
+        QStringLiteral("The loaded configuration computes these columns with SQL queries that "
+                       "run on the shop for every exported record:"));
+    for (const se::TExportFieldInfo& info : AFields)
+        text += QStringLiteral("\n\n") + info.Caption + QStringLiteral(":\n") + info.Expression;
+    text += QStringLiteral("\n\n")
+        + SharedCV(QStringLiteral("cvExportCarriedSqlQuestion"),
+            QStringLiteral("Do you want to run them? Without them these columns stay empty."));
+    return ImportWizardConfirm(FTbPageControl, text);
 }
 
 TTbTabSheetBase* TExportView::Page(TPage APage) const
@@ -585,9 +625,9 @@ bool TExportView::CheckTargetFile()
         return true;
     const QString path = FExporter->WriterToCSV().FileName();
     for (;;) {
+        // Only whether the file can be replaced: the old file stays until a
+        // run that succeeds puts the new one in its place.
         QString error;
-        if (QFileInfo(path).isFile())
-            QFile::remove(path);
         if (FExporter->CheckTargetFile(error))
             return true;
         LogStr(QStringLiteral("The export target %1 cannot be written: %2").arg(path, error));

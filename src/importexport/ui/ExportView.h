@@ -208,10 +208,13 @@ public:
     void LoadFrames();
     // The tile click of a page.
     void ClickTile(TPage APage);
-    // The target file is deleted when it exists and must be creatable;
-    // "Try Again" repeats, Cancel gives false.
+    // The target must be replaceable (its folder writable, the path no
+    // folder); nothing is deleted. "Try Again" repeats, Cancel gives false.
     bool CheckTargetFile();
     bool ExportProgressChange(int APos, int ATotal);
+    // The SQL columns a configuration file brought: their captions and
+    // texts are shown and the user is asked whether they may run.
+    bool ApproveCarriedSql(const QList<sharedexport::TExportFieldInfo>& AFields);
 
 protected:
     void CreatePages() override;

@@ -1,6 +1,7 @@
 // The screenshot tour's pictures of the export wizard over the sample
-// shop's categories: the Fields to export page, and the results page after
-// an export of the whole tree with a header row.
+// shop's categories: the Fields to export page, the results page after an
+// export of the whole tree with a header row, and the target page with an
+// upload to an FTP server.
 
 #include "importexport/SharedExporterBase.h"
 #include "importexport/WriterToCSV.h"
@@ -60,6 +61,19 @@ void RegisterExportTour()
         TExportDialog* dialog = exportTourDialog(AMain);
         dialog->View()->ClickTile(TExportView::pgOptions);
         dialog->View()->NextClick();
+        QCoreApplication::processEvents();
+        return dialog;
+    });
+    AddScreenshotStep(QStringLiteral("categories-export-upload"), [](TfmMain& AMain) -> QWidget* {
+        TExportDialog* dialog = exportTourDialog(AMain);
+        TSharedExporterBase* job = dialog->View()->Exporter();
+        job->SetUploadToFtp(true);
+        job->FtpSettings().Server = QStringLiteral("ftp.example.com");
+        job->FtpSettings().Username = QStringLiteral("shop");
+        job->SetFtpPath(QStringLiteral("/exports"));
+        dialog->View()->LoadFrames();
+        // The upload is pictured, not kept in the stored settings.
+        QObject::connect(dialog, &QObject::destroyed, job, [job] { job->SetUploadToFtp(false); });
         QCoreApplication::processEvents();
         return dialog;
     });

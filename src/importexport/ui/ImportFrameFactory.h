@@ -10,6 +10,7 @@
 
 #include "foundation/CSVWriter.h"
 #include "foundation/FileCharset.h"
+#include "settings/SettingsTypes.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -109,6 +110,15 @@ public:
     virtual void SetSilentMode(bool AValue) = 0;
     virtual void AddFrameSettingsToStringList(QStringList& AList) const = 0;
     virtual void RestoreFrameSettingsFromStringList(const QStringList& AList) = 0;
+    // Save mode: the upload of the written file to an FTP server, its
+    // server (the connect time-out in seconds, as the transfer client
+    // reads it; the password in clear while in memory) and remote folder.
+    virtual bool UploadToFtp() const = 0;
+    virtual void SetUploadToFtp(bool AValue) = 0;
+    virtual TFTPClientSettings UploadFtpSettings() const = 0;
+    virtual void SetUploadFtpSettings(const TFTPClientSettings& AValue) = 0;
+    virtual QString UploadFtpPath() const = 0;
+    virtual void SetUploadFtpPath(const QString& AValue) = 0;
 };
 
 // Which file kinds a source frame accepts.

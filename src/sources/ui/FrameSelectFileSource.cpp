@@ -738,6 +738,41 @@ void TFrameSelectFileSource::SetFtpSettings(const TFTPClientSettings& AValue)
     SettingsToControls();
 }
 
+bool TFrameSelectFileSource::UploadToFtp() const
+{
+    return FcbUploadToFTP->isChecked();
+}
+
+void TFrameSelectFileSource::SetUploadToFtp(bool AValue)
+{
+    FcbUploadToFTP->setChecked(AValue);
+    UpdateLayout();
+}
+
+TFTPClientSettings TFrameSelectFileSource::UploadFtpSettings() const
+{
+    TFTPClientSettings settings = FtpSettings();
+    settings.ConnectTimeout = FSettings->TimeoutSec;
+    return settings;
+}
+
+void TFrameSelectFileSource::SetUploadFtpSettings(const TFTPClientSettings& AValue)
+{
+    TFTPClientSettings settings = AValue;
+    settings.ConnectTimeout = AValue.ConnectTimeout * 1000;
+    SetFtpSettings(settings);
+}
+
+QString TFrameSelectFileSource::UploadFtpPath() const
+{
+    return FbeUploadFTPPath->text();
+}
+
+void TFrameSelectFileSource::SetUploadFtpPath(const QString& AValue)
+{
+    FbeUploadFTPPath->setText(AValue);
+}
+
 QString TFrameSelectFileSource::FtpSettingsString() const
 {
     ControlsToSettings();

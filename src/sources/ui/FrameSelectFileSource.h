@@ -119,6 +119,12 @@ public:
     bool DownloadFileIfNeed() override;
     bool CanSaveFile() override;
     bool UploadFileViaFTP_ifNeed() override;
+    bool UploadToFtp() const override;
+    void SetUploadToFtp(bool AValue) override;
+    TFTPClientSettings UploadFtpSettings() const override;
+    void SetUploadFtpSettings(const TFTPClientSettings& AValue) override;
+    QString UploadFtpPath() const override;
+    void SetUploadFtpPath(const QString& AValue) override;
     // The attached sheet source's check, and its opening.
     bool InitSpreadSheet();
     void EditSetFocus();

@@ -20,22 +20,27 @@
 #include "importexport/ui/FrameSharedExportFields.h"
 #include "importexport/ui/ImportFrameFactory.h"
 #include "importexport/ui/ImportWizardQuestions.h"
+#include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/SourceFramesFactory.h"
 
 #include "app/BalloonHint.h"
 #include "app/MsgDlgBtnEx.h"
+#include "foundation/Base64.h"
 #include "settings/ConfigItem.h"
 #include "support/AllowAllUserAccess.h"
+#include "transfer/FTPClient.h"
 #include "ui/ControllerServices.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
 
 namespace tb::exporttest {
 
@@ -67,7 +72,10 @@ protected:
         TImportWizardQuestions questions;
         questions.Confirm = [this](QWidget*, const QString& AText) {
             asked_.append(AText);
-            return true;
+            return confirm_;
+        };
+        questions.PickOpenFile = [this](QWidget*, const QString&, const QString&) {
+            return pickedFile_;
         };
         questions.TryAgain = [this](QWidget*, const QString& AText) {
             asked_.append(AText);
@@ -100,6 +108,9 @@ protected:
     {
         dialog_.reset();
         job_.reset();
+        // Each wizard starts from the model's defaults: the "Default"
+        // configuration that the wizard before stored on closing is dropped.
+        shop_->profile->RemoveFile(QStringLiteral("Export/Category/Default"));
         job_ = std::make_unique<TSharedExporterBase>(&shop_->ci,
             ExportModelClass(QStringLiteral("TModelExportDataCategory")), AConfigCreation,
             QString(), AIds, shop_->profile);
@@ -120,7 +131,10 @@ protected:
         while (Active() < APage) {
             const int before = Active();
             view_->NextClick();
-            ASSERT_GT(Active(), before) << "stuck on page " << before;
+            ASSERT_GT(Active(), before)
+                << "stuck on page " << before << ": "
+                << view_->TargetFrame()->FileSourceFrame()->LastMessage().toStdString() << " / "
+                << asked_.join(u'|').toStdString();
         }
     }
 
@@ -131,9 +145,33 @@ protected:
     std::unique_ptr<TSharedExporterBase> job_;
     std::unique_ptr<TExportDialog> dialog_;
     TExportView* view_ = nullptr;
+    // The target page's file-source frame of the import sources.
+    TFrameSelectFileSource& SourceFrame() const
+    {
+        auto* frame = qobject_cast<TFrameSelectFileSource*>(
+            view_->TargetFrame()->FileSourceFrame()->FrameWidget());
+        EXPECT_NE(frame, nullptr);
+        return *frame;
+    }
+    // The upload typed into the target page, as a user fills it.
+    void TypeUpload(const QString& AUser, const QString& APassword, const QString& AFolder)
+    {
+        TFrameSelectFileSource& frame = SourceFrame();
+        frame.cbUploadToFTP()->setChecked(true);
+        frame.cbFTPProtocol()->setCurrentIndex(int(TFileProtocol::fpFTP));
+        frame.edtFTPServerAddress()->setEditText(QStringLiteral("localhost"));
+        frame.seFTPPort()->setValue(Env("TB_TEST_FTP_PORT").toInt());
+        frame.edtFTPLogin()->setEditText(AUser);
+        frame.edtFTPPassword()->setText(APassword);
+        frame.editTimeout()->setValue(10);
+        frame.beUploadFTPPath()->setText(AFolder);
+    }
+
     QStringList asked_;
     QStringList opened_;
     bool openResult_ = true;
+    bool confirm_ = true;
+    QString pickedFile_;
     std::function<bool()> tryAgain_;
 };
 
@@ -244,12 +282,16 @@ TEST_P(ExportWizardTest, TargetThatIsAFolderAsksToTryAgain)
     Open();
     NextTo(TExportView::pgOptions);
     ASSERT_TRUE(QDir().mkpath(Target()));
+    // Cancel on the "Try Again" dialog stays on the options with nothing exported.
+    tryAgain_ = [] { return false; };
     view_->NextClick();
     EXPECT_EQ(Active(), TExportView::pgOptions);
     ASSERT_EQ(asked_.size(), 1);
     EXPECT_TRUE(asked_.first().contains(Target()));
     EXPECT_TRUE(asked_.first().contains(QStringLiteral("Try Again")));
     EXPECT_TRUE(QFileInfo(Target()).isDir());
+    EXPECT_TRUE(QDir(Target()).isEmpty());
+    EXPECT_TRUE(job_->ProcessLog().GetValue(QStringLiteral("exported_count")).isEmpty());
 
     // Removing the folder and pressing Try Again exports.
     asked_.clear();
@@ -258,7 +300,24 @@ TEST_P(ExportWizardTest, TargetThatIsAFolderAsksToTryAgain)
     EXPECT_EQ(asked_.size(), 1);
     ASSERT_EQ(Active(), TExportView::pgResults);
     EXPECT_TRUE(QFileInfo(Target()).isFile());
-    EXPECT_TRUE(view_->PreviewFrame()->Memo()->toPlainText().contains(QStringLiteral("1020")));
+    EXPECT_TRUE(view_->PreviewFrame()->Memo()->toPlainText().contains(QStringLiteral("1020")))
+        << view_->PreviewFrame()->Memo()->toPlainText().toStdString();
+}
+
+TEST_P(ExportWizardTest, AFailedExportLeavesTheOldFileAsItWas)
+{
+    Open();
+    NextTo(TExportView::pgOptions);
+    const QByteArray old("the owner's earlier export\r\n");
+    WriteAll(Target(), old);
+    // The column goes away under the wizard: the run fails.
+    shop_->db.exec(QStringLiteral("ALTER TABLE oc_category CHANGE parent_id parent_gone INT"));
+    view_->NextClick();
+    ASSERT_EQ(Active(), TExportView::pgResults);
+    EXPECT_TRUE(job_->ModelExportData()->Failed());
+    EXPECT_TRUE(view_->PreviewFrame()->Memo()->toPlainText().startsWith(
+        QStringLiteral("The export failed.")));
+    EXPECT_EQ(ReadAll(Target()), old);
 }
 
 TEST_P(ExportWizardTest, ResultsPageFileWarningsFailureAndTheActionAfter)
@@ -309,27 +368,122 @@ TEST_P(ExportWizardTest, ResultsPageFileWarningsFailureAndTheActionAfter)
     }
 }
 
-TEST_P(ExportWizardTest, RefusedUploadIsAWarningAndTheFileStays)
+TEST_P(ExportWizardTest, TheUploadTypedOnTheTargetPageRunsAfterTheExport)
+{
+    struct Case {
+        const char* name;
+        QString password;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"the server's password", Env("TB_TEST_FTP_PASSWORD"), true},
+        // The test FTP server refuses the login.
+        {"a wrong password", QStringLiteral("not-the-password"), false},
+    };
+    RegisterFileTransferService();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString remote = Env("TB_TEST_FTP_CHROOT_DIR") + QStringLiteral("/categories.csv");
+        QFile::remove(remote);
+        QFile::remove(Target());
+        Open();
+        TypeUpload(Env("TB_TEST_FTP_CHROOT_USER"), c.password, QString());
+        NextTo(TExportView::pgResults);
+        TFrameExportPreview* preview = view_->PreviewFrame();
+        EXPECT_TRUE(job_->UploadToFtp());
+        EXPECT_TRUE(QFileInfo(Target()).isFile());
+        EXPECT_EQ(
+            preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
+        if (c.arrives) {
+            EXPECT_TRUE(job_->UploadWarning().isEmpty()) << job_->UploadWarning().toStdString();
+            EXPECT_TRUE(preview->WarningLabel()->isHidden());
+            EXPECT_EQ(ReadAll(remote), ReadAll(Target()));
+        } else {
+            EXPECT_FALSE(job_->UploadWarning().isEmpty());
+            EXPECT_FALSE(preview->WarningLabel()->isHidden());
+            EXPECT_TRUE(preview->WarningLabel()->text().contains(job_->UploadWarning()));
+            EXPECT_FALSE(QFileInfo::exists(remote));
+        }
+        QFile::remove(remote);
+    }
+}
+
+TEST_P(ExportWizardTest, TheUploadSettingsGoIntoAConfigurationAndComeBackFromIt)
 {
     Open();
-    job_->SetUploadToFtp(true);
-    // The test FTP server refuses the login.
-    TFTPClientSettings& ftp = job_->FtpSettings();
-    ftp.FileProtocol = TFileProtocol::fpFTP;
-    ftp.Server = QStringLiteral("localhost");
-    ftp.Port = Env("TB_TEST_FTP_PORT").toInt();
-    ftp.Username = Env("TB_TEST_FTP_CHROOT_USER");
-    ftp.Password = QStringLiteral("not-the-password");
-    ftp.ConnectTimeout = 10;
-    job_->SetFtpPath(Env("TB_TEST_FTP_CHROOT_DIR") + QStringLiteral("/categories.csv"));
-    NextTo(TExportView::pgResults);
-    TFrameExportPreview* preview = view_->PreviewFrame();
-    EXPECT_TRUE(QFileInfo(Target()).isFile());
-    EXPECT_FALSE(job_->UploadWarning().isEmpty());
-    EXPECT_FALSE(preview->WarningLabel()->isHidden());
-    EXPECT_TRUE(preview->WarningLabel()->text().contains(job_->UploadWarning()));
-    EXPECT_EQ(
-        preview->Memo()->toPlainText().split(u'\n').value(1), QStringLiteral("\"1001\";\"0\""));
+    TypeUpload(QStringLiteral("shop"), QStringLiteral("s3cret-page"), QStringLiteral("/exports"));
+    SourceFrame().seFTPPort()->setValue(2121);
+    view_->TargetFrame()->Post();
+    ASSERT_TRUE(job_->UploadToFtp());
+    EXPECT_EQ(job_->FtpSettings().Server, QStringLiteral("localhost"));
+    EXPECT_EQ(job_->FtpSettings().Port, 2121);
+    EXPECT_EQ(job_->FtpSettings().Username, QStringLiteral("shop"));
+    EXPECT_EQ(job_->FtpSettings().Password, QStringLiteral("s3cret-page"));
+    EXPECT_EQ(job_->FtpSettings().ConnectTimeout, 10);
+    EXPECT_EQ(job_->FtpPath(), QStringLiteral("/exports"));
+    ASSERT_TRUE(job_->SaveConfig(QStringLiteral("uploading")));
+    const QString stored = job_->GetConfigList().CurrentConfig().Text();
+    EXPECT_TRUE(stored.contains(QStringLiteral("ftp_server=localhost")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("ftp_connect_time_out=10")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("s3cret-page")));
+
+    // Another wizard whose page holds other values: loading the
+    // configuration shows its upload.
+    Open();
+    TypeUpload(QStringLiteral("other"), QStringLiteral("other"), QStringLiteral("/other"));
+    SourceFrame().cbUploadToFTP()->setChecked(false);
+    ASSERT_TRUE(job_->LoadConfig(QStringLiteral("uploading"), false));
+    TFrameSelectFileSource& frame = SourceFrame();
+    EXPECT_TRUE(frame.cbUploadToFTP()->isChecked());
+    EXPECT_EQ(frame.edtFTPServerAddress()->currentText(), QStringLiteral("localhost"));
+    EXPECT_EQ(frame.seFTPPort()->value(), 2121);
+    EXPECT_EQ(frame.edtFTPLogin()->currentText(), QStringLiteral("shop"));
+    EXPECT_EQ(frame.edtFTPPassword()->text(), QStringLiteral("s3cret-page"));
+    EXPECT_EQ(frame.editTimeout()->value(), 10);
+    EXPECT_EQ(frame.beUploadFTPPath()->text(), QStringLiteral("/exports"));
+
+    // Unchecked on the page, the job uploads nothing and keeps the rest.
+    frame.cbUploadToFTP()->setChecked(false);
+    view_->TargetFrame()->Post();
+    EXPECT_FALSE(job_->UploadToFtp());
+    EXPECT_EQ(job_->FtpSettings().Server, QStringLiteral("localhost"));
+}
+
+TEST_P(ExportWizardTest, SqlColumnsOfAConfigurationFileAreShownAndAskedFor)
+{
+    const QString sql = QStringLiteral("SELECT :CurrentId * 2");
+    pickedFile_ = dir_.filePath(QStringLiteral("doubled.ecf"));
+    WriteAll(pickedFile_,
+        "fields=category_id|doubled\r\nexpression_fields=doubled|"
+            + EncodeBase64(QStringLiteral("Doubled id")).toUtf8() + "|3|"
+            + EncodeBase64(sql).toUtf8() + "\r\ndelimiter=;\r\nuse_quote=0\r\nexportmethod=0\r\n");
+    struct Case {
+        const char* name;
+        bool answer;
+        QString row;
+    };
+    const Case cases[] = {
+        {"refused: the column stays empty", false, QStringLiteral("1001;")},
+        {"approved: the query runs", true, QStringLiteral("1001;2002")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Target());
+        Open(TIntList{1001});
+        // The load frame's "Open configuration" button.
+        view_->TargetFrame()->LoadConfigFrame()->MainButton()->click();
+        ASSERT_EQ(job_->CurrentConfig(), QStringLiteral("doubled"));
+        ASSERT_EQ(job_->ModelExportData()->UnapprovedExtendedFields().size(), 1);
+        asked_.clear();
+        confirm_ = c.answer;
+        NextTo(TExportView::pgResults);
+        // The question names the column and shows its SQL before anything runs.
+        ASSERT_EQ(asked_.size(), 1) << asked_.join(u'|').toStdString();
+        EXPECT_TRUE(asked_.first().contains(QStringLiteral("Doubled id")));
+        EXPECT_TRUE(asked_.first().contains(sql));
+        EXPECT_EQ(ReadAll(Target()).mid(3), c.row.toUtf8());
+        job_->GetConfigList().DeleteConfig(QStringLiteral("doubled"));
+    }
 }
 
 TEST(ExportGSheetsDetails, LabelsAndTheUrlOnTheClipboard)

@@ -8,9 +8,14 @@
 
 #include "importexport/SharedModelExportDataBase.h"
 
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserRights.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlMonitor.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/ShopLanguages.h"
+
+#include <QtCore/QMutex>
 
 namespace tb::exporttest {
 
@@ -52,27 +57,53 @@ TEST_P(SharedModelExportTest, PortionsOfAThousandIdsAndTheRowBreaksBetweenThem)
         int categories;
         bool header;
         QList<int> portions;
+        // Portions whose rows were read ahead on a session of their own.
+        int readAhead;
     };
     const Case cases[] = {
-        {"2500 without header", 2500, false, {1000, 1000, 500}},
-        {"2500 with header", 2500, true, {1000, 1000, 500}},
-        {"exactly 1000", 1000, false, {1000}},
-        {"one record", 1, false, {1}},
+        {"2500 without header", 2500, false, {1000, 1000, 500}, 2},
+        {"2500 with header", 2500, true, {1000, 1000, 500}, 2},
+        {"exactly 1000", 1000, false, {1000}, 0},
+        {"one record", 1, false, {1}, 0},
     };
+    // The portions' statements (their ids go as ranges) and whether each
+    // ran on the store connection.
+    QMutex lock;
+    QList<bool> onStore;
+    TMySqlConnection* store = &shop_->ci.smc()->Connection();
+    setMySqlMonitorHook([&](const TMySqlStatement& AStatement) {
+        if (!AStatement.sql().contains(QLatin1String(" BETWEEN ")))
+            return;
+        const QMutexLocker locked(&lock);
+        onStore.append(&AStatement.connection() == store);
+    });
+    const TScopeExit unhook([] { setMySqlMonitorHook({}); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SeedCategories(*shop_, c.categories);
         writer_.Calls.clear();
+        onStore.clear();
         TCountingCategoryExport* model = NewModel({QStringLiteral("category_id")});
         model->SetFieldNamesInFirstRow(c.header);
         model->ExecuteExport(&writer_, false);
         EXPECT_FALSE(model->Failed()) << model->FailureMessage().toStdString();
         EXPECT_EQ(model->PortionIds, c.portions);
         EXPECT_EQ(model->ExportedRowCount(), c.categories);
+        // (A single id goes as an equality, not as a range.)
+        if (c.categories > 1) {
+            EXPECT_EQ(onStore.size(), c.portions.size());
+            EXPECT_EQ(onStore.count(false), c.readAhead);
+            EXPECT_TRUE(onStore.value(0));
+        }
         // Every id once, in order.
+        QStringList expected;
+        if (c.header)
+            expected.append(QStringLiteral("Category ID"));
+        for (int id = 1001; id <= 1000 + c.categories; ++id)
+            expected.append(QString::number(id));
         const QStringList rows = writer_.RowTexts();
         ASSERT_EQ(rows.size(), c.categories + (c.header ? 1 : 0));
-        EXPECT_EQ(rows.last(), QString::number(1000 + c.categories));
+        EXPECT_EQ(rows, expected);
         EXPECT_EQ(writer_.Count(QStringLiteral("N")), c.categories - 1 + (c.header ? 1 : 0));
         // Each portion after the first (and the first after a header) opens with a row break.
         for (int p = 0; p < model->PortionAtCall.size(); ++p) {
@@ -272,6 +303,26 @@ TEST_P(SharedModelExportTest, ExtendedExpressionsAFileCarriedRunOnlyOnceApproved
     writer_.Calls.clear();
     model->ExecuteExport(&writer_, false);
     EXPECT_EQ(writer_.RowTexts(), QStringList{QStringLiteral("1001|1002")});
+    delete model;
+}
+
+// The shop keeps what its forms post HTML-escaped; the file holds the texts
+// as the owner typed them, each decoded once (a description's HTML source
+// keeps its own character references).
+TEST_P(SharedModelExportTest, ShopTextsAreWrittenAsTyped)
+{
+    SeedCategories(*shop_, 1);
+    shop_->db.exec(QStringLiteral(
+        "UPDATE oc_category_description SET name = 'A &amp;amp; B &quot;q&quot; &lt;i&gt;', "
+        "description = '&lt;p&gt;x &amp;amp; y&lt;/p&gt;', meta_description = 'M &amp; D', "
+        "meta_keyword = 'k&#39;s' WHERE language_id = 1"));
+    TCountingCategoryExport* model = NewModel(
+        {QStringLiteral("name__langfield_id_1"), QStringLiteral("description__langfield_id_1"),
+            QStringLiteral("meta_description__langfield_id_1"),
+            QStringLiteral("meta_keyword__langfield_id_1")});
+    model->ExecuteExport(&writer_, false);
+    EXPECT_EQ(writer_.RowTexts(),
+        QStringList{QStringLiteral("A &amp; B \"q\" <i>|<p>x &amp; y</p>|M & D|k's")});
     delete model;
 }
 
