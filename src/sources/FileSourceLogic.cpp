@@ -638,7 +638,7 @@ bool TFileSourceLogic::DownloadFileFromFTP()
     bool undecided = false;
     if (!PrepareDownloadPath(remotePath, TFileSourceControl::FtpFilePath, undecided))
         return false;
-    const TFTPClientSettings ftpSettings = Settings().FtpSettings();
+    const TFTPClientSettings ftpSettings = Settings().FtpConnectionSettings();
     QString server = ftpSettings.Server.trimmed();
     if (server.startsWith(QLatin1Char('/')))
         server.remove(0, 1);
@@ -789,7 +789,7 @@ bool TFileSourceLogic::UploadFileViaFTP_ifNeed()
     }
     std::unique_ptr<IFTPClient> client;
     try {
-        client = CreateFTPClient(Settings().FtpSettings());
+        client = CreateFTPClient(Settings().FtpConnectionSettings());
     } catch (const std::exception& e) {
         if (progress)
             progress->Close();

@@ -182,6 +182,13 @@ TFTPClientSettings TFileSourceSettings::FtpSettings() const
     return settings;
 }
 
+TFTPClientSettings TFileSourceSettings::FtpConnectionSettings() const
+{
+    TFTPClientSettings settings = FtpSettings();
+    settings.ConnectTimeout = TimeoutSec;
+    return settings;
+}
+
 void TFileSourceSettings::SetFtpSettings(const TFTPClientSettings& AValue)
 {
     FtpProtocol = AValue.FileProtocol;

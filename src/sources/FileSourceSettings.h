@@ -93,9 +93,12 @@ public:
     // target item, else fsLocal.
     TFileSource FileSource() const;
 
-    // The record the file-transfer clients take: defaults, then the FTP
-    // values (connect time-out = seconds x 1000).
+    // The record in its stored form: defaults, then the FTP values, the
+    // connect time-out as seconds x 1000 (what saved configurations hold).
     TFTPClientSettings FtpSettings() const;
+    // The record a transfer connects with: the same values with the connect
+    // time-out in seconds, the unit the file-transfer clients read.
+    TFTPClientSettings FtpConnectionSettings() const;
     void SetFtpSettings(const TFTPClientSettings& AValue);
     // The record's text form, with the password as a secret-store reference.
     // Throws ESecretError when the store refuses.

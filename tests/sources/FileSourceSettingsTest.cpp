@@ -187,6 +187,19 @@ TEST(FileSourceSettings, FormOneOfAnFtpSourceEqualsTheGoldenText)
     EXPECT_EQ(lines.join(u'\n') + u'\n', golden);
 }
 
+TEST(FileSourceSettings, TransfersConnectWithTheTimeOutInSeconds)
+{
+    // The stored form keeps milliseconds; the transfer clients read seconds
+    // and would clamp 15000 to their 60-second ceiling.
+    TSourceFixture f;
+    FillFtp(f.settings);
+    EXPECT_EQ(f.settings.FtpSettings().ConnectTimeout, 15000);
+    const TFTPClientSettings connection = f.settings.FtpConnectionSettings();
+    EXPECT_EQ(connection.ConnectTimeout, 15);
+    EXPECT_EQ(connection.Server, f.settings.FtpServer);
+    EXPECT_EQ(connection.Password, kSourcesPassword);
+}
+
 TEST(FileSourceSettings, EarlierEncipheredPasswordsAreStillRead)
 {
     TSourceFixture f;

@@ -751,9 +751,8 @@ void TFrameSelectFileSource::SetUploadToFtp(bool AValue)
 
 TFTPClientSettings TFrameSelectFileSource::UploadFtpSettings() const
 {
-    TFTPClientSettings settings = FtpSettings();
-    settings.ConnectTimeout = FSettings->TimeoutSec;
-    return settings;
+    ControlsToSettings();
+    return FSettings->FtpConnectionSettings();
 }
 
 void TFrameSelectFileSource::SetUploadFtpSettings(const TFTPClientSettings& AValue)
@@ -981,7 +980,8 @@ void TFrameSelectFileSource::BrowseFtpClick(bool AFolderMode)
 {
     try {
         TFileTransferBrowseRequest request;
-        request.Settings = FtpSettings();
+        ControlsToSettings();
+        request.Settings = FSettings->FtpConnectionSettings();
         request.FolderMode = AFolderMode;
         request.InitialPath = AFolderMode ? FbeUploadFTPPath->text() : FedtFTPFilePath->text();
         QString path;
