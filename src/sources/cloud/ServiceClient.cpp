@@ -17,6 +17,7 @@ QString TAPIsRequest::GetRequestUrl()
         return {};
     for (const QString& segment : GetPath())
         url += QLatin1Char('/') + UrlEncodeValue(segment);
+    url += GetPathSuffix();
     TUrlBuilder builder(url);
     for (const auto& param : GetQuery())
         builder.SetParam(param.first, param.second);
