@@ -46,16 +46,22 @@ struct TPeerSheet {
     int rowCount = 0;
 };
 
-class TGSheetsFixture {
-public:
+// A private home of the test's own.
+struct TGSheetsHome {
     TGSheetsAppSettings settingsClass;
     test::PrivateSettingsHome home;
     ScopedFakeServices services{home.path() + QStringLiteral("/data/")};
+};
+
+// The account on the stand-in and its spreadsheets, in the home the test
+// has set up.
+class TGSheetsAccount {
+public:
     TGoogleEndpoints client = CloudTestEndpoints();
     const QString account = QStringLiteral("Shop sheets");
     std::shared_ptr<TOAuth2> oauth;
 
-    TGSheetsFixture()
+    TGSheetsAccount()
     {
         UseCloudTestEndpoints(client);
         ManagerSettings().SetSettings(ServiceKeys::GoogleSheetsUrl, Env("TB_TEST_GOOGLE_URL"));
@@ -68,7 +74,7 @@ public:
             account));
         oauth = GetCloudStorageManager().GetServiceOAuth2(account);
     }
-    ~TGSheetsFixture() { ResetCloudStorageManager(); }
+    ~TGSheetsAccount() { ResetCloudStorageManager(); }
 
     // A spreadsheet of the test's own (its id carries the client's tag).
     QString NewBook(const QList<TPeerSheet>& ASheets, const QString& ATitle = QStringLiteral("Prices"))
@@ -185,5 +191,7 @@ public:
 private:
     int books_ = 0;
 };
+
+struct TGSheetsFixture : TGSheetsHome, TGSheetsAccount { };
 
 }  // namespace tb::gsheetstest
