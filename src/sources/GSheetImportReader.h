@@ -71,7 +71,11 @@ public:
     bool HasField(const QString& AName) const override { return FNameToIndex.contains(AName); }
     using TDataProviderGSheets::GetValue;
     QString GetValue(const QString& AName) const override;
-    qint64 GetRecordCount() override { return GetSize(); }
+    // The data rows, a names row not counted.
+    qint64 GetRecordCount() override
+    {
+        return std::max<qint64>(0, GetSize() - (FieldNamesInFirstRow ? 1 : 0));
+    }
     int GetPortionSize() const override { return FPortionSize; }
     void SetPortionSize(int AValue) override { FPortionSize = AValue > 0 ? AValue : 500; }
     bool SourceIsValid() const override { return GetCanProcess(); }

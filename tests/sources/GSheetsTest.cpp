@@ -370,7 +370,7 @@ TEST(GSheetsReader, EveryRowOnceInOrderWithAndWithoutNames)
             expected.append(rows[i].join(u'|'));
         EXPECT_EQ(records.size(), expected.size());
         EXPECT_EQ(records, expected);
-        EXPECT_EQ(reader->GetRecordCount(), 1200);
+        EXPECT_EQ(reader->GetRecordCount(), names ? 1199 : 1200);
         EXPECT_EQ(TGSheetsFixture::RangesOf(book),
             (QStringList{u"Sheet1!A1 append"_s, u"Sheet1!1:500 get"_s, u"Sheet1!501:1000 get"_s,
                 u"Sheet1!1001:1200 get"_s}));
