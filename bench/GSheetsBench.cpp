@@ -6,9 +6,9 @@
 // - BM_GSheetsImport: TB_BENCH_GSHEETS_ROWS rows (100000 by default) of
 //   three cells, each side TB_BENCH_GSHEETS_RUNS times (3 by default); the
 //   best time of each counts. ours_vs_curl below 1 means faster than curl.
-// - BM_GSheetsMemory: the reader's peak resident memory above what the
-//   process held before, for 10,000 and for 100,000 rows; peak_100k_vs_10k
-//   near 1 means the portions do not pile up.
+// - BM_GSheetsMemory: the process's peak resident memory while the reader
+//   reads 10,000 and 100,000 rows (and its growth over what it held
+//   before); peak_100k_vs_10k near 1 means the portions do not pile up.
 // The stand-in's sign-in gives the token (a client id of the run's own).
 #include "ProcessMemory.h"
 #include "TransferBenchTools.h"
@@ -49,19 +49,19 @@ int gsheetsRows()
     return n > 0 ? n : 100000;
 }
 
-TKqHTTP gsheetsHttp()
+// The program's defaults, certificates checked against the run's CA.
+void gsheetsSetup(TKqHTTP& AHttp)
 {
-    TKqHTTP http;
-    TKqHTTP::SetDefaultParams(http);
-    return http;
+    TKqHTTP::SetDefaultParams(AHttp);
+    TKqHttpSetup setup;
+    setup.CaFile = transferEnv("TB_TEST_CA_FILE");
+    AHttp.Setup(&setup);
 }
 
 QByteArray gsheetsPeerPost(const QString& APath, const QByteArray& ABody, const QString& AType)
 {
-    TKqHTTP http = gsheetsHttp();
-    TKqHttpSetup setup;
-    setup.CaFile = transferEnv("TB_TEST_CA_FILE");
-    http.Setup(&setup);
+    TKqHTTP http;
+    gsheetsSetup(http);
     return http.Post(transferEnv("TB_TEST_GOOGLE_URL") + APath, ABody, AType);
 }
 
@@ -80,10 +80,8 @@ std::shared_ptr<TGoogleOAuth2> gsheetsSignIn()
         QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     const QString redirect = QStringLiteral("http://localhost:9");
-    TKqHTTP http = gsheetsHttp();
-    TKqHttpSetup setup;
-    setup.CaFile = e.caFile;
-    http.Setup(&setup);
+    TKqHTTP http;
+    gsheetsSetup(http);
     http.SetHandleRedirects(false);
     http.Get(TUrlBuilder(e.authUrl + QStringLiteral("/o/oauth2/v2/auth"))
                  .SetParam(QStringLiteral("client_id"), e.clientId)
@@ -124,7 +122,7 @@ QString gsheetsBook(int ARows)
     rows.append(QJsonArray{QStringLiteral("sku"), QStringLiteral("name"), QStringLiteral("price")});
     for (int n = 1; n < ARows; ++n)
         rows.append(QJsonArray{QStringLiteral("SKU-%1").arg(n),
-            QStringLiteral("Product number %1").arg(n), QString::number(n % 997) + u".50"});
+            QStringLiteral("Product number %1").arg(n), QString::number(n % 997) + QStringLiteral(".50")});
     const QJsonObject sheet{{QStringLiteral("title"), QStringLiteral("Sheet1")},
         {QStringLiteral("rows"), rows}};
     gsheetsPeerPost(QStringLiteral("/_sheets"),
@@ -175,7 +173,7 @@ void BM_GSheetsImport(benchmark::State& state)
             const QString base = ServiceSetting(ServiceKeys::GoogleSheetsUrl)
                 + QStringLiteral("/v4/spreadsheets/") + book + QStringLiteral("/values/");
             for (int start = 1; start <= rows; start += 500)
-                urls.append(base + QStringLiteral("Sheet1%21") + QString::number(start) + u"%3A"
+                urls.append(base + QStringLiteral("Sheet1%21") + QString::number(start) + QStringLiteral("%3A")
                     + QString::number(std::min(rows, start + 499)));
             QTemporaryDir dir;
             const QString header = dir.path() + QStringLiteral("/header");
@@ -220,17 +218,22 @@ void BM_GSheetsMemory(benchmark::State& state)
         try {
             const std::shared_ptr<TGoogleOAuth2> oauth = gsheetsSignIn();
             double peaks[2] = {0, 0};
-            const int sizes[2] = {10000, 100000};
+            double growth[2] = {0, 0};
+            // Both sheets first: what making them held is not the reader's.
+            const QString books[2] = {gsheetsBook(10000), gsheetsBook(100000)};
             for (int k = 0; k < 2; ++k) {
-                const QString book = gsheetsBook(sizes[k]);
+                const QString& book = books[k];
                 const double start = resetPeakMemory();
                 gsheetsImport(oauth, book);
-                peaks[k] = peakMemoryMB() - start;
+                peaks[k] = peakMemoryMB();
+                growth[k] = peaks[k] - start;
             }
             state.SetIterationTime(1);
             state.counters["peak_10k_MB"] = peaks[0];
             state.counters["peak_100k_MB"] = peaks[1];
-            state.counters["peak_100k_vs_10k"] = peaks[1] / std::max(0.1, peaks[0]);
+            state.counters["peak_100k_vs_10k"] = peaks[1] / peaks[0];
+            state.counters["over_start_10k_MB"] = growth[0];
+            state.counters["over_start_100k_MB"] = growth[1];
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
         }

@@ -157,8 +157,12 @@ TEST(GSheetsSettings, TheTextRoundTripsAndEqualsTheStoredForm)
             + UnicodeToBase64(u"Sheet1\r\nMy data"_s)
             + u"\r\nActiveSheet=My data\r\nNewSheetTitle=Export [DATE]"_s);
     // The stored form of those settings (Base64 of UTF-16LE), byte for byte.
-    EXPECT_EQ(text.left(40), u"UwBlAHIAdgBpAGMAZQBOAGEAbQBlAD0AUwBoAG8A"_s);
-    EXPECT_EQ(text.size() % 4, 0);
+    EXPECT_EQ(text,
+        u"UwBlAHIAdgBpAGMAZQBOAGEAbQBlAD0AUwBoAG8AcAANAAoARgBpAGwAZQBJAEQAPQBpAGQALQAxAA0ACgBGAGkA"
+        u"bABlAE4AYQBtAGUAPQBQAHIAaQBjAGUAcwANAAoAUwBoAGUAZQB0AEwAbwBjAGEAdABpAG8AbgA9ADIADQAKAFMA"
+        u"aABlAGUAdABzAD0AVQB3AEIAbwBBAEcAVQBBAFoAUQBCADAAQQBEAEUAQQBEAFEAQQBLAEEARQAwAEEAZQBRAEEA"
+        u"ZwBBAEcAUQBBAFkAUQBCADAAQQBHAEUAQQANAAoAQQBjAHQAaQB2AGUAUwBoAGUAZQB0AD0ATQB5ACAAZABhAHQA"
+        u"YQANAAoATgBlAHcAUwBoAGUAZQB0AFQAaQB0AGwAZQA9AEUAeABwAG8AcgB0ACAAWwBEAEEAVABFAF0A"_s);
 
     TFileSourceGSheetsSettings loaded;
     loaded.LoadSettings(text);
