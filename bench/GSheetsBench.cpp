@@ -74,8 +74,8 @@ std::shared_ptr<TGoogleOAuth2> gsheetsSignIn()
     e.clientId = QStringLiteral("2000%1-bench.apps.example.test").arg(tag);
     e.clientSecret = QStringLiteral("bench-secret-") + tag;
     e.caFile = transferEnv("TB_TEST_CA_FILE");
-    const QString verifier = QUuid::createUuid().toString(QUuid::Id128)
-        + QUuid::createUuid().toString(QUuid::Id128);
+    const QString verifier =
+        QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
     const QString challenge = QString::fromLatin1(
         QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
@@ -121,13 +121,14 @@ QString gsheetsBook(int ARows)
     QJsonArray rows;
     rows.append(QJsonArray{QStringLiteral("sku"), QStringLiteral("name"), QStringLiteral("price")});
     for (int n = 1; n < ARows; ++n)
-        rows.append(QJsonArray{QStringLiteral("SKU-%1").arg(n),
-            QStringLiteral("Product number %1").arg(n), QString::number(n % 997) + QStringLiteral(".50")});
-    const QJsonObject sheet{{QStringLiteral("title"), QStringLiteral("Sheet1")},
-        {QStringLiteral("rows"), rows}};
+        rows.append(
+            QJsonArray{QStringLiteral("SKU-%1").arg(n), QStringLiteral("Product number %1").arg(n),
+                QString::number(n % 997) + QStringLiteral(".50")});
+    const QJsonObject sheet{
+        {QStringLiteral("title"), QStringLiteral("Sheet1")}, {QStringLiteral("rows"), rows}};
     gsheetsPeerPost(QStringLiteral("/_sheets"),
-        QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                          {QStringLiteral("sheets"), QJsonArray{sheet}}})
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("sheets"), QJsonArray{sheet}}})
             .toJson(QJsonDocument::Compact),
         QStringLiteral("application/json"));
     return id;
@@ -173,8 +174,8 @@ void BM_GSheetsImport(benchmark::State& state)
             const QString base = ServiceSetting(ServiceKeys::GoogleSheetsUrl)
                 + QStringLiteral("/v4/spreadsheets/") + book + QStringLiteral("/values/");
             for (int start = 1; start <= rows; start += 500)
-                urls.append(base + QStringLiteral("Sheet1%21") + QString::number(start) + QStringLiteral("%3A")
-                    + QString::number(std::min(rows, start + 499)));
+                urls.append(base + QStringLiteral("Sheet1%21") + QString::number(start)
+                    + QStringLiteral("%3A") + QString::number(std::min(rows, start + 499)));
             QTemporaryDir dir;
             const QString header = dir.path() + QStringLiteral("/header");
             {

@@ -24,7 +24,7 @@ void TFileSourceGSheetsSettings::SetServiceName(const QString& AValue)
 QString TFileSourceGSheetsSettings::InsertSheetTitle() const
 {
     return FSheetAction == esaInsert && !FCreatedSheetTitle.isEmpty() ? FCreatedSheetTitle
-                                                                       : FInsertSheetTitle;
+                                                                      : FInsertSheetTitle;
 }
 
 void TFileSourceGSheetsSettings::SetInsertSheetTitle(const QString& AValue)
@@ -35,8 +35,7 @@ void TFileSourceGSheetsSettings::SetInsertSheetTitle(const QString& AValue)
 
 QString TFileSourceGSheetsSettings::OutSheetTitle() const
 {
-    return FActionKind == akExport && FSheetAction == esaInsert ? InsertSheetTitle()
-                                                                : FActiveSheet;
+    return FActionKind == akExport && FSheetAction == esaInsert ? InsertSheetTitle() : FActiveSheet;
 }
 
 bool TFileSourceGSheetsSettings::IsEmpty() const

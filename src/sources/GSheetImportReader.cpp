@@ -38,8 +38,7 @@ void TDataProviderGSheets::readRows(int ACount)
 {
     FReader->ClearData();
     if (!FReader->ReadSheetValues(ACount))
-        throw ESheetsError(
-            QStringLiteral("Cannot read the sheet: %1").arg(FReader->LastError()));
+        throw ESheetsError(QStringLiteral("Cannot read the sheet: %1").arg(FReader->LastError()));
 }
 
 void TDataProviderGSheets::DoReadData(bool AForPreview)

@@ -29,8 +29,8 @@ bool gsheetsResolve(const QString& AText, TFileSourceGSheetsSettings& ASettings,
     }
     AOAuth2 = GetCloudStorageManager().GetServiceOAuth2(ASettings.ServiceName());
     if (!AOAuth2) {
-        AError = QStringLiteral("The Google account \"%1\" is not known")
-                     .arg(ASettings.ServiceName());
+        AError =
+            QStringLiteral("The Google account \"%1\" is not known").arg(ASettings.ServiceName());
         return false;
     }
     return true;
@@ -78,7 +78,8 @@ public:
             return nullptr;
         }
         if (!client->ActivateSheet(settings.FActiveSheet)) {
-            AError = QStringLiteral("The spreadsheet has no sheet \"%1\"").arg(settings.FActiveSheet);
+            AError =
+                QStringLiteral("The spreadsheet has no sheet \"%1\"").arg(settings.FActiveSheet);
             return nullptr;
         }
         auto reader = std::make_unique<TGSheetImportReader>(std::move(client));

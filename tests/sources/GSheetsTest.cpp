@@ -68,10 +68,10 @@ QList<int> GSheetsAppendSizes(const QString& ABook)
     for (const QJsonObject& entry : TGSheetsFixture::SheetsRequests(ABook))
         if (TGSheetsFixture::RangeOf(entry).endsWith(u" append"_s))
             sizes.append(int(QJsonDocument::fromJson(entry.value("body"_L1).toString().toUtf8())
-                    .object()
-                    .value("values"_L1)
-                    .toArray()
-                    .size()));
+                                 .object()
+                                 .value("values"_L1)
+                                 .toArray()
+                                 .size()));
     return sizes;
 }
 
@@ -113,7 +113,8 @@ TEST(GSheetsA1, TitlesAreQuotedAndRangesBuiltAndParsed)
     EXPECT_EQ(RangeToA1(u"Sheet1"_s, u"A"_s, 1), u"Sheet1!A1"_s);
     EXPECT_EQ(RangeToA1(TRangeRec{u"My data"_s, u"A"_s, 1, u"D"_s, 20}), u"'My data'!A1:D20"_s);
     EXPECT_EQ(RangeToA1(TRangeRec{u"Sheet1"_s, {}, 1, {}, 1000}), u"Sheet1!1:1000"_s);
-    EXPECT_EQ(RangeToRowsA1(TRangeRec{u"Sheet1"_s, u"A"_s, 501, u"Z"_s, 1001}), u"Sheet1!501:1001"_s);
+    EXPECT_EQ(
+        RangeToRowsA1(TRangeRec{u"Sheet1"_s, u"A"_s, 501, u"Z"_s, 1001}), u"Sheet1!501:1001"_s);
     EXPECT_EQ(RangeToRowsA1(TRangeRec{u"Sheet1"_s, {}, 0, {}, 0}), u"Sheet1"_s);
 
     const TRangeRec parsed = ParseA1Range(u"'My data'!B7:AB20"_s);
@@ -248,8 +249,7 @@ TEST(GSheetsWriter, BatchesOf101ReplaceAppendAndKeepTextsAsTyped)
     // Outside texts stay texts; numbers and dates parse; the cell limit holds.
     const QString longest(TGSpreadSheetsWriter::kMaxCellLength - 1, u'x');
     const QList<QStringList> cells{{u"=HYPERLINK(\"x\")"_s, u"-5"_s, u"2024-05-01"_s},
-        {u"+1 555 0100"_s, u"@admin"_s, u"'quoted"_s},
-        {longest + u"yz"_s, longest, u"-"_s}};
+        {u"+1 555 0100"_s, u"@admin"_s, u"'quoted"_s}, {longest + u"yz"_s, longest, u"-"_s}};
     TWriterToGSheets typed(f.oauth, book, title, false);
     ASSERT_TRUE(run.Write(typed, cells)) << run.error.toStdString();
     EXPECT_EQ(TGSheetsFixture::RangesOf(book).last(), u"'Price's list'!A1 append"_s);
@@ -287,9 +287,10 @@ TEST(GSheetsWriter, RefusedRequestsEndTheExportAndLoseNoRow)
         const char* message;
     } cases[] = {
         {"a 500 once is tried again", "append", 2, 500, false, false, true, {250}, 250, ""},
-        {"429 pauses longer each time", "append", 1, 429, false, false, true, {250}, 250, ""},
-        {"a lasting 500 ends the run", "append", 2, 500, true, false, false, {250, 500, 1000},
-            101, "after 101 rows were written: HTTP 500: Scripted 500 for append."},
+        {"a 429 is tried again after a pause", "append", 1, 429, false, false, true, {250}, 250,
+            ""},
+        {"a lasting 500 ends the run", "append", 2, 500, true, false, false, {250, 500, 1000}, 101,
+            "after 101 rows were written: HTTP 500: Scripted 500 for append."},
         {"a 400 is not tried again", "append", 1, 400, false, false, false, {}, 0,
             "after 0 rows were written: HTTP 400"},
         {"a failed clear writes nothing", "clear", 1, 500, false, true, false, {}, -1,
@@ -297,14 +298,16 @@ TEST(GSheetsWriter, RefusedRequestsEndTheExportAndLoseNoRow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString book = f.NewBook({{u"Sheet1"_s, c.clear ? GSheetsRows(2, 900) : QList<QStringList>{}}});
+        const QString book =
+            f.NewBook({{u"Sheet1"_s, c.clear ? GSheetsRows(2, 900) : QList<QStringList>{}}});
         TGSheetsFixture::ScriptSheets(book, QString::fromLatin1(c.op), c.nth, c.status, c.always);
         TWriterToGSheets writer(f.oauth, book, u"Sheet1"_s, c.clear);
         TGSheetsWriteRun run;
         EXPECT_EQ(run.Write(writer, GSheetsRows(250)), c.ok);
         EXPECT_EQ(run.pauses, c.pauses);
         if (*c.message)
-            EXPECT_TRUE(run.error.contains(QString::fromLatin1(c.message))) << run.error.toStdString();
+            EXPECT_TRUE(run.error.contains(QString::fromLatin1(c.message)))
+                << run.error.toStdString();
         else
             EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
         EXPECT_EQ(TGSheetsFixture::PeerTexts(book, u"Sheet1"_s),
@@ -334,8 +337,8 @@ TEST(GSheetsWriter, TheFactoryInsertsTheDatedSheetAndNamesWhatIsMissing)
     writer->WriteValue(u"SKU"_s);
     writer->NewRow();
     writer->Finalize(true);
-    EXPECT_EQ(TGSheetsFixture::PeerTexts(book, u"Export 2024-05-01"_s),
-        QList<QStringList>{{u"SKU"_s}});
+    EXPECT_EQ(
+        TGSheetsFixture::PeerTexts(book, u"Export 2024-05-01"_s), QList<QStringList>{{u"SKU"_s}});
     EXPECT_EQ(TGSheetsFixture::PeerTexts(book, u"Sheet1"_s), GSheetsRows(1, 7));
 
     EXPECT_EQ(factory->CreateSheetWriter(u"abc"_s, error), nullptr);

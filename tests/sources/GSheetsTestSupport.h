@@ -69,17 +69,19 @@ public:
             ServiceKeys::GoogleSheetsEditorUrl, QStringLiteral("https://editor.example.test"));
         ResetCloudStorageManager();
         const auto signedIn = CloudSignedIn(client);
-        GetCloudStorageManager().AddCloudStorage(std::make_shared<TCloudStorageService>(
-            TCloudServiceKind::cskGDrive, signedIn->Token().ToString(), signedIn->GetEMail(),
-            account));
+        GetCloudStorageManager().AddCloudStorage(
+            std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
+                signedIn->Token().ToString(), signedIn->GetEMail(), account));
         oauth = GetCloudStorageManager().GetServiceOAuth2(account);
     }
     ~TGSheetsAccount() { ResetCloudStorageManager(); }
 
     // A spreadsheet of the test's own (its id carries the client's tag).
-    QString NewBook(const QList<TPeerSheet>& ASheets, const QString& ATitle = QStringLiteral("Prices"))
+    QString NewBook(
+        const QList<TPeerSheet>& ASheets, const QString& ATitle = QStringLiteral("Prices"))
     {
-        const QString id = QStringLiteral("book-%1-%2").arg(client.clientId.mid(4, 12)).arg(++books_);
+        const QString id =
+            QStringLiteral("book-%1-%2").arg(client.clientId.mid(4, 12)).arg(++books_);
         QJsonArray sheets;
         for (const TPeerSheet& sheet : ASheets) {
             QJsonArray rows;
@@ -91,8 +93,8 @@ public:
             sheets.append(s);
         }
         GSheetsPeerCall(QStringLiteral("/_sheets"),
-            QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-                              {QStringLiteral("title"), ATitle}, {QStringLiteral("sheets"), sheets}})
+            QJsonDocument(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), ATitle},
+                              {QStringLiteral("sheets"), sheets}})
                 .toJson(QJsonDocument::Compact));
         return id;
     }
@@ -100,8 +102,8 @@ public:
     // The sheet as the stand-in holds it: rows of {"v": text, "t": kind}.
     static QJsonArray PeerRows(const QString& ABook, const QString& ASheet)
     {
-        const QJsonObject book = QJsonDocument::fromJson(
-            GSheetsPeerCall(QStringLiteral("/_sheets/") + ABook)).object();
+        const QJsonObject book =
+            QJsonDocument::fromJson(GSheetsPeerCall(QStringLiteral("/_sheets/") + ABook)).object();
         for (const QJsonValue& sheet : book.value(QLatin1String("sheets")).toArray())
             if (sheet.toObject().value(QLatin1String("title")).toString() == ASheet)
                 return sheet.toObject().value(QLatin1String("rows")).toArray();

@@ -312,10 +312,11 @@ bool TGSpreadSheets::AppendNewSheet(const QString& ATitle)
         return false;
     TSheetsRequest request(id_, {}, QStringLiteral("batchUpdate"), TRequestMethod::rmPost);
     const QJsonObject add{{QStringLiteral("addSheet"),
-        QJsonObject{{QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), ATitle}}}}}};
-    request.SetBody(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("requests"), QJsonArray{add}}})
-            .toJson(QJsonDocument::Compact)));
+        QJsonObject{
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), ATitle}}}}}};
+    request.SetBody(QString::fromUtf8(QJsonDocument(
+        QJsonObject{{QStringLiteral("requests"),
+            QJsonArray{add}}}).toJson(QJsonDocument::Compact)));
     if (!Exec(request))
         return false;
     bool activated = false;
@@ -354,14 +355,14 @@ bool TGSpreadSheetsReader::CalcDataRange()
     TValueRange probe;
     probe.FValuesRange = ParseA1Range(active_->GetStartRange());
     probe.FValuesRange.FSheetTitle = active_->GetTitle();
-    TSheetsRequest request(
-        FSpreadSheetsID(), active_->GetStartRange(), QStringLiteral("append"), TRequestMethod::rmPost);
+    TSheetsRequest request(FSpreadSheetsID(), active_->GetStartRange(), QStringLiteral("append"),
+        TRequestMethod::rmPost);
     request.SetValueInputOption(TValueInputOption::USER_ENTERED);
     request.SetBody(QString::fromUtf8(probe.ToJson()));
     if (!Exec(request))
         return false;
-    const TRangeRec table = ParseA1Range(
-        sheetsAnswer(request.FResponse).value(QLatin1String("tableRange")).toString());
+    const TRangeRec table =
+        ParseA1Range(sheetsAnswer(request.FResponse).value(QLatin1String("tableRange")).toString());
     values.FDataColumnCount = table.FEndCol.isEmpty() ? 0 : ColumnLettersToIndex(table.FEndCol) + 1;
     values.FDataRowCount = table.FEndRow;
     return true;
@@ -491,8 +492,8 @@ void TGSpreadSheetsWriter::ClearData()
         FSpreadSheetsID(), RangeToRowsA1(rows), QStringLiteral("clear"), TRequestMethod::rmPost);
     request.SetBody(QStringLiteral("{}"));
     if (!Exec(request))
-        throw ESheetsError(
-            QStringLiteral("Cannot clear the sheet \"%1\": %2").arg(active_->GetTitle(), LastError()));
+        throw ESheetsError(QStringLiteral("Cannot clear the sheet \"%1\": %2")
+                               .arg(active_->GetTitle(), LastError()));
 }
 
 void TGSpreadSheetsWriter::WriteValue(int ACol, int ARow, const QString& AText)

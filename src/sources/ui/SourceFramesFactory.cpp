@@ -1,10 +1,10 @@
 #include "sources/ui/SourceFramesFactory.h"
 
 #include "foundation/LogFacade.h"
+#include "sources/ui/FileSourceGSheets.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFile.h"
-#include "sources/ui/FileSourceGSheets.h"
 #include "sources/ui/FrameSelectFileSource.h"
 
 #include <QtCore/QObject>

@@ -43,12 +43,14 @@ TEST_P(SheetImportTest, TheJobImportsEveryRowOfTheSheetOnce)
 {
     QList<QStringList> rows{{QStringLiteral("name"), QStringLiteral("sort_order")}};
     for (int n = 1; n < 1200; ++n)
-        rows.append({QStringLiteral("Maker %1").arg(n, 4, 10, QLatin1Char('0')), QString::number(n)});
+        rows.append(
+            {QStringLiteral("Maker %1").arg(n, 4, 10, QLatin1Char('0')), QString::number(n)});
     const QString book = sheets_->NewBook({{QStringLiteral("Sheet1"), rows}});
     SetSheetReaderFactory(MakeGSheetReaderFactory());
     EXPECT_TRUE(TSharedImporterBase::OfferedSources().contains(si::fsGSheets));
 
-    auto job = std::make_unique<TSharedImporterBase>(&shop_->ci, QString(), false,
+    auto job = std::make_unique<TSharedImporterBase>(
+        &shop_->ci, QString(), false,
         [](QObject* AOwner) -> TSharedModelImportDataBase* {
             return test::TTestManufacturerImportData::Create(AOwner);
         },
@@ -57,8 +59,8 @@ TEST_P(SheetImportTest, TheJobImportsEveryRowOfTheSheetOnce)
     job->SetLastGSheetSettings(sheets_->SettingsText(book, QStringLiteral("Sheet1")));
     ASSERT_EQ(job->ExecuteImport(), si::irSuccess) << job->LastMessage().toStdString();
 
-    const QList<QStringList> stored = shop_->db.connection().rows(QStringLiteral(
-        "SELECT name, sort_order FROM oc_manufacturer ORDER BY manufacturer_id"));
+    const QList<QStringList> stored = shop_->db.connection().rows(
+        QStringLiteral("SELECT name, sort_order FROM oc_manufacturer ORDER BY manufacturer_id"));
     EXPECT_EQ(stored.size(), 1199);
     EXPECT_EQ(stored, rows.mid(1));
     EXPECT_EQ(gsheetstest::TGSheetsAccount::RangesOf(book),
@@ -66,8 +68,8 @@ TEST_P(SheetImportTest, TheJobImportsEveryRowOfTheSheetOnce)
             QStringLiteral("Sheet1!501:1000 get"), QStringLiteral("Sheet1!1001:1200 get")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFixtures, SheetImportTest,
-    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+INSTANTIATE_TEST_SUITE_P(
+    BothFixtures, SheetImportTest, ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
 
 }  // namespace
 

@@ -95,8 +95,7 @@ TEST_F(FileSourceGSheetsTest, TheSheetCheckAgainstTheService)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString book =
-            Account->NewBook({{u"Sheet1"_qs, {}}, {u"Prices"_qs, {{u"SKU"_qs}}}});
+        const QString book = Account->NewBook({{u"Sheet1"_qs, {}}, {u"Prices"_qs, {{u"SKU"_qs}}}});
         if (c.refuseAdd)
             TGSheetsAccount::ScriptSheets(book, u"batchUpdate"_qs, 1, 500);
         TFileSourceGSheets& source = Sources.emplace_back();
@@ -112,7 +111,8 @@ TEST_F(FileSourceGSheetsTest, TheSheetCheckAgainstTheService)
         const qsizetype asked = Questions().count(u"AskReplaceExistingSheet"_qs);
 
         EXPECT_EQ(frame->InitSpreadSheet(), c.result);
-        EXPECT_EQ(Questions().count(u"AskReplaceExistingSheet"_qs) - asked, c.replaceAnswers.size());
+        EXPECT_EQ(
+            Questions().count(u"AskReplaceExistingSheet"_qs) - asked, c.replaceAnswers.size());
         const QString hint = QString::fromLatin1(c.hint);
         EXPECT_EQ(frame->LastMessage(), hint);
         if (!hint.isEmpty()) {
@@ -143,8 +143,7 @@ TEST_F(FileSourceGSheetsTest, StoredSettingsFollowTheAccountAndTheSpreadsheet)
     const QString book = Account->NewBook({{u"Sheet1"_qs, {}}, {u"Prices"_qs, {}}});
     TFileSourceGSheets& source = Sources.emplace_back();
     // No spreadsheet open: the stored list is empty.
-    EXPECT_EQ(Base64ToUnicode(source.SaveSettings()).split(u"\r\n"_qs).value(4),
-        u"Sheets="_qs);
+    EXPECT_EQ(Base64ToUnicode(source.SaveSettings()).split(u"\r\n"_qs).value(4), u"Sheets="_qs);
 
     source.LoadSettings(Account->SettingsText(book, u"Prices"_qs));
     EXPECT_FALSE(source.Active());
