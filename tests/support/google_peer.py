@@ -48,6 +48,21 @@ one percent-encoded path segment, the method after it a literal ":name"):
   GET  /_sheets/<id>             the stored spreadsheet with every cell as
                                  {"v": text, "t": "text"|"number"|"date"|
                                  "formula"|"bool"}
+Drive v3 (a known bearer token needed; each client id has a drive of its own):
+  GET  /drive/v3/files           q (the part of the query language the client
+                                 sends: trashed =, ' in parents, mimeType =,
+                                 name contains, and, or, brackets, quotes with
+                                 backslash escapes; 400 for anything else),
+                                 pageSize (at most 1000; 100 when not given),
+                                 pageToken, orderBy "name" or "folder,name"
+  GET  /drive/v3/files/<id>      one file; "root" is the drive's root folder
+  POST /drive/v3/files           creates the file of the JSON body
+  GET  /drive/v3/about           user, storageQuota, maxImportSizes; the next
+                                 one answers 403 after /_script kind "about"
+                                 action "403"
+  POST /_drive                   JSON {"client_id", "files": [{"id", "name",
+                                 "mimeType", "parents", "size", "owners",
+                                 "modifiedTime", "trashed"}]}: the drive's files
   POST /_sheets_script           form id, op ("append", "clear", "get",
                                  "batchUpdate"), nth (counted from the next
                                  one), status (429, 500, ...), always ("1":
@@ -84,6 +99,7 @@ ACCESS = {}  # access token -> (client_id, the refresh token it was issued for)
 ARGS = None
 SHEETS = {}  # spreadsheet id -> {"title", "sheets": [sheet]}
 SHEET_SCRIPTS = {}  # (spreadsheet id, op) -> {"count", "rules": [(nth, status, always)]}
+DRIVES = {}  # client id -> {file id -> file}
 
 
 def b64url(data):
@@ -157,6 +173,13 @@ class GoogleHandler(BaseHTTPRequestHandler):
         path = parts.path
         if path.startswith("/v4/spreadsheets/"):
             self.sheets_api(parts.path, query, body)
+        elif path.startswith("/drive/v3/"):
+            self.drive_api(path, query, body)
+        elif path == "/_drive" and self.command == "POST":
+            spec = json.loads(body.decode("utf-8"))
+            with LOCK:
+                DRIVES[spec["client_id"]] = {f["id"]: f for f in spec.get("files", [])}
+            self.answer(200, {"ok": True})
         elif path == "/_sheets" and self.command == "POST":
             sheets_load(json.loads(body.decode("utf-8")))
             self.answer(200, {"ok": True})
@@ -369,6 +392,80 @@ class GoogleHandler(BaseHTTPRequestHandler):
         else:
             self.answer(result[0], result[1])
 
+    def drive_api(self, path, query, body):
+        client_id = self.api_client()
+        if client_id is None:
+            return
+        root_id = "root-" + client_id[:12]
+        with LOCK:
+            drive = DRIVES.setdefault(client_id, {})
+            drive.setdefault(root_id, {"id": root_id, "name": "My Drive",
+                                       "mimeType": "application/vnd.google-apps.folder"})
+        if path == "/drive/v3/about" and self.command == "GET":
+            if next_action(client_id, "about") == "403":
+                self.api_error(403, "The user has not granted the app access to Drive.")
+                return
+            self.answer(200, {"user": {"displayName": "Shop Owner", "me": True,
+                                       "emailAddress": "shop.owner@example.test"},
+                              "storageQuota": {"limit": "16106127360", "usage": "1024"},
+                              "maxImportSizes": {"application/vnd.google-apps.spreadsheet":
+                                                 "104857600"}})
+            return
+        if path.startswith("/drive/v3/files/") and self.command == "GET":
+            file_id = unquote(path[len("/drive/v3/files/"):])
+            if file_id == "root":
+                file_id = root_id
+            with LOCK:
+                found = drive.get(file_id)
+            if found is None:
+                self.api_error(404, "File not found: %s." % file_id)
+            else:
+                self.answer(200, found)
+            return
+        if path == "/drive/v3/files" and self.command == "POST":
+            try:
+                new = json.loads(body.decode("utf-8"))
+            except ValueError:
+                self.api_error(400, "Invalid JSON payload received.")
+                return
+            if next_action(client_id, "create") == "500":
+                self.api_error(500, "Internal Error")
+                return
+            new = dict(new)
+            new["id"] = "file-" + secrets.token_hex(6)
+            new.setdefault("parents", [root_id])
+            new["modifiedTime"] = "2024-05-01T10:00:00.000Z"
+            new["owners"] = [{"displayName": "Shop Owner", "me": True}]
+            with LOCK:
+                drive[new["id"]] = new
+            self.answer(200, new)
+            return
+        if path == "/drive/v3/files" and self.command == "GET":
+            try:
+                test = drive_query(query.get("q", ""), root_id)
+            except ValueError as e:
+                self.api_error(400, "Invalid Value: " + str(e))
+                return
+            size = int(query.get("pageSize", "100"))
+            if size < 1 or size > 1000:
+                self.api_error(400, "Invalid Value: pageSize")
+                return
+            with LOCK:
+                files = [f for f in drive.values() if test(f)]
+            folder = "application/vnd.google-apps.folder"
+            if "folder" in query.get("orderBy", ""):
+                files.sort(key=lambda f: (f.get("mimeType") != folder, f.get("name", "")))
+            else:
+                files.sort(key=lambda f: f.get("name", ""))
+            start = int(query.get("pageToken") or 0)
+            page = files[start:start + size]
+            answer = {"kind": "drive#fileList", "incompleteSearch": False, "files": page}
+            if start + size < len(files):
+                answer["nextPageToken"] = str(start + size)
+            self.answer(200, answer)
+            return
+        self.api_error(404, "Unknown method.")
+
     def echo(self, raw_query, query, body):
         header = self.headers.get("Authorization", "")
         token = header[7:] if header.startswith("Bearer ") else ""
@@ -389,6 +486,116 @@ class GoogleHandler(BaseHTTPRequestHandler):
         self.answer(status, {"method": self.command, "query": raw_query, "args": query,
                           "headers": {k: v for k, v in self.headers.items()},
                           "body": body.decode("utf-8", "replace")})
+
+
+def drive_tokens(text):
+    tokens, i = [], 0
+    while i < len(text):
+        ch = text[i]
+        if ch.isspace():
+            i += 1
+        elif ch in "()":
+            tokens.append(ch)
+            i += 1
+        elif ch == "'":
+            value, i = "", i + 1
+            while True:
+                if i >= len(text):
+                    raise ValueError("unclosed quote")
+                if text[i] == "\\" and i + 1 < len(text):
+                    value += text[i + 1]
+                    i += 2
+                elif text[i] == "'":
+                    i += 1
+                    break
+                else:
+                    value += text[i]
+                    i += 1
+            tokens.append(("str", value))
+        elif ch == "=":
+            tokens.append("=")
+            i += 1
+        else:
+            word = ""
+            while i < len(text) and not text[i].isspace() and text[i] not in "()='":
+                word += text[i]
+                i += 1
+            tokens.append(word)
+    return tokens
+
+
+def drive_query(text, root_id):
+    """A test over a file for the query; ValueError for what the peer does not parse."""
+    tokens = drive_tokens(text)
+    pos = [0]
+
+    def peek():
+        return tokens[pos[0]] if pos[0] < len(tokens) else None
+
+    def take():
+        token = peek()
+        if token is None:
+            raise ValueError("unexpected end")
+        pos[0] += 1
+        return token
+
+    def condition():
+        token = take()
+        if token == "(":
+            test = disjunction()
+            if take() != ")":
+                raise ValueError("missing bracket")
+            return test
+        if isinstance(token, tuple):
+            value = token[1]
+            if take() != "in" or take() != "parents":
+                raise ValueError("only '...' in parents")
+            value = root_id if value == "root" else value
+            return lambda f: value in f.get("parents", [])
+        if token == "trashed":
+            if take() != "=":
+                raise ValueError("trashed needs =")
+            flag = take()
+            if flag not in ("True", "False", "true", "false"):
+                raise ValueError("trashed takes True or False")
+            wanted = flag.lower() == "true"
+            return lambda f: bool(f.get("trashed", False)) == wanted
+        if token == "mimeType":
+            if take() != "=":
+                raise ValueError("mimeType needs =")
+            value = take()
+            if not isinstance(value, tuple):
+                raise ValueError("mimeType needs a quoted value")
+            return lambda f: f.get("mimeType") == value[1]
+        if token == "name":
+            if take() != "contains":
+                raise ValueError("name needs contains")
+            value = take()
+            if not isinstance(value, tuple):
+                raise ValueError("name needs a quoted value")
+            return lambda f: value[1].lower() in f.get("name", "").lower()
+        raise ValueError("unknown term %r" % (token,))
+
+    def conjunction():
+        tests = [condition()]
+        while peek() == "and":
+            take()
+            tests.append(condition())
+        return lambda f: all(t(f) for t in tests)
+
+    def disjunction():
+        tests = [conjunction()]
+        while peek() == "or":
+            take()
+            tests.append(conjunction())
+        return lambda f: any(t(f) for t in tests)
+
+    if not tokens:
+        return lambda f: True
+    test = disjunction()
+    if peek() is not None:
+        raise ValueError("unexpected %r" % (peek(),))
+    return test
 
 
 def sheets_load(spec):
