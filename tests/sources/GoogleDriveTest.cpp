@@ -163,7 +163,8 @@ TEST(GoogleDrive, RootNewFilesAndTheAccountCheck)
     sheet.FParents = {root.FId};
     EXPECT_EQ(QJsonDocument(sheet.ToCreateJson()).toJson(QJsonDocument::Compact),
         QByteArray("{\"mimeType\":\"application/vnd.google-apps.spreadsheet\",\"name\":\"New "
-                   "file\",\"parents\":[\"") + root.FId.toUtf8() + "\"]}");
+                   "file\",\"parents\":[\"")
+            + root.FId.toUtf8() + "\"]}");
     TDriveFile created;
     ASSERT_TRUE(drive.CreateFile(sheet, created)) << drive.LastError().toStdString();
     EXPECT_FALSE(created.FId.isEmpty());
@@ -180,7 +181,8 @@ TEST(GoogleDrive, RootNewFilesAndTheAccountCheck)
 
     QJsonObject about;
     ASSERT_TRUE(drive.About(about));
-    EXPECT_EQ(about.value("user"_L1).toObject().value("displayName"_L1).toString(), u"Shop Owner"_s);
+    EXPECT_EQ(
+        about.value("user"_L1).toObject().value("displayName"_L1).toString(), u"Shop Owner"_s);
     ScriptPeer(f.client, u"about"_s, u"403"_s);
     EXPECT_FALSE(drive.About(about));
     EXPECT_EQ(drive.LastError(), u"The user has not granted the app access to Drive."_s);
@@ -191,7 +193,8 @@ TEST(GoogleDrive, RootNewFilesAndTheAccountCheck)
     refused.SetQuery(odd);
     QList<TDriveFile> none;
     EXPECT_FALSE(drive.ListFiles(refused, none));
-    EXPECT_TRUE(drive.LastError().startsWith(u"Invalid Value"_s)) << drive.LastError().toStdString();
+    EXPECT_TRUE(drive.LastError().startsWith(u"Invalid Value"_s))
+        << drive.LastError().toStdString();
 }
 
 }  // namespace tb

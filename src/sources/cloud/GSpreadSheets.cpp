@@ -18,16 +18,10 @@ bool sheetsRetryable(int ACode)
     return ACode == 429 || (ACode >= 500 && ACode <= 599);
 }
 
-// The service's message of an error answer, else the body or the status.
+// The service's message of an error answer with its status.
 QString sheetsErrorMessage(const TAPIsResponse& AResponse)
 {
-    const QJsonObject error = QJsonDocument::fromJson(AResponse.FResponseStr.toUtf8())
-                                  .object()
-                                  .value(QLatin1String("error"))
-                                  .toObject();
-    QString message = error.value(QLatin1String("message")).toString();
-    if (message.isEmpty())
-        message = AResponse.FResponseStr.trimmed().left(500);
+    const QString message = GoogleErrorMessage(AResponse);
     if (AResponse.FCode == 0)
         return message.isEmpty() ? QStringLiteral("No answer from the Sheets service") : message;
     return QStringLiteral("HTTP %1: %2").arg(AResponse.FCode).arg(message);

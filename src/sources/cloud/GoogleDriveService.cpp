@@ -17,28 +17,13 @@ QString driveBase()
     return base;
 }
 
-// A request of the Drive API with its path and query given.
-class TDriveRequest : public TAPIsRequest {
-public:
-    TDriveRequest(QString APath, QStringList ASegments, TRedirectQuery AQuery,
-        TRequestMethod AMethod = TRequestMethod::rmGet)
-        : path_(std::move(APath)), segments_(std::move(ASegments)), query_(std::move(AQuery))
-    {
-        FRequestMethod = AMethod;
-    }
-    QString GetBaseUrl() const override
-    {
-        const QString base = driveBase();
-        return base.isEmpty() ? base : base + path_;
-    }
-    QStringList GetPath() const override { return segments_; }
-    TRedirectQuery GetQuery() const override { return query_; }
-
-private:
-    QString path_;
-    QStringList segments_;
-    TRedirectQuery query_;
-};
+// A request of the Drive API: the path after the base ("/drive/v3/about").
+TSimpleAPIsRequest driveRequest(const QString& APath, const QStringList& ASegments,
+    const TRedirectQuery& AQuery, TRequestMethod AMethod = TRequestMethod::rmGet)
+{
+    const QString base = driveBase();
+    return TSimpleAPIsRequest(base.isEmpty() ? base : base + APath, ASegments, AQuery, AMethod);
+}
 
 void driveAppend(QString& AText, const QString& APart)
 {
@@ -82,7 +67,8 @@ void TSearchForFilesQueryCondition::AddBoolCondition(const QString& AField, bool
 {
     if (!AField.isEmpty())
         driveAppend(FQueryCondition,
-            QStringLiteral("%1 = %2").arg(AField, AValue ? QStringLiteral("True") : QStringLiteral("False")));
+            QStringLiteral("%1 = %2").arg(
+                AField, AValue ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
 void TSearchForFilesQueryCondition::AddCompareCondition(
@@ -96,7 +82,8 @@ void TSearchForFilesQueryCondition::AddCompareCondition(
 void TSearchForFilesQueryCondition::AddInCondition(const QString& AField, const QString& AValue)
 {
     if (!AField.isEmpty() && !AValue.isEmpty())
-        driveAppend(FQueryCondition, QStringLiteral("%1 in %2").arg(DriveQueryQuote(AValue), AField));
+        driveAppend(
+            FQueryCondition, QStringLiteral("%1 in %2").arg(DriveQueryQuote(AValue), AField));
 }
 
 void TSearchForFilesQueryCondition::AddOrOperator()
@@ -135,7 +122,8 @@ void TFilesListRequest::Prepare()
         for (qsizetype i = 0; i < FMimeTypes.size(); ++i) {
             if (i > 0)
                 types.AddOrOperator();
-            types.AddCompareCondition(QStringLiteral("mimeType"), FMimeTypes[i], QStringLiteral("="));
+            types.AddCompareCondition(
+                QStringLiteral("mimeType"), FMimeTypes[i], QStringLiteral("="));
         }
         FQueryConditions.append(types.ConditionToText());
     }
@@ -234,7 +222,8 @@ TDriveFile TDriveFile::FromJson(const QJsonObject& AObject)
     for (const QJsonValue& owner : AObject.value(QLatin1String("owners")).toArray()) {
         const QJsonObject o = owner.toObject();
         f.FOwners.append({o.value(QLatin1String("displayName")).toString(),
-            o.value(QLatin1String("emailAddress")).toString(), o.value(QLatin1String("me")).toBool()});
+            o.value(QLatin1String("emailAddress")).toString(),
+            o.value(QLatin1String("me")).toBool()});
     }
     return f;
 }
@@ -265,17 +254,9 @@ bool TGoogleDriveService::exec(TAPIsRequest& ARequest)
         lastError_.clear();
         return true;
     }
-    const TAPIsResponse& response = ARequest.FResponse;
-    const QString message = QJsonDocument::fromJson(response.FResponseStr.toUtf8())
-                                .object()
-                                .value(QLatin1String("error"))
-                                .toObject()
-                                .value(QLatin1String("message"))
-                                .toString();
-    lastError_ = !message.isEmpty() ? message
-        : response.FResponseStr.trimmed().isEmpty()
-        ? QStringLiteral("No answer from the Drive service")
-        : response.FResponseStr.trimmed().left(500);
+    lastError_ = GoogleErrorMessage(ARequest.FResponse);
+    if (lastError_.isEmpty())
+        lastError_ = QStringLiteral("No answer from the Drive service");
     return false;
 }
 
@@ -297,29 +278,32 @@ bool TGoogleDriveService::ListFiles(TFilesListRequest& ARequest, QList<TDriveFil
 
 bool TGoogleDriveService::GetFile(const QString& AId, TDriveFile& AFile)
 {
-    TDriveRequest request(QStringLiteral("/drive/v3/files"), {AId}, {});
+    TSimpleAPIsRequest request = driveRequest(QStringLiteral("/drive/v3/files"), {AId}, {});
     if (!exec(request))
         return false;
-    AFile = TDriveFile::FromJson(QJsonDocument::fromJson(request.FResponse.FResponseStr.toUtf8()).object());
+    AFile = TDriveFile::FromJson(
+        QJsonDocument::fromJson(request.FResponse.FResponseStr.toUtf8()).object());
     return true;
 }
 
 bool TGoogleDriveService::CreateFile(const TDriveFile& AFile, TDriveFile& ACreated)
 {
-    TDriveRequest request(QStringLiteral("/drive/v3/files"), {},
-        {{QStringLiteral("fields"), QStringLiteral("id,kind,mimeType,modifiedTime,name,owners,parents")}},
+    TSimpleAPIsRequest request = driveRequest(QStringLiteral("/drive/v3/files"), {},
+        {{QStringLiteral("fields"),
+            QStringLiteral("id,kind,mimeType,modifiedTime,name,owners,parents")}},
         TRequestMethod::rmPost);
-    request.SetBody(QString::fromUtf8(QJsonDocument(AFile.ToCreateJson()).toJson(QJsonDocument::Compact)));
+    request.SetBody(
+        QString::fromUtf8(QJsonDocument(AFile.ToCreateJson()).toJson(QJsonDocument::Compact)));
     if (!exec(request))
         return false;
-    ACreated =
-        TDriveFile::FromJson(QJsonDocument::fromJson(request.FResponse.FResponseStr.toUtf8()).object());
+    ACreated = TDriveFile::FromJson(
+        QJsonDocument::fromJson(request.FResponse.FResponseStr.toUtf8()).object());
     return true;
 }
 
 bool TGoogleDriveService::About(QJsonObject& AAbout)
 {
-    TDriveRequest request(QStringLiteral("/drive/v3/about"), {},
+    TSimpleAPIsRequest request = driveRequest(QStringLiteral("/drive/v3/about"), {},
         {{QStringLiteral("fields"), QStringLiteral("user,storageQuota,maxImportSizes")}});
     if (!exec(request))
         return false;

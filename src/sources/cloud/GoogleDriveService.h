@@ -37,7 +37,8 @@ struct TSearchForFilesQueryCondition {
     // field = True / False
     void AddBoolCondition(const QString& AField, bool AValue);
     // field operator 'value'
-    void AddCompareCondition(const QString& AField, const QString& AValue, const QString& AOperator);
+    void AddCompareCondition(
+        const QString& AField, const QString& AValue, const QString& AOperator);
     // 'value' in field
     void AddInCondition(const QString& AField, const QString& AValue);
     void AddOrOperator();

@@ -77,6 +77,10 @@ private:
     TRedirectQuery query_;
 };
 
+// Google's message of an error answer ("error"."message"), else the body's
+// first 500 characters; empty when there is neither.
+QString GoogleErrorMessage(const TAPIsResponse& AResponse);
+
 class TServiceClient {
 public:
     // The account's sign-in object, shared so that a running call keeps it.
