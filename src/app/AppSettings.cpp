@@ -24,6 +24,8 @@ const QHash<QString, QString>& ServiceDefaults()
         {ServiceKeys::GoogleTokenUrl, QStringLiteral("https://oauth2.googleapis.com")},
         {ServiceKeys::GoogleApiUrl, QStringLiteral("https://www.googleapis.com")},
         {ServiceKeys::GoogleIssuer, QStringLiteral("accounts.google.com")},
+        {ServiceKeys::GoogleSheetsUrl, QStringLiteral("https://sheets.googleapis.com")},
+        {ServiceKeys::GoogleSheetsEditorUrl, QStringLiteral("https://docs.google.com")},
         // Empty: the system's trusted roots.
         {ServiceKeys::CaFile, QString()},
     };

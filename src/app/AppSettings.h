@@ -59,6 +59,10 @@ inline const QString GoogleAuthUrl = QStringLiteral("ServiceGoogleAuthUrl");
 inline const QString GoogleTokenUrl = QStringLiteral("ServiceGoogleTokenUrl");
 inline const QString GoogleApiUrl = QStringLiteral("ServiceGoogleApiUrl");
 inline const QString GoogleIssuer = QStringLiteral("ServiceGoogleIssuer");
+// Scheme and host of the Sheets API ("/v4/spreadsheets" follows) and of the
+// spreadsheet editor ("/spreadsheets/d/<id>/edit" follows).
+inline const QString GoogleSheetsUrl = QStringLiteral("ServiceGoogleSheetsUrl");
+inline const QString GoogleSheetsEditorUrl = QStringLiteral("ServiceGoogleSheetsEditorUrl");
 }  // namespace ServiceKeys
 
 }  // namespace tb

@@ -7,6 +7,7 @@
 #include "sources/ConverterToCSVLogic.h"
 #include "sources/ExpressionEngine.h"
 #include "sources/FileSourceLogic.h"
+#include "sources/GSheetsServices.h"
 
 namespace tb {
 
@@ -77,6 +78,7 @@ void RegisterSourcesCore()
     SetSharedImportXmlConverterFactory([]() -> std::unique_ptr<IXMLtoCSVConverter> {
         return std::make_unique<TXMLtoCSVHeadless>();
     });
+    RegisterGSheetsServices();
 }
 
 }  // namespace tb

@@ -201,6 +201,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "https-options",
              "import-source-open",
              "import-source-download-failed",
+             "import-source-sheet",
              "export-target-upload",
              "export-target-sheet",
              "csv-dialect",

@@ -98,6 +98,7 @@ void TFrameImportSelectSource::Load()
     FFrameSelectFileSource->AddFrameSettingsToStringList(lines);
     setSourceLine(
         lines, QStringLiteral("_FileSource"), QString::number(int(FImporter->ImportSource())));
+    setSourceLine(lines, QStringLiteral("_GSheets"), FImporter->LastGSheetSettings());
     FFrameSelectFileSource->RestoreFrameSettingsFromStringList(lines);
     FFrameSelectFileSource->SetFilePath(FImporter->SourceFileName());
 }
@@ -108,6 +109,15 @@ void TFrameImportSelectSource::Post()
     FImporter->SetImportSource(SourceKind());
     if (FFrameSelectFileSource != nullptr)
         FImporter->SetSourceFileCharset(FFrameSelectFileSource->FileCharset());
+    if (FFrameSelectFileSource != nullptr && SourceKind() == si::fsGSheets) {
+        // The sheet the job reads: the sheet source's settings text.
+        QStringList lines;
+        FFrameSelectFileSource->AddFrameSettingsToStringList(lines);
+        for (const QString& line : std::as_const(lines))
+            if (const qsizetype eq = line.indexOf(u'=');
+                eq > 0 && line.left(eq).endsWith(QLatin1String("_GSheets")))
+                FImporter->SetLastGSheetSettings(line.mid(eq + 1));
+    }
 }
 
 void TFrameImportSelectSource::SetFileName(const QString& AFileName)

@@ -6,6 +6,9 @@
 #include "sources/cloud/OAuth2.h"
 #include "sources/cloud/UrlBuilder.h"
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
 namespace tb {
 
 QString TAPIsRequest::GetRequestUrl()
@@ -17,10 +20,22 @@ QString TAPIsRequest::GetRequestUrl()
         return {};
     for (const QString& segment : GetPath())
         url += QLatin1Char('/') + UrlEncodeValue(segment);
+    url += GetPathSuffix();
     TUrlBuilder builder(url);
     for (const auto& param : GetQuery())
         builder.SetParam(param.first, param.second);
     return builder.BuildUrl();
+}
+
+QString GoogleErrorMessage(const TAPIsResponse& AResponse)
+{
+    const QString message = QJsonDocument::fromJson(AResponse.FResponseStr.toUtf8())
+                                .object()
+                                .value(QLatin1String("error"))
+                                .toObject()
+                                .value(QLatin1String("message"))
+                                .toString();
+    return message.isEmpty() ? AResponse.FResponseStr.trimmed().left(500) : message;
 }
 
 bool TServiceClient::ExecRequest(TAPIsRequest& ARequest)

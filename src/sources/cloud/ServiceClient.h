@@ -38,6 +38,9 @@ public:
     virtual QString GetBaseUrl() const = 0;
     // The path after the base, one unencoded segment each.
     virtual QStringList GetPath() const { return {}; }
+    // Put after the encoded path as it stands: a method name such as
+    // ":append", whose colon must not be encoded.
+    virtual QString GetPathSuffix() const { return {}; }
     virtual TRedirectQuery GetQuery() const = 0;
     // Adds computed query conditions; runs once, before the first address.
     virtual void Prepare() { FNeedPrepare = false; }
@@ -73,6 +76,10 @@ private:
     QStringList path_;
     TRedirectQuery query_;
 };
+
+// Google's message of an error answer ("error"."message"), else the body's
+// first 500 characters; empty when there is neither.
+QString GoogleErrorMessage(const TAPIsResponse& AResponse);
 
 class TServiceClient {
 public:

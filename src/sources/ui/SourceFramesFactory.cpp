@@ -1,12 +1,33 @@
 #include "sources/ui/SourceFramesFactory.h"
 
 #include "foundation/LogFacade.h"
+#include "sources/ui/FileSourceGSheets.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "sources/ui/FrameSelectFileSource.h"
 
+#include <QtCore/QObject>
+
 namespace tb {
+
+namespace {
+
+// Keeps the import page's sheet source for as long as its frame lives; the
+// frame detaches it first.
+class TSheetSourceKeeper : public QObject {
+public:
+    explicit TSheetSourceKeeper(TFrameSelectFileSource* AFrame)
+        : QObject(AFrame), source_(std::make_unique<TFileSourceGSheets>())
+    {
+        AFrame->SetFileSourceGSheets(source_.get());
+    }
+
+private:
+    std::unique_ptr<TFileSourceGSheets> source_;
+};
+
+}  // namespace
 
 IImportSourceFrame* TSourceFramesFactory::CreateSourceFrame(
     QWidget* AParent, bool ASaveMode, TImportFrameFileKinds AKinds)
@@ -21,7 +42,12 @@ IImportSourceFrame* TSourceFramesFactory::CreateSourceFrame(
         case TImportFrameFileKinds::ImportPage:
             break;
         }
-        return TFrameSelectFileSource::CreateFrame(AParent, type);
+        TFrameSelectFileSource* frame = TFrameSelectFileSource::CreateFrame(AParent, type);
+        // An import reads a Google sheet too: the fourth source. The export
+        // target frame offers no sheet.
+        if (!ASaveMode)
+            new TSheetSourceKeeper(frame);
+        return frame;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TSourceFramesFactory.CreateSourceFrame"));
         return nullptr;

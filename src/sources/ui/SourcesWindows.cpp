@@ -107,6 +107,22 @@ void fillTourSourceSheet(QWidget& APage)
     frame->SetFileSource(fsGSheets);
 }
 
+// The import page's frame as the wizard gets it, its Google sheet chosen:
+// the account chooser (no account yet), the spreadsheet and the sheet.
+void fillTourSourceImportSheet(QWidget& APage)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    auto* host = new QWidget(&APage);
+    layout->addWidget(host);
+    new QVBoxLayout(host);
+    auto* frame = dynamic_cast<TFrameSelectFileSource*>(
+        TSourceFramesFactory().CreateSourceFrame(host, false, TImportFrameFileKinds::ImportPage));
+    if (frame == nullptr)
+        return;
+    host->layout()->addWidget(frame);
+    frame->SetFileSource(fsGSheets);
+}
+
 void fillTourDialect(QWidget& APage)
 {
     QVBoxLayout* layout = tourPageLayout(APage);
@@ -264,6 +280,8 @@ void RegisterSourcesWindows()
         QStringLiteral("Import source: a local file"), fillTourSourceOpen);
     AddScreenshotPageStep(QStringLiteral("import-source-download-failed"),
         QStringLiteral("Import source: a web address that failed"), fillTourSourceFailedDownload);
+    AddScreenshotPageStep(QStringLiteral("import-source-sheet"),
+        QStringLiteral("Import source: a Google sheet"), fillTourSourceImportSheet);
     AddScreenshotPageStep(QStringLiteral("export-target-upload"),
         QStringLiteral("Export target: a local file uploaded by FTP"), fillTourSourceSave);
     AddScreenshotPageStep(QStringLiteral("export-target-sheet"),

@@ -30,7 +30,9 @@
 #include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportView.h"
 #include "importexport/ui/ImportWizardQuestions.h"
+#include "sources/GSheetsTestSupport.h"
 #include "sources/SourcesCore.h"
+#include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomSql.h"
@@ -63,6 +65,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTableWidget>
 
@@ -898,6 +901,43 @@ TEST_P(ImportWizardTest, TheResultsPageListsTheAfterImportQueriesAndPostsTheChec
     const QStringList files = QDir(folder).entryList(QDir::Files);
     EXPECT_FALSE(files.join(u'|').contains(QStringLiteral("New Custom SQL (3)")))
         << files.join(u'|').toStdString();
+}
+
+// The source page offers the Google sheet as the fourth source; the sheet
+// chosen there is the one the job reads.
+TEST_P(ImportWizardTest, AGoogleSheetIsTheFourthSourceAndTheJobReadsIt)
+{
+    gsheetstest::TGSheetsAccount sheets;
+    const QString book = sheets.NewBook({{QStringLiteral("Sheet1"),
+        {{QStringLiteral("model"), QStringLiteral("price")},
+            {QStringLiteral("GS-1"), QStringLiteral("5")},
+            {QStringLiteral("GS-2"), QStringLiteral("6")}}}});
+    Open();
+    auto* frame = view_->SourceFrame()->findChild<TFrameSelectFileSource*>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->ChoiceSourceCB()->Count(), 4);
+    EXPECT_EQ(frame->ChoiceSourceCB()->ItemCaption(3), QStringLiteral("Google spreadsheets"));
+    frame->ChoiceSourceCB()->Item(3)->click();
+    frame->SetGSheetsSettings(sheets.SettingsText(book, QStringLiteral("Sheet1")));
+    view_->OnPostTimer();
+    EXPECT_EQ(job_->ImportSource(), si::fsGSheets);
+    TFileSourceGSheetsSettings posted;
+    posted.LoadSettings(job_->LastGSheetSettings());
+    EXPECT_EQ(posted.FFileID, book);
+    EXPECT_EQ(posted.FActiveSheet, QStringLiteral("Sheet1"));
+    Next();
+    EXPECT_EQ(Page(), TImportView::pgGSheet);
+
+    for (const char* field : {"model", "price"})
+        job_->ModelImportData()->Fields().Find(QLatin1String(field))->SourceFieldName =
+            QLatin1String(field);
+    ASSERT_EQ(job_->ExecuteImport(), si::irSuccess) << job_->LastMessage().toStdString();
+    EXPECT_EQ(shop_->db
+                  .scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM oc_product WHERE (model = 'GS-1' AND price = 5) OR "
+                      "(model = 'GS-2' AND price = 6)"))
+                  .toInt(),
+        2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,
