@@ -9,6 +9,7 @@
 #include "importexport/ui/FrameRegionalSettings.h"
 #include "importexport/ui/FrameSaveLoadConfig.h"
 
+#include "app/MessageDialogs.h"
 #include "app/SharedIcons.h"
 #include "foundation/SharedTexts.h"
 
@@ -272,7 +273,13 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         FEditSql = new QPushButton(SharedIcon(QStringLiteral("si_edit_16_png")),
             SharedCV(QStringLiteral("cvEdit"), QStringLiteral("Edit")), group);
         FEditSql->setObjectName(QStringLiteral("EditSql"));
-        for (QPushButton* button : {FAddSql, FEditSql}) {
+        FCustomizeParameters =
+            new QPushButton(SharedIcon(QStringLiteral("si_customize_sql_16_png")),
+                SharedCV(QStringLiteral("cvCustomizeParameters"),
+                    QStringLiteral("Customize Parameters")),
+                group);
+        FCustomizeParameters->setObjectName(QStringLiteral("CustomizeParameters"));
+        for (QPushButton* button : {FAddSql, FEditSql, FCustomizeParameters}) {
             button->setFixedWidth(150);
             button->setEnabled(AfterImportSqlEditor() != nullptr);
             sqlBar->addWidget(button);
@@ -280,6 +287,8 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         column->addLayout(sqlBar);
         connect(FAddSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::AddNewSql);
         connect(FEditSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::EditSql);
+        connect(FCustomizeParameters, &QPushButton::clicked, this,
+            &TFrameAfterImportOperations::CustomizeSqlParameters);
         bandRow->addWidget(group);
     } else {
         bandRow->addStretch(1);
@@ -343,6 +352,34 @@ void TFrameAfterImportOperations::EditSql()
     if (!FSqls || !editor || FSqls->currentRow() < 0)
         return;
     editor->EditCustomSql(this, FSqls->item(FSqls->currentRow(), 0)->text());
+}
+
+void TFrameAfterImportOperations::CustomizeSqlParameters()
+{
+    const std::shared_ptr<IAfterImportSqlEditor> editor = AfterImportSqlEditor();
+    if (!FSqls || !editor || FSqls->currentRow() < 0)
+        return;
+    TAfterImportCustomSqlManager& manager =
+        *FImporter->ModelImportData()->AfterImportCustomSqlManager();
+    QString values = manager.CustomSqlToParamValues();
+    QString error;
+    switch (editor->CustomizeParameters(
+        this, FSqls->item(FSqls->currentRow(), 0)->text(), values, error)) {
+    case TCustomizeParamsResult::Failed:
+        ShowMessageError(error);
+        break;
+    case TCustomizeParamsResult::NoParams:
+        ShowHintInformation(FSqls, QString(),
+            SharedCV(QStringLiteral("cvThisCustomSqlHasNoParametersToCustomize"),
+                QStringLiteral("This custom SQL has no parameters to customize")));
+        break;
+    case TCustomizeParamsResult::Confirmed:
+        manager.SetCustomSqlToParamValues(values);
+        break;
+    case TCustomizeParamsResult::Missing:
+    case TCustomizeParamsResult::Cancelled:
+        break;
+    }
 }
 
 void TFrameAfterImportOperations::PrepareFrame()
