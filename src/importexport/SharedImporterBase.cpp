@@ -346,6 +346,73 @@ ISpreadsheetToCSVConverter* TSharedImporterBase::SpreadSheetToCsv()
     return FSpreadSheetToCsv.get();
 }
 
+IXMLtoCSVConverter* TSharedImporterBase::PlaceXmlToCsvFrame(QWidget* AParent)
+{
+    if (AParent == nullptr || (FXmlToCsv && FXmlFrameParent == AParent))
+        return XmlToCsv();
+    const TXMLMappingFrameFactory& factory = XMLMappingFrameFactory();
+    IXMLtoCSVConverter* frame = factory ? factory(AParent) : nullptr;
+    if (frame == nullptr)
+        return XmlToCsv();
+    // The mapping made so far goes with the file into the frame.
+    if (FXmlToCsv) {
+        const QString config = FXmlToCsv->GetConfig();
+        if (!config.trimmed().isEmpty())
+            FXmlConfigStr = config;
+    }
+    QStringList fields;
+    for (const si::TImportFieldInfo& info : FModelImportData->Fields().Items())
+        fields.append(info.DbFieldName);
+    frame->AddFields(fields);
+    FXmlToCsv.reset(frame);
+    FXmlFrameParent = AParent;
+    // The page may take the frame along: then it is no longer ours to free.
+    frame->SetOnDestroyed([this, frame] {
+        if (FXmlToCsv.get() != frame)
+            return;
+        (void)FXmlToCsv.release();
+        FXmlFrameParent = nullptr;
+        FXmlOpenedFile.clear();
+    });
+    FXmlOpenedFile.clear();
+    FLastConvertedFile.clear();
+    return frame;
+}
+
+ISpreadsheetToCSVConverter* TSharedImporterBase::PlaceSpeadSheetToCsvFrame(QWidget* AParent)
+{
+    if (AParent == nullptr || (FSpreadSheetToCsv && FSpreadSheetFrameParent == AParent))
+        return SpreadSheetToCsv();
+    const TSpreadsheetFrameFactory& factory = SpreadsheetFrameFactory();
+    ISpreadsheetToCSVConverter* frame = factory ? factory(AParent) : nullptr;
+    if (frame == nullptr)
+        return SpreadSheetToCsv();
+    if (FSpreadSheetToCsv && !FSpreadSheetToCsv->TabSheetName().trimmed().isEmpty())
+        FSpreadSheetTabStr = FSpreadSheetToCsv->TabSheetName();
+    FSpreadSheetToCsv.reset(frame);
+    FSpreadSheetFrameParent = AParent;
+    frame->SetOnDestroyed([this, frame] {
+        if (FSpreadSheetToCsv.get() != frame)
+            return;
+        (void)FSpreadSheetToCsv.release();
+        FSpreadSheetFrameParent = nullptr;
+        FSpreadSheetOpenedFile.clear();
+    });
+    FSpreadSheetOpenedFile.clear();
+    FLastConvertedFile.clear();
+    return frame;
+}
+
+void TSharedImporterBase::ResetFramesParent()
+{
+    if (FXmlToCsv && FXmlFrameParent != nullptr)
+        FXmlToCsv->DetachFromParent();
+    FXmlFrameParent = nullptr;
+    if (FSpreadSheetToCsv && FSpreadSheetFrameParent != nullptr)
+        FSpreadSheetToCsv->DetachFromParent();
+    FSpreadSheetFrameParent = nullptr;
+}
+
 bool TSharedImporterBase::PrepareConverting()
 {
     const si::TImportFileKind kind = GetFileType(FSourceLocalFileName);

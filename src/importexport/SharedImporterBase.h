@@ -26,6 +26,7 @@
 #include <memory>
 
 class QTemporaryDir;
+class QWidget;
 
 namespace tb {
 
@@ -132,6 +133,16 @@ public:
     // The converters, made on first use.
     IXMLtoCSVConverter* XmlToCsv();
     ISpreadsheetToCSVConverter* SpreadSheetToCsv();
+    // The wizard's XML and spreadsheet pages: the converter becomes the
+    // frame that the registered frame factory makes in AParent (the mapping,
+    // the fields and the chosen sheet carried over; the file is opened in it
+    // at the next PrepareConverting). Without a frame factory the converter
+    // stays as it is. Returns the converter now used.
+    IXMLtoCSVConverter* PlaceXmlToCsvFrame(QWidget* AParent);
+    ISpreadsheetToCSVConverter* PlaceSpeadSheetToCsvFrame(QWidget* AParent);
+    // The frames leave the page they were placed on (before the wizard's
+    // window goes), and stay the job's converters.
+    void ResetFramesParent();
 
 private:
     void ForgetDownloadedFile();
@@ -164,6 +175,8 @@ private:
     int FCanPostSettings = 0;
     std::unique_ptr<IXMLtoCSVConverter> FXmlToCsv;
     std::unique_ptr<ISpreadsheetToCSVConverter> FSpreadSheetToCsv;
+    const QWidget* FXmlFrameParent = nullptr;  // the page the XML frame is on
+    const QWidget* FSpreadSheetFrameParent = nullptr;
     QString FXmlOpenedFile;
     QString FSpreadSheetOpenedFile;
     QString FXmlConfigStr;

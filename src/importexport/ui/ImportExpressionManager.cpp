@@ -31,9 +31,10 @@ bool TImportExpressionManager::ShowSimpleExpressionEditor(
     try {
         if (ExpressionEvaluatorFactory() == nullptr || ExpressionEditorFactory() == nullptr) {
             bool ok = false;
-            const QString caption = SharedCV(QStringLiteral("cvExpression"), QStringLiteral("Expression"));
-            const QString text = QInputDialog::getMultiLineText(
-                OwnerWidget(), caption, caption, AExpression, &ok);
+            const QString caption =
+                SharedCV(QStringLiteral("cvExpression"), QStringLiteral("Expression"));
+            const QString text =
+                QInputDialog::getMultiLineText(OwnerWidget(), caption, caption, AExpression, &ok);
             if (ok)
                 AExpression = text;
             return ok;

@@ -20,6 +20,7 @@
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/engine/ModelImportDataProduct.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportOptions.h"
 #include "importexport/ui/FrameImportPreview.h"
 #include "importexport/ui/FrameImportSelectSource.h"
@@ -34,6 +35,7 @@
 #include "importexport/ui/ImportWizardQuestions.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/ExpressionEditor.h"
+#include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomSql.h"
@@ -49,6 +51,7 @@
 #include "model/ModelInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
 #include "platform/sqledit/TbSqlEdit.h"
+#include "platform/xlsxwriter/XlsxWriter.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
 #include "support/SourcePeers.h"
@@ -258,6 +261,79 @@ TEST_P(ImportWizardTest, NextFromTheSourceGoesByTheKindOfFile)
         Next();
         EXPECT_EQ(Page(), c.page) << c.file;
     }
+}
+
+// An XML source is mapped on its own page: the mapping frame takes the
+// headless converter's place there, the file opens in it, Next converts
+// through it, and the frame outlives the window as the job's converter
+// with its mapping.
+TEST_P(ImportWizardTest, TheXmlPageHoldsTheMappingFrameThatConvertsTheFile)
+{
+    RegisterXMLMappingFrame();
+    const TScopeExit noFrame([] { SetXMLMappingFrameFactory({}); });
+    Open();
+    UseSource(Write(QStringLiteral("feed.xml"),
+        "<rows><row><model>XML-1</model><price>3</price></row>"
+        "<row><model>XML-2</model><price>4</price></row></rows>"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgXml);
+    auto* frame = view_->Page(TImportView::pgXml)->findChild<TFrameXMLtoCSV*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_EQ(job_->XmlToCsv(), static_cast<IXMLtoCSVConverter*>(frame));
+    EXPECT_EQ(VisibleTiles().join(u','),
+        QStringLiteral("1 Source Selection,2 XML Options,3 Field Links,4 Options"));
+
+    // Entering the page again keeps the frame.
+    view_->PrevClick();
+    Next();
+    EXPECT_EQ(view_->Page(TImportView::pgXml)->findChildren<TFrameXMLtoCSV*>().size(), 1);
+
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(
+        Links().Preview()->GetRecordValues(0).join(u'|').contains(QStringLiteral("XML-1")), true)
+        << Links().Preview()->GetRecordValues(0).join(u'|').toStdString();
+
+    const QString mapping = frame->GetConfig();
+    dialog_.reset();
+    ASSERT_NE(job_->XmlToCsv(), nullptr);
+    EXPECT_EQ(job_->XmlToCsv()->FrameWidget(), frame);
+    EXPECT_EQ(frame->parentWidget(), nullptr);
+    EXPECT_EQ(job_->XmlToCsv()->GetConfig(), mapping);
+}
+
+// A workbook is read on the spreadsheet page: the sheet list of the file in
+// the page's frame, and the sheet chosen there is the one the job keeps.
+TEST_P(ImportWizardTest, TheSpreadsheetPageListsTheWorkbooksSheets)
+{
+    RegisterFrameExcelToCSV();
+    const TScopeExit noFrame([] { SetSpreadsheetFrameFactory({}); });
+    Open();
+    const QString book = dir_.path() + QStringLiteral("/book.xlsx");
+    {
+        TXlsxWriter writer(book, QStringLiteral("Stock"));
+        writer.writeString(0, 0, QStringLiteral("model"));
+        writer.addSheet(QStringLiteral("Prices"));
+        writer.writeString(0, 0, QStringLiteral("model"));
+        writer.commit();
+    }
+    UseSource(book);
+    EXPECT_EQ(VisibleTiles().join(u','),
+        QStringLiteral("1 Source Selection,2 SpreadSheet Options,3 Field Links,4 Options"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgSpreadSheet) << Hints().join(u'\n').toStdString();
+    auto* frame = view_->Page(TImportView::pgSpreadSheet)->findChild<TFrameExcelToCSV*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(job_->SpreadSheetToCsv(), static_cast<ISpreadsheetToCSVConverter*>(frame));
+    QStringList sheets;
+    for (int i = 0; i < frame->cbTabSheet()->count(); ++i)
+        sheets.append(frame->cbTabSheet()->itemText(i));
+    EXPECT_EQ(sheets, (QStringList{QStringLiteral("Stock"), QStringLiteral("Prices")}));
+    frame->cbTabSheet()->setCurrentIndex(1);
+    dialog_.reset();
+    EXPECT_EQ(frame->parentWidget(), nullptr);
+    EXPECT_EQ(job_->SpreadSheetToCsv()->TabSheetName(), QStringLiteral("Prices"));
 }
 
 TEST_P(ImportWizardTest, ZipShowsTheDelimiterTileAndThenReadsTheExtractedFile)
