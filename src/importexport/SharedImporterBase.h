@@ -8,8 +8,9 @@
 // converts XML and spreadsheets; then it runs the model over the reader.
 // Each preparation step reports failure by its result and LastMessage; no
 // preparation error reaches the caller. Each job works in a subfolder of its
-// own in "TemporaryFiles", deleted with the job; "TemporaryFiles" itself
-// goes with the last job that used it.
+// own in "TemporaryFiles", locked while the job lives and deleted with it;
+// "TemporaryFiles" itself goes with the last job that used it. A new job
+// removes the folders that a crashed run left (their lock's process gone).
 // Thread: main thread.
 
 #include "importexport/ImportExportConfigList.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class QLockFile;
 class QTemporaryDir;
 class QWidget;
 
@@ -185,6 +187,7 @@ private:
     bool FMakeDBSnapShots = false;
     QString FTempDir;
     std::unique_ptr<QTemporaryDir> FOwnTempDir;  // the job's own folder
+    std::unique_ptr<QLockFile> FJobLock;  // held while the folder is in use
     QString FSharedTempDir;  // the profile's "TemporaryFiles/" holding it
     std::unique_ptr<TImportSourceDownload> FDownload;
 };

@@ -254,7 +254,7 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         auto* group = new QGroupBox(
             SharedCV(QStringLiteral("cvCustomSqls"), QStringLiteral("Custom SQLs")), band);
         group->setObjectName(QStringLiteral("CustomSqls"));
-        group->setFixedWidth(400);
+        group->setMinimumWidth(400);
         auto* column = new QVBoxLayout(group);
         FSqls = new QTableWidget(0, 1, group);
         FSqls->setObjectName(QStringLiteral("TFrameAfterImportOperationsTbGrid"));
@@ -279,8 +279,8 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
                     QStringLiteral("Customize Parameters")),
                 group);
         FCustomizeParameters->setObjectName(QStringLiteral("CustomizeParameters"));
+        // As wide as their captions: three of them share the group.
         for (QPushButton* button : {FAddSql, FEditSql, FCustomizeParameters}) {
-            button->setFixedWidth(150);
             button->setEnabled(AfterImportSqlEditor() != nullptr);
             sqlBar->addWidget(button);
         }
@@ -289,14 +289,17 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         connect(FEditSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::EditSql);
         connect(FCustomizeParameters, &QPushButton::clicked, this,
             &TFrameAfterImportOperations::CustomizeSqlParameters);
-        bandRow->addWidget(group);
+        bandRow->addWidget(group, 0, Qt::AlignRight);
     } else {
         bandRow->addStretch(1);
     }
-    band->setFixedHeight(250);
+    // Creating a configuration there is no log: the band takes its place.
+    if (!creation)
+        band->setFixedHeight(250);
     layout->addWidget(band, creation ? 1 : 0);
 
     FSaveConfig = new TFrameSaveConfig(this, AImporter);
+    FSaveConfig->setFixedHeight(90);
     layout->addWidget(FSaveConfig);
 }
 
