@@ -12,6 +12,7 @@
 // set during each of our runs over its size when the run began.
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
+#include "ProductImportRows.h"
 #include "ShopBenchMain.h"
 
 #include "importexport/ReaderFromCSV.h"
@@ -41,44 +42,6 @@ bool failed = false;
 
 namespace si = sharedimport;
 
-struct ImportRow {
-    QString model, sku, name, description, price, quantity;
-};
-
-QList<ImportRow> Rows(int ACount, int APriceShift)
-{
-    QList<ImportRow> rows;
-    rows.reserve(ACount);
-    for (int i = 0; i < ACount; ++i)
-        rows.append(ImportRow{QStringLiteral("BN-%1").arg(i), QStringLiteral("SKU%1").arg(i),
-            QStringLiteral("Imported product %1").arg(i),
-            QStringLiteral("A supplier's product number %1, in every colour.").arg(i),
-            QString::number(10 + (i + APriceShift) % 500) + QStringLiteral(".50"),
-            QString::number((i * 7 + APriceShift) % 1000)});
-    return rows;
-}
-
-void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows, bool APricesOnly)
-{
-    QFile file(AFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write the CSV file");
-    QByteArray out = APricesOnly
-        ? QByteArray("model;price;quantity\r\n")
-        : QByteArray("model;sku;name;description;price;quantity;category;manufacturer\r\n");
-    for (const ImportRow& r : ARows) {
-        out += (APricesOnly ? QStringLiteral("%1;%2;%3\r\n").arg(r.model, r.price, r.quantity)
-                            : QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
-                                  .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity))
-                   .toUtf8();
-        if (out.size() > (1 << 20)) {
-            file.write(out);
-            out.clear();
-        }
-    }
-    file.write(out);
-}
-
 // One run of the import job over AFile; its seconds.
 double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly)
 {
@@ -104,9 +67,10 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly)
     const QStringList columns = APricesOnly
         ? QStringList{QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")}
         : QStringList{QStringLiteral("model"), QStringLiteral("sku"), QStringLiteral("name"),
-              QStringLiteral("description"), QStringLiteral("price"), QStringLiteral("quantity")};
+            QStringLiteral("description"), QStringLiteral("price"), QStringLiteral("quantity")};
     for (const QString& column : columns) {
-        const QString field = column == QLatin1String("name") || column == QLatin1String("description")
+        const QString field =
+            column == QLatin1String("name") || column == QLatin1String("description")
             ? AShop.ci.sl()->CreateFieldName(column, 1)
             : column;
         si::TImportFieldInfo* info = model.Fields().Find(field);
@@ -167,30 +131,6 @@ double BareInsert(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
     return Seconds(t);
 }
 
-// The price list: one INSERT ... ON DUPLICATE KEY UPDATE of price and
-// quantity per 1000 rows.
-double BarePrices(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId)
-{
-    TMySqlConnection& c = AShop.Session();
-    const QString p = QString::fromUtf8(AShop.shop.prefix());
-    QElapsedTimer t;
-    t.start();
-    for (qsizetype start = 0; start < ARows.size(); start += 1000) {
-        QStringList values;
-        for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i) {
-            const ImportRow& r = ARows.at(i);
-            values.append(QStringLiteral("(%1,%2,%3,NOW())")
-                              .arg(QString::number(AFirstId + i), r.price, r.quantity));
-        }
-        c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
-                                 "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
-                                 "VALUES(price), quantity = VALUES(quantity), date_modified = "
-                                 "VALUES(date_modified)")
-                      .arg(p, values.join(QLatin1Char(','))));
-    }
-    return Seconds(t);
-}
-
 // The tables a product's rows live in: what our import may have written.
 const char* const kProductTables[] = {"product", "product_description", "product_to_store",
     "product_to_category", "product_to_layout", "product_special", "product_discount",
@@ -215,15 +155,6 @@ void RemoveImported(ModelBenchShop& AShop, qint64 AFromId)
                       .arg(p, QLatin1String(table), QString::number(AFromId)));
 }
 
-qint64 MaxProductId(ModelBenchShop& AShop)
-{
-    return AShop.Session()
-        .query(QStringLiteral("SELECT COALESCE(MAX(product_id), 0) FROM %1product")
-                   .arg(QString::fromUtf8(AShop.shop.prefix())))
-        ->text(0, 0)
-        .toLongLong();
-}
-
 void ImportNewerVsBare(benchmark::State& state)
 {
     static ModelBenchShop shop(1000, 73, BenchPath::StoreConnection, ShopReuse::WhenAsked);
@@ -232,10 +163,16 @@ void ImportNewerVsBare(benchmark::State& state)
     QTemporaryDir dir;
     const QString newFile = dir.filePath(QStringLiteral("new.csv"));
     const QString pricesFile = dir.filePath(QStringLiteral("prices.csv"));
-    const QList<ImportRow> rows = Rows(count, 0);
-    const QList<ImportRow> prices = Rows(count, 5);
-    WriteCsv(newFile, rows, false);
-    WriteCsv(pricesFile, prices, true);
+    const QList<ImportRow> rows = ImportRows(QStringLiteral("BN"), count, 0);
+    const QList<ImportRow> prices = ImportRows(QStringLiteral("BN"), count, 5);
+    WriteImportCsv(newFile,
+        {QStringLiteral("model"), QStringLiteral("sku"), QStringLiteral("name"),
+            QStringLiteral("description"), QStringLiteral("price"), QStringLiteral("quantity"),
+            QStringLiteral("category"), QStringLiteral("manufacturer")},
+        rows, false);
+    WriteImportCsv(pricesFile,
+        {QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")}, prices,
+        true);
     std::vector<double> oursNew, bareNew, oursPrices, barePrices;
     double peakNew = 0;
     double peakPrices = 0;
@@ -262,33 +199,16 @@ void ImportNewerVsBare(benchmark::State& state)
         };
         const auto bare = [&] {
             bareNew.push_back(BareInsert(shop, rows, first));
-            barePrices.push_back(BarePrices(shop, prices, first));
+            barePrices.push_back(BarePriceUpdate(shop, prices, first));
             RemoveImported(shop, first);
         };
-        if (iteration++ % 2 == 0) {
-            ours();
-            bare();
-        } else {
-            bare();
-            ours();
-        }
+        TakeTurns(iteration, ours, bare);
         state.SetIterationTime(seconds);
     }
-    const auto median = [](std::vector<double> AValues) {
-        if (AValues.empty())
-            return 0.0;
-        std::sort(AValues.begin(), AValues.end());
-        const size_t n = AValues.size();
-        return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
-    };
-    const auto ratio = [&](const std::vector<double>& AOurs, const std::vector<double>& ABare) {
-        const double b = median(ABare);
-        return b > 0 ? median(AOurs) / b : 0;
-    };
-    state.counters["new_ratio"] = ratio(oursNew, bareNew);
-    state.counters["prices_ratio"] = ratio(oursPrices, barePrices);
-    state.counters["bare_new_s"] = median(bareNew);
-    state.counters["bare_prices_s"] = median(barePrices);
+    state.counters["new_ratio"] = MedianRatio(oursNew, bareNew);
+    state.counters["prices_ratio"] = MedianRatio(oursPrices, barePrices);
+    state.counters["bare_new_s"] = MedianSeconds(bareNew);
+    state.counters["bare_prices_s"] = MedianSeconds(barePrices);
     state.counters["peak_new_MB"] = peakNew;
     state.counters["peak_prices_MB"] = peakPrices;
     SetGlobalConnectionInfo(nullptr);
