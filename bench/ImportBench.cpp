@@ -12,6 +12,7 @@
 // reads the file portion by portion.
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
+#include "ProductImportRows.h"
 #include "ShopBenchMain.h"
 
 #include "db/DataOperator.h"
@@ -53,43 +54,6 @@ const QStringList& PriceLabels()
     static const QStringList labels{
         QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")};
     return labels;
-}
-
-struct ImportRow {
-    QString model, sku, name, description, price, quantity;
-};
-
-QList<ImportRow> Rows(int ACount, int APriceShift)
-{
-    QList<ImportRow> rows;
-    rows.reserve(ACount);
-    for (int i = 0; i < ACount; ++i)
-        rows.append(ImportRow{QStringLiteral("BI-%1").arg(i), QStringLiteral("SKU%1").arg(i),
-            QStringLiteral("Imported product %1").arg(i),
-            QStringLiteral("A supplier's product number %1, in every colour.").arg(i),
-            QString::number(10 + (i + APriceShift) % 500) + QStringLiteral(".50"),
-            QString::number((i * 7 + APriceShift) % 1000)});
-    return rows;
-}
-
-void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows, bool APricesOnly = false)
-{
-    QFile file(AFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write the CSV file");
-    QByteArray out =
-        (APricesOnly ? PriceLabels() : ImportLabels()).join(QLatin1Char(';')).toUtf8() + "\r\n";
-    for (const ImportRow& r : ARows) {
-        out += (APricesOnly ? QStringLiteral("%1;%2;%3\r\n").arg(r.model, r.price, r.quantity)
-                            : QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
-                                  .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity))
-                   .toUtf8();
-        if (out.size() > (1 << 20)) {
-            file.write(out);
-            out.clear();
-        }
-    }
-    file.write(out);
 }
 
 double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly = false)
@@ -183,12 +147,10 @@ double BareInsert(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
     return Seconds(t);
 }
 
-// The price list's rows: one INSERT ... ON DUPLICATE KEY UPDATE of price and
-// quantity per 1000 rows. With AAllColumns, what an update from the whole
-// file writes: the product's columns of the file, its name and description,
-// its category link.
+// What an update from the whole file writes: the product's columns of the
+// file, its name and description, its category link; 1000 rows a statement.
 double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId,
-    bool AAllColumns = false, int ACategory = 0, int AManufacturer = 0)
+    int ACategory, int AManufacturer)
 {
     TMySqlConnection& c = AShop.Session();
     const QString p = QString::fromUtf8(AShop.shop.prefix());
@@ -199,24 +161,12 @@ double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
         for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i) {
             const ImportRow& r = ARows.at(i);
             const QString id = QString::number(AFirstId + i);
-            if (!AAllColumns) {
-                values.append(QStringLiteral("(%1,%2,%3,NOW())").arg(id, r.price, r.quantity));
-                continue;
-            }
             values.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,NOW())")
                               .arg(id, Text(c, r.model), Text(c, r.sku), r.price, r.quantity,
                                   QString::number(AManufacturer)));
             descriptions.append(
                 QStringLiteral("(%1,1,%2,%3)").arg(id, Text(c, r.name), Text(c, r.description)));
             categories.append(QStringLiteral("(%1,%2)").arg(id, QString::number(ACategory)));
-        }
-        if (!AAllColumns) {
-            c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
-                                     "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
-                                     "VALUES(price), quantity = VALUES(quantity), date_modified = "
-                                     "VALUES(date_modified)")
-                          .arg(p, values.join(QLatin1Char(','))));
-            continue;
         }
         c.executeScript(
             QStringLiteral(
@@ -244,15 +194,6 @@ void RemoveImported(ModelBenchShop& AShop, qint64 AFromId)
                       .arg(p, QString::fromLatin1(table), QString::number(AFromId)));
 }
 
-qint64 MaxProductId(ModelBenchShop& AShop)
-{
-    return AShop.Session()
-        .query(QStringLiteral("SELECT COALESCE(MAX(product_id), 0) FROM %1product")
-                   .arg(QString::fromUtf8(AShop.shop.prefix())))
-        ->text(0, 0)
-        .toLongLong();
-}
-
 void ImportVsBare(benchmark::State& state)
 {
     static ModelBenchShop shop(1000, 72, BenchPath::StoreConnection, ShopReuse::WhenAsked);
@@ -263,12 +204,12 @@ void ImportVsBare(benchmark::State& state)
     const QString newFile = dir.filePath(QStringLiteral("new.csv"));
     const QString updateFile = dir.filePath(QStringLiteral("update.csv"));
     const QString pricesFile = dir.filePath(QStringLiteral("prices.csv"));
-    const QList<ImportRow> rows = Rows(count, 0);
-    const QList<ImportRow> updates = Rows(count, 3);
-    const QList<ImportRow> prices = Rows(count, 5);
-    WriteCsv(newFile, rows);
-    WriteCsv(updateFile, updates);
-    WriteCsv(pricesFile, prices, true);
+    const QList<ImportRow> rows = ImportRows(QStringLiteral("BI"), count, 0);
+    const QList<ImportRow> updates = ImportRows(QStringLiteral("BI"), count, 3);
+    const QList<ImportRow> prices = ImportRows(QStringLiteral("BI"), count, 5);
+    WriteImportCsv(newFile, ImportLabels(), rows, false);
+    WriteImportCsv(updateFile, ImportLabels(), updates, false);
+    WriteImportCsv(pricesFile, PriceLabels(), prices, true);
     // The seconds of each side per iteration; the sides take turns going
     // first (the first iteration ours, which makes the category and the
     // manufacturer that the bare rows link to).
@@ -305,36 +246,19 @@ void ImportVsBare(benchmark::State& state)
         };
         const auto bare = [&] {
             bareNew.push_back(BareInsert(shop, rows, first, category, manufacturer));
-            bareUpdate.push_back(BareUpdate(shop, updates, first, true, category, manufacturer));
-            barePrices.push_back(BareUpdate(shop, prices, first));
+            bareUpdate.push_back(BareUpdate(shop, updates, first, category, manufacturer));
+            barePrices.push_back(BarePriceUpdate(shop, prices, first));
             RemoveImported(shop, first);
         };
-        if (iteration++ % 2 == 0) {
-            ours();
-            bare();
-        } else {
-            bare();
-            ours();
-        }
+        TakeTurns(iteration, ours, bare);
         state.SetIterationTime(seconds);
     }
-    const auto median = [](std::vector<double> AValues) {
-        if (AValues.empty())
-            return 0.0;
-        std::sort(AValues.begin(), AValues.end());
-        const size_t n = AValues.size();
-        return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
-    };
-    const auto ratio = [&](const std::vector<double>& AOurs, const std::vector<double>& ABare) {
-        const double b = median(ABare);
-        return b > 0 ? median(AOurs) / b : 0;
-    };
-    state.counters["new_ratio"] = ratio(oursNew, bareNew);
-    state.counters["update_ratio"] = ratio(oursUpdate, bareUpdate);
-    state.counters["prices_ratio"] = ratio(oursPrices, barePrices);
-    state.counters["bare_new_s"] = median(bareNew);
-    state.counters["bare_update_s"] = median(bareUpdate);
-    state.counters["bare_prices_s"] = median(barePrices);
+    state.counters["new_ratio"] = MedianRatio(oursNew, bareNew);
+    state.counters["update_ratio"] = MedianRatio(oursUpdate, bareUpdate);
+    state.counters["prices_ratio"] = MedianRatio(oursPrices, barePrices);
+    state.counters["bare_new_s"] = MedianSeconds(bareNew);
+    state.counters["bare_update_s"] = MedianSeconds(bareUpdate);
+    state.counters["bare_prices_s"] = MedianSeconds(barePrices);
     state.counters["peak_over_start_MB"] = peak;
     SetGlobalConnectionInfo(nullptr);
     TDataOperator::SetConnection(nullptr);

@@ -14,8 +14,10 @@
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -108,6 +110,43 @@ TSharedImporterBase::~TSharedImporterBase()
     RemoveTemporaryFolder();
 }
 
+namespace {
+
+// Held by a job for as long as its folder is in use.
+const QLatin1String kJobLockName("job.lock");
+
+// A job folder that no running process holds: what a crashed run left. A
+// folder still without its lock (just being made, or made by an older
+// version of the program) counts only once it is an hour old.
+bool jobFolderAbandoned(const QFileInfo& AFolder)
+{
+    const QString lockName = AFolder.filePath() + u'/' + kJobLockName;
+    if (!QFileInfo::exists(lockName))
+        return AFolder.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+    QLockFile lock(lockName);
+    // Stale only when its process is gone, however old the lock is.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    lock.unlock();
+    return true;
+}
+
+void removeAbandonedJobFolders(const QString& AShared)
+{
+    const QFileInfoList folders = QDir(AShared).entryInfoList(
+        {QStringLiteral("job-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || !jobFolderAbandoned(folder))
+            continue;
+        if (!QDir(folder.filePath()).removeRecursively())
+            LogStr(QStringLiteral("Cannot remove the folder \"%1\"").arg(folder.filePath()),
+                QStringLiteral("TSharedImporterBase.Create"));
+    }
+}
+
+}  // namespace
+
 void TSharedImporterBase::CreateTemporaryFolder()
 {
     const QString base = FConfigs->GetConfigListPath();
@@ -119,11 +158,17 @@ void TSharedImporterBase::CreateTemporaryFolder()
             made = QDir().mkpath(folder);
         }
         if (made) {
+            removeAbandonedJobFolders(folder);
             // Each job has a subfolder of its own: two jobs of the same
             // entity may be open at once, and the one freed first must not
-            // take the other's downloads with it.
+            // take the other's downloads with it. Its lock tells the jobs of
+            // later runs that it is in use.
             auto own = std::make_unique<QTemporaryDir>(folder + QStringLiteral("job-XXXXXX"));
             if (own->isValid()) {
+                auto lock = std::make_unique<QLockFile>(own->filePath(kJobLockName));
+                lock->setStaleLockTime(0);
+                if (lock->tryLock(0))
+                    FJobLock = std::move(lock);
                 FOwnTempDir = std::move(own);
                 FSharedTempDir = folder;
                 FTempDir = FOwnTempDir->path() + u'/';
@@ -140,6 +185,7 @@ void TSharedImporterBase::CreateTemporaryFolder()
 
 void TSharedImporterBase::RemoveTemporaryFolder()
 {
+    FJobLock.reset();
     FOwnTempDir.reset();
     // The shared folder goes only once no other job has a subfolder in it.
     if (!FSharedTempDir.isEmpty())
@@ -344,6 +390,73 @@ ISpreadsheetToCSVConverter* TSharedImporterBase::SpreadSheetToCsv()
             FSpreadSheetToCsv = std::make_unique<TSpreadsheetToCSV>();
     }
     return FSpreadSheetToCsv.get();
+}
+
+IXMLtoCSVConverter* TSharedImporterBase::PlaceXmlToCsvFrame(QWidget* AParent)
+{
+    if (AParent == nullptr || (FXmlToCsv && FXmlFrameParent == AParent))
+        return XmlToCsv();
+    const TXMLMappingFrameFactory& factory = XMLMappingFrameFactory();
+    IXMLtoCSVConverter* frame = factory ? factory(AParent) : nullptr;
+    if (frame == nullptr)
+        return XmlToCsv();
+    // The mapping made so far goes with the file into the frame.
+    if (FXmlToCsv) {
+        const QString config = FXmlToCsv->GetConfig();
+        if (!config.trimmed().isEmpty())
+            FXmlConfigStr = config;
+    }
+    QStringList fields;
+    for (const si::TImportFieldInfo& info : FModelImportData->Fields().Items())
+        fields.append(info.DbFieldName);
+    frame->AddFields(fields);
+    FXmlToCsv.reset(frame);
+    FXmlFrameParent = AParent;
+    // The page may take the frame along: then it is no longer ours to free.
+    frame->SetOnDestroyed([this, frame] {
+        if (FXmlToCsv.get() != frame)
+            return;
+        (void)FXmlToCsv.release();
+        FXmlFrameParent = nullptr;
+        FXmlOpenedFile.clear();
+    });
+    FXmlOpenedFile.clear();
+    FLastConvertedFile.clear();
+    return frame;
+}
+
+ISpreadsheetToCSVConverter* TSharedImporterBase::PlaceSpeadSheetToCsvFrame(QWidget* AParent)
+{
+    if (AParent == nullptr || (FSpreadSheetToCsv && FSpreadSheetFrameParent == AParent))
+        return SpreadSheetToCsv();
+    const TSpreadsheetFrameFactory& factory = SpreadsheetFrameFactory();
+    ISpreadsheetToCSVConverter* frame = factory ? factory(AParent) : nullptr;
+    if (frame == nullptr)
+        return SpreadSheetToCsv();
+    if (FSpreadSheetToCsv && !FSpreadSheetToCsv->TabSheetName().trimmed().isEmpty())
+        FSpreadSheetTabStr = FSpreadSheetToCsv->TabSheetName();
+    FSpreadSheetToCsv.reset(frame);
+    FSpreadSheetFrameParent = AParent;
+    frame->SetOnDestroyed([this, frame] {
+        if (FSpreadSheetToCsv.get() != frame)
+            return;
+        (void)FSpreadSheetToCsv.release();
+        FSpreadSheetFrameParent = nullptr;
+        FSpreadSheetOpenedFile.clear();
+    });
+    FSpreadSheetOpenedFile.clear();
+    FLastConvertedFile.clear();
+    return frame;
+}
+
+void TSharedImporterBase::ResetFramesParent()
+{
+    if (FXmlToCsv && FXmlFrameParent != nullptr)
+        FXmlToCsv->DetachFromParent();
+    FXmlFrameParent = nullptr;
+    if (FSpreadSheetToCsv && FSpreadSheetFrameParent != nullptr)
+        FSpreadSheetToCsv->DetachFromParent();
+    FSpreadSheetFrameParent = nullptr;
 }
 
 bool TSharedImporterBase::PrepareConverting()

@@ -8,8 +8,9 @@
 // converts XML and spreadsheets; then it runs the model over the reader.
 // Each preparation step reports failure by its result and LastMessage; no
 // preparation error reaches the caller. Each job works in a subfolder of its
-// own in "TemporaryFiles", deleted with the job; "TemporaryFiles" itself
-// goes with the last job that used it.
+// own in "TemporaryFiles", locked while the job lives and deleted with it;
+// "TemporaryFiles" itself goes with the last job that used it. A new job
+// removes the folders that a crashed run left (their lock's process gone).
 // Thread: main thread.
 
 #include "importexport/ImportExportConfigList.h"
@@ -25,7 +26,9 @@
 #include <functional>
 #include <memory>
 
+class QLockFile;
 class QTemporaryDir;
+class QWidget;
 
 namespace tb {
 
@@ -132,6 +135,16 @@ public:
     // The converters, made on first use.
     IXMLtoCSVConverter* XmlToCsv();
     ISpreadsheetToCSVConverter* SpreadSheetToCsv();
+    // The wizard's XML and spreadsheet pages: the converter becomes the
+    // frame that the registered frame factory makes in AParent (the mapping,
+    // the fields and the chosen sheet carried over; the file is opened in it
+    // at the next PrepareConverting). Without a frame factory the converter
+    // stays as it is. Returns the converter now used.
+    IXMLtoCSVConverter* PlaceXmlToCsvFrame(QWidget* AParent);
+    ISpreadsheetToCSVConverter* PlaceSpeadSheetToCsvFrame(QWidget* AParent);
+    // The frames leave the page they were placed on (before the wizard's
+    // window goes), and stay the job's converters.
+    void ResetFramesParent();
 
 private:
     void ForgetDownloadedFile();
@@ -164,6 +177,8 @@ private:
     int FCanPostSettings = 0;
     std::unique_ptr<IXMLtoCSVConverter> FXmlToCsv;
     std::unique_ptr<ISpreadsheetToCSVConverter> FSpreadSheetToCsv;
+    const QWidget* FXmlFrameParent = nullptr;  // the page the XML frame is on
+    const QWidget* FSpreadSheetFrameParent = nullptr;
     QString FXmlOpenedFile;
     QString FSpreadSheetOpenedFile;
     QString FXmlConfigStr;
@@ -172,6 +187,7 @@ private:
     bool FMakeDBSnapShots = false;
     QString FTempDir;
     std::unique_ptr<QTemporaryDir> FOwnTempDir;  // the job's own folder
+    std::unique_ptr<QLockFile> FJobLock;  // held while the folder is in use
     QString FSharedTempDir;  // the profile's "TemporaryFiles/" holding it
     std::unique_ptr<TImportSourceDownload> FDownload;
 };

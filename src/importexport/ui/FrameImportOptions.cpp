@@ -9,6 +9,7 @@
 #include "importexport/ui/FrameRegionalSettings.h"
 #include "importexport/ui/FrameSaveLoadConfig.h"
 
+#include "app/MessageDialogs.h"
 #include "app/SharedIcons.h"
 #include "foundation/SharedTexts.h"
 
@@ -253,7 +254,7 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         auto* group = new QGroupBox(
             SharedCV(QStringLiteral("cvCustomSqls"), QStringLiteral("Custom SQLs")), band);
         group->setObjectName(QStringLiteral("CustomSqls"));
-        group->setFixedWidth(400);
+        group->setMinimumWidth(400);
         auto* column = new QVBoxLayout(group);
         FSqls = new QTableWidget(0, 1, group);
         FSqls->setObjectName(QStringLiteral("TFrameAfterImportOperationsTbGrid"));
@@ -272,22 +273,33 @@ TFrameAfterImportOperations::TFrameAfterImportOperations(
         FEditSql = new QPushButton(SharedIcon(QStringLiteral("si_edit_16_png")),
             SharedCV(QStringLiteral("cvEdit"), QStringLiteral("Edit")), group);
         FEditSql->setObjectName(QStringLiteral("EditSql"));
-        for (QPushButton* button : {FAddSql, FEditSql}) {
-            button->setFixedWidth(150);
+        FCustomizeParameters =
+            new QPushButton(SharedIcon(QStringLiteral("si_customize_sql_16_png")),
+                SharedCV(QStringLiteral("cvCustomizeParameters"),
+                    QStringLiteral("Customize Parameters")),
+                group);
+        FCustomizeParameters->setObjectName(QStringLiteral("CustomizeParameters"));
+        // As wide as their captions: three of them share the group.
+        for (QPushButton* button : {FAddSql, FEditSql, FCustomizeParameters}) {
             button->setEnabled(AfterImportSqlEditor() != nullptr);
             sqlBar->addWidget(button);
         }
         column->addLayout(sqlBar);
         connect(FAddSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::AddNewSql);
         connect(FEditSql, &QPushButton::clicked, this, &TFrameAfterImportOperations::EditSql);
-        bandRow->addWidget(group);
+        connect(FCustomizeParameters, &QPushButton::clicked, this,
+            &TFrameAfterImportOperations::CustomizeSqlParameters);
+        bandRow->addWidget(group, 0, Qt::AlignRight);
     } else {
         bandRow->addStretch(1);
     }
-    band->setFixedHeight(250);
+    // Creating a configuration there is no log: the band takes its place.
+    if (!creation)
+        band->setFixedHeight(250);
     layout->addWidget(band, creation ? 1 : 0);
 
     FSaveConfig = new TFrameSaveConfig(this, AImporter);
+    FSaveConfig->setFixedHeight(90);
     layout->addWidget(FSaveConfig);
 }
 
@@ -343,6 +355,34 @@ void TFrameAfterImportOperations::EditSql()
     if (!FSqls || !editor || FSqls->currentRow() < 0)
         return;
     editor->EditCustomSql(this, FSqls->item(FSqls->currentRow(), 0)->text());
+}
+
+void TFrameAfterImportOperations::CustomizeSqlParameters()
+{
+    const std::shared_ptr<IAfterImportSqlEditor> editor = AfterImportSqlEditor();
+    if (!FSqls || !editor || FSqls->currentRow() < 0)
+        return;
+    TAfterImportCustomSqlManager& manager =
+        *FImporter->ModelImportData()->AfterImportCustomSqlManager();
+    QString values = manager.CustomSqlToParamValues();
+    QString error;
+    switch (editor->CustomizeParameters(
+        this, FSqls->item(FSqls->currentRow(), 0)->text(), values, error)) {
+    case TCustomizeParamsResult::Failed:
+        ShowMessageError(error);
+        break;
+    case TCustomizeParamsResult::NoParams:
+        ShowHintInformation(FSqls, QString(),
+            SharedCV(QStringLiteral("cvThisCustomSqlHasNoParametersToCustomize"),
+                QStringLiteral("This custom SQL has no parameters to customize")));
+        break;
+    case TCustomizeParamsResult::Confirmed:
+        manager.SetCustomSqlToParamValues(values);
+        break;
+    case TCustomizeParamsResult::Missing:
+    case TCustomizeParamsResult::Cancelled:
+        break;
+    }
 }
 
 void TFrameAfterImportOperations::PrepareFrame()

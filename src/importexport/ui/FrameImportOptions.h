@@ -11,7 +11,7 @@
 // TFrameAfterImportOperations: the run's log, the stored SQL queries of the
 // model's after-import kind with a check box each (the checked ones run
 // after the import, in list order) and, where the SQL tools registered
-// their editor, Add and Edit; the entity's own action rows and the
+// their editor, Add, Edit and Customize Parameters; the entity's own action rows and the
 // save-configuration frame.
 //
 // Entities derive both to add their own rows (the product import's frames).
@@ -114,7 +114,11 @@ public:
     void AddNewSql();
     // Edit: the current row's query.
     void EditSql();
+    // Customize Parameters: the current row's own parameters (not the id
+    // lists the import hands it), saved with the chosen queries.
+    void CustomizeSqlParameters();
     QPushButton* AddSqlButton() const { return FAddSql; }
+    QPushButton* CustomizeParametersButton() const { return FCustomizeParameters; }
     QPushButton* EditSqlButton() const { return FEditSql; }
 
 protected:
@@ -130,6 +134,7 @@ private:
     QTableWidget* FSqls = nullptr;
     QPushButton* FAddSql = nullptr;
     QPushButton* FEditSql = nullptr;
+    QPushButton* FCustomizeParameters = nullptr;
     QGroupBox* FActions = nullptr;
     QFormLayout* FActionRows = nullptr;
     TFrameSaveConfig* FSaveConfig = nullptr;

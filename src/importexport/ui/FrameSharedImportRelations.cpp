@@ -5,6 +5,7 @@
 #include "importexport/SharedModelImportDataBase.h"
 #include "importexport/SqlPlaceholders.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/ImportExpressionManager.h"
 #include "importexport/ui/ImportRecordSqlEditor.h"
 #include "importexport/ui/ImportSkipRulesPopup.h"
 #include "importexport/ui/ImportWizardQuestions.h"
@@ -21,7 +22,6 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -113,8 +113,17 @@ TFrameSharedImportRelations::TFrameSharedImportRelations(
     popupLayout->setContentsMargins(2, 2, 2, 2);
     FSkipRulesEditor = new TImportSkipRulesEditor(FSkipRulesPopup);
     popupLayout->addWidget(FSkipRulesEditor);
+    FExpressionManager = new TImportExpressionManager(this);
+    FExpressionManager->SetMacroValueNamePrefix(
+        TSharedModelImportDataBase::ExpressionMacroNamePrefix());
+    FExpressionManager->SetMacroValueNameSufix(
+        TSharedModelImportDataBase::ExpressionMacroNameSufix());
+    FExpressionManager->SetDbFieldValueMacro(
+        TSharedModelImportDataBase::ExpressionFieldMacroName());
+    FExpressionManager->SetIdParamName(TSharedModelImportDataBase::CustomSqlIdParamName());
+    // A skip rule compares source values: no database value to offer.
     FSkipRulesEditor->SetExpressionEditor([this](QWidget*, QString& AText) {
-        return EditText(relationsText("cvExpression", "Expression"), AText);
+        return EditExpressionText(relationsText("cvExpression", "Expression"), AText, false);
     });
     connect(FSkipRulesEditor, &TImportSkipRulesEditor::rulesChanged, this,
         [this] { UpdateSkipRulesText(); });
@@ -366,6 +375,8 @@ void TFrameSharedImportRelations::FillSourceFields()
         SetSourceField(row, current);
     }
     FFilling = false;
+    FExpressionManager->SetSourceFields(
+        FSourceReal, FSourceDisplay, FFrameCsvFilePreview->GetRecordValues(0));
 }
 
 void TFrameSharedImportRelations::RefreshSourcePreview()
@@ -615,15 +626,12 @@ bool TFrameSharedImportRelations::Check()
 
 // --- Expressions and per-record SQL -----------------------------------------------------
 
-bool TFrameSharedImportRelations::EditText(const QString& ATitle, QString& AText)
+bool TFrameSharedImportRelations::EditExpressionText(
+    const QString& ATitle, QString& AText, bool AAllowFieldValueMacro)
 {
     if (relationsTextEditorSlot())
         return relationsTextEditorSlot()(this, ATitle, AText);
-    bool ok = false;
-    const QString text = QInputDialog::getMultiLineText(this, ATitle, ATitle, AText, &ok);
-    if (ok)
-        AText = text;
-    return ok;
+    return FExpressionManager->ShowSimpleExpressionEditor(AText, AAllowFieldValueMacro);
 }
 
 void TFrameSharedImportRelations::EditExpression()
@@ -632,7 +640,7 @@ void TFrameSharedImportRelations::EditExpression()
     if (row < 0)
         return;
     QString text = ExpressionOf(row);
-    if (EditText(relationsText("cvExpression", "Expression"), text)) {
+    if (EditExpressionText(relationsText("cvExpression", "Expression"), text, true)) {
         FFilling = true;
         SetExpression(row, text);
         FFilling = false;

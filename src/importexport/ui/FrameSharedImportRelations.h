@@ -27,6 +27,7 @@ class QToolBar;
 namespace tb {
 
 class TFrameCsvFilePreview;
+class TImportExpressionManager;
 class TImportSkipRulesEditor;
 class TSharedImporterBase;
 class TSharedModelImportDataBase;
@@ -78,8 +79,12 @@ public:
     void ShowSkipRules();
     QListWidget* CustomSqls() const { return FCustomSqls; }
     QToolBar* LinksBar() const { return FLinksBar; }
-    // The text editor of expressions and per-record SQL (the expression
-    // editors register theirs; by default a plain text box). False: cancelled.
+    TImportExpressionManager* ExpressionManager() const { return FExpressionManager; }
+    // Show Expression Editor: the current row's expression, the database
+    // value's macro offered.
+    void EditExpression();
+    // A replacement for the editors of expressions and per-record SQL (the
+    // expression editor and the placeholder editor when none). False: cancelled.
     using TTextEditor =
         std::function<bool(QWidget* AParent, const QString& ATitle, QString& AText)>;
     static void SetExpressionEditor(TTextEditor AEditor);
@@ -95,12 +100,12 @@ private:
     void AutoLinkRow(int ARow);
     void UpdateSkipRulesText();
     void UpdateCustomSqlButtons();
-    void EditExpression();
     void AddCustomSql();
     void EditCustomSql();
     void DeleteCustomSqls();
     bool IsColumnAssigned(int AColumn) const;
-    bool EditText(const QString& ATitle, QString& AText);
+    // A field expression or a skip rule's value in the expression editor.
+    bool EditExpressionText(const QString& ATitle, QString& AText, bool AAllowFieldValueMacro);
     // A per-record SQL text: the placeholder editor unless another is registered.
     bool EditRecordSql(const QString& ATitle, QString& AText);
 
@@ -116,6 +121,7 @@ private:
     bool FSkipRulesLoaded = false;
     QListWidget* FCustomSqls = nullptr;
     QPushButton* FDeleteCustomSqlButton = nullptr;
+    TImportExpressionManager* FExpressionManager = nullptr;
     QStringList FAssignedColumns;
     QStringList FSourceReal;
     QStringList FSourceDisplay;

@@ -1,5 +1,6 @@
 #include "importexport/ui/ImportView.h"
 
+#include "importexport/ConverterToCSV.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
@@ -111,8 +112,29 @@ TFrameAfterImportOperations* TImportView::CreateAfterImportFrame(QWidget* AParen
 
 void TImportView::PlaceFormatFrame(TPage APage, TTbTabSheetBase* ASheet)
 {
-    Q_UNUSED(APage);
-    Q_UNUSED(ASheet);
+    // The sheet's layout first: a frame factory puts its frame into it.
+    QVBoxLayout* layout = ASheet->LayoutControl();
+    QWidget* frame = nullptr;
+    switch (APage) {
+    case pgXml:
+        if (IXMLtoCSVConverter* xml = FImporter->PlaceXmlToCsvFrame(ASheet))
+            frame = xml->FrameWidget();
+        break;
+    case pgSpreadSheet:
+        frame = dynamic_cast<QWidget*>(FImporter->PlaceSpeadSheetToCsvFrame(ASheet));
+        break;
+    default:
+        // The sheet options come with the sheet-reader factory of the
+        // online sheets; without it the page has nothing to place.
+        return;
+    }
+    if (frame != nullptr && layout->indexOf(frame) < 0) {
+        frame->setParent(ASheet);
+        layout->addWidget(frame, 1);
+    }
+    if (frame != nullptr)
+        frame->show();
+    PrepareSource();
 }
 
 void TImportView::CreatePages()
@@ -568,7 +590,11 @@ TImportDialog::TImportDialog(
         ContentPanel());
 }
 
-TImportDialog::~TImportDialog() = default;
+TImportDialog::~TImportDialog()
+{
+    // The converter frames are the job's: they leave with the pages.
+    FImporter->ResetFramesParent();
+}
 
 QString TImportDialog::GetSettingsName() const
 {

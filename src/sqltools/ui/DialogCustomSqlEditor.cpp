@@ -33,6 +33,46 @@ public:
     {
         return TfmDialogCustomSqlEditor::EditCustomSql(AParent, AName);
     }
+    TCustomizeParamsResult CustomizeParameters(
+        QWidget* AParent, const QString& AName, QString& AParamValues, QString& AError) override
+    {
+        Q_UNUSED(AParent);
+        TCustomSql* sql = CustomSqlManager().FindCustomSql(AName);
+        if (sql == nullptr)
+            return TCustomizeParamsResult::Missing;
+        bool prepared = false;
+        try {
+            prepared = sql->PrepareParams();
+        } catch (const std::exception& e) {
+            AError = ExceptionText(e);
+            return TCustomizeParamsResult::Failed;
+        }
+        if (!prepared) {
+            AError = sql->Log().ToString();
+            return TCustomizeParamsResult::Failed;
+        }
+        // The id lists come from the import at every run.
+        TParamValueList& values = sql->ParamValues();
+        if (const TCustomSqlRelationInfo* info = sql->CustomSqlRelationInfo())
+            for (const TPredefinedParam& param : info->PredefinedParams)
+                values.RemoveParam(param.Name);
+        if (values.isEmpty())
+            return TCustomizeParamsResult::NoParams;
+        TCustomSqlToParamValuesList saved;
+        if (!AParamValues.trimmed().isEmpty())
+            saved.LoadFromString(AParamValues);
+        TParamValueList* entry = saved.GetParamValues(sql->Name());
+        if (entry != nullptr)
+            values.SetValuesFromList(*entry);
+        if (!sql->ShowParamsDialogIfNeed())
+            return TCustomizeParamsResult::Cancelled;
+        if (entry != nullptr)
+            entry->Assign(values);
+        else
+            saved.append({sql->Name(), values});
+        AParamValues = saved.SaveToString();
+        return TCustomizeParamsResult::Confirmed;
+    }
 };
 
 }  // namespace

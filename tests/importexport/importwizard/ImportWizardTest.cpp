@@ -12,6 +12,7 @@
 #include "importexport/AfterImportCustomSqlManager.h"
 #include "importexport/AfterImportSqlEditor.h"
 #include "importexport/AfterImportSqlService.h"
+#include "importexport/ExpressionEvaluator.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
@@ -19,12 +20,14 @@
 #include "importexport/products/ImportProductView.h"
 #include "importexport/products/engine/ModelImportDataProduct.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportOptions.h"
 #include "importexport/ui/FrameImportPreview.h"
 #include "importexport/ui/FrameImportSelectSource.h"
 #include "importexport/ui/FrameSaveLoadConfig.h"
 #include "importexport/ui/FrameSharedImportRelations.h"
 #include "importexport/ui/ImportDialogService.h"
+#include "importexport/ui/ImportExpressionManager.h"
 #include "importexport/ui/ImportFrameFactory.h"
 #include "importexport/ui/ImportRecordSqlEditor.h"
 #include "importexport/ui/ImportSkipRulesPopup.h"
@@ -32,7 +35,9 @@
 #include "importexport/ui/ImportWizardQuestions.h"
 #include "sources/GSheetsTestSupport.h"
 #include "sources/SourcesCore.h"
+#include "sources/ui/ExpressionEditor.h"
 #include "sources/ui/FrameSelectFileSource.h"
+#include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomSql.h"
@@ -47,6 +52,8 @@
 #include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "platform/libzip/ZipArchive.h"
+#include "platform/sqledit/TbSqlEdit.h"
+#include "platform/xlsxwriter/XlsxWriter.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
 #include "support/SourcePeers.h"
@@ -57,6 +64,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -256,6 +264,79 @@ TEST_P(ImportWizardTest, NextFromTheSourceGoesByTheKindOfFile)
         Next();
         EXPECT_EQ(Page(), c.page) << c.file;
     }
+}
+
+// An XML source is mapped on its own page: the mapping frame takes the
+// headless converter's place there, the file opens in it, Next converts
+// through it, and the frame outlives the window as the job's converter
+// with its mapping.
+TEST_P(ImportWizardTest, TheXmlPageHoldsTheMappingFrameThatConvertsTheFile)
+{
+    RegisterXMLMappingFrame();
+    const TScopeExit noFrame([] { SetXMLMappingFrameFactory({}); });
+    Open();
+    UseSource(Write(QStringLiteral("feed.xml"),
+        "<rows><row><model>XML-1</model><price>3</price></row>"
+        "<row><model>XML-2</model><price>4</price></row></rows>"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgXml);
+    auto* frame = view_->Page(TImportView::pgXml)->findChild<TFrameXMLtoCSV*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_EQ(job_->XmlToCsv(), static_cast<IXMLtoCSVConverter*>(frame));
+    EXPECT_EQ(VisibleTiles().join(u','),
+        QStringLiteral("1 Source Selection,2 XML Options,3 Field Links,4 Options"));
+
+    // Entering the page again keeps the frame.
+    view_->PrevClick();
+    Next();
+    EXPECT_EQ(view_->Page(TImportView::pgXml)->findChildren<TFrameXMLtoCSV*>().size(), 1);
+
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(
+        Links().Preview()->GetRecordValues(0).join(u'|').contains(QStringLiteral("XML-1")), true)
+        << Links().Preview()->GetRecordValues(0).join(u'|').toStdString();
+
+    const QString mapping = frame->GetConfig();
+    dialog_.reset();
+    ASSERT_NE(job_->XmlToCsv(), nullptr);
+    EXPECT_EQ(job_->XmlToCsv()->FrameWidget(), frame);
+    EXPECT_EQ(frame->parentWidget(), nullptr);
+    EXPECT_EQ(job_->XmlToCsv()->GetConfig(), mapping);
+}
+
+// A workbook is read on the spreadsheet page: the sheet list of the file in
+// the page's frame, and the sheet chosen there is the one the job keeps.
+TEST_P(ImportWizardTest, TheSpreadsheetPageListsTheWorkbooksSheets)
+{
+    RegisterFrameExcelToCSV();
+    const TScopeExit noFrame([] { SetSpreadsheetFrameFactory({}); });
+    Open();
+    const QString book = dir_.path() + QStringLiteral("/book.xlsx");
+    {
+        TXlsxWriter writer(book, QStringLiteral("Stock"));
+        writer.writeString(0, 0, QStringLiteral("model"));
+        writer.addSheet(QStringLiteral("Prices"));
+        writer.writeString(0, 0, QStringLiteral("model"));
+        writer.commit();
+    }
+    UseSource(book);
+    EXPECT_EQ(VisibleTiles().join(u','),
+        QStringLiteral("1 Source Selection,2 SpreadSheet Options,3 Field Links,4 Options"));
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgSpreadSheet) << Hints().join(u'\n').toStdString();
+    auto* frame = view_->Page(TImportView::pgSpreadSheet)->findChild<TFrameExcelToCSV*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(job_->SpreadSheetToCsv(), static_cast<ISpreadsheetToCSVConverter*>(frame));
+    QStringList sheets;
+    for (int i = 0; i < frame->cbTabSheet()->count(); ++i)
+        sheets.append(frame->cbTabSheet()->itemText(i));
+    EXPECT_EQ(sheets, (QStringList{QStringLiteral("Stock"), QStringLiteral("Prices")}));
+    frame->cbTabSheet()->setCurrentIndex(1);
+    dialog_.reset();
+    EXPECT_EQ(frame->parentWidget(), nullptr);
+    EXPECT_EQ(job_->SpreadSheetToCsv()->TabSheetName(), QStringLiteral("Prices"));
 }
 
 TEST_P(ImportWizardTest, ZipShowsTheDelimiterTileAndThenReadsTheExtractedFile)
@@ -720,6 +801,94 @@ TEST_P(ImportWizardTest, TheSkipRulesRoundTripAndTheBoxCountsTheTablesRows)
     EXPECT_EQ(editor.Value(1, right), QStringLiteral("'y'"));
 }
 
+// What the expression editor offers: the file's columns by their real
+// captions with their display captions and the first row as sample values;
+// the field's current value only for a field expression, not for a skip
+// rule's value. The text confirmed in the editor comes back to the row.
+TEST_P(ImportWizardTest, TheExpressionEditorOffersTheSourceColumnsAndWritesTheTextBack)
+{
+    RegisterExpressionEditor();
+    const TScopeExit noEditor([] { SetExpressionEditorFactory(nullptr); });
+    Open();
+    UseSource(Write(QStringLiteral("expr.csv"), "model;price;;note\r\nE-1;5;x;O'Brien\r\n"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    struct TSeen {
+        QStringList names, descriptions, values, entries;
+        QString fieldMacro, prefix, suffix, insertCaption;
+    };
+    QList<TSeen> seen;
+    QString typed;
+    bool cancel = false;
+    std::function<void()> onModal;
+    onModal = [&] {
+        auto* editor = qobject_cast<TfmExpressionEditor*>(QApplication::activeModalWidget());
+        if (editor == nullptr) {
+            QTimer::singleShot(10, onModal);
+            return;
+        }
+        IExpressionEvaluator& engine = editor->ExpressionEngine();
+        editor->SetExpressionText(QString());
+        seen.append({engine.MacroIndexNamesList(), engine.MacroDescriptionsList(),
+            engine.MacroValuesList(), editor->CompletionEntries(), engine.FieldValueMacroName(),
+            engine.MacroValueNamePrefix(), engine.MacroValueNameSufix(),
+            editor->acInsertMacro()->text()});
+        editor->SetExpressionText(typed);
+        if (cancel)
+            editor->reject();
+        else
+            QTest::keyClick(editor->editExpr(), Qt::Key_Return, Qt::ControlModifier);
+    };
+
+    const int price = Links().RowOfField(QStringLiteral("price"));
+    Links().FieldsGrid()->setCurrentCell(price, 0);
+    typed = QStringLiteral("[DB_FIELD_VALUE] * [SOURCE_FIELD(price)]");
+    QTimer::singleShot(10, onModal);
+    Links().EditExpression();
+    EXPECT_EQ(Links().ExpressionOf(price), typed);
+    Links().ApplyLinksToModel();
+    EXPECT_EQ(job_->ModelImportData()->Fields().Find(QStringLiteral("price"))->Expression, typed);
+
+    // Cancelled: the row keeps its text.
+    cancel = true;
+    typed = QStringLiteral("1");
+    QTimer::singleShot(10, onModal);
+    Links().EditExpression();
+    EXPECT_EQ(
+        Links().ExpressionOf(price), QStringLiteral("[DB_FIELD_VALUE] * [SOURCE_FIELD(price)]"));
+
+    cancel = false;
+    Links().ShowSkipRules();
+    TImportSkipRulesEditor& rules = *Links().SkipRulesEditor();
+    rules.AddRule();
+    const int rule = rules.RuleCount() - 1;
+    typed = QStringLiteral("UPPER([SOURCE_FIELD(note)])");
+    QTimer::singleShot(10, onModal);
+    rules.EditExpression(rule, TImportSkipRulesEditor::sRight);
+    EXPECT_EQ(rules.Value(rule, TImportSkipRulesEditor::sRight), typed);
+
+    ASSERT_EQ(seen.size(), 3);
+    const QStringList names = Links().Preview()->ColumnRealCaptions();
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names.at(0), QStringLiteral("model"));
+    for (const TSeen& one : seen) {
+        EXPECT_EQ(one.names, names);
+        EXPECT_EQ(one.descriptions, Links().Preview()->ColumnDisplayCaptions());
+        EXPECT_EQ(one.values.mid(0, 4),
+            (QStringList{QStringLiteral("E-1"), QStringLiteral("5"), QStringLiteral("x"),
+                QStringLiteral("O'Brien")}));
+        EXPECT_EQ(one.prefix, QStringLiteral("[SOURCE_FIELD("));
+        EXPECT_EQ(one.suffix, QStringLiteral(")]"));
+        EXPECT_EQ(one.insertCaption, QStringLiteral("Insert value from import source"));
+    }
+    EXPECT_EQ(seen[0].fieldMacro, QStringLiteral("[DB_FIELD_VALUE]"));
+    EXPECT_EQ(seen[0].entries,
+        (QStringList{QStringLiteral("[DB_FIELD_VALUE]"), QStringLiteral("[SOURCE_FIELD()]")}));
+    EXPECT_EQ(seen[2].fieldMacro, QString());
+    EXPECT_EQ(seen[2].entries, QStringList{QStringLiteral("[SOURCE_FIELD()]")});
+}
+
 TEST(ImportRecordSqlEditor, InsertsPlaceholdersOnlyOutsideQuotes)
 {
     TImportRecordSqlEditor editor(nullptr, QStringLiteral("Add Custom SQL"),
@@ -938,6 +1107,97 @@ TEST_P(ImportWizardTest, AGoogleSheetIsTheFourthSourceAndTheJobReadsIt)
                       "(model = 'GS-2' AND price = 6)"))
                   .toInt(),
         2);
+}
+
+// Customize Parameters asks only for a query's own parameters (the id lists
+// come from the import), starts from what was saved for it, keeps the other
+// queries' values and says so when a query has nothing of its own.
+TEST_P(ImportWizardTest, CustomizeParametersAsksForTheQuerysOwnValuesAndKeepsThem)
+{
+    QTemporaryDir sqlHome;
+    ASSERT_TRUE(sqlHome.isValid());
+    const QString folder = sqlHome.path() + QStringLiteral("/Custom_SQL");
+    QDir().mkpath(folder);
+    SetCustomSqlManager(std::make_unique<TCustomSqlManagerOpenCart>(folder));
+    RegisterAfterImportSqlService();
+    RegisterAfterImportSqlEditor();
+    const TScopeExit restore([] {
+        SetCustomSqlParamsAsk({});
+        SetAfterImportSqlEditor(nullptr);
+        SetAfterImportSqlService(nullptr);
+        SetCustomSqlManager(nullptr);
+    });
+    const auto store = [](const QString& AName, const QString& AText) {
+        TCustomSql* sql = CustomSqlManager().AddCustomSql(AName);
+        sql->SetSql(AText);
+        sql->Save();
+        sql->SetCustomSqlRelation(csrAfterImportProducts);
+    };
+    store(QStringLiteral("a_ids_only"),
+        QStringLiteral("UPDATE oc_product SET status = 1 WHERE product_id IN (:`prod.ImpProd`) "
+                       "OR product_id IN (:`prod.ImpSkipProd`)"));
+    store(QStringLiteral("b_own"),
+        QStringLiteral("UPDATE oc_product SET sku = :`NewSku`, upc = :`NewUpc` "
+                       "WHERE product_id IN (:`prod.ImpAddProd`)"));
+    Open();
+    TAfterImportCustomSqlManager& manager = *job_->ModelImportData()->AfterImportCustomSqlManager();
+    TParamValueList other;
+    other.Add(QStringLiteral("Kept"), QStringLiteral("1"));
+    TCustomSqlToParamValuesList saved;
+    saved.append({QStringLiteral("elsewhere"), other});
+    manager.SetCustomSqlToParamValues(saved.SaveToString());
+    TFrameAfterImportOperations& results = *view_->AfterImportFrame();
+    results.Load();
+    QTableWidget* list = results.CustomSqlList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_TRUE(results.CustomizeParametersButton()->isEnabled());
+
+    QStringList asked;
+    bool confirm = true;
+    QStringList answers;
+    SetCustomSqlParamsAsk([&](TCustomSql& ASql) {
+        QStringList shown;
+        for (const TNameAndValue& value : ASql.ParamValues())
+            shown.append(value.Name + u'=' + value.Value.toString());
+        asked.append(shown.join(u','));
+        for (int i = 0; i < ASql.ParamValues().size() && i < answers.size(); ++i)
+            ASql.ParamValues()[i].Value = answers.at(i);
+        return confirm;
+    });
+    const auto savedFor = [&manager](const QString& AName) {
+        TCustomSqlToParamValuesList all;
+        all.LoadFromString(manager.CustomSqlToParamValues());
+        const TParamValueList* values = all.GetParamValues(AName);
+        if (values == nullptr)
+            return QStringLiteral("none");
+        QStringList texts;
+        for (const TNameAndValue& value : *values)
+            texts.append(value.Name + u'=' + value.Value.toString());
+        return texts.join(u',');
+    };
+
+    list->setCurrentCell(0, 0);
+    results.CustomizeSqlParameters();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(
+        Hints().contains(QStringLiteral(" | This custom SQL has no parameters to customize")))
+        << Hints().join(u'\n').toStdString();
+
+    list->setCurrentCell(1, 0);
+    answers = {QStringLiteral("S-1"), QStringLiteral("U-1")};
+    results.CustomizeSqlParameters();
+    answers = {QStringLiteral("S-2")};
+    results.CustomizeSqlParameters();
+    confirm = false;
+    answers = {QStringLiteral("cancelled")};
+    results.CustomizeSqlParameters();
+    EXPECT_EQ(asked,
+        (QStringList{QStringLiteral("NewSku=,NewUpc="), QStringLiteral("NewSku=S-1,NewUpc=U-1"),
+            QStringLiteral("NewSku=S-2,NewUpc=U-1")}));
+    EXPECT_EQ(savedFor(QStringLiteral("b_own")), QStringLiteral("NewSku=S-2,NewUpc=U-1"));
+    EXPECT_EQ(savedFor(QStringLiteral("elsewhere")), QStringLiteral("Kept=1"));
+    EXPECT_EQ(savedFor(QStringLiteral("a_ids_only")), QStringLiteral("none"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ImportWizardTest,

@@ -24,7 +24,11 @@
 #include "support/QStringPrinter.h"
 #include "support/SecretScan.h"
 
+#include <QtCore/QLockFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+
+#include <utime.h>
 
 namespace tb::sharedimporttest {
 
@@ -260,6 +264,65 @@ TEST_P(SharedImporterTest, TwoOpenJobsKeepTheirTemporaryFilesApart)
     // The last job out takes the shared folder with it.
     second.reset();
     EXPECT_FALSE(QFileInfo::exists(shared)) << shared.toStdString();
+}
+
+// Folders that a crashed run left in "TemporaryFiles" (their lock names a
+// process that has ended, or they have no lock and are old) go when the
+// next job starts; a folder another running job holds, a young one without
+// a lock and anything not a job's stay.
+TEST_P(SharedImporterTest, ANewJobRemovesTheFoldersACrashedRunLeft)
+{
+    std::unique_ptr<TSharedImporterBase> live = NewJob();
+    const QString shared = QFileInfo(QDir::cleanPath(live->TemporaryFilesPath())).path() + u'/';
+    const QString liveFolder = live->TemporaryFilesPath();
+    EXPECT_TRUE(QFileInfo::exists(liveFolder + QStringLiteral("job.lock")));
+
+    const auto folder = [&shared](const char* AName) {
+        const QString path = shared + QLatin1String(AName);
+        EXPECT_TRUE(QDir().mkpath(path));
+        WriteAll(path + QStringLiteral("/downloaded_import_file"), "model;price\r\n");
+        return path;
+    };
+    // The lock of a process that has ended: as this process writes one, with
+    // the ended process's id in place of ours.
+    const QString crashed = folder("job-crashed");
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        ASSERT_TRUE(ended.waitForFinished());
+        QLockFile mine(crashed + QStringLiteral("/job.lock"));
+        ASSERT_TRUE(mine.tryLock(0));
+        QByteArray content = ReadAll(crashed + QStringLiteral("/job.lock"));
+        mine.unlock();
+        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        WriteAll(crashed + QStringLiteral("/job.lock"), content);
+    }
+    const QString running = folder("job-running");
+    QLockFile held(running + QStringLiteral("/job.lock"));
+    held.setStaleLockTime(0);
+    ASSERT_TRUE(held.tryLock(0));
+    const QString young = folder("job-young");
+    const QString old = folder("job-old");
+    utimbuf hourAgo{};
+    hourAgo.actime = hourAgo.modtime =
+        QDateTime::currentDateTime().addSecs(-7200).toSecsSinceEpoch();
+    ASSERT_EQ(utime(QFile::encodeName(old).constData(), &hourAgo), 0);
+    const QString other = folder("kept-by-hand");
+
+    std::unique_ptr<TSharedImporterBase> next = NewJob();
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    for (const QString& stays : {running, young, other, liveFolder, next->TemporaryFilesPath()})
+        EXPECT_TRUE(QFileInfo::exists(stays)) << stays.toStdString();
+
+    next.reset();
+    live.reset();
+    held.unlock();
+    for (const QString& path : {running, young, other})
+        QDir(path).removeRecursively();
+    QDir().rmdir(shared);
 }
 
 TEST_P(SharedImporterTest, BadSourcesEndBeforeTheModelAndTheProblemsAreListed)
