@@ -28,6 +28,7 @@
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "importexport/ui/ExportDialogService.h"
+#include "importexport/ui/SharedMassChangerDialog.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
@@ -145,6 +146,7 @@ int main(int argc, char* argv[])
         // The per-entity export dialog behind the controllers' Export Data
         // button (the category tree window's).
         tb::RegisterExportDialog();
+        tb::RegisterMassChangerDialog();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

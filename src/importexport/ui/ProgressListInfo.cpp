@@ -1,8 +1,10 @@
 #include "importexport/ui/ProgressListInfo.h"
 
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "ui/ControllerServices.h"
@@ -488,6 +490,11 @@ public:
 // them was refused: the list shown, the Close button in Cancel's place.
 QWidget* ProgressListTourStep(TfmMain& AMain)
 {
+    // Over the older manufacturers window, where such an edit is made.
+    if (const TMainCommand open =
+            UiServicesOf(&AMain).Commands().MainCommand(QStringLiteral("acManufacturerOld")))
+        open();
+    QApplication::processEvents();
     auto* dialog = TfmProgressListInfo::CreateProgress(QString());
     dialog->setWindowModality(Qt::NonModal);
     dialog->StartFirstProcess(8, 0,
