@@ -28,12 +28,13 @@
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "importexport/ui/ExportDialogService.h"
-#include "importexport/ui/SharedMassChangerDialog.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ProgressListInfo.h"
+#include "importexport/ui/SharedMassChangerDialog.h"
+#include "importexport/ui/SharedMassChangerLine.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AutoBackupAddon.h"
@@ -65,8 +66,10 @@
 #include "ui/SettingControlList.h"
 #include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
+#include "ui/html/BaseHtmlEditor.h"
 #include "ui/html/HtmlEditorWindows.h"
 #include "ui/html/TbCefApplication.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 int main(int argc, char* argv[])
 {
@@ -147,6 +150,9 @@ int main(int argc, char* argv[])
         // button (the category tree window's).
         tb::RegisterExportDialog();
         tb::RegisterMassChangerDialog();
+        tb::SetMassChangerHtmlEditor([](QString& AText, QWidget* AOwner) {
+            return tb::TfmBaseHtmlEditor::RunForString(AText, false, nullptr, AOwner);
+        });
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

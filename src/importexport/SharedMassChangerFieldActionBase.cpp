@@ -85,8 +85,7 @@ QVariant TMassChangerActionArithmetic::CalculateNewValue(
     const QVariant operand = BoxValue(0);
     const double value = operand.toString().trimmed().toDouble(&ok);
     if (!ok)
-        throw EMassChangerError(
-            QStringLiteral("\"%1\" is not a number").arg(operand.toString()));
+        throw EMassChangerError(QStringLiteral("\"%1\" is not a number").arg(operand.toString()));
     double result = old;
     switch (FOperation) {
     case aoAdd:
@@ -141,9 +140,9 @@ QVariant TMassChangerActionUseExpression::CalculateNewValue(
     // event as quoted literals; only the user's own text is SQL.
     if (AExpressionEngine->Execute(BoxValue(0).toString()) != eerExecuted) {
         const QString message = AExpressionEngine->LastErrorMessage();
-        throw EMassChangerError(message.isEmpty()
-                ? SharedCV(QStringLiteral("cvErrorInExpression"), QStringLiteral("Error in expression"))
-                : message);
+        throw EMassChangerError(message.isEmpty() ? SharedCV(QStringLiteral("cvErrorInExpression"),
+                                    QStringLiteral("Error in expression"))
+                                                  : message);
     }
     return AExpressionEngine->ResultValue();
 }

@@ -120,7 +120,8 @@ template <class T> TSharedMassChangerFieldActionBaseClass MassChangerActionClass
 // The field becomes the editor's value (one editor of the given kind).
 class TMassChangerActionSetValue : public TSharedMassChangerFieldActionBase {
 public:
-    explicit TMassChangerActionSetValue(QObject* AOwner, TValueBoxKind AKind = TValueBoxKind::vbText)
+    explicit TMassChangerActionSetValue(
+        QObject* AOwner, TValueBoxKind AKind = TValueBoxKind::vbText)
         : TSharedMassChangerFieldActionBase(AOwner), FKind(AKind)
     {
     }
@@ -144,7 +145,8 @@ public:
         : TSharedMassChangerFieldActionBase(AOwner), FOperation(AOperation), FInteger(AInteger)
     {
     }
-    QVariant CalculateNewValue(TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator*) override;
+    QVariant CalculateNewValue(
+        TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator*) override;
 
 protected:
     QString GetTitle() const override;
@@ -161,7 +163,8 @@ private:
 class TMassChangerActionReplaceText : public TSharedMassChangerFieldActionBase {
 public:
     using TSharedMassChangerFieldActionBase::TSharedMassChangerFieldActionBase;
-    QVariant CalculateNewValue(TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator*) override;
+    QVariant CalculateNewValue(
+        TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator*) override;
 
 protected:
     QString GetTitle() const override;

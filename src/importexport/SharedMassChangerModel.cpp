@@ -1,5 +1,6 @@
 #include "importexport/SharedMassChangerModel.h"
 
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
@@ -85,7 +86,7 @@ void TSharedMassChangerModel::AfterConstruction()
     try {
         FExpressionEngine = CreateExpressionEvaluator();
     } catch (const EExpressionEvaluatorUnavailable& e) {
-        LogStr(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.Create"));
+        WriteLog(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.Create"));
     }
     if (!FExpressionEngine)
         return;
@@ -152,7 +153,7 @@ bool TSharedMassChangerModel::AddProgressItem(const QString& AText, TProgressIma
         if (!AText.trimmed().isEmpty())
             FProgress->AddItem(AText, AKind);
     } catch (const std::exception& e) {
-        LogStr(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.AddProgressItem"));
+        WriteLog(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.AddProgressItem"));
     }
     return !FCancelled;
 }
@@ -163,7 +164,7 @@ bool TSharedMassChangerModel::Cancelled()
         try {
             FCancelled = FProgress->CancelPressed();
         } catch (const std::exception& e) {
-            LogStr(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.AddProgressItem"));
+            WriteLog(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.AddProgressItem"));
         }
     }
     return FCancelled;
@@ -175,8 +176,7 @@ void TSharedMassChangerModel::PostChanges(const TActions& AActionsList, bool AIs
     FCancelled = false;
     FPortionCount = 0;
     FFailedPortionCount = 0;
-    const QString caption =
-        massChangerText("cvUpdatingData", "Updating data. Please wait...");
+    const QString caption = massChangerText("cvUpdatingData", "Updating data. Please wait...");
     if (FProgressOpener)
         FProgress = FProgressOpener(this, caption);
     AddProgressItem(caption, TProgressImageType::piInfo);
@@ -211,7 +211,7 @@ void TSharedMassChangerModel::FinishProgress()
     try {
         FProgress->FinishAndWait(finished);
     } catch (const std::exception& e) {
-        LogStr(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.PostChanges"));
+        WriteLog(ExceptionText(e), QStringLiteral("TSharedMassChangerModel.PostChanges"));
     }
     FProgress.reset();
 }
@@ -368,8 +368,9 @@ void TSharedMassChangerModel::ReportFailedPortion(const std::exception& AError,
     for (qsizetype i = 0; i < FRecordIds.size(); ++i)
         (AWritten.at(i) ? changed : unchanged).append(FRecordIds.at(i));
     if (!changed.isEmpty())
-        AddProgressItem(massChangerText("cvMassChangerAppliedForIDs", "Changes were applied for IDs")
-                + u' ' + massChangerIdsText(changed),
+        AddProgressItem(
+            massChangerText("cvMassChangerAppliedForIDs", "Changes were applied for IDs") + u' '
+                + massChangerIdsText(changed),
             TProgressImageType::piModifed);
     AddProgressItem(massChangerText("cvMassChangerNotAppliedForIDsAbove",
                         "Changes were not applied for IDs above")

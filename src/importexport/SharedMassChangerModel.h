@@ -18,8 +18,8 @@
 #include "foundation/IdList.h"
 #include "importexport/ProgressImageType.h"
 #include "importexport/SharedMassChangerField.h"
-#include "model/ChangesManager.h"
 #include "model/ChangeScriptRunner.h"
+#include "model/ChangesManager.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>

@@ -84,8 +84,8 @@ private:
     void AddSaveLogButton()
     {
         QPushButton* close = FDialog->CloseBtn();
-        auto* save = new QPushButton(GetStringConstant(QStringLiteral("cvSaveLog"),
-                                         QStringLiteral("Save Log...")),
+        auto* save = new QPushButton(
+            GetStringConstant(QStringLiteral("cvSaveLog"), QStringLiteral("Save Log...")),
             close->parentWidget());
         save->setObjectName(QStringLiteral("SaveLogBtn"));
         const QRect at = close->geometry();
@@ -96,8 +96,9 @@ private:
         QObject::connect(save, &QPushButton::clicked, save, [dialog, caption] {
             if (!dialog)
                 return;
-            const QString file = ImportWizardPickSaveFile(dialog, QStringLiteral("mass-change-log.html"),
-                QStringLiteral("HTML files (*.html *.htm)"));
+            const QString file =
+                ImportWizardPickSaveFile(dialog, QStringLiteral("mass-change-log.html"),
+                    QStringLiteral("HTML files (*.html *.htm)"));
             if (!file.isEmpty())
                 dialog->SaveHtmlLogToFile(file, caption, QString());
         });
@@ -135,9 +136,9 @@ TfmSharedMassChangerDialog::TfmSharedMassChangerDialog(QWidget* AOwner,
     const TMassChangerFrameClass& AFrameClass, const TMassChangerModelClass& AModelClass,
     const TIntList& AIds)
     : TConnectionInfoDialog(AOwner, QStringLiteral("Mass Changer")),
-      FPreviewBtn(new QPushButton(GetStringConstant(QStringLiteral("cvPreview"),
-                                      QStringLiteral("Preview")),
-          pnlDialogBottom()))
+      FPreviewBtn(
+          new QPushButton(GetStringConstant(QStringLiteral("cvPreview"), QStringLiteral("Preview")),
+              pnlDialogBottom()))
 {
     setObjectName(QStringLiteral("fmSharedMassChangerDialog"));
     setSizeGripEnabled(true);
@@ -186,7 +187,8 @@ void TfmSharedMassChangerDialog::showEvent(QShowEvent* AEvent)
 void TfmSharedMassChangerDialog::btnPreviewClick()
 {
     if (FFrame->IsPreviewShown()) {
-        FPreviewBtn->setText(GetStringConstant(QStringLiteral("cvPreview"), QStringLiteral("Preview")));
+        FPreviewBtn->setText(
+            GetStringConstant(QStringLiteral("cvPreview"), QStringLiteral("Preview")));
         FFrame->HidePreview();
     } else if (FFrame->IsFieldsFilledOk()) {
         FPreviewBtn->setText(GetStringConstant(QStringLiteral("cvBack"), QStringLiteral("Back")));

@@ -12,6 +12,7 @@
 #include "app/MessageDialogs.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "model/StoreConnection.h"
@@ -78,9 +79,8 @@ TMassChangerFrameClass MassChangerFrameClass(const QString& AClassName)
 
 TSharedMassChangerTopPanel::TSharedMassChangerTopPanel(QWidget* AParent)
     : QFrame(AParent), FUpdateKindRadioGroup(new QButtonGroup(this)),
-      FSelected(new QRadioButton(massChangerFrameText(
-                                     "cvUpdateSelectedItemsOnly", "Update Selected Items Only"),
-          this)),
+      FSelected(new QRadioButton(
+          massChangerFrameText("cvUpdateSelectedItemsOnly", "Update Selected Items Only"), this)),
       FAll(new QRadioButton(
           massChangerFrameText("cvUpdateAllItemsInStore", "Update All Items in Store"), this)),
       FAddLineBtn(new QPushButton(SharedIcon(QStringLiteral("si_add_16_png")),
@@ -365,8 +365,8 @@ void TSharedMassChangerFrame::UpdateLineButtons()
 void TSharedMassChangerFrame::ReinitPreviewBtn()
 {
     try {
-        const bool ready = std::any_of(FAllLinesList.cbegin(), FAllLinesList.cend(),
-            [](const TSharedMassChangerLine* ALine) {
+        const bool ready = std::any_of(
+            FAllLinesList.cbegin(), FAllLinesList.cend(), [](const TSharedMassChangerLine* ALine) {
                 return !ALine->CurrSelectedFieldTitle.trimmed().isEmpty()
                     && !ALine->CurrSelectedActionTitle.trimmed().isEmpty();
             });
@@ -390,7 +390,8 @@ bool TSharedMassChangerFrame::IsFieldsFilledOk()
         const QString text = box->Text();
         QString problem;
         if (text.trimmed().isEmpty()) {
-            problem = massChangerFrameText("cvExpressionMayNotBeEmpty", "Expression may not be empty");
+            problem =
+                massChangerFrameText("cvExpressionMayNotBeEmpty", "Expression may not be empty");
         } else {
             IExpressionEvaluator* engine = FModel->ExpressionEngine();
             if (!engine || engine->Execute(text) != eerExecuted)
@@ -532,8 +533,8 @@ bool TSharedMassChangerFrame::LoadConfig(const QString& AName, bool /*AFromFile*
 {
     bool loaded = false;
     try {
-        const bool found = AName.trimmed().isEmpty() ? FConfigs->LoadDefaultConfig()
-                                                     : FConfigs->LoadConfig(AName);
+        const bool found =
+            AName.trimmed().isEmpty() ? FConfigs->LoadDefaultConfig() : FConfigs->LoadConfig(AName);
         if (found) {
             const TStringList& list = FConfigs->CurrentConfig();
             FTopPanel->SetIsUpdateAll(ConfigValue(list, QStringLiteral("is_update_all")) == u'1');
@@ -563,8 +564,7 @@ void TSharedMassChangerFrame::LoadLinesFromConfig(const QString& AValue)
         if (!decoded || AValue.contains(QChar(u'\0')))
             throw EInvalidArgument(QStringLiteral("lines_config is not Base64"));
         const QString text = QString::fromUtf8(*decoded);
-        const QStringList items =
-            text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+        const QStringList items = text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
         qsizetype p = 0;
         while (p < items.size()) {
             TSharedMassChangerField* field =
@@ -581,7 +581,8 @@ void TSharedMassChangerFrame::LoadLinesFromConfig(const QString& AValue)
             TSharedMassChangerFieldActionBase* action = field->GetActionByTitle(items.value(p + 1));
             if (!action || !line->ActionComboBox())
                 break;
-            line->ActionComboBox()->setCurrentIndex(line->ActionComboBox()->findText(action->Title()));
+            line->ActionComboBox()->setCurrentIndex(
+                line->ActionComboBox()->findText(action->Title()));
             line->OnFieldActionChanged();
             bool isNumber = false;
             int count = items.value(p + 2).toInt(&isNumber);
@@ -619,7 +620,7 @@ void TSharedMassChangerFrame::LoadLinesFromConfig(const QString& AValue)
             p += count + 3;
         }
     } catch (const std::exception& e) {
-        LogStr(ExceptionText(e), QStringLiteral("TSharedMassChangerFrame.LoadLinesFromConfig"));
+        WriteLog(ExceptionText(e), QStringLiteral("TSharedMassChangerFrame.LoadLinesFromConfig"));
     }
 }
 

@@ -6,8 +6,6 @@
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
 #include "foundation/ScopeGuard.h"
-#include "ui/html/BaseHtmlEditor.h"
-#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
@@ -26,6 +24,12 @@ namespace {
 
 constexpr int kMassChangerBoxWidth = 160;
 
+TMassChangerHtmlEditor& massChangerHtmlEditor()
+{
+    static TMassChangerHtmlEditor editor;
+    return editor;
+}
+
 QComboBox* massChangerComboBox(QWidget* AParent, const QString& AHint, const char* AName)
 {
     auto* combo = new QComboBox(AParent);
@@ -39,6 +43,11 @@ QComboBox* massChangerComboBox(QWidget* AParent, const QString& AHint, const cha
 }
 
 }  // namespace
+
+void SetMassChangerHtmlEditor(TMassChangerHtmlEditor AEditor)
+{
+    massChangerHtmlEditor() = std::move(AEditor);
+}
 
 // --- Value editors -------------------------------------------------------------------
 
@@ -178,7 +187,7 @@ QList<IMassChangerValueBox*> TSharedMassChangerLine::ValueBoxList() const
 TMassChangerValueWidget* TSharedMassChangerLine::ValueBox(int AIndex) const
 {
     return AIndex >= 0 && AIndex < int(FValueBoxList.size()) ? FValueBoxList[AIndex].get()
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
 void TSharedMassChangerLine::ClearValueBoxes()
@@ -231,18 +240,21 @@ void TSharedMassChangerLine::OnFieldActionChanged()
     int at = FLayout->indexOf(FActionComboBox) + 1;
     for (const TValueBoxKind kind : action->ValueEditProperties()) {
         FValueBoxList.push_back(std::make_unique<TMassChangerValueWidget>(kind, this));
-        FLayout->insertWidget(at++, FValueBoxList.back()->Widget(), kind == TValueBoxKind::vbMemo ? 1 : 0);
+        FLayout->insertWidget(
+            at++, FValueBoxList.back()->Widget(), kind == TValueBoxKind::vbMemo ? 1 : 0);
     }
     if (action->IsExpressionKind()) {
-        FExpressionEditorBtn = new QPushButton(
-            GetStringConstant(QStringLiteral("cvExpressionRNEditor"), QStringLiteral("Expression\nEditor")),
-            this);
+        FExpressionEditorBtn =
+            new QPushButton(GetStringConstant(QStringLiteral("cvExpressionRNEditor"),
+                                QStringLiteral("Expression\nEditor")),
+                this);
         FExpressionEditorBtn->setObjectName(QStringLiteral("ExpressionEditorBtn"));
         FExpressionEditorBtn->setFixedWidth(85);
         FLayout->insertWidget(at++, FExpressionEditorBtn);
         connect(FExpressionEditorBtn, &QPushButton::clicked, this, [this] { EditExpression(); });
         FHtmlEditorBtn = new QPushButton(
-            GetStringConstant(QStringLiteral("cvHtmlRNEditor"), QStringLiteral("Html\nEditor")), this);
+            GetStringConstant(QStringLiteral("cvHtmlRNEditor"), QStringLiteral("Html\nEditor")),
+            this);
         FHtmlEditorBtn->setObjectName(QStringLiteral("HtmlEditorBtn"));
         FHtmlEditorBtn->setFixedWidth(85);
         FLayout->insertWidget(at++, FHtmlEditorBtn);
@@ -273,10 +285,11 @@ bool TSharedMassChangerLine::EditExpression()
 bool TSharedMassChangerLine::EditHtml()
 {
     TMassChangerValueWidget* box = ValueBox(0);
-    if (!box)
+    const TMassChangerHtmlEditor& editor = massChangerHtmlEditor();
+    if (!box || !editor)
         return false;
     QString text = box->Text();
-    if (!TfmBaseHtmlEditor::RunForString(text, false, nullptr, window()))
+    if (!editor(text, window()))
         return false;
     box->SetEditValue(text);
     return true;

@@ -21,6 +21,12 @@ namespace tb {
 
 class TWindowDrawLock;
 
+// Opens the HTML editor on a text; true (and the edited text) on OK. The
+// program registers its HTML editor at start (the browser-based editor
+// lives in a library of its own); without one the button does nothing.
+using TMassChangerHtmlEditor = std::function<bool(QString& AText, QWidget* AOwner)>;
+void SetMassChangerHtmlEditor(TMassChangerHtmlEditor AEditor);
+
 // A value editor of a line: the widget and its value as the action reads it.
 class TMassChangerValueWidget : public IMassChangerValueBox {
 public:
@@ -68,7 +74,10 @@ public:
     // The chosen action's editors (the item at the action box's index).
     virtual void OnFieldActionChanged();
     // Called when the line's action changes.
-    void SetCallBackOnChange(std::function<void()> AHandler) { FCallBackChange = std::move(AHandler); }
+    void SetCallBackOnChange(std::function<void()> AHandler)
+    {
+        FCallBackChange = std::move(AHandler);
+    }
     // Called when the user picks a field (the frame keeps the lists apart).
     void SetOnFieldSelected(std::function<void(TSharedMassChangerLine*)> AHandler)
     {

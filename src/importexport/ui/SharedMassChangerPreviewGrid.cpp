@@ -90,7 +90,8 @@ void TSharedMassChangerPreviewGrid::Couple(
 {
     AOld->FModel->SetPartner(ANew->FModel);
     ANew->FModel->SetPartner(AOld->FModel);
-    const auto follow = [](TSharedMassChangerPreviewGrid* AFrom, TSharedMassChangerPreviewGrid* ATo) {
+    const auto follow = [](TSharedMassChangerPreviewGrid* AFrom,
+                            TSharedMassChangerPreviewGrid* ATo) {
         connect(AFrom->selectionModel(), &QItemSelectionModel::currentChanged, ATo,
             [ATo](const QModelIndex& ACurrent) {
                 const QModelIndex there = ATo->model()->index(ACurrent.row(), ACurrent.column());
@@ -99,16 +100,15 @@ void TSharedMassChangerPreviewGrid::Couple(
             });
         connect(AFrom->verticalScrollBar(), &QScrollBar::valueChanged, ATo->verticalScrollBar(),
             &QScrollBar::setValue);
-        connect(AFrom->horizontalScrollBar(), &QScrollBar::valueChanged,
-            ATo->horizontalScrollBar(), &QScrollBar::setValue);
-        connect(AFrom->horizontalHeader(), &QHeaderView::sectionResized, ATo,
-            [ATo](int AColumn) {
-                const QModelIndex current = ATo->currentIndex();
-                const QModelIndex there =
-                    ATo->model()->index(current.isValid() ? current.row() : 0, AColumn);
-                if (there.isValid())
-                    ATo->setCurrentIndex(there);
-            });
+        connect(AFrom->horizontalScrollBar(), &QScrollBar::valueChanged, ATo->horizontalScrollBar(),
+            &QScrollBar::setValue);
+        connect(AFrom->horizontalHeader(), &QHeaderView::sectionResized, ATo, [ATo](int AColumn) {
+            const QModelIndex current = ATo->currentIndex();
+            const QModelIndex there =
+                ATo->model()->index(current.isValid() ? current.row() : 0, AColumn);
+            if (there.isValid())
+                ATo->setCurrentIndex(there);
+        });
     };
     follow(AOld, ANew);
     follow(ANew, AOld);

@@ -103,9 +103,8 @@ void RegisterMassChangerTour()
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
-    AddScreenshotStep(QStringLiteral("mass-changer-lines"), [](TfmMain& AMain) -> QWidget* {
-        return massChangerTourDialog(AMain);
-    });
+    AddScreenshotStep(QStringLiteral("mass-changer-lines"),
+        [](TfmMain& AMain) -> QWidget* { return massChangerTourDialog(AMain); });
     AddScreenshotStep(QStringLiteral("mass-changer-preview"), [](TfmMain& AMain) -> QWidget* {
         TfmSharedMassChangerDialog* dialog = massChangerTourDialog(AMain);
         if (dialog) {

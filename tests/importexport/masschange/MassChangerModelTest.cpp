@@ -46,14 +46,14 @@ protected:
         TIntList ids;
         for (const qint32 id : AIds)
             ids.append(id);
-        model_ = TSharedMassChangerModel::CreateModel<TMassChangerModelManufacturer>(
-            &shop_->ci, ids);
+        model_ =
+            TSharedMassChangerModel::CreateModel<TMassChangerModelManufacturer>(&shop_->ci, ids);
         run_ = RecordRuns(*model_);
         return *model_;
     }
     // The model's action of that field and title, with the values given.
-    TSharedMassChangerFieldActionBase* Action(const QString& AField, const QString& ATitle,
-        const QVariantList& AValues)
+    TSharedMassChangerFieldActionBase* Action(
+        const QString& AField, const QString& ATitle, const QVariantList& AValues)
     {
         TSharedMassChangerField* field = model_->GetFieldByName(AField);
         EXPECT_NE(field, nullptr) << AField.toStdString();
@@ -76,10 +76,13 @@ protected:
             Action(QStringLiteral("sort_order"), QStringLiteral("Add"), {5})};
     }
     QVariant Scalar(const QString& ASql) { return shop_->db.scalar(ASql); }
-    int Changed() { return Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = "
-                                                  "'Brand &amp; Co' AND sort_order = "
-                                                  "manufacturer_id MOD 7 + 5"))
-                           .toInt(); }
+    int Changed()
+    {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = "
+                                     "'Brand &amp; Co' AND sort_order = "
+                                     "manufacturer_id MOD 7 + 5"))
+            .toInt();
+    }
     int Untouched()
     {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = "
@@ -252,14 +255,16 @@ TEST_P(MassChangerModelTest, ARefusedRecordOnMyIsamLeavesThoseBeforeItChanged)
     const QStringList errors = run_->Texts(TProgressImageType::piError);
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Changes were not applied for IDs above: ")));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("Manufacturer 150 is locked"))) << errors[0].toStdString();
-    EXPECT_EQ(errors[1], QStringLiteral("1 of 3 portions failed: their IDs listed as not changed "
-                                        "keep their old values"));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Manufacturer 150 is locked")))
+        << errors[0].toStdString();
+    EXPECT_EQ(errors[1],
+        QStringLiteral("1 of 3 portions failed: their IDs listed as not changed "
+                       "keep their old values"));
     EXPECT_EQ(run_->Texts(TProgressImageType::piSkipped),
         QStringList(QStringLiteral("IDs not changed: ") + IdsText(Range(150, 200))));
-    EXPECT_TRUE(run_->Texts(TProgressImageType::piModifed)
-                    .contains(QStringLiteral("Changes were applied for IDs ")
-                        + IdsText(Range(101, 149))));
+    EXPECT_TRUE(
+        run_->Texts(TProgressImageType::piModifed)
+            .contains(QStringLiteral("Changes were applied for IDs ") + IdsText(Range(101, 149))));
     EXPECT_EQ(Changed(), 250 - 51);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE manufacturer_id "
                                     "BETWEEN 150 AND 200 AND name = CONCAT('M', manufacturer_id)"))
@@ -355,15 +360,15 @@ TEST(MassChangerExpressions, UseExpressionComputesFromTheRecordsOwnValues)
     EXPECT_TRUE(action->IsExpressionKind());
     action->FieldName = name->Name();
     action->FieldTitle = name->Title();
-    TMassChangerValue text(TValueBoxKind::vbMemo,
-        QStringLiteral("CONCAT([name], ' #', [sort_order] + 10)"));
+    TMassChangerValue text(
+        TValueBoxKind::vbMemo, QStringLiteral("CONCAT([name], ' #', [sort_order] + 10)"));
     action->ValueBoxList = {&text};
     model->PostChanges({action}, false);
 
     EXPECT_EQ(shop.db.connection().rows(QStringLiteral("SELECT name FROM oc_manufacturer ORDER BY "
-                                          "manufacturer_id")),
-        QList<QStringList>({{QStringLiteral("M1 #11")},
-            {QStringLiteral("Bob's \\ shop #12")}, {QStringLiteral("M3")}}));
+                                                       "manufacturer_id")),
+        QList<QStringList>({{QStringLiteral("M1 #11")}, {QStringLiteral("Bob's \\ shop #12")},
+            {QStringLiteral("M3")}}));
 }
 
 }  // namespace

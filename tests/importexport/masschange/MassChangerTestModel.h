@@ -5,10 +5,10 @@
 // Value), a progress log that records its lines and presses Cancel when
 // told, and the seeding of many manufacturers. Main thread.
 
+#include "app/StringConstants.h"
 #include "importexport/SharedMassChangerModel.h"
 #include "shopmodel/ModelEditDataManufacturer.h"
 #include "shopmodel/ModelGetDataManufacturer.h"
-#include "app/StringConstants.h"
 #include "support/ModelTestSupport.h"
 
 #include <memory>
@@ -113,9 +113,8 @@ private:
 inline std::shared_ptr<TRecordedRun> RecordRuns(TSharedMassChangerModel& AModel)
 {
     auto run = std::make_shared<TRecordedRun>();
-    AModel.SetProgressOpener([run](QObject*, const QString&) {
-        return std::make_unique<TRecordingProgress>(run);
-    });
+    AModel.SetProgressOpener(
+        [run](QObject*, const QString&) { return std::make_unique<TRecordingProgress>(run); });
     return run;
 }
 
@@ -126,16 +125,18 @@ inline void SeedManufacturers(tb::modeltest::Shop& AShop, int ACount)
     AShop.db.exec(QStringLiteral("DELETE FROM oc_manufacturer"));
     AShop.db.exec(QStringLiteral("DELETE FROM oc_manufacturer_to_store"));
     // Digits crossed rather than a recursive query, whose depth the server caps.
-    const QString digits = QStringLiteral("(SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION "
-                                          "ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION "
-                                          "ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION "
-                                          "ALL SELECT 9)");
-    AShop.db.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
-                                 "sort_order) SELECT n, CONCAT('M', n), '', n MOD 7 FROM (SELECT "
-                                 "a.d * 1000 + b.d * 100 + c.d * 10 + e.d + 1 AS n FROM %1 a, %1 b, "
-                                 "%1 c, %1 e) s WHERE n <= %2")
-                      .arg(digits)
-                      .arg(ACount));
+    const QString digits =
+        QStringLiteral("(SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION "
+                       "ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION "
+                       "ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION "
+                       "ALL SELECT 9)");
+    AShop.db.exec(
+        QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
+                       "sort_order) SELECT n, CONCAT('M', n), '', n MOD 7 FROM (SELECT "
+                       "a.d * 1000 + b.d * 100 + c.d * 10 + e.d + 1 AS n FROM %1 a, %1 b, "
+                       "%1 c, %1 e) s WHERE n <= %2")
+            .arg(digits)
+            .arg(ACount));
 }
 
 }  // namespace tb::test
