@@ -116,6 +116,17 @@ QString TMassChangerActionReplaceText::GetTitle() const
     return SharedCV(QStringLiteral("cvMassChangerReplaceText"), QStringLiteral("Replace Text"));
 }
 
+void TMassChangerActionReplaceText::OnActionWasSelected(
+    const QVariant& /*AOldValue*/, const QList<IMassChangerValueBox*>& AValueBoxes)
+{
+    if (AValueBoxes.size() > 0)
+        AValueBoxes[0]->SetTextHint(
+            SharedCV(QStringLiteral("cvMassChangerTextToFind"), QStringLiteral("Text to find")));
+    if (AValueBoxes.size() > 1)
+        AValueBoxes[1]->SetTextHint(
+            SharedCV(QStringLiteral("cvMassChangerReplaceWith"), QStringLiteral("Replace with")));
+}
+
 QVariant TMassChangerActionReplaceText::CalculateNewValue(
     TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator* /*AExpressionEngine*/)
 {

@@ -163,6 +163,9 @@ private:
 class TMassChangerActionReplaceText : public TSharedMassChangerFieldActionBase {
 public:
     using TSharedMassChangerFieldActionBase::TSharedMassChangerFieldActionBase;
+    // The editors' hints say which text is looked for and which replaces it.
+    void OnActionWasSelected(
+        const QVariant& AOldValue, const QList<IMassChangerValueBox*>& AValueBoxes) override;
     QVariant CalculateNewValue(
         TSharedModelGetDataBase* AModelGetData, IExpressionEvaluator*) override;
 

@@ -183,6 +183,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "category-new-saved",
              "categories-export-fields",
              "categories-export-results",
+             "mass-changer-lines",
+             "mass-changer-preview",
              "older-options",
              "older-customers",
              "older-manufacturers",

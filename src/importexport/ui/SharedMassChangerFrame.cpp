@@ -101,7 +101,7 @@ TSharedMassChangerTopPanel::TSharedMassChangerTopPanel(QWidget* AParent)
     layout->addWidget(FRemoveAllBtn);
     layout->addStretch(1);
     auto* radios = new QFrame(this);
-    radios->setFixedWidth(350);
+    radios->setMinimumWidth(350);
     auto* radioLayout = new QHBoxLayout(radios);
     radioLayout->setContentsMargins(0, 0, 0, 0);
     FSelected->setObjectName(QStringLiteral("UpdateSelectedRadio"));

@@ -68,7 +68,7 @@ TMassChangerValueWidget::TMassChangerValueWidget(TValueBoxKind AKind, QWidget* A
     case TValueBoxKind::vbCalc: {
         auto* calc = new QDoubleSpinBox(AParent);
         calc->setRange(-1e12, 1e12);
-        calc->setDecimals(4);
+        calc->setDecimals(2);
         FWidget = calc;
         break;
     }

@@ -119,7 +119,8 @@ void TSharedMassChangerPreviewGrid::SyncColumnWidths(
 {
     const int columns = qMin(AOld->FModel->columnCount(), ANew->FModel->columnCount());
     for (int c = 0; c < columns; ++c) {
-        const int width = qMin(AOld->columnWidth(c), ANew->columnWidth(c));
+        // The wider of the two, so that neither grid cuts its values.
+        const int width = qMax(AOld->columnWidth(c), ANew->columnWidth(c));
         AOld->setColumnWidth(c, width);
         ANew->setColumnWidth(c, width);
     }

@@ -40,7 +40,7 @@ public:
     void AddRows(const TMassChangerPreviewRows& ARows);
     // Both grids follow each other from now on.
     static void Couple(TSharedMassChangerPreviewGrid* AOld, TSharedMassChangerPreviewGrid* ANew);
-    // Every column present in both gets the smaller of its two widths.
+    // Every column present in both gets the larger of its two widths.
     static void SyncColumnWidths(
         TSharedMassChangerPreviewGrid* AOld, TSharedMassChangerPreviewGrid* ANew);
 

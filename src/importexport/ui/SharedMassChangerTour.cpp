@@ -48,6 +48,8 @@ protected:
         sortOrder->AddAction(
             new TMassChangerActionArithmetic(sortOrder, TMassChangerActionArithmetic::aoAdd, true));
         sortOrder->AddAction(new TMassChangerActionSetValue(sortOrder, TValueBoxKind::vbSpin));
+        AddField(QStringLiteral("image"))
+            ->AddActions({MassChangerActionClass<TMassChangerActionSetValue>()});
     }
 };
 
@@ -89,9 +91,11 @@ TfmSharedMassChangerDialog* massChangerTourDialog(TfmMain& AMain)
     TSharedMassChangerLine* second = frame->AddLine();
     massChangerTourPick(second->FieldComboBox(), name->Title());
     massChangerTourPick(second->ActionComboBox(), name->ActionList().at(1)->Title());
-    second->ValueBox(0)->SetEditValue(QStringLiteral("a"));
-    second->ValueBox(1)->SetEditValue(QStringLiteral("A"));
-    dialog->move(AMain.geometry().topLeft() + QPoint(40, 40));
+    second->ValueBox(0)->SetEditValue(QStringLiteral(" Co."));
+    second->ValueBox(1)->SetEditValue(QStringLiteral(" Company"));
+    // Within the main window, so that the buttons at the bottom are seen.
+    dialog->resize(qMin(1200, AMain.width() - 40), qMin(720, AMain.height() - 40));
+    dialog->move(AMain.geometry().topLeft() + QPoint(20, 20));
     QCoreApplication::processEvents();
     return dialog;
 }

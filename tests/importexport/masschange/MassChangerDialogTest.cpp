@@ -93,9 +93,8 @@ protected:
             asked_.append(AText);
             return confirm_;
         };
-        questions.PickSaveFile = [this](QWidget*, const QString&, const QString&) {
-            return logFile_;
-        };
+        questions.PickSaveFile = [this](
+                                     QWidget*, const QString&, const QString&) { return logFile_; };
         SetImportWizardQuestions(std::move(questions));
         host_ = std::make_unique<TMassChangerHost>(&shop_->ci);
         QDir(Folder()).removeRecursively();
@@ -135,8 +134,8 @@ protected:
         return Frame()->Model()->GetFieldByName(QLatin1String(AField))->Title();
     }
     // Field, action and the editors' values on line AIndex (added when missing).
-    void SetLine(int AIndex, const char* AField, const QString& AAction,
-        const QVariantList& AValues = {})
+    void SetLine(
+        int AIndex, const char* AField, const QString& AAction, const QVariantList& AValues = {})
     {
         while (Frame()->AllLines().size() <= AIndex)
             Frame()->AddLine();
@@ -252,7 +251,9 @@ TEST_P(MassChangerDialogTest, LineRules)
                 EXPECT_TRUE(dialog_->isVisible());
             }},
         {"the caption names the entity", [] {},
-            [this] { EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Mass Manufacturer Changer")); }},
+            [this] {
+                EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Mass Manufacturer Changer"));
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,9 +347,9 @@ TEST_P(MassChangerDialogTest, OkRunsTheChangeInTheProgressListAndReturnsWhenItIs
     EXPECT_TRUE(resultLog.contains(QStringLiteral("Changes were applied for IDs above")));
     EXPECT_EQ(shop_->db.connection().rows(QStringLiteral(
                   "SELECT name, sort_order FROM oc_manufacturer WHERE manufacturer_id IN (3, 4)")),
-        QList<QStringList>({{QStringLiteral("&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;"),
-                                QStringLiteral("13")},
-            {QStringLiteral("M4"), QStringLiteral("4")}}));
+        QList<QStringList>(
+            {{QStringLiteral("&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;"), QStringLiteral("13")},
+                {QStringLiteral("M4"), QStringLiteral("4")}}));
     // The log file: escaped texts, and the icons beside it.
     const QByteArray html = ReadAll(logFile_);
     EXPECT_TRUE(html.contains("Changes were prepared for ID 3")) << html.left(400).toStdString();
@@ -412,7 +413,8 @@ TEST_P(MassChangerDialogTest, ConfigurationsMatchTheGoldenFileAndLoadBack)
         const TMassChangerValueWidget* box = Line(0)->ValueBox(0);
         EXPECT_EQ(box ? box->Text() : QString(), c.firstValue);
         if (c.linesConfig.startsWith(u'@'))
-            EXPECT_EQ(log.Lines(QStringLiteral("TSharedMassChangerFrame.LoadLinesFromConfig")).size(), 1);
+            EXPECT_EQ(
+                log.Lines(QStringLiteral("TSharedMassChangerFrame.LoadLinesFromConfig")).size(), 1);
     }
 
     // "Default" is written when the dialog goes and read when one opens.
