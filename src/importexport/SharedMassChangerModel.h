@@ -97,8 +97,8 @@ public:
     TSharedMassChangerField* CurrentField = nullptr;
 
     // The run over the selected records or all of them; returns once the
-    // progress log was closed. Throws what loading a portion throws (the
-    // log is finished first).
+    // progress log was closed. An error that stops the run (a portion that
+    // cannot be read) ends it with an error line and goes to the program log.
     void PostChanges(const TActions& AActionsList, bool AIsUpdateAll);
     // Old and new values of every record of the scope; changes nothing.
     virtual void FillPreview(const TActions& AActions, TMassChangerPreviewRows& AOldGrid,
