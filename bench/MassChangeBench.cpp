@@ -91,9 +91,9 @@ private:
 struct Bench : ModelBenchShop {
     Bench() : ModelBenchShop(kProducts, 11)
     {
-        const auto result = connection.query(
-            QStringLiteral("SELECT product_id FROM %1product ORDER BY product_id")
-                .arg(QString::fromUtf8(shop.prefix())));
+        const auto result =
+            connection.query(QStringLiteral("SELECT product_id FROM %1product ORDER BY product_id")
+                                 .arg(QString::fromUtf8(shop.prefix())));
         for (qsizetype row = 0; row < result->rowCount(); ++row)
             ids.append(result->text(row, 0).toInt());
         // The generator's products and the fixture's own.
@@ -151,6 +151,12 @@ void MassChangeVsBare(benchmark::State& state)
 {
     Bench& b = bench();
     const QString table = b.Table();
+    // The smaller run first, so that it does not reuse what the larger freed.
+    TIntList selected;
+    for (qsizetype i = 0; i < kSelected; ++i)
+        selected.append(b.ids.at(i));
+    double selectedSeconds = 0;
+    const double peakSelected = RunModel(b, selected, false, selectedSeconds);
     double modelSeconds = 0, bareSeconds = 0, peakAll = 0;
     for (auto _ : state) {
         double m = 0;
@@ -183,11 +189,6 @@ void MassChangeVsBare(benchmark::State& state)
         modelSeconds += m;
         state.SetIterationTime(m);
     }
-    TIntList selected;
-    for (qsizetype i = 0; i < kSelected; ++i)
-        selected.append(b.ids.at(i));
-    double m = 0;
-    const double peakSelected = RunModel(b, selected, false, m);
     const double n = double(state.iterations());
     state.counters["model_ms"] = 1000 * modelSeconds / n;
     state.counters["bare_ms"] = 1000 * bareSeconds / n;

@@ -70,8 +70,8 @@ TMassChangerModelClass MassChangerModelClass(const QString& AClassName)
 TSharedMassChangerModel::TSharedMassChangerModel(QObject* AOwner, const TIntList& AIds)
     : TConnectionInfoComponent(AOwner), FProgressOpener(MassChangerProgressOpener())
 {
-    for (const qint32 id : AIds)
-        FIds.Add(id);
+    // In linear time: a selection may be every record of a large shop.
+    FIds.AddMany(AIds);
 }
 
 TSharedMassChangerModel::~TSharedMassChangerModel() = default;

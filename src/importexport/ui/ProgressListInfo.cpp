@@ -500,10 +500,12 @@ QWidget* ProgressListTourStep(TfmMain& AMain)
     dialog->StartFirstProcess(8, 0,
         GetStringConstant(
             QStringLiteral("cvCurrentProgress"), QStringLiteral("Current progress: %d of %d")));
-    const char* const names[] = {
-        "Apple", "Canon", "Hewlett-Packard", "HTC", "Palm", "Sony", "Stoneware & Co", "Tea House"};
+    // The sample shop's manufacturers, as the window behind lists them.
+    const char* const names[] = {"Harbour Lane Studio", "Moorside Kilns", "Tidewater Glazes",
+        "Saltby Clay Works", "Fellgate Tools", "Larkspur Ceramics", "Orchard Kiln Co.",
+        "Northcombe Pottery"};
     for (int i = 0; i < 8; ++i) {
-        const int id = 5 + i;
+        const int id = 1 + i;
         if (i == 4) {
             dialog->AddItemToList(QStringLiteral("Manufacturer with id %1 was not modified: "
                                                  "Duplicate entry '%2' for key 'name'")

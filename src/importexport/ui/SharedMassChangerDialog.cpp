@@ -145,9 +145,12 @@ TfmSharedMassChangerDialog::TfmSharedMassChangerDialog(QWidget* AOwner,
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     FPreviewBtn->setObjectName(QStringLiteral("btnPreview"));
     FPreviewBtn->setAutoDefault(false);
-    FPreviewBtn->setMinimumWidth(bbOk()->sizeHint().width());
-    if (auto* bottom = qobject_cast<QBoxLayout*>(pnlDialogBottom()->layout()))
+    FPreviewBtn->setFixedWidth(qMax(85, bbOk()->sizeHint().width()));
+    if (auto* bottom = qobject_cast<QBoxLayout*>(pnlDialogBottom()->layout())) {
         bottom->insertWidget(bottom->indexOf(bbOk()), FPreviewBtn);
+        // The buttons keep together at the right.
+        bottom->insertStretch(bottom->indexOf(FPreviewBtn), 1);
+    }
     connect(FPreviewBtn, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     QWidget* content = ContentSpace();
     auto* layout = qobject_cast<QVBoxLayout*>(content->layout());
