@@ -33,6 +33,8 @@
 #include "importexport/ui/ImpExpWizard.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ProgressListInfo.h"
+#include "importexport/ui/SharedMassChangerDialog.h"
+#include "importexport/ui/SharedMassChangerLine.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AutoBackupAddon.h"
@@ -64,8 +66,10 @@
 #include "ui/SettingControlList.h"
 #include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
+#include "ui/html/BaseHtmlEditor.h"
 #include "ui/html/HtmlEditorWindows.h"
 #include "ui/html/TbCefApplication.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 int main(int argc, char* argv[])
 {
@@ -145,6 +149,10 @@ int main(int argc, char* argv[])
         // The per-entity export dialog behind the controllers' Export Data
         // button (the category tree window's).
         tb::RegisterExportDialog();
+        tb::RegisterMassChangerDialog();
+        tb::SetMassChangerHtmlEditor([](QString& AText, QWidget* AOwner) {
+            return tb::TfmBaseHtmlEditor::RunForString(AText, false, nullptr, AOwner);
+        });
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

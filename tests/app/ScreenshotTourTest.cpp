@@ -184,6 +184,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "categories-export-fields",
              "categories-export-results",
              "categories-export-upload",
+             "mass-changer-lines",
+             "mass-changer-preview",
              "older-options",
              "older-customers",
              "older-manufacturers",

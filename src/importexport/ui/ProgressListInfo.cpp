@@ -1,8 +1,10 @@
 #include "importexport/ui/ProgressListInfo.h"
 
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "ui/ControllerServices.h"
@@ -488,15 +490,22 @@ public:
 // them was refused: the list shown, the Close button in Cancel's place.
 QWidget* ProgressListTourStep(TfmMain& AMain)
 {
+    // Over the older manufacturers window, where such an edit is made.
+    if (const TMainCommand open =
+            UiServicesOf(&AMain).Commands().MainCommand(QStringLiteral("acManufacturerOld")))
+        open();
+    QApplication::processEvents();
     auto* dialog = TfmProgressListInfo::CreateProgress(QString());
     dialog->setWindowModality(Qt::NonModal);
     dialog->StartFirstProcess(8, 0,
         GetStringConstant(
             QStringLiteral("cvCurrentProgress"), QStringLiteral("Current progress: %d of %d")));
-    const char* const names[] = {
-        "Apple", "Canon", "Hewlett-Packard", "HTC", "Palm", "Sony", "Stoneware & Co", "Tea House"};
+    // The sample shop's manufacturers, as the window behind lists them.
+    const char* const names[] = {"Harbour Lane Studio", "Moorside Kilns", "Tidewater Glazes",
+        "Saltby Clay Works", "Fellgate Tools", "Larkspur Ceramics", "Orchard Kiln Co.",
+        "Northcombe Pottery"};
     for (int i = 0; i < 8; ++i) {
-        const int id = 5 + i;
+        const int id = 1 + i;
         if (i == 4) {
             dialog->AddItemToList(QStringLiteral("Manufacturer with id %1 was not modified: "
                                                  "Duplicate entry '%2' for key 'name'")

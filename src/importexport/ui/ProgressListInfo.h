@@ -7,6 +7,7 @@
 // GUI thread; other threads add lines through AddItemToListFromThread.
 
 #include "app/ProgressDual.h"
+#include "importexport/ProgressImageType.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -17,21 +18,6 @@ class QStandardItemModel;
 class QTreeView;
 
 namespace tb {
-
-enum class TProgressImageType {
-    piNone,
-    piInfo,
-    piAdded,
-    piModifed,
-    piSkipped,
-    piWarning,
-    piError,
-    piReplaced,
-    piCleared,
-    piDeleted,
-    piEnter,
-    piExit
-};
 
 // One line of the detail list; its kind is its image index.
 class TProgressNode : public QStandardItem {
