@@ -16,6 +16,46 @@ QString timeLiteralText(const QTime& t)
     return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
 }
 
+void appendDigits(QString& AOut, int AValue, int AWidth)
+{
+    char16_t digits[4];
+    for (int i = AWidth - 1; i >= 0; --i) {
+        digits[i] = char16_t(u'0' + AValue % 10);
+        AValue /= 10;
+    }
+    AOut.append(QStringView(digits, AWidth));
+}
+
+// 'YYYY-MM-DD hh:mm:ss[.zzz]' written digit by digit: the import writes one
+// for every row.
+QString dateTimeLiteral(const QDateTime& ADateTime)
+{
+    const QDate d = ADateTime.date();
+    const QTime t = ADateTime.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return u'\'' + d.toString(Qt::ISODate) + u' ' + timeLiteralText(t) + u'\'';
+    QString out;
+    out.reserve(27);
+    out.append(u'\'');
+    appendDigits(out, d.year(), 4);
+    out.append(u'-');
+    appendDigits(out, d.month(), 2);
+    out.append(u'-');
+    appendDigits(out, d.day(), 2);
+    out.append(u' ');
+    appendDigits(out, t.hour(), 2);
+    out.append(u':');
+    appendDigits(out, t.minute(), 2);
+    out.append(u':');
+    appendDigits(out, t.second(), 2);
+    if (t.msec() != 0) {
+        out.append(u'.');
+        appendDigits(out, t.msec(), 3);
+    }
+    out.append(u'\'');
+    return out;
+}
+
 }  // namespace
 
 QString ISqlLiteralRenderer::QuotedString(const QString& text) const
@@ -64,7 +104,7 @@ QString ISqlLiteralRenderer::Literal(const QVariant& value) const
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
             return kZeroDateTimeLiteral;
-        return u'\'' + dt.date().toString(Qt::ISODate) + u' ' + timeLiteralText(dt.time()) + u'\'';
+        return dateTimeLiteral(dt);
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();

@@ -31,6 +31,7 @@
 
 namespace tb {
 
+class TMySqlError;
 class TRegionalDataConverter;
 class TTbConnection;
 struct TImportFileInfo;
@@ -348,6 +349,22 @@ private:
     QString FSessionSqlMode;
     const QString& MergedSqlMode();
     std::vector<TQueuedRow> FQueue;
+    // The merged batch the server runs while the next rows are made
+    // (TMySqlConnection::startScript).
+    struct TBatchInFlight {
+        std::vector<TQueuedRow> Rows;
+        QStringList Statements;
+        QString StrictMode;
+    };
+    std::optional<TBatchInFlight> FInFlight;
+    // Waits for the batch in flight: its rows counted, or, when it failed,
+    // undone and written again row by row.
+    void FinishInFlight();
+    // The merged statements of ARows failed with AError (on tables without
+    // transactions the session's mode is put back already): what they
+    // wrote goes again and the rows go one by one.
+    void MergedSegmentFailed(
+        std::vector<TQueuedRow>& ARows, const QStringList& AStatements, const TMySqlError& AError);
     bool FRowRefused = false;
     // The statements of ARow made anew; false when the entity refused it
     // (then counted, undone and its key forgotten).
