@@ -484,9 +484,11 @@ TImportRecordIdentity TModelBaseImport::IdentifyRecord()
             return r.identity.IsNew && r.identity.ID == id;
         };
         const bool pending = std::any_of(FQueue.begin(), FQueue.end(), makes)
+            || (FPlanned && std::any_of(FPlanned->Rows->begin(), FPlanned->Rows->end(), makes))
             || (FInFlight && std::any_of(FInFlight->Rows.begin(), FInFlight->Rows.end(), makes));
         if (pending) {
             FlushBatch();
+            RunPlannedBatch();
             FinishInFlight();
         }
         if (FImportedIDAssignment.contains(key)) {
@@ -538,56 +540,84 @@ void TModelBaseImport::RowDone(const TQueuedRow& ARow)
 
 void TModelBaseImport::FlushBatch()
 {
+    // The batch before goes first.
+    RunPlannedBatch();
     if (FQueue.empty())
         return;
-    std::vector<TQueuedRow> rows;
-    rows.swap(FQueue);
-    if (MergesRowStatements() && rows.size() > 1)
-        RunRowsMerged(rows);
-    else
-        RunRows(rows);
+    auto rows = std::make_unique<std::vector<TQueuedRow>>();
+    rows->swap(FQueue);
+    if (!MergesRowStatements() || rows->size() < 2) {
+        RunRows(*rows);
+        return;
+    }
+    // The merging is planned aside while the next rows are made.
+    const bool transactional = TablesTransactional();
+    const std::vector<TQueuedRow>* batch = rows.get();
+    FPlanned = TPlannedBatch{std::move(rows),
+        std::async(std::launch::async,
+            [batch, transactional] { return PlanMerge(*batch, transactional); })};
 }
 
-void TModelBaseImport::RunRowsMerged(std::vector<TQueuedRow>& ARows)
+void TModelBaseImport::RunPlannedBatch()
 {
-    const bool transactional = TablesTransactional();
+    if (!FPlanned)
+        return;
+    TPlannedBatch planned = std::move(*FPlanned);
+    FPlanned.reset();
+    const std::vector<TMergeSegment> plan = planned.Plan.get();
+    std::vector<TQueuedRow>& rows = *planned.Rows;
+    for (const TMergeSegment& segment : plan) {
+        std::vector<TQueuedRow> part;
+        part.reserve(segment.Rows.size());
+        for (size_t index : segment.Rows)
+            part.push_back(std::move(rows[index]));
+        if (segment.Statements.isEmpty())
+            RunRows(part);
+        else
+            RunMergedSegment(part, segment.Statements);
+    }
+}
+
+std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
+    const std::vector<TQueuedRow>& ARows, bool ATransactional)
+{
+    std::vector<TMergeSegment> plan;
     TImportStatementMerger merger;
-    std::vector<TQueuedRow> segment;
+    std::vector<size_t> segment;
     QSet<qint64> ids;
-    const auto runSegment = [&] {
+    const auto closeSegment = [&] {
         if (segment.empty())
             return;
-        if (segment.size() == 1)
-            RunRows(segment);
-        else
-            RunMergedSegment(segment, merger.Statements());
+        plan.push_back(
+            TMergeSegment{segment, segment.size() == 1 ? QStringList() : merger.Statements()});
         segment.clear();
         merger.Clear();
         ids.clear();
     };
-    for (TQueuedRow& row : ARows) {
+    for (size_t r = 0; r < ARows.size(); ++r) {
+        const TQueuedRow& row = ARows[r];
         // Two rows of one record keep their order: the second starts anew.
         if (ids.contains(row.identity.ID))
-            runSegment();
+            closeSegment();
         // Without a transaction an existing record's statements may run a
         // second time, row by row, after a failed merge: only those that
         // give the same outcome twice are merged.
-        const bool idempotentOnly = !transactional && !row.identity.IsNew;
+        const bool idempotentOnly = !ATransactional && !row.identity.IsNew;
         auto added = merger.Add(row.statements, idempotentOnly);
         if (added == TImportStatementMerger::arConflict) {
-            runSegment();
+            closeSegment();
             added = merger.Add(row.statements, idempotentOnly);
         }
         if (added != TImportStatementMerger::arAdded) {
-            runSegment();
-            std::vector<TQueuedRow> one{std::move(row)};
-            RunRows(one);
+            closeSegment();
+            plan.push_back(TMergeSegment{{r}, {}});
             continue;
         }
         ids.insert(row.identity.ID);
-        segment.push_back(std::move(row));
+        segment.push_back(r);
     }
-    runSegment();
+    closeSegment();
+    return plan;
 }
 
 QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows)
@@ -968,6 +998,7 @@ bool TModelBaseImport::ExecuteImport()
                 cancel = options.OnImportProcess(recNo);
         }
         FlushBatch();
+        RunPlannedBatch();
         FinishInFlight();
     } catch (const std::exception& e) {
         AddImportError(ExceptionText(e));
@@ -978,6 +1009,14 @@ bool TModelBaseImport::ExecuteImport()
         } catch (const std::exception& inFlight) {
             FInFlight.reset();
             LogException(inFlight, QStringLiteral("TModelBaseImport.FinishInFlight"));
+        }
+        // A planned batch never reached the server: its rows are the queue's.
+        if (FPlanned) {
+            FPlanned->Plan.wait();
+            std::vector<TQueuedRow>& planned = *FPlanned->Rows;
+            FQueue.insert(FQueue.begin(), std::make_move_iterator(planned.begin()),
+                std::make_move_iterator(planned.end()));
+            FPlanned.reset();
         }
         // Rows that never reached the server created nothing to find again.
         for (const TQueuedRow& row : FQueue) {

@@ -25,6 +25,7 @@
 #include <QtCore/QVariant>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -309,8 +310,17 @@ private:
     // Runs the queued rows; counts and reports them.
     void FlushBatch();
     void RunRows(std::vector<TQueuedRow>& ARows);
-    // The rows gathered into multi-row statements where they can be.
-    void RunRowsMerged(std::vector<TQueuedRow>& ARows);
+    // How the rows of a batch go to the server: runs of rows gathered into
+    // multi-row statements (ImportStatementMerger.h), and rows that go
+    // alone. Made from the rows' statements only, so on any thread.
+    struct TMergeSegment {
+        std::vector<size_t> Rows;  // indexes into the batch, in order
+        QStringList Statements;  // the merged statements; empty: alone
+    };
+    static std::vector<TMergeSegment> PlanMerge(
+        const std::vector<TQueuedRow>& ARows, bool ATransactional);
+    // The batch planned aside, run now in its order.
+    void RunPlannedBatch();
     // Rows whose statements went into AStatements, run as one; row by row
     // when they fail.
     void RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements);
@@ -357,6 +367,13 @@ private:
         QString StrictMode;
     };
     std::optional<TBatchInFlight> FInFlight;
+    // The batch whose merge is planned on a worker thread while the next
+    // rows are made; it goes to the server before any later row.
+    struct TPlannedBatch {
+        std::unique_ptr<std::vector<TQueuedRow>> Rows;
+        std::future<std::vector<TMergeSegment>> Plan;
+    };
+    std::optional<TPlannedBatch> FPlanned;
     // Waits for the batch in flight: its rows counted, or, when it failed,
     // undone and written again row by row.
     void FinishInFlight();
