@@ -34,20 +34,16 @@ QString dateTimeLiteral(const QDateTime& ADateTime)
     const QTime t = ADateTime.time();
     if (d.year() < 0 || d.year() > 9999)
         return u'\'' + d.toString(Qt::ISODate) + u' ' + timeLiteralText(t) + u'\'';
+    // Each part with the character before it.
+    const char16_t before[] = {u'\'', u'-', u'-', u' ', u':', u':'};
+    const int parts[][2] = {{d.year(), 4}, {d.month(), 2}, {d.day(), 2}, {t.hour(), 2},
+        {t.minute(), 2}, {t.second(), 2}};
     QString out;
     out.reserve(27);
-    out.append(u'\'');
-    appendDigits(out, d.year(), 4);
-    out.append(u'-');
-    appendDigits(out, d.month(), 2);
-    out.append(u'-');
-    appendDigits(out, d.day(), 2);
-    out.append(u' ');
-    appendDigits(out, t.hour(), 2);
-    out.append(u':');
-    appendDigits(out, t.minute(), 2);
-    out.append(u':');
-    appendDigits(out, t.second(), 2);
+    for (int i = 0; i < 6; ++i) {
+        out.append(QChar(before[i]));
+        appendDigits(out, parts[i][0], parts[i][1]);
+    }
     if (t.msec() != 0) {
         out.append(u'.');
         appendDigits(out, t.msec(), 3);
