@@ -16,6 +16,42 @@ QString timeLiteralText(const QTime& t)
     return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
 }
 
+void appendDigits(QString& AOut, int AValue, int AWidth)
+{
+    char16_t digits[4];
+    for (int i = AWidth - 1; i >= 0; --i) {
+        digits[i] = char16_t(u'0' + AValue % 10);
+        AValue /= 10;
+    }
+    AOut.append(QStringView(digits, AWidth));
+}
+
+// 'YYYY-MM-DD hh:mm:ss[.zzz]' written digit by digit: the import writes one
+// for every row.
+QString dateTimeLiteral(const QDateTime& ADateTime)
+{
+    const QDate d = ADateTime.date();
+    const QTime t = ADateTime.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return u'\'' + d.toString(Qt::ISODate) + u' ' + timeLiteralText(t) + u'\'';
+    // Each part with the character before it.
+    const char16_t before[] = {u'\'', u'-', u'-', u' ', u':', u':'};
+    const int parts[][2] = {{d.year(), 4}, {d.month(), 2}, {d.day(), 2}, {t.hour(), 2},
+        {t.minute(), 2}, {t.second(), 2}};
+    QString out;
+    out.reserve(27);
+    for (int i = 0; i < 6; ++i) {
+        out.append(QChar(before[i]));
+        appendDigits(out, parts[i][0], parts[i][1]);
+    }
+    if (t.msec() != 0) {
+        out.append(u'.');
+        appendDigits(out, t.msec(), 3);
+    }
+    out.append(u'\'');
+    return out;
+}
+
 }  // namespace
 
 QString ISqlLiteralRenderer::QuotedString(const QString& text) const
@@ -64,7 +100,7 @@ QString ISqlLiteralRenderer::Literal(const QVariant& value) const
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
             return kZeroDateTimeLiteral;
-        return u'\'' + dt.date().toString(Qt::ISODate) + u' ' + timeLiteralText(dt.time()) + u'\'';
+        return dateTimeLiteral(dt);
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();

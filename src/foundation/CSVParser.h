@@ -81,7 +81,9 @@ class TCSVParser {
 public:
     // More than this many characters without a row end fail the row (or the file).
     static constexpr qsizetype kMaxUncompletedLength = 12 * 1048576;
-    static constexpr qint64 kChunkSize = 4194304;
+    // The bytes read at a time: decoded they take twice as much, and the
+    // buffer grows by doubling, so this bounds what a long file costs.
+    static constexpr qint64 kChunkSize = 1048576;
     // At most this many issues are kept per ParseFile call; the rest are only counted.
     static constexpr int kMaxIssues = 1000;
 

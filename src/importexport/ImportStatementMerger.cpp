@@ -154,6 +154,19 @@ bool MergerOwnValuesOnDuplicate(const QString& ATail)
     return true;
 }
 
+// The same, remembered for the tail seen last: the rows of a batch give
+// the same tail over and over.
+bool MergerOwnValuesOnDuplicateOf(const QString& ATail)
+{
+    thread_local QString last;
+    thread_local bool lastResult = false;
+    if (ATail != last) {
+        lastResult = MergerOwnValuesOnDuplicate(ATail);
+        last = ATail;
+    }
+    return lastResult;
+}
+
 }  // namespace
 
 bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
@@ -202,7 +215,7 @@ bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
         AOut.Head = AStatement.left(headEnd);
         AOut.Rows = AStatement.mid(rowsStart, rowsEnd - rowsStart);
         AOut.Tail = AStatement.mid(rowsEnd).trimmed();
-        if (!AOut.Tail.isEmpty() && !MergerOwnValuesOnDuplicate(AOut.Tail))
+        if (!AOut.Tail.isEmpty() && !MergerOwnValuesOnDuplicateOf(AOut.Tail))
             return false;
         AOut.Idempotent = ignore || !AOut.Tail.isEmpty();
         AOut.Key = QStringLiteral("I") + AOut.Head + QChar(0x1F) + AOut.Tail;

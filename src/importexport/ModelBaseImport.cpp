@@ -480,10 +480,17 @@ TImportRecordIdentity TModelBaseImport::IdentifyRecord()
         const qint64 id = FImportedIDAssignment.value(key);
         // The row that creates it may still wait for its round trip: write
         // it first, so that this row modifies a record that exists.
-        const bool pending = std::any_of(FQueue.begin(), FQueue.end(),
-            [id](const TQueuedRow& r) { return r.identity.IsNew && r.identity.ID == id; });
-        if (pending)
+        const auto makes = [id](const TQueuedRow& r) {
+            return r.identity.IsNew && r.identity.ID == id;
+        };
+        const bool pending = std::any_of(FQueue.begin(), FQueue.end(), makes)
+            || (FPlanned && std::any_of(FPlanned->Rows->begin(), FPlanned->Rows->end(), makes))
+            || (FInFlight && std::any_of(FInFlight->Rows.begin(), FInFlight->Rows.end(), makes));
+        if (pending) {
             FlushBatch();
+            RunPlannedBatch();
+            FinishInFlight();
+        }
         if (FImportedIDAssignment.contains(key)) {
             identity.ID = FImportedIDAssignment.value(key);
             return identity;
@@ -533,56 +540,84 @@ void TModelBaseImport::RowDone(const TQueuedRow& ARow)
 
 void TModelBaseImport::FlushBatch()
 {
+    // The batch before goes first.
+    RunPlannedBatch();
     if (FQueue.empty())
         return;
-    std::vector<TQueuedRow> rows;
-    rows.swap(FQueue);
-    if (MergesRowStatements() && rows.size() > 1)
-        RunRowsMerged(rows);
-    else
-        RunRows(rows);
+    auto rows = std::make_unique<std::vector<TQueuedRow>>();
+    rows->swap(FQueue);
+    if (!MergesRowStatements() || rows->size() < 2) {
+        RunRows(*rows);
+        return;
+    }
+    // The merging is planned aside while the next rows are made.
+    const bool transactional = TablesTransactional();
+    const std::vector<TQueuedRow>* batch = rows.get();
+    FPlanned = TPlannedBatch{std::move(rows),
+        std::async(std::launch::async,
+            [batch, transactional] { return PlanMerge(*batch, transactional); })};
 }
 
-void TModelBaseImport::RunRowsMerged(std::vector<TQueuedRow>& ARows)
+void TModelBaseImport::RunPlannedBatch()
 {
-    const bool transactional = TablesTransactional();
+    if (!FPlanned)
+        return;
+    TPlannedBatch planned = std::move(*FPlanned);
+    FPlanned.reset();
+    const std::vector<TMergeSegment> plan = planned.Plan.get();
+    std::vector<TQueuedRow>& rows = *planned.Rows;
+    for (const TMergeSegment& segment : plan) {
+        std::vector<TQueuedRow> part;
+        part.reserve(segment.Rows.size());
+        for (size_t index : segment.Rows)
+            part.push_back(std::move(rows[index]));
+        if (segment.Statements.isEmpty())
+            RunRows(part);
+        else
+            RunMergedSegment(part, segment.Statements);
+    }
+}
+
+std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
+    const std::vector<TQueuedRow>& ARows, bool ATransactional)
+{
+    std::vector<TMergeSegment> plan;
     TImportStatementMerger merger;
-    std::vector<TQueuedRow> segment;
+    std::vector<size_t> segment;
     QSet<qint64> ids;
-    const auto runSegment = [&] {
+    const auto closeSegment = [&] {
         if (segment.empty())
             return;
-        if (segment.size() == 1)
-            RunRows(segment);
-        else
-            RunMergedSegment(segment, merger.Statements());
+        plan.push_back(
+            TMergeSegment{segment, segment.size() == 1 ? QStringList() : merger.Statements()});
         segment.clear();
         merger.Clear();
         ids.clear();
     };
-    for (TQueuedRow& row : ARows) {
+    for (size_t r = 0; r < ARows.size(); ++r) {
+        const TQueuedRow& row = ARows[r];
         // Two rows of one record keep their order: the second starts anew.
         if (ids.contains(row.identity.ID))
-            runSegment();
+            closeSegment();
         // Without a transaction an existing record's statements may run a
         // second time, row by row, after a failed merge: only those that
         // give the same outcome twice are merged.
-        const bool idempotentOnly = !transactional && !row.identity.IsNew;
+        const bool idempotentOnly = !ATransactional && !row.identity.IsNew;
         auto added = merger.Add(row.statements, idempotentOnly);
         if (added == TImportStatementMerger::arConflict) {
-            runSegment();
+            closeSegment();
             added = merger.Add(row.statements, idempotentOnly);
         }
         if (added != TImportStatementMerger::arAdded) {
-            runSegment();
-            std::vector<TQueuedRow> one{std::move(row)};
-            RunRows(one);
+            closeSegment();
+            plan.push_back(TMergeSegment{{r}, {}});
             continue;
         }
         ids.insert(row.identity.ID);
-        segment.push_back(std::move(row));
+        segment.push_back(r);
     }
-    runSegment();
+    closeSegment();
+    return plan;
 }
 
 QList<qint64> TModelBaseImport::ExistingIDs(const std::vector<TQueuedRow>& ARows)
@@ -659,6 +694,8 @@ QList<qint64> TModelBaseImport::WrittenNewIDs(const std::vector<TQueuedRow>& ARo
 
 void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements)
 {
+    // The batch before first: its ids and its failures come before these.
+    FinishInFlight();
     const bool transactional = TablesTransactional();
     // Without a transaction a failed merge is undone by deleting the new
     // records again: their ids must be free before (a taken one goes row by
@@ -675,79 +712,98 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
     // a MyISAM table in a statement's first row but adjusts it in a later
     // one: merged, the rows are strict for every table, as each is alone.
     const QString strictMode = transactional ? QString() : MergedSqlMode();
-    if (!strictMode.isEmpty())
+    // What puts the session back, at the end of the batch and at once
+    // when it fails (before any other statement reaches the session).
+    QStringList afterFailure;
+    if (transactional)
+        afterFailure.append(QStringLiteral("ROLLBACK"));
+    if (!strictMode.isEmpty()) {
+        const QString restore =
+            QStringLiteral("SET SESSION sql_mode = ") + SQLText(FSessionSqlMode);
         AStatements.prepend(QStringLiteral("SET SESSION sql_mode = ") + SQLText(strictMode));
-    const auto restoreMode = [&] {
-        if (!strictMode.isEmpty())
-            Connection().Connection().execute(
-                QStringLiteral("SET SESSION sql_mode = ") + SQLText(FSessionSqlMode));
-    };
-    try {
-        ExecuteStatements(AStatements);
-        restoreMode();
-        for (const TQueuedRow& row : ARows)
-            RowDone(row);
+        AStatements.append(restore);
+        afterFailure.append(restore);
+    }
+    // The server runs the batch while the next rows are made.
+    Connection().Connection().startScript(
+        AStatements.join(QStringLiteral(";\n")), afterFailure.join(QStringLiteral(";\n")));
+    FInFlight = TBatchInFlight{std::move(ARows), std::move(AStatements), strictMode};
+}
+
+void TModelBaseImport::FinishInFlight()
+{
+    if (!FInFlight)
         return;
+    TBatchInFlight batch = std::move(*FInFlight);
+    FInFlight.reset();
+    try {
+        Connection().Connection().finishScript();
     } catch (const TMySqlError& e) {
         if (e.isConnectionLost())
             throw;
-        restoreMode();
-        if (transactional) {
-            Connection().Connection().execute(QStringLiteral("ROLLBACK"));
-        } else {
-            // What the merged statements wrote of the new records goes again.
-            // A key taken meanwhile (the shop numbering a record of its own
-            // beside us) stopped the insert at that id: the ids from it on
-            // are not ours.
-            qint64 taken = -1;
-            const int failed = e.completedStatements();
-            const bool mainInsert = failed >= 0 && failed < AStatements.size()
-                && AStatements.at(failed).startsWith(MainInsertHead());
-            if (e.code() == kModelBaseImportDuplicateKey && mainInsert) {
-                static const QRegularExpression duplicate(QStringLiteral(
-                    "^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
-                const auto match = duplicate.match(e.message());
-                if (match.hasMatch())
-                    taken = match.captured(1).toLongLong();
-            }
-            if (OnMergedBatchUndo)
-                OnMergedBatchUndo();
-            QSet<qint64> written;
-            bool known = false;
-            QString failure;
-            try {
-                for (qint64 id : WrittenNewIDs(ARows))
-                    if (taken < 0 || id < taken)
-                        written.insert(id);
-                known = true;
-                QStringList statements;
-                for (qint64 id : std::as_const(written))
-                    statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
-                ExecuteStatements(statements);
-            } catch (const TMySqlError& undo) {
-                if (undo.isConnectionLost())
-                    throw;
-                failure = undo.message();
-            }
-            if (!failure.isEmpty()) {
-                // A new record that may stay half written is named and left
-                // out (written again it would be a second copy); the others
-                // go row by row.
-                std::vector<TQueuedRow> rest;
-                for (TQueuedRow& row : ARows) {
-                    if (row.identity.IsNew && (!known || written.contains(row.identity.ID))) {
-                        AddImportError(
-                            QStringLiteral("%1: the new record of a failed batch could not be "
-                                           "removed again: %2")
-                                .arg(RowName(row.recNo, row.sourceRow), failure));
-                        RowRejected(row.RowNumber());
-                    } else {
-                        rest.push_back(std::move(row));
-                    }
+        MergedSegmentFailed(batch.Rows, batch.Statements, e);
+        return;
+    }
+    for (const TQueuedRow& row : batch.Rows)
+        RowDone(row);
+}
+
+void TModelBaseImport::MergedSegmentFailed(
+    std::vector<TQueuedRow>& ARows, const QStringList& AStatements, const TMySqlError& AError)
+{
+    if (!TablesTransactional()) {
+        // What the merged statements wrote of the new records goes again.
+        // A key taken meanwhile (the shop numbering a record of its own
+        // beside us) stopped the insert at that id: the ids from it on
+        // are not ours.
+        qint64 taken = -1;
+        const int failed = AError.completedStatements();
+        const bool mainInsert = failed >= 0 && failed < AStatements.size()
+            && AStatements.at(failed).startsWith(MainInsertHead());
+        if (AError.code() == kModelBaseImportDuplicateKey && mainInsert) {
+            static const QRegularExpression duplicate(
+                QStringLiteral("^Duplicate entry '(-?\\d+)' for key '(PRIMARY|[^']*\\.PRIMARY)'"));
+            const auto match = duplicate.match(AError.message());
+            if (match.hasMatch())
+                taken = match.captured(1).toLongLong();
+        }
+        if (OnMergedBatchUndo)
+            OnMergedBatchUndo();
+        QSet<qint64> written;
+        bool known = false;
+        QString failure;
+        try {
+            for (qint64 id : WrittenNewIDs(ARows))
+                if (taken < 0 || id < taken)
+                    written.insert(id);
+            known = true;
+            QStringList statements;
+            for (qint64 id : std::as_const(written))
+                statements += ModelBaseImportCleanStatements(GetDeleteSQL(id));
+            ExecuteStatements(statements);
+        } catch (const TMySqlError& undo) {
+            if (undo.isConnectionLost())
+                throw;
+            failure = undo.message();
+        }
+        if (!failure.isEmpty()) {
+            // A new record that may stay half written is named and left
+            // out (written again it would be a second copy); the others
+            // go row by row.
+            std::vector<TQueuedRow> rest;
+            for (TQueuedRow& row : ARows) {
+                if (row.identity.IsNew && (!known || written.contains(row.identity.ID))) {
+                    AddImportError(
+                        QStringLiteral("%1: the new record of a failed batch could not be "
+                                       "removed again: %2")
+                            .arg(RowName(row.recNo, row.sourceRow), failure));
+                    RowRejected(row.RowNumber());
+                } else {
+                    rest.push_back(std::move(row));
                 }
-                RunRows(rest);
-                return;
             }
+            RunRows(rest);
+            return;
         }
     }
     // Row by row, so that the bad row is named and the others land.
@@ -756,6 +812,7 @@ void TModelBaseImport::RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringL
 
 void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)
 {
+    FinishInFlight();
     const bool transactional = TablesTransactional();
     size_t start = 0;
     while (start < ARows.size()) {
@@ -941,9 +998,26 @@ bool TModelBaseImport::ExecuteImport()
                 cancel = options.OnImportProcess(recNo);
         }
         FlushBatch();
+        RunPlannedBatch();
+        FinishInFlight();
     } catch (const std::exception& e) {
         AddImportError(ExceptionText(e));
         LogException(e, QStringLiteral("TModelBaseImport.ExecuteImport"));
+        // A batch still in flight is waited for: its rows count as they ran.
+        try {
+            FinishInFlight();
+        } catch (const std::exception& inFlight) {
+            FInFlight.reset();
+            LogException(inFlight, QStringLiteral("TModelBaseImport.FinishInFlight"));
+        }
+        // A planned batch never reached the server: its rows are the queue's.
+        if (FPlanned) {
+            FPlanned->Plan.wait();
+            std::vector<TQueuedRow>& planned = *FPlanned->Rows;
+            FQueue.insert(FQueue.begin(), std::make_move_iterator(planned.begin()),
+                std::make_move_iterator(planned.end()));
+            FPlanned.reset();
+        }
         // Rows that never reached the server created nothing to find again.
         for (const TQueuedRow& row : FQueue) {
             if (!row.key.isEmpty() && FImportedIDAssignment.value(row.key, -1) == row.identity.ID)

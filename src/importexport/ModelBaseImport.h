@@ -25,12 +25,14 @@
 #include <QtCore/QVariant>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tb {
 
+class TMySqlError;
 class TRegionalDataConverter;
 class TTbConnection;
 struct TImportFileInfo;
@@ -308,8 +310,17 @@ private:
     // Runs the queued rows; counts and reports them.
     void FlushBatch();
     void RunRows(std::vector<TQueuedRow>& ARows);
-    // The rows gathered into multi-row statements where they can be.
-    void RunRowsMerged(std::vector<TQueuedRow>& ARows);
+    // How the rows of a batch go to the server: runs of rows gathered into
+    // multi-row statements (ImportStatementMerger.h), and rows that go
+    // alone. Made from the rows' statements only, so on any thread.
+    struct TMergeSegment {
+        std::vector<size_t> Rows;  // indexes into the batch, in order
+        QStringList Statements;  // the merged statements; empty: alone
+    };
+    static std::vector<TMergeSegment> PlanMerge(
+        const std::vector<TQueuedRow>& ARows, bool ATransactional);
+    // The batch planned aside, run now in its order.
+    void RunPlannedBatch();
     // Rows whose statements went into AStatements, run as one; row by row
     // when they fail.
     void RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements);
@@ -348,6 +359,29 @@ private:
     QString FSessionSqlMode;
     const QString& MergedSqlMode();
     std::vector<TQueuedRow> FQueue;
+    // The merged batch the server runs while the next rows are made
+    // (TMySqlConnection::startScript).
+    struct TBatchInFlight {
+        std::vector<TQueuedRow> Rows;
+        QStringList Statements;
+        QString StrictMode;
+    };
+    std::optional<TBatchInFlight> FInFlight;
+    // The batch whose merge is planned on a worker thread while the next
+    // rows are made; it goes to the server before any later row.
+    struct TPlannedBatch {
+        std::unique_ptr<std::vector<TQueuedRow>> Rows;
+        std::future<std::vector<TMergeSegment>> Plan;
+    };
+    std::optional<TPlannedBatch> FPlanned;
+    // Waits for the batch in flight: its rows counted, or, when it failed,
+    // undone and written again row by row.
+    void FinishInFlight();
+    // The merged statements of ARows failed with AError (on tables without
+    // transactions the session's mode is put back already): what they
+    // wrote goes again and the rows go one by one.
+    void MergedSegmentFailed(
+        std::vector<TQueuedRow>& ARows, const QStringList& AStatements, const TMySqlError& AError);
     bool FRowRefused = false;
     // The statements of ARow made anew; false when the entity refused it
     // (then counted, undone and its key forgotten).

@@ -6,6 +6,8 @@
 #include "db/SqlText.h"
 #include "support/TestServer.h"
 
+#include <QtCore/QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -143,6 +145,19 @@ const EditCase kEditCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Builder, EditGolden, ::testing::ValuesIn(kEditCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditSQLBuilder, DateTimeLiteralsKeepEveryDigit)
+{
+    const std::pair<QDateTime, QString> cases[] = {
+        {QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), QStringLiteral("'2025-03-04 05:06:07'")},
+        {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 5)),
+            QStringLiteral("'2025-12-31 23:59:59.005'")},
+        {QDateTime(QDate(987, 1, 2), QTime(0, 0)), QStringLiteral("'0987-01-02 00:00:00'")},
+        {QDateTime(), QStringLiteral("'0000-00-00 00:00:00'")},
+    };
+    for (const auto& [value, literal] : cases)
+        EXPECT_EQ(renderer().Literal(value), literal) << literal.toStdString();
+}
 
 TEST(EditSQLBuilder, CanGetSQLAndClear)
 {

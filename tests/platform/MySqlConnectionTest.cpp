@@ -273,6 +273,57 @@ TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 5")).toInt(), 5);
 }
 
+// A script started aside: the owner's next statement waits for it, a failed
+// one has its clean-up run before that statement reaches the session, and
+// texts escaped meanwhile are escaped as the session would.
+TEST(MySqlConnection, AScriptStartedAsideHoldsTheSessionUntilItEnds)
+{
+    tb::test::ScratchDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (a INT PRIMARY KEY, v TEXT) ENGINE=InnoDB"));
+    auto c = open(false, db.name());
+
+    c->startScript(QStringLiteral("DO SLEEP(0.2);\nINSERT INTO t (a) VALUES (1)"));
+    EXPECT_TRUE(c->hasStartedScript());
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    EXPECT_EQ(c->finishScript().statements, 2);
+    EXPECT_FALSE(c->hasStartedScript());
+
+    // The failed script's transaction is rolled back before the insert of
+    // row 3, which would otherwise have gone with it.
+    c->startScript(QStringLiteral("START TRANSACTION;\nINSERT INTO t (a) VALUES (2);\n"
+                                  "INSERT INTO nope VALUES (1);\nCOMMIT"),
+        QStringLiteral("ROLLBACK"));
+    c->execute(QStringLiteral("INSERT INTO t (a) VALUES (3)"));
+    try {
+        c->finishScript();
+        FAIL() << "the script's error was lost";
+    } catch (const TMySqlError& e) {
+        EXPECT_EQ(e.code(), 1146u);
+        EXPECT_EQ(e.completedStatements(), 2);
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(a ORDER BY a) FROM t")).toString(),
+        QStringLiteral("1,3"));
+
+    // Escaped while a script runs, by either mode of the session.
+    const QString texts[] = {QStringLiteral("it's"), QStringLiteral("back\\slash\\'"),
+        QStringLiteral("line\nfeed \x1a and \"quotes\""), QStringLiteral("\\'; DROP TABLE t; #"),
+        QStringLiteral("Ünïcödé 🛒")};
+    int id = 10;
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        c->execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(mode)));
+        for (const QString& text : texts) {
+            c->startScript(QStringLiteral("DO SLEEP(0.05)"));
+            const QString aside = c->quoteString(text);
+            c->finishScript();
+            EXPECT_EQ(aside, c->quoteString(text));
+            c->execute(QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(++id).arg(aside));
+            EXPECT_EQ(scalar(*c, QStringLiteral("SELECT v FROM t WHERE a = %1").arg(id)).toString(),
+                text);
+        }
+    }
+}
+
 TEST(MySqlConnection, StreamsLargeResultsRowByRow)
 {
     auto c = open();

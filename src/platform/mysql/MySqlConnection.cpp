@@ -2,8 +2,11 @@
 
 #include "platform/sql/SqlScriptSplitter.h"
 
+#include <algorithm>
+#include <exception>
 #include <mutex>
 #include <mysql.h>
+#include <thread>
 
 namespace tb {
 
@@ -75,7 +78,28 @@ bool statementIsCall(const QString& script, int index)
         && isCall(QStringView(statements.at(index)).trimmed());
 }
 
+// Character sets in which a byte of a quote or a backslash is always that
+// character: escaping byte by byte is exact without asking the session.
+bool escapesByteWise(const QString& charset)
+{
+    const QString c = charset.trimmed().toLower();
+    return !(c == QLatin1String("big5") || c == QLatin1String("cp932") || c == QLatin1String("gbk")
+        || c == QLatin1String("sjis") || c == QLatin1String("gb18030"));
+}
+
 }  // namespace
+
+// The connection whose startScript worker this thread is.
+thread_local const TMySqlConnection* scriptWorkerOf = nullptr;
+
+struct TMySqlConnection::TAsyncScript {
+    std::thread worker;
+    bool joined = false;
+    bool backslashEscapes = true;  // the session's when the script began
+    bool byteWise = true;
+    TMySqlScriptResult result;
+    std::exception_ptr error;
+};
 
 TMySqlConnection::TMySqlConnection()
 {
@@ -192,6 +216,8 @@ void TMySqlConnection::preemptStream() const
 
 void TMySqlConnection::close()
 {
+    waitScript();
+    async_.reset();
     preemptStream();
     if (stream_)
         throwUsage(QStringLiteral("The connection is closed while a streamed result is open"));
@@ -212,6 +238,7 @@ void TMySqlConnection::setDatabase(const QString& database)
 
 void TMySqlConnection::setCharset(const QString& charset)
 {
+    waitScript();
     const auto codec = TMySqlTextCodec::forCharset(charset);
     if (!codec)
         throw TMySqlError(2019, QStringLiteral("HY000"),  // CR_CANT_READ_CHARSET
@@ -226,6 +253,7 @@ void TMySqlConnection::setCharset(const QString& charset)
 
 MYSQL* TMySqlConnection::requireOpen() const
 {
+    waitScript();
     if (!mysql_)
         throw TMySqlError(
             2006, QStringLiteral("HY000"), QStringLiteral("Not connected to the MySQL server"));
@@ -446,11 +474,117 @@ TMySqlScriptResult TMySqlConnection::runScript(const QString* text, QByteArrayVi
     return total;
 }
 
+void TMySqlConnection::startScript(
+    const QString& script, const QString& afterFailure, const TMySqlStatementSender* sender)
+{
+    if (async_)
+        throwUsage(QStringLiteral("A script started on this connection has not been finished"));
+    requireOpen();
+    auto async = std::make_unique<TAsyncScript>();
+    async->backslashEscapes = backslashEscapes();
+    async->byteWise = escapesByteWise(options_.charset);
+    TAsyncScript* a = async.get();
+    async_ = std::move(async);
+    a->worker = std::thread([this, a, script, afterFailure, sender] {
+        scriptWorkerOf = this;
+        try {
+            const QByteArray bytes = codec_.encode(script);
+            a->result = runScript(&script, bytes, sender, {});
+        } catch (...) {
+            a->error = std::current_exception();
+            if (!afterFailure.isEmpty() && mysql_) {
+                try {
+                    const QByteArray bytes = codec_.encode(afterFailure);
+                    runScript(&afterFailure, bytes, sender, {});
+                } catch (...) {
+                    // the script's own error is the one to report
+                }
+            }
+        }
+    });
+}
+
+void TMySqlConnection::waitScript() const
+{
+    if (!async_ || async_->joined || scriptWorkerOf == this)
+        return;
+    async_->worker.join();
+    async_->joined = true;
+}
+
+TMySqlScriptResult TMySqlConnection::finishScript()
+{
+    if (!async_)
+        throwUsage(QStringLiteral("No script was started on this connection"));
+    waitScript();
+    const std::unique_ptr<TAsyncScript> done = std::move(async_);
+    if (done->error)
+        std::rethrow_exception(done->error);
+    return done->result;
+}
+
+qint64 TMySqlConnection::affectedRows() const
+{
+    waitScript();
+    return affectedRows_;
+}
+
+quint64 TMySqlConnection::lastInsertId() const
+{
+    waitScript();
+    return lastInsertId_;
+}
+
+st_mysql* TMySqlConnection::handle() const
+{
+    waitScript();
+    return mysql_;
+}
+
+bool TMySqlConnection::backslashEscapes() const
+{
+    if (async_ && !async_->joined)
+        return async_->backslashEscapes;
+    // The server reports the mode with every reply, so this follows a
+    // "SET sql_mode" of the session at once.
+    return mysql_ == nullptr || (mysql_->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
+}
+
 QString TMySqlConnection::escapeString(QStringView text) const
 {
+    // Most texts hold nothing to escape: in UTF-8 they stay as they are.
+    if (codec_.isUtf8()) {
+        const bool backslashes = backslashEscapes();
+        const bool plain = std::none_of(text.begin(), text.end(), [backslashes](QChar c) {
+            const char16_t u = c.unicode();
+            return u == u'\''
+                || (backslashes
+                    && (u == u'\\' || u == u'"' || u == 0 || u == u'\n' || u == u'\r'
+                        || u == 0x1a));
+        });
+        if (plain)
+            return text.toString();
+    }
     const QByteArray in = codec_.encode(text);
     QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
     const auto size = static_cast<unsigned long>(in.size());
+    if (async_ && !async_->joined && async_->byteWise) {
+        // The worker has the session: escape as it would, from its rules
+        // read when the script began.
+        unsigned long n = 0;
+        if (async_->backslashEscapes) {
+            n = mysql_escape_string(out.data(), in.constData(), size);
+        } else {
+            for (const char c : in) {
+                if (c == '\'')
+                    out[qsizetype(n++)] = c;
+                out[qsizetype(n++)] = c;
+            }
+        }
+        out.truncate(static_cast<qsizetype>(n));
+        return codec_.decode(out);
+    }
+    waitScript();
     // Without a session the bytes are UTF-8, whose multi-byte sequences
     // never hold a quote or backslash byte, so the plain escape is exact.
     const unsigned long n = mysql_
@@ -490,16 +624,19 @@ void TMySqlConnection::ping()
 
 unsigned long TMySqlConnection::threadId() const
 {
+    waitScript();
     return mysql_ ? mysql_thread_id(mysql_) : 0;
 }
 
 QString TMySqlConnection::serverVersion() const
 {
+    waitScript();
     return mysql_ ? QString::fromUtf8(mysql_get_server_info(mysql_)) : QString();
 }
 
 unsigned long TMySqlConnection::serverVersionNumber() const
 {
+    waitScript();
     return mysql_ ? mysql_get_server_version(mysql_) : 0;
 }
 
@@ -510,6 +647,7 @@ QString TMySqlConnection::clientVersion()
 
 QString TMySqlConnection::sslCipher() const
 {
+    waitScript();
     if (!mysql_)
         return {};
     const char* cipher = mysql_get_ssl_cipher(mysql_);

@@ -11,7 +11,9 @@
 // session's settings; reconnect() is explicit).
 //
 // Thread: a connection belongs to the thread that uses it; it may be moved to
-// another thread between statements, never used by two at once.
+// another thread between statements, never used by two at once. The one
+// exception is startScript: its worker has the connection until the script
+// ends, and the owner's calls wait for it (escaping goes on meanwhile).
 
 #include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlMonitor.h"
@@ -93,13 +95,32 @@ public:
     TMySqlScriptResult executeScriptBytes(QByteArrayView script,
         const TMySqlStatementSender* sender = nullptr, const TResultHandler& onResult = {});
 
-    qint64 affectedRows() const { return affectedRows_; }
-    quint64 lastInsertId() const { return lastInsertId_; }
+    // Runs a script as executeScript does, but on a worker thread, and
+    // returns at once: a caller makes its next statements while the server
+    // runs these. Until the script has ended the session is the worker's:
+    // every other call of the connection waits for it first, but escaping,
+    // which goes on by the session's rules as they were when the script
+    // began. afterFailure: statements the worker runs as soon as the script
+    // failed (a ROLLBACK, a setting put back), before any other statement
+    // can reach the session; their own error is dropped. One script at a
+    // time: finishScript before the next.
+    void startScript(const QString& script, const QString& afterFailure = {},
+        const TMySqlStatementSender* sender = nullptr);
+    // Waits for the script of startScript: its result, or its error thrown
+    // as executeScript throws it.
+    TMySqlScriptResult finishScript();
+    bool hasStartedScript() const { return async_ != nullptr; }
+
+    qint64 affectedRows() const;
+    quint64 lastInsertId() const;
 
     // The text escaped for use inside a quoted literal, by the session's own
     // character set rules. quoteString adds the single quotes.
     QString escapeString(QStringView text) const;
     QString quoteString(QStringView text) const;
+    // Whether the session's literals take backslash escapes (no
+    // NO_BACKSLASH_ESCAPES in its sql_mode); true without a session.
+    bool backslashEscapes() const;
     // `name` with inner back-quotes doubled; a name holding NUL throws.
     static QString quoteIdentifier(QStringView name);
 
@@ -110,10 +131,14 @@ public:
     static QString clientVersion();
     QString sslCipher() const;  // empty without TLS
     const TMySqlTextCodec& codec() const { return codec_; }
-    st_mysql* handle() const { return mysql_; }
+    st_mysql* handle() const;
 
 private:
+    struct TAsyncScript;
     friend class TMySqlStream;
+    // Waits for the worker of startScript (unless called on it); its outcome
+    // stays for finishScript.
+    void waitScript() const;
     void beginStream(TMySqlStream* stream);
     void endStream(TMySqlStream* stream);
     void checkStreamEnd();
@@ -136,6 +161,7 @@ private:
     TMySqlStream* stream_ = nullptr;
     qint64 affectedRows_ = 0;
     quint64 lastInsertId_ = 0;
+    std::unique_ptr<TAsyncScript> async_;
 };
 
 }  // namespace tb
