@@ -8,8 +8,20 @@ namespace {
 
 const QString kViewModelFilesFields = QStringLiteral(
     "files(id,name,mimeType,parents,modifiedTime,size,owners(displayName,me,emailAddress))");
-const QString kViewModelSearchFields = QStringLiteral(
-    "files(id,name,mimeType,modifiedTime,size,owners(displayName,me,emailAddress))");
+const QString kViewModelSearchFields =
+    QStringLiteral("files(id,name,mimeType,modifiedTime,size,owners(displayName,me,emailAddress))");
+
+// A page-wise list of files, folders first, then by name.
+TFilesListRequest viewModelFilesRequest(const QString& AFields)
+{
+    TFilesListRequest request;
+    request.SetOrderBy(QStringLiteral("folder"))
+        .SetOrderBy(QStringLiteral("name"))
+        .SetFieldsToSelect(QStringLiteral("nextPageToken"))
+        .SetFieldsToSelect(AFields)
+        .SetPageSize(500);
+    return request;
+}
 
 }  // namespace
 
@@ -178,13 +190,8 @@ void TViewModelGoogleDrive::loadFilesPages(
 void TViewModelGoogleDrive::loadFolderFiles(const QString& AFolderID)
 {
     withDrive([&](TGoogleDriveService& ADrive) {
-        TFilesListRequest request;
-        request.SetOrderBy(QStringLiteral("folder"))
-            .SetOrderBy(QStringLiteral("name"))
-            .SetFieldsToSelect(QStringLiteral("nextPageToken"))
-            .SetFieldsToSelect(kViewModelFilesFields)
-            .SetPageSize(500)
-            .SetParentDir(AFolderID);
+        TFilesListRequest request = viewModelFilesRequest(kViewModelFilesFields);
+        request.SetParentDir(AFolderID);
         for (const QString& type : std::as_const(FFilterMimeType))
             request.SetMimeType(type);
         loadFilesPages(ADrive, request, FDriveFiles[AFolderID]);
@@ -216,13 +223,8 @@ void TViewModelGoogleDrive::Search(const QString& AText)
     withDrive([&](TGoogleDriveService& ADrive) {
         TSearchForFilesQueryCondition name;
         name.AddCompareCondition(QStringLiteral("name"), AText, QStringLiteral("contains"));
-        TFilesListRequest request;
-        request.SetOrderBy(QStringLiteral("folder"))
-            .SetOrderBy(QStringLiteral("name"))
-            .SetFieldsToSelect(QStringLiteral("nextPageToken"))
-            .SetFieldsToSelect(kViewModelSearchFields)
-            .SetPageSize(500)
-            .SetQuery(name);
+        TFilesListRequest request = viewModelFilesRequest(kViewModelSearchFields);
+        request.SetQuery(name);
         for (const QString& type : std::as_const(FFilterMimeType))
             if (type != kFolderMimeType)
                 request.SetMimeType(type);

@@ -77,8 +77,8 @@ private:
     void loadRootFolder();
     void loadFolders(const QString& AFolderID);
     void loadFolderFiles(const QString& AFolderID);
-    void loadFilesPages(TGoogleDriveService& ADrive, TFilesListRequest& ARequest,
-        QList<TDriveFile>& AList);
+    void loadFilesPages(
+        TGoogleDriveService& ADrive, TFilesListRequest& ARequest, QList<TDriveFile>& AList);
     // One service per call: each load may run in another worker thread.
     template <class F> auto withDrive(F AWork);
 

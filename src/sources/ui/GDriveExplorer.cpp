@@ -110,21 +110,23 @@ TGDriveExplorer::TGDriveExplorer(QWidget* AOwner)
     setMinimumSize(600, 400);
     SetFormDescription(QStringLiteral("Choose a Google spreadsheet on your Drive"));
     auto* main = new QWidget(ContentPanel());
-    auto* contentLayout = ContentPanel()->layout() ? ContentPanel()->layout()
-                                                   : new QVBoxLayout(ContentPanel());
+    auto* contentLayout =
+        ContentPanel()->layout() ? ContentPanel()->layout() : new QVBoxLayout(ContentPanel());
     contentLayout->addWidget(main);
     auto* layout = new QVBoxLayout(main);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* bar = new QToolBar(main);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FRefresh = bar->addAction(QIcon(QStringLiteral(":/si_refresh_16_png")), QStringLiteral("Refresh"));
-    FNewSheet = bar->addAction(QIcon(QStringLiteral(":/si_add_16_png")), QStringLiteral("New Sheet"));
+    FRefresh =
+        bar->addAction(QIcon(QStringLiteral(":/si_refresh_16_png")), QStringLiteral("Refresh"));
+    FNewSheet =
+        bar->addAction(QIcon(QStringLiteral(":/si_add_16_png")), QStringLiteral("New Sheet"));
     bar->addSeparator();
     FListView = bar->addAction(
         QIcon(QStringLiteral(":/si_view_detailed_16_png")), QStringLiteral("List View"));
-    FGridView =
-        bar->addAction(QIcon(QStringLiteral(":/si_view_icons_16_png")), QStringLiteral("Grid View"));
+    FGridView = bar->addAction(
+        QIcon(QStringLiteral(":/si_view_icons_16_png")), QStringLiteral("Grid View"));
     FListView->setCheckable(true);
     FGridView->setCheckable(true);
     FListView->setChecked(true);
@@ -244,7 +246,8 @@ QString TGDriveExplorer::ModifiedText(const QString& AIsoTime)
 
 QString TGDriveExplorer::SizeText(qint64 ASize)
 {
-    return ASize > 0 ? QLocale().formattedDataSize(ASize, 1, QLocale::DataSizeIecFormat) : QStringLiteral("-");
+    return ASize > 0 ? QLocale().formattedDataSize(ASize, 1, QLocale::DataSizeIecFormat)
+                     : QStringLiteral("-");
 }
 
 void TGDriveExplorer::showEvent(QShowEvent* AEvent)
@@ -461,7 +464,8 @@ void TGDriveExplorer::NewSheet()
     acCancel()->setEnabled(false);
     FList->editItem(FNewListItem, 0);
     // An edit given up leaves the name as it was: the file is made as "New file".
-    connect(FList->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+    connect(
+        FList->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
         [this] {
             if (FNewListItem)
                 newNameEdited(FNewListItem);

@@ -51,8 +51,8 @@ struct TGDriveExplorerFixture : TGSheetsFixture {
         const QString root = u"root-"_s + client.clientId.left(12);
         QJsonArray files{GDriveExplorerFile(u"f-prices"_s, u"Prices"_s, kFolderMimeType, root),
             GDriveExplorerFile(u"f-2024"_s, u"2024"_s, kFolderMimeType, u"f-prices"_s),
-            GDriveExplorerFile(u"s-obrien"_s, u"O'Brien & Sons #1 prices"_s,
-                kSpreadsheetMimeType, u"f-prices"_s),
+            GDriveExplorerFile(
+                u"s-obrien"_s, u"O'Brien & Sons #1 prices"_s, kSpreadsheetMimeType, u"f-prices"_s),
             GDriveExplorerFile(u"s-big"_s, u"A big sheet"_s, kSpreadsheetMimeType, u"f-2024"_s,
                 5LL * 1024 * 1024 * 1024,
                 QJsonArray{QJsonObject{{u"displayName"_s, u"Ann Baker"_s}, {u"me"_s, false}}}),
@@ -144,8 +144,8 @@ TEST(GDriveExplorer, BrowsesPagedFoldersFromItsCacheUntilRefresh)
     // Local time in the program's format, not the service's UTC text.
     EXPECT_EQ(plain->text(2),
         TFormatConverter(GetUserFormatSettings())
-            .DateTimeToStr(QDateTime(QDate(2024, 4, 30), QTime(8, 15), QTimeZone::utc())
-                    .toLocalTime()));
+            .DateTimeToStr(
+                QDateTime(QDate(2024, 4, 30), QTime(8, 15), QTimeZone::utc()).toLocalTime()));
 
     // Back to Prices and into 2024 again through the tree: from the cache.
     const int cached = f.model.RequestCount();
