@@ -11,6 +11,7 @@
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/FrameXMLtoCSV.h"
+#include "sources/ui/GDriveExplorer.h"
 #include "sources/ui/SampleSheetSource.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sources/ui/XMLPreview.h"
@@ -300,6 +301,7 @@ void RegisterSourcesWindows()
     // sign-in's waiting dialog (the tour shows them on test pages until the
     // export wizard's spreadsheet target hosts the account picker).
     RegisterCloudStorageWindows();
+    RegisterGDriveExplorer();
 }
 
 }  // namespace tb
