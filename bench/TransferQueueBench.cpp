@@ -12,7 +12,8 @@
 // before it is sent and after the server confirmed it) against the same run
 // with the in-memory list;
 // BM_TaskDatabase/1 times queuing 10,000 uploads (no worker runs) the same
-// two ways. The ratios are database / memory.
+// two ways, three times as many turns a side. The ratios are database /
+// memory.
 //
 // BM_BridgeQueueing times queuing 10,000 uploads into the bridge queue of
 // the task manager (each task in the add log beside the queue file before
@@ -301,7 +302,9 @@ void BM_TaskDatabase(benchmark::State& state)
                     throw std::runtime_error("cannot write the picture");
                 f.write(makeJpeg(2463534242u));
                 f.close();
-                best = bestOfAlternating(runs(),
+                // A run takes a tenth of a second: three times the turns,
+                // so that a moment of a busy machine does not decide it.
+                best = bestOfAlternating(3 * runs(),
                     {[&](int) {
                          const double s = queueOnly(local, names[0], 10000, database.get());
                          database->CleanTasks();
@@ -341,6 +344,10 @@ void BM_TaskDatabase(benchmark::State& state)
             state.counters["database_s"] = best[0];
             state.counters["memory_s"] = best[1];
             state.counters["database_vs_memory"] = best[0] / best[1];
+            if (queueing) {
+                state.counters["database_us_per_task"] = best[0] * 1e6 / 10000;
+                state.counters["memory_us_per_task"] = best[1] * 1e6 / 10000;
+            }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
         }

@@ -356,8 +356,8 @@ void TDatabaseFTPTaskList::InsertNewTask(
         return;
     bool wake = false;
     try {
-        const QString rule = AItem.fResizeRule ? AItem.fResizeRule->SaveToString() : QString();
         std::lock_guard lock(FUpdateLock);
+        const QString rule = FRuleTexts.Text(AItem.fResizeRule.get());
         // Appended, not formatted: a "%1" in a path stays text.
         QString tuple;
         tuple.reserve(80 + AItem.fTarget.size() + AItem.fSource.size() + rule.size()
@@ -522,17 +522,29 @@ void TDatabaseFTPTaskList::FlushLocked()
 {
     try {
         if (FSQLTaskManager && !FAppendTasks.isEmpty()) {
-            QStringList tuples;
-            tuples.reserve(FAppendTasks.size());
+            // Built in one piece: the tuples are copied once.
+            const QLatin1StringView head("INSERT INTO `tasks` (");
+            const QLatin1StringView values(") \nVALUES ");
+            const QLatin1StringView tail("ON DUPLICATE KEY UPDATE \npriority = VALUES(priority), "
+                                         "count_try = VALUES(count_try), last_error = "
+                                         "VALUES(last_error)");
+            qsizetype size = head.size() + kTaskDbTaskColumns.size() + values.size() + tail.size();
             for (const QString& tuple : std::as_const(FAppendTasks))
-                tuples << tuple;
-            FSQLTaskManager->AddTask(QStringLiteral("INSERT INTO `tasks` (%1) \nVALUES %2"
-                                                    "ON DUPLICATE KEY UPDATE \npriority = "
-                                                    "VALUES(priority), count_try = "
-                                                    "VALUES(count_try), last_error = "
-                                                    "VALUES(last_error)")
-                                         .arg(kTaskDbTaskColumns, tuples.join(QLatin1Char(','))),
-                -1, &FInsertMark);
+                size += tuple.size() + 1;
+            QString sql;
+            sql.reserve(size);
+            sql += head;
+            sql += kTaskDbTaskColumns;
+            sql += values;
+            bool first = true;
+            for (const QString& tuple : std::as_const(FAppendTasks)) {
+                if (!first)
+                    sql += QLatin1Char(',');
+                first = false;
+                sql += tuple;
+            }
+            sql += tail;
+            FSQLTaskManager->AddTask(sql, -1, &FInsertMark);
         }
         if (FSQLTaskManager && !FDelTaskIDs.isEmpty()) {
             QStringList ids;

@@ -124,6 +124,7 @@ private:
     QList<qint32> FDelTaskIDs;
     QSet<qint32> FDelTaskSet;
     QHash<QString, qint32> FConfigItems;  // profile name -> id_config
+    TResizeRuleTexts FRuleTexts;
     std::chrono::steady_clock::time_point FPendingSince;
     quint64 FInsertMark = 0;  // the queue's mark of the last insert batch
     bool FStopFlusher = false;

@@ -418,12 +418,16 @@ void TFTPClient::Get(const QString& ASourceFile, QIODevice* ATarget, bool AIsFul
 
 void TFTPClient::Put(const QString& ALocalFile, const QString& ADestFile, bool AIsFullName)
 {
-    const QString remote = FullPath(ADestFile, AIsFullName);
     QFile file(ALocalFile);
     if (!file.open(QIODevice::ReadOnly))
         throw EFTPClientError(
             QStringLiteral("Cannot read the file %1: %2").arg(ALocalFile, file.errorString()));
-    Session().Upload(&file, remote, [this](qint64 done) {
+    PutFrom(&file, FullPath(ADestFile, AIsFullName));
+}
+
+void TFTPClient::PutFrom(QIODevice* ASource, const QString& AFullName)
+{
+    Session().Upload(ASource, AFullName, [this](qint64 done) {
         if (forceWorkEvent_ && OnFTPFileDownload)
             OnFTPFileDownload(this, done);
         return true;
@@ -438,6 +442,22 @@ void TFTPClient::Delete(const QString& AFilename, bool AIsFullName)
 void TFTPClient::UploadFile(const QString& ASourceFullName, const QString& ADestinationFullName,
     const QString& APermissions)
 {
+    UploadTo(ADestinationFullName, APermissions,
+        [&](const QString& ADest) { Put(ASourceFullName, ADest, true); });
+}
+
+void TFTPClient::UploadFile(
+    QIODevice* ASource, const QString& ADestinationFullName, const QString& APermissions)
+{
+    UploadTo(ADestinationFullName, APermissions, [&](const QString& ADest) {
+        ASource->seek(0);
+        PutFrom(ASource, ADest);
+    });
+}
+
+void TFTPClient::UploadTo(const QString& ADestinationFullName, const QString& APermissions,
+    const std::function<void(const QString&)>& AStore)
+{
     const QString dest = FullPath(ADestinationFullName, true);
     const QString folder = ExtractFtpDir(dest);
     // A folder this connection found or made is not looked up again (many
@@ -448,7 +468,7 @@ void TFTPClient::UploadFile(const QString& ASourceFullName, const QString& ADest
         uploadFolders_.insert(folder);
     }
     try {
-        Put(ASourceFullName, dest, true);
+        AStore(dest);
     } catch (const std::exception&) {
         uploadFolders_.remove(folder);
         throw;

@@ -89,6 +89,10 @@ public:
     void Delete(const QString& AFilename, bool AIsFullName);
     void UploadFile(const QString& ASourceFullName, const QString& ADestinationFullName,
         const QString& APermissions = {}) override;
+    // The same from bytes at hand (read from their start, opened for
+    // reading); a missing folder is made as for a file.
+    void UploadFile(
+        QIODevice* ASource, const QString& ADestinationFullName, const QString& APermissions = {});
     void DownloadFile(const QString& ASourceFullName, const QString& ADestinationFullName) override;
     void CopyRemoteFile(const QString& ASourceFullName, const QString& ADestinationFullName,
         const QString& APermissions = {});
@@ -143,6 +147,11 @@ private:
     void MakeSession();
     QString FullPath(const QString& APath, bool AIsFullName) const;
     void Note(const QString& AText) const;
+    void PutFrom(QIODevice* ASource, const QString& AFullName);
+    // The upload's folder made when missing, AStore run with the full
+    // remote name, then the file's permissions set.
+    void UploadTo(const QString& ADestinationFullName, const QString& APermissions,
+        const std::function<void(const QString&)>& AStore);
 
     TFTPClientSettings settings_;
     std::unique_ptr<TRemoteFileSession> session_;

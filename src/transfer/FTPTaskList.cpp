@@ -4,6 +4,17 @@
 
 namespace tb {
 
+QString TResizeRuleTexts::Text(const TResizeRule* ARule)
+{
+    if (ARule == nullptr)
+        return {};
+    if (!last_ || !(*last_ == *ARule)) {
+        last_ = *ARule;
+        lastText_ = ARule->SaveToString();
+    }
+    return lastText_;
+}
+
 void TMemoryFTPTaskList::InsertNewConfig(const TCustomFTPConfigItem& AConfig)
 {
     std::lock_guard lock(mutex_);
@@ -24,12 +35,12 @@ void TMemoryFTPTaskList::InsertNewTask(const QString& AConfigName, const TCustom
     row.Target = AItem.fTarget;
     row.Source = AItem.fSource;
     row.DeleteAfterUpload = AItem.fDeleteAfterUpload;
-    row.ResizeRule = AItem.fResizeRule ? AItem.fResizeRule->SaveToString() : QString();
     row.Priority = AItem.fPriority;
     row.TaskType = AItem.fTaskType;
     row.CountTry = AItem.fCountTry;
     row.LastError = AItem.fLastError;
     std::lock_guard lock(mutex_);
+    row.ResizeRule = ruleTexts_.Text(AItem.fResizeRule.get());
     tasks_.insert(row.ItemID, row);
 }
 

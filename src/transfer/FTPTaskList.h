@@ -16,11 +16,25 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tb {
 
 class TTransferJournal;
+
+// The text form of the rules of tasks being stored: the uploads of one batch
+// share their rule, whose text is then made once. Not locked: its owner's
+// lock covers it.
+class TResizeRuleTexts {
+public:
+    // "" without a rule.
+    QString Text(const TResizeRule* ARule);
+
+private:
+    std::optional<TResizeRule> last_;
+    QString lastText_;
+};
 
 // A stored configuration read back with its tasks.
 class TSaveLoadConfigItem : public TCustomFTPConfigItem {
@@ -113,6 +127,7 @@ public:
 private:
     mutable std::mutex mutex_;
     QHash<qint32, TStoredFTPTask> tasks_;
+    TResizeRuleTexts ruleTexts_;
     QHash<QString, TCustomFTPConfigItem> configs_;
 };
 

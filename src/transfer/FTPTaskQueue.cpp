@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace tb {
 
@@ -30,10 +31,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Up to this size an upload is sent while the finished note of the one
-// before it is synced (a sync takes about as long as a small transfer);
-// before a larger one the earlier upload is finished first.
+// Up to this size an upload is sent while the finished notes of the ones
+// before it are synced (a sync takes about as long as a small transfer, and
+// much longer on a busy disk); before a larger one the earlier uploads are
+// finished first.
 constexpr qint64 kOverlappedUploadSize = 1024 * 1024;
+// At most this many confirmed uploads of a worker wait for their notes'
+// sync; with more the worker waits for the oldest.
+constexpr size_t kMaxPendingUploads = 64;
 
 // A task that must end failed at once, without further tries.
 class ETaskStop : public Exception {
@@ -228,6 +233,104 @@ private:
     TSha256 hash_;
     qint64 written_ = 0;
 };
+
+// The bytes of an upload; just before the first of them is read for the
+// server (the data connection is open and the server has taken the store
+// command), ABeforeData runs once: it notes them in the journal.
+class TNotedUploadSource : public QBuffer {
+public:
+    TNotedUploadSource(const QByteArray& AData, std::function<void()> ABeforeData)
+        : beforeData_(std::move(ABeforeData))
+    {
+        setData(AData);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char* AData, qint64 AMaxSize) override
+    {
+        if (beforeData_) {
+            const std::function<void()> before = std::move(beforeData_);
+            beforeData_ = nullptr;
+            before();
+        }
+        return QBuffer::readData(AData, AMaxSize);
+    }
+
+private:
+    std::function<void()> beforeData_;
+};
+
+}  // namespace
+
+// The size and digest of a small upload's bytes, worked out on a thread of
+// its own while the worker sends the upload's commands and waits for the
+// server's replies: the journal needs them only before the first byte goes.
+class TUploadDigest {
+public:
+    TUploadDigest() : thread_([this] { Run(); }) { }
+    ~TUploadDigest()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TUploadDigest(const TUploadDigest&) = delete;
+    TUploadDigest& operator=(const TUploadDigest&) = delete;
+
+    // Begins on the bytes (shared, never changed); the result of an earlier
+    // start that was never asked for is dropped.
+    void Start(const QByteArray& AData)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            data_ = AData;
+            pending_ = true;
+            result_.reset();
+        }
+        changed_.notify_all();
+    }
+    // Waits for the bytes of the last start.
+    TTransferJournal::TSentFile Result()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return result_.has_value(); });
+        return *result_;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || pending_; });
+            if (stop_)
+                return;
+            const QByteArray data = std::exchange(data_, {});
+            pending_ = false;
+            lock.unlock();
+            TTransferJournal::TSentFile sent = TTransferJournal::DescribeBytes(data);
+            lock.lock();
+            // A newer start came meanwhile: its own pass follows.
+            if (!pending_)
+                result_ = std::move(sent);
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QByteArray data_;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::optional<TTransferJournal::TSentFile> result_;
+    std::thread thread_;  // last: the members above exist when it starts
+};
+
+namespace {
 
 // The journal of the owner's task database; null when it keeps none.
 TTransferJournal* journalOf(IFTPQueueOwner* AOwner)
@@ -692,19 +795,39 @@ void TFTPThread::FinishTask(const TFTPTaskItemPtr& ATask)
     FParentConfig->RemoveFinishedTask(ATask);
 }
 
-void TFTPThread::FinishPendingUpload()
+void TFTPThread::FinishPendingUploads()
 {
-    if (!pendingUpload_)
+    if (pendingUploads_.empty())
         return;
-    const TFTPTaskItemPtr task = std::move(pendingUpload_);
-    pendingUpload_.reset();
-    // A note that cannot be synced is logged by the journal; the upload
-    // itself was confirmed.
+    // A note that cannot be synced is logged by the journal; the uploads
+    // themselves were confirmed. The last mark covers the ones before.
     if (TTransferJournal* journal = journalOf(FParentConfig->Owner()))
-        journal->WaitSynced(pendingUploadMark_);
-    pendingUploadMark_ = 0;
-    FinishTask(task);
+        journal->WaitSynced(pendingUploads_.back().mark);
+    std::deque<TPendingUpload> pending;
+    pending.swap(pendingUploads_);
+    for (const TPendingUpload& upload : pending)
+        FinishTask(upload.task);
     FParentConfig->CheckUploadsFinished();
+}
+
+void TFTPThread::FinishSyncedUploads()
+{
+    TTransferJournal* journal = journalOf(FParentConfig->Owner());
+    bool finished = false;
+    while (!pendingUploads_.empty()
+        && (journal == nullptr || journal->IsSynced(pendingUploads_.front().mark))) {
+        const TFTPTaskItemPtr task = std::move(pendingUploads_.front().task);
+        pendingUploads_.pop_front();
+        FinishTask(task);
+        finished = true;
+    }
+    if (finished)
+        FParentConfig->CheckUploadsFinished();
+}
+
+bool TFTPThread::IsPendingUpload(const TFTPTaskItemPtr& ATask) const
+{
+    return ATask && !pendingUploads_.empty() && pendingUploads_.back().task == ATask;
 }
 
 void TFTPThread::Execute()
@@ -781,15 +904,20 @@ void TFTPThread::Execute()
                 finishedNoteMark_ = 0;
                 RunTask(*task);
                 if (finishedNoteMark_ != 0) {
-                    // Finished once its note is on the disk: when the next
-                    // upload has been sent (or before it, see DoUpload), or
-                    // when no upload follows on this connection.
-                    FinishPendingUpload();
-                    pendingUpload_ = task;
-                    pendingUploadMark_ = finishedNoteMark_;
+                    // Finished once its note is on the disk: after one of
+                    // the next uploads (or before it, see DoUpload), or when
+                    // no upload follows on this connection. The worker waits
+                    // for the disk only when too many are left waiting.
+                    pendingUploads_.push_back({task, finishedNoteMark_});
                     finishedNoteMark_ = 0;
+                    FinishSyncedUploads();
+                    if (pendingUploads_.size() > kMaxPendingUploads) {
+                        if (TTransferJournal* journal = journalOf(owner))
+                            journal->WaitSynced(pendingUploads_.front().mark);
+                        FinishSyncedUploads();
+                    }
                 } else {
-                    FinishPendingUpload();
+                    FinishPendingUploads();
                     FinishTask(task);
                 }
             } catch (const ETaskStop& e) {
@@ -826,11 +954,12 @@ void TFTPThread::Execute()
                 HandleTaskError(
                     task, ExceptionText(e), QStringLiteral("TFTPThread.Execute()_1"), false);
             }
-            // The next task failed before it was sent: the one before it
-            // is finished first.
-            if (pendingUpload_ != task)
-                FinishPendingUpload();
-            if (isUpload && pendingUpload_ != task)
+            // The next task failed before it was sent: the ones before it
+            // are finished first.
+            const bool pending = IsPendingUpload(task);
+            if (!pending)
+                FinishPendingUploads();
+            if (isUpload && !pending)
                 FParentConfig->CheckUploadsFinished();
             // The next task of this configuration, on the same connection.
             TFTPTaskItemPtr next;
@@ -846,7 +975,7 @@ void TFTPThread::Execute()
             task = next;
             // Only an upload is made ready beside the sync.
             if (!task || task->fTaskType != TTaskType::ttUpLoad)
-                FinishPendingUpload();
+                FinishPendingUploads();
             // Back to the root folder, unless the task never left it.
             if (task && (rootDir_.isEmpty() || FTP_->CurrentDir() != rootDir_)) {
                 FTP_->SetRootDir();
@@ -855,11 +984,11 @@ void TFTPThread::Execute()
         }
     } catch (const std::exception& e) {
         WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
-        if (task && task != pendingUpload_ && task->IsExecuting())
+        if (task && !IsPendingUpload(task) && task->IsExecuting())
             StopTask(*task);
     }
     try {
-        FinishPendingUpload();
+        FinishPendingUploads();
     } catch (const std::exception& e) {
         WriteLog(ExceptionText(e), QStringLiteral("TFTPThread.Execute()"));
     }
@@ -995,8 +1124,8 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
         }
     }
     if (!QFileInfo(ATask.fSource).isFile() && IsHttpUrl(ATask.fSource)) {
-        // A download that may take long: the upload before is finished first.
-        FinishPendingUpload();
+        // A download that may take long: the uploads before are finished first.
+        FinishPendingUploads();
         FetchWebSources(ATask);
     }
     if (!QFileInfo(ATask.fSource).isFile()) {
@@ -1012,7 +1141,7 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
                 allowed = !FTP_->FTPFileExists(ATask.fTarget);
         } else if (FTP_->FTPFileExists(ATask.fTarget)) {
             // Not held while the user makes up their mind.
-            FinishPendingUpload();
+            FinishPendingUploads();
             const TQuestionTurn turn(FCancel);
             if (!turn.Acquired())
                 throw Exception(QStringLiteral("Stopped"));
@@ -1030,28 +1159,58 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
         return;
     ATask.ConvertImageIfNeed();
     // What goes to the server is noted first, so that after a crash the
-    // remote file can be told from a cut one.
+    // remote file can be told from a cut one. A small file is read once and
+    // sent from memory: its digest is worked out beside the upload's
+    // commands and noted just before its first byte goes (the server has
+    // none of it before). A larger one is noted before its upload begins,
+    // the note synced beside the transfer.
     std::optional<TTransferJournal::TSentFile> file;
+    QByteArray bytes;
+    bool small = false;
     if (journal != nullptr) {
-        file = TTransferJournal::DescribeFile(ATask.fSource);
-        if (file)
-            journal->NoteSending(ATask.fItemID, *file,
-                file->size > kOverlappedUploadSize ? TTransferJournal::TNoteSync::Soon
-                                                   : TTransferJournal::TNoteSync::WithNext);
+        QFile source(ATask.fSource);
+        if (source.open(QIODevice::ReadOnly) && source.size() <= kOverlappedUploadSize) {
+            bytes = source.readAll();
+            small = source.error() == QFileDevice::NoError && bytes.size() <= kOverlappedUploadSize;
+        }
+        if (!small) {
+            bytes.clear();
+            file = TTransferJournal::DescribeFile(ATask.fSource);
+            if (file)
+                journal->NoteSending(ATask.fItemID, *file, TTransferJournal::TNoteSync::Soon);
+        } else if (bytes.isEmpty()) {
+            // No data will be read: noted at once.
+            journal->NoteSending(ATask.fItemID, TTransferJournal::DescribeBytes(bytes),
+                TTransferJournal::TNoteSync::WithNext);
+        } else {
+            if (!uploadDigest_)
+                uploadDigest_ = std::make_unique<TUploadDigest>();
+            uploadDigest_->Start(bytes);
+        }
     }
-    // The upload before this one, whose finished note is still being synced,
-    // is finished once this one is sent (Execute): the worker does not wait
-    // for the disk. Before a larger file it is finished first, so that it
-    // is not kept waiting for the whole transfer.
-    if (pendingUpload_
-        && (!file || file->size > kOverlappedUploadSize || journal->IsSynced(pendingUploadMark_)))
-        FinishPendingUpload();
+    // The uploads before this one whose finished notes are still being
+    // synced are finished after it (Execute): the worker does not wait for
+    // the disk. Before a larger file they are finished first, so that they
+    // are not kept waiting for the whole transfer.
+    if (small)
+        FinishSyncedUploads();
+    else
+        FinishPendingUploads();
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
-    FTP_->UploadFile(ATask.fSource, ATask.fTarget);
+    if (small && !bytes.isEmpty()) {
+        TUploadDigest* digest = uploadDigest_.get();
+        const qint32 id = ATask.fItemID;
+        TNotedUploadSource source(bytes, [journal, digest, id] {
+            journal->NoteSending(id, digest->Result(), TTransferJournal::TNoteSync::WithNext);
+        });
+        FTP_->UploadFile(&source, ATask.fTarget);
+    } else {
+        FTP_->UploadFile(ATask.fSource, ATask.fTarget);
+    }
     // Confirmed by the server: noted before anything else happens. The
-    // worker makes its next task ready while the note is synced; the task
-    // is finished (FinishPendingUpload) once it is on the disk.
+    // worker goes on with its next tasks while the note is synced; the task
+    // is finished (FinishSyncedUploads) once it is on the disk.
     if (journal != nullptr) {
         finishedNoteMark_ = journal->NoteFinishedSyncLater(ATask.fItemID);
         if (finishedNoteMark_ == 0)

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,7 @@ class TFTPTaskItem;
 class TFTPTaskList;
 class TFTPThread;
 class TKqHTTP;
+class TUploadDigest;
 
 // The transfer settings of one configuration.
 struct TFTPSettings {
@@ -234,9 +236,13 @@ private:
     void HandleTaskError(const TFTPTaskItemPtr& ATask, const QString& AMessage,
         const QString& AContext, bool AStopTask);
     void FinishTask(const TFTPTaskItemPtr& ATask);
-    // The upload whose end the journal is still syncing (see DoUpload) is
-    // finished once that is on the disk; nothing pending does nothing.
-    void FinishPendingUpload();
+    // The uploads whose ends the journal is still syncing (see DoUpload)
+    // are finished once those are on the disk: all of them, waiting for the
+    // disk (FinishPendingUploads), or those already there
+    // (FinishSyncedUploads); nothing pending does nothing.
+    void FinishPendingUploads();
+    void FinishSyncedUploads();
+    bool IsPendingUpload(const TFTPTaskItemPtr& ATask) const;
     bool NeedStop(TFTPTaskItem& ATask);
     // Parks the task; a caller waiting for an immediate task gets "Stopped".
     void StopTask(TFTPTaskItem& ATask);
@@ -266,12 +272,19 @@ private:
     QString LogExceptionStr;
     int gracefulCloses_ = 0;
     QString rootDir_;  // the client's folder after its last return to the root
-    // The last upload's finished note, written and being synced while the
-    // next task is made ready and, when small, sent: the upload is finished
-    // (reported, removed from the list) only once the note is on the disk.
+    // Uploads confirmed by the server whose finished notes are written and
+    // being synced while the worker goes on with the next small uploads:
+    // each is finished (reported, removed from the list) only once its note
+    // is on the disk. Oldest first; the marks grow.
     quint64 finishedNoteMark_ = 0;  // of the task being run (DoUpload)
-    TFTPTaskItemPtr pendingUpload_;
-    quint64 pendingUploadMark_ = 0;
+    struct TPendingUpload {
+        TFTPTaskItemPtr task;
+        quint64 mark = 0;
+    };
+    std::deque<TPendingUpload> pendingUploads_;
+    // Works out the digest of a small upload while its commands go to the
+    // server (made at the first such upload).
+    std::unique_ptr<TUploadDigest> uploadDigest_;
     // A main-thread call given up while it ran may still use the clients:
     // they are then left to the destructor.
     std::atomic<bool> clientsLent_{false};

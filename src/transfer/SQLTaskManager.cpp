@@ -31,9 +31,8 @@ void sqlQueueAppendRecord(QByteArray& AOut, qint32 AID, QStringView ASQL, quint8
     AOut.append(head, sizeof head);
     const qsizetype at = AOut.size();
     AOut.resize(at + ASQL.size() * 2);
-    char* text = AOut.data() + at;
-    for (qsizetype i = 0; i < ASQL.size(); ++i)
-        qToLittleEndian<quint16>(ASQL[i].unicode(), text + i * 2);
+    if (!ASQL.isEmpty())  // an executed record has no text (and no buffer)
+        qToLittleEndian<quint16>(ASQL.utf16(), ASQL.size(), AOut.data() + at);
     AOut.append(char(AState));
 }
 

@@ -14,6 +14,7 @@
 #include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -78,6 +79,9 @@ QByteArray journalRecord(char AKind, qint32 ATaskID, const TTransferJournal::TSe
     return out;
 }
 
+// How long the syncer waits for more notes before it syncs those asked for.
+constexpr std::chrono::milliseconds kJournalSyncGathering{10};
+
 // The file grows by this much at a time, zeros written ahead: a record then
 // overwrites blocks that exist already, and its sync need not wait for the
 // file system's own journal.
@@ -121,11 +125,24 @@ void TTransferJournal::SyncLoop()
     // waiter syncs (and logs) itself.
     quint64 failed = 0;
     for (;;) {
+        syncerBusy_ = false;
         syncWanted_.wait(lock,
             [&] { return stopSyncer_ || (syncWant_ > syncedSeq_.load() && syncWant_ != failed); });
-        if (stopSyncer_)
-            return;
+        syncerBusy_ = true;
+        // The notes of the next few milliseconds share the sync: a disk
+        // kept flushing without pause slows every other write on it (the
+        // server's files too), and nobody waits for these notes meanwhile
+        // (a caller that waits syncs at once itself).
+        if (!stopSyncer_)
+            syncWanted_.wait_for(lock, kJournalSyncGathering, [&] { return stopSyncer_; });
         const quint64 want = syncWant_;
+        if (stopSyncer_) {
+            // What was asked for is on the disk before the journal closes.
+            lock.unlock();
+            if (want > syncedSeq_.load())
+                SyncUpTo(want);
+            return;
+        }
         lock.unlock();
         const bool synced = SyncUpTo(want);
         lock.lock();
@@ -236,12 +253,16 @@ quint64 TTransferJournal::Append(const QByteArray& ARecord, char AKind, qint32 A
     }
     if (ASync == TNoteSync::Soon) {
         // Synced beside the caller's work; the next note that waits finds it
-        // done or syncs both.
+        // done or syncs both. A syncer already asked for an earlier note
+        // takes this one too: it is not woken again.
+        bool wake = false;
         {
             std::lock_guard lock(syncWantMutex_);
+            wake = !syncerBusy_;
             syncWant_ = std::max(syncWant_, seq);
         }
-        syncWanted_.notify_one();
+        if (wake)
+            syncWanted_.notify_one();
         journalHook(AKind, ATaskID, false);
         return seq;
     }

@@ -8,7 +8,9 @@
 // Each note is on the disk before what depends on it happens: synced before
 // the call returns, or before the caller goes on with its task
 // (NoteFinishedSyncLater, WaitSynced). One sync runs at a time and covers
-// every note written before it, so notes of several workers share syncs.
+// every note written before it, so notes of several workers share syncs; a
+// note nobody waits for yet is synced with those of the next few
+// milliseconds.
 //
 // At the next start the finished ids leave the task database
 // (RemoveJournalledFinishedTasks) before the unfinished tasks are counted,
@@ -82,7 +84,7 @@ public:
     bool NoteFinished(qint32 ATaskID);
     // NoteFinished for a caller with other work to do meanwhile: returns
     // once the record is written (a killed program keeps it), its sync
-    // begun; 0 when it could not be written, else the mark that
+    // asked for; 0 when it could not be written, else the mark that
     // WaitSynced waits for. Whatever depends on the task being finished
     // waits for it first.
     quint64 NoteFinishedSyncLater(qint32 ATaskID);
@@ -157,6 +159,8 @@ private:
     std::mutex syncWantMutex_;
     std::condition_variable syncWanted_;
     quint64 syncWant_ = 0;  // what the syncer is asked to reach
+    // The syncer is gathering notes or syncing: a new note need not wake it.
+    bool syncerBusy_ = false;
     bool stopSyncer_ = false;
     std::thread syncer_;
     // One sync at a time (SyncUpTo); the others wait for it to end.

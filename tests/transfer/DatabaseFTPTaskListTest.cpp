@@ -13,6 +13,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace tb::transfertest {
@@ -134,6 +136,47 @@ TEST_F(TaskDatabaseTest, QueuedUploadsGoToTheQueueInBatches)
     EXPECT_EQ(list->GetMaxTaskID(), 199);
     list->CleanTasks();
     EXPECT_EQ(list->GetNotFinishedTasksCount(), 0);
+}
+
+// Uploads of one batch share their rule, and the next batch brings another:
+// each stored task keeps the rule it was queued with, none, or a rule that
+// differs from the one before it only in a watermark's file.
+TEST_F(TaskDatabaseTest, EachStoredTaskKeepsTheRuleItWasQueuedWith)
+{
+    TResizeRule small;
+    small.DontResize = false;
+    small.NeedDecrease = true;
+    small.SetNewSize(QSize(800, 800));
+    TResizeRule marked = small;
+    marked.WatermarkSettings.AddWatermark = true;
+    marked.WatermarkSettings.WatermarkFile = QStringLiteral("/home/owner/logo's.png");
+    TResizeRule otherMark = marked;
+    otherMark.WatermarkSettings.WatermarkFile = QStringLiteral("/home/owner/logo2.png");
+    const std::optional<TResizeRule> rules[] = {
+        small, small, std::nullopt, small, marked, otherMark, otherMark, std::nullopt, marked};
+
+    auto list = makeList();
+    for (int i = 0; i < int(std::size(rules)); ++i) {
+        TCustomFTPTaskItem item;
+        fill(item, i + 1, QStringLiteral("/image/r%1.jpg").arg(i + 1));
+        if (rules[i])
+            item.fResizeRule = std::make_unique<TResizeRule>(*rules[i]);
+        list->InsertNewTask(QStringLiteral("rules"), item);
+    }
+    const auto loaded = list->LoadTaskList();
+    ASSERT_EQ(loaded->ConfigCount(), 1);
+    const auto& tasks = loaded->FConfigList[0]->FTaskList;
+    ASSERT_EQ(tasks.size(), std::size(rules));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(tasks[i]->fItemID, qint32(i + 1));
+        ASSERT_EQ(tasks[i]->fResizeRule != nullptr, rules[i].has_value());
+        if (rules[i]) {
+            EXPECT_EQ(tasks[i]->fResizeRule->SaveToString(), rules[i]->SaveToString());
+            EXPECT_EQ(tasks[i]->fResizeRule->WatermarkSettings.WatermarkFile,
+                rules[i]->WatermarkSettings.WatermarkFile);
+        }
+    }
 }
 
 // A configuration inserted again with another host and user holds the new

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,38 @@ TEST(TransferJournal, NotesOfManyThreadsShareSyncsAndAreAllKept)
     EXPECT_EQ(reopened.FinishedIDs().size(), kThreads * kEach);
     EXPECT_EQ(reopened.TaskCount(), kThreads * kEach);
     EXPECT_TRUE(reopened.IsFinished(5 * 1000 + kEach - 1));
+}
+
+// Notes nobody waits for (a worker goes on with its next uploads) reach the
+// disk all the same: those written while the journal is syncing or gathering
+// notes for a sync are covered by a later sync, with no further note to
+// bring it about.
+TEST(TransferJournal, NotesNobodyWaitsForAreSyncedSoon)
+{
+    QTemporaryDir folder;
+    TTransferJournal journal(folder.path());
+    constexpr int kThreads = 3;
+    constexpr int kEach = 80;
+    std::vector<quint64> last(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                last[size_t(t)] = journal.NoteFinishedSyncLater(t * 1000 + i);
+                if (i % 16 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    const quint64 newest = *std::max_element(last.begin(), last.end());
+    ASSERT_GT(newest, 0u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!journal.IsSynced(newest) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(journal.IsSynced(newest));
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(journal.FinishedOnDisk(t * 1000 + kEach - 1)) << t;
 }
 
 }  // namespace tb::transfertest
