@@ -1049,7 +1049,8 @@ constexpr qsizetype kMergedChars = 512 * 1024;
 TChangeStatement MergedChangeStatement(const QString& AText)
 {
     static const QRegularExpression head(
-        QStringLiteral("^\\s*(INSERT\\s+(?:IGNORE\\s+)?INTO|UPDATE|DELETE\\s+FROM)\\s+`((?:[^`]|``)+)`"),
+        QStringLiteral(
+            "^\\s*(INSERT\\s+(?:IGNORE\\s+)?INTO|UPDATE|DELETE\\s+FROM)\\s+`((?:[^`]|``)+)`"),
         QRegularExpression::CaseInsensitiveOption);
     TChangeStatement statement;
     statement.text = AText;
@@ -1062,6 +1063,25 @@ TChangeStatement MergedChangeStatement(const QString& AText)
                                                 : TChangeStatementKind::Delete;
     statement.table = match.captured(2).replace(QStringLiteral("``"), QStringLiteral("`"));
     return statement;
+}
+
+// The applier names a record by its id as a quoted text at the end of an
+// UPDATE or DELETE ("(`product_id` = '12')"); the merger takes the id list
+// of a number ("(`product_id` = 12)", "(`product_id` IN (12))"). The same
+// rows either way.
+QString MergeableForm(const QString& AText)
+{
+    static const QRegularExpression tail(QStringLiteral("\\((`(?:[^`]|``)+`) = '(\\d+)'\\)$"));
+    const bool update = AText.startsWith(QLatin1String("UPDATE "));
+    if (!update && !AText.startsWith(QLatin1String("DELETE FROM ")))
+        return AText;
+    const QRegularExpressionMatch match = tail.match(AText);
+    if (!match.hasMatch())
+        return AText;
+    return AText.left(match.capturedStart()) + u'(' + match.captured(1)
+        + (update ? QStringLiteral(" = ") + match.captured(2)
+                  : QStringLiteral(" IN (") + match.captured(2) + u')')
+        + u')';
 }
 
 }  // namespace
@@ -1088,18 +1108,18 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
         chars = 0;
     };
     for (TPendingRecord* record : ARecords) {
-        if (record->Dropped)
-            continue;  // failed with a record before it
         // Two records of one id keep their order: the second starts anew.
         if (ids.contains(record->Id) || int(segment.size()) >= kMergedRecords
             || chars >= kMergedChars)
             runSegment();
+        if (record->Dropped)
+            continue;  // failed with a record before it
         const TChangeStatements statements = RecordStatements(*record);
         if (!transactional && !statements.isEmpty())
             transactional = PostTransactional(statements);
         QStringList texts;
         for (const TChangeStatement& statement : statements) {
-            texts.append(statement.text);
+            texts.append(MergeableForm(statement.text));
             chars += statement.text.size();
         }
         // Without a transaction the statements of an existing record may
@@ -1154,8 +1174,8 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
     TChangeStatements statements;
     const auto setMode = [&](const QString& AMode) {
         TChangeStatement statement;
-        statement.text = QStringLiteral("SET SESSION sql_mode = ")
-            + Fci->smc()->Connection().quoteString(AMode);
+        statement.text =
+            QStringLiteral("SET SESSION sql_mode = ") + Fci->smc()->Connection().quoteString(AMode);
         return statement;
     };
     if (!strictMode.isEmpty())
@@ -1175,7 +1195,8 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
             try {
                 FModelEditData->Applier().ExecuteInThreadOrThrow({setMode(FSessionSqlMode)});
             } catch (const std::exception& restore) {
-                LogException(restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));
+                LogException(
+                    restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));
             }
         }
         if (!script || !script->RolledBack())
@@ -1197,7 +1218,8 @@ void TSharedModelImportDataBase::UndoMergedRecords(
         if (!ARecords[i]->IsNew)
             continue;
         QStringList parts{id + QStringLiteral(" = ") + QString::number(ARecords[i]->Id)};
-        if (TImportStatementMerger::InsertedValues(AFirstStatements.at(qsizetype(i)), columns, values))
+        if (TImportStatementMerger::InsertedValues(
+                AFirstStatements.at(qsizetype(i)), columns, values))
             for (qsizetype c = 0; c < columns.size(); ++c)
                 parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
         conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
@@ -1255,10 +1277,8 @@ bool TSharedModelImportDataBase::PostTransactional(const TChangeStatements& ASta
 const QString& TSharedModelImportDataBase::MergedSqlMode()
 {
     if (!FMergedSqlMode) {
-        FSessionSqlMode = Fci->smc()
-                              ->Connection()
-                              .query(QStringLiteral("SELECT @@SESSION.sql_mode"))
-                              ->text(0, 0);
+        FSessionSqlMode =
+            Fci->smc()->Connection().query(QStringLiteral("SELECT @@SESSION.sql_mode"))->text(0, 0);
         const QStringList modes = FSessionSqlMode.toUpper().split(QLatin1Char(','));
         FMergedSqlMode = modes.contains(QStringLiteral("STRICT_TRANS_TABLES"))
                 && !modes.contains(QStringLiteral("STRICT_ALL_TABLES"))
