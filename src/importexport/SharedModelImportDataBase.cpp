@@ -2,6 +2,7 @@
 
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
+#include "db/SqlText.h"
 #include "db/TbMemData.h"
 #include "foundation/Base64.h"
 #include "foundation/LogFacade.h"
@@ -11,6 +12,7 @@
 #include "importexport/ExpressionEvaluator.h"
 #include "importexport/ImportExportConfigList.h"
 #include "importexport/ImportReader.h"
+#include "importexport/ImportStatementMerger.h"
 #include "importexport/RegionalDataConverter.h"
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedModelEditDataBase.h"
@@ -19,6 +21,9 @@
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "settings/ConfigItem.h"
+
+#include <QtCore/QRegularExpression>
 
 #include <cxxabi.h>
 
@@ -971,9 +976,34 @@ void TSharedModelImportDataBase::PostPortion()
 {
     if (FIsPreviewMode)
         return;
-    std::vector<TPendingRecord*> remaining;
+    std::vector<TPendingRecord*> records;
     for (const auto& record : FRecordsForPost)
-        remaining.push_back(record.get());
+        records.push_back(record.get());
+    if (records.size() > 1)
+        PostMerged(records);
+    else
+        PostRecords(records);
+    QList<TDataChangeItem> posted;
+    for (const auto& record : FRecordsForPost) {
+        if (!record->Written)
+            continue;
+        posted += record->Changes;
+        if (record->IsNew)
+            FInsertedIds.Add(qint32(record->Id));
+        else
+            FUpdatedIds.Add(qint32(record->Id));
+    }
+    if (!posted.isEmpty())
+        ChangesPosted(posted);
+    for (const auto& record : FRecordsForPost)
+        ExecuteCustomSqls(*record);
+    FModelEditData->Cancel();
+    FRecordsForPost.clear();
+}
+
+void TSharedModelImportDataBase::PostRecords(std::vector<TPendingRecord*> ARecords)
+{
+    std::vector<TPendingRecord*> remaining = std::move(ARecords);
     while (true) {
         std::erase_if(remaining, [](const TPendingRecord* ARecord) { return ARecord->Dropped; });
         if (remaining.empty())
@@ -1005,22 +1035,257 @@ void TSharedModelImportDataBase::PostPortion()
             remaining = PostOneByOne(remaining);
         }
     }
-    QList<TDataChangeItem> posted;
-    for (const auto& record : FRecordsForPost) {
-        if (!record->Written)
+}
+
+namespace {
+
+// A merged run at most this many records and about this many characters
+// (the server's packet limit is 16 MiB by default; a round trip of the
+// script runner takes 1 MiB).
+constexpr int kMergedRecords = 500;
+constexpr qsizetype kMergedChars = 512 * 1024;
+
+// A merged statement with the table it writes, read from its head.
+TChangeStatement MergedChangeStatement(const QString& AText)
+{
+    static const QRegularExpression head(
+        QStringLiteral(
+            "^\\s*(INSERT\\s+(?:IGNORE\\s+)?INTO|UPDATE|DELETE\\s+FROM)\\s+`((?:[^`]|``)+)`"),
+        QRegularExpression::CaseInsensitiveOption);
+    TChangeStatement statement;
+    statement.text = AText;
+    const QRegularExpressionMatch match = head.match(AText);
+    if (!match.hasMatch())
+        return statement;
+    const QString verb = match.captured(1).left(1).toUpper();
+    statement.kind = verb == QLatin1String("I") ? TChangeStatementKind::Insert
+        : verb == QLatin1String("U")            ? TChangeStatementKind::Update
+                                                : TChangeStatementKind::Delete;
+    statement.table = match.captured(2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    return statement;
+}
+
+// The applier names a record by its id as a quoted text at the end of an
+// UPDATE or DELETE ("(`product_id` = '12')"); the merger takes the id list
+// of a number ("(`product_id` = 12)", "(`product_id` IN (12))"). The same
+// rows either way.
+QString MergeableForm(const QString& AText)
+{
+    static const QRegularExpression tail(QStringLiteral("\\((`(?:[^`]|``)+`) = '(\\d+)'\\)$"));
+    const bool update = AText.startsWith(QLatin1String("UPDATE "));
+    if (!update && !AText.startsWith(QLatin1String("DELETE FROM ")))
+        return AText;
+    const QRegularExpressionMatch match = tail.match(AText);
+    if (!match.hasMatch())
+        return AText;
+    return AText.left(match.capturedStart()) + u'(' + match.captured(1)
+        + (update ? QStringLiteral(" = ") + match.captured(2)
+                  : QStringLiteral(" IN (") + match.captured(2) + u')')
+        + u')';
+}
+
+}  // namespace
+
+void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& ARecords)
+{
+    TImportStatementMerger merger;
+    std::vector<TPendingRecord*> segment;
+    QStringList firsts;  // per record of the run: its first statement
+    QSet<int> ids;
+    qsizetype chars = 0;
+    std::optional<bool> transactional;
+    const auto runSegment = [&] {
+        if (segment.size() > 1) {
+            if (!RunMergedRecords(segment, firsts, merger.Statements(), *transactional))
+                PostRecords(segment);
+        } else if (!segment.empty()) {
+            PostRecords(segment);
+        }
+        segment.clear();
+        firsts.clear();
+        merger.Clear();
+        ids.clear();
+        chars = 0;
+    };
+    for (TPendingRecord* record : ARecords) {
+        // Two records of one id keep their order: the second starts anew.
+        if (ids.contains(record->Id) || int(segment.size()) >= kMergedRecords
+            || chars >= kMergedChars)
+            runSegment();
+        if (record->Dropped)
+            continue;  // failed with a record before it
+        const TChangeStatements statements = RecordStatements(*record);
+        if (!transactional && !statements.isEmpty())
+            transactional = PostTransactional(statements);
+        QStringList texts;
+        for (const TChangeStatement& statement : statements) {
+            texts.append(MergeableForm(statement.text));
+            chars += statement.text.size();
+        }
+        // Without a transaction the statements of an existing record may
+        // run a second time after a failed run: only those that give the
+        // same outcome twice go with others.
+        const bool idempotentOnly = !transactional.value_or(false) && !record->IsNew;
+        auto added = texts.isEmpty() ? TImportStatementMerger::arUnmergeable
+                                     : merger.Add(texts, idempotentOnly);
+        if (added == TImportStatementMerger::arConflict) {
+            runSegment();
+            chars = texts.join(QString()).size();
+            added = merger.Add(texts, idempotentOnly);
+        }
+        if (added != TImportStatementMerger::arAdded) {
+            runSegment();
+            PostRecords({record});
             continue;
-        posted += record->Changes;
-        if (record->IsNew)
-            FInsertedIds.Add(qint32(record->Id));
-        else
-            FUpdatedIds.Add(qint32(record->Id));
+        }
+        ids.insert(record->Id);
+        segment.push_back(record);
+        firsts.append(texts.first());
     }
-    if (!posted.isEmpty())
-        ChangesPosted(posted);
-    for (const auto& record : FRecordsForPost)
-        ExecuteCustomSqls(*record);
-    FModelEditData->Cancel();
-    FRecordsForPost.clear();
+    runSegment();
+}
+
+bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+    const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional)
+{
+    QString strictMode;
+    if (!ATransactional) {
+        // A failed run is undone by deleting its new records again: their
+        // ids must be free before (a taken one goes record by record, where
+        // it gets another id).
+        QStringList newIds;
+        for (const TPendingRecord* record : ARecords)
+            if (record->IsNew)
+                newIds.append(QString::number(record->Id));
+        if (!newIds.isEmpty()) {
+            const auto taken = Fci->smc()->Connection().query(
+                QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) LIMIT 1")
+                    .arg(QuoteMySQLIdentifier(Fci->Prefix() + FModelEditData->MainTableName()),
+                        QuoteMySQLIdentifier(IdFieldName()), newIds.join(QLatin1Char(','))));
+            if (taken->rowCount() > 0)
+                return false;
+        }
+        // A session strict for transactional tables only refuses a bad value
+        // of a MyISAM table in a statement's first row but adjusts it in a
+        // later one: merged, the rows are strict for every table, as each
+        // is alone.
+        strictMode = MergedSqlMode();
+    }
+    TChangeStatements statements;
+    const auto setMode = [&](const QString& AMode) {
+        TChangeStatement statement;
+        statement.text =
+            QStringLiteral("SET SESSION sql_mode = ") + Fci->smc()->Connection().quoteString(AMode);
+        return statement;
+    };
+    if (!strictMode.isEmpty())
+        statements.append(setMode(strictMode));
+    for (const QString& text : AMerged)
+        statements.append(MergedChangeStatement(text));
+    if (!strictMode.isEmpty())
+        statements.append(setMode(FSessionSqlMode));
+    try {
+        FModelEditData->Applier().ExecuteInThreadOrThrow(statements);
+        for (TPendingRecord* record : ARecords)
+            record->Written = true;
+        return true;
+    } catch (const std::exception& e) {
+        const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+        if (!strictMode.isEmpty()) {
+            try {
+                FModelEditData->Applier().ExecuteInThreadOrThrow({setMode(FSessionSqlMode)});
+            } catch (const std::exception& restore) {
+                LogException(
+                    restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));
+            }
+        }
+        if (!script || !script->RolledBack())
+            UndoMergedRecords(ARecords, AFirstStatements);
+    }
+    return false;
+}
+
+void TSharedModelImportDataBase::UndoMergedRecords(
+    const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements)
+{
+    // A new record is ours when its row holds every value its own INSERT
+    // gave: the shop may have numbered a record of its own on a free id.
+    const QString id = QuoteMySQLIdentifier(IdFieldName());
+    QStringList conditions;
+    QStringList columns;
+    QStringList values;
+    for (size_t i = 0; i < ARecords.size(); ++i) {
+        if (!ARecords[i]->IsNew)
+            continue;
+        QStringList parts{id + QStringLiteral(" = ") + QString::number(ARecords[i]->Id)};
+        if (TImportStatementMerger::InsertedValues(
+                AFirstStatements.at(qsizetype(i)), columns, values))
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
+        conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+    }
+    if (conditions.isEmpty())
+        return;
+    QSet<int> written;
+    QString failure;
+    try {
+        const auto result = Fci->smc()->Connection().query(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(id, QuoteMySQLIdentifier(Fci->Prefix() + FModelEditData->MainTableName()),
+                    conditions.join(QStringLiteral(" OR "))));
+        for (qsizetype r = 0; r < result->rowCount(); ++r)
+            written.insert(result->text(r, 0).toInt());
+    } catch (const std::exception& e) {
+        failure = ExceptionText(e);
+    }
+    for (TPendingRecord* record : ARecords) {
+        if (!record->IsNew || (failure.isEmpty() && !written.contains(record->Id)))
+            continue;
+        // A new record that may stay half written is named and left out
+        // (written again it would be a second copy).
+        if (failure.isEmpty() && RemoveNewRecord(record->Id))
+            continue;
+        RecordFailed(*record,
+            QStringLiteral("the new record of a failed batch could not be removed again%1")
+                .arg(failure.isEmpty() ? QString() : QStringLiteral(": ") + failure));
+    }
+}
+
+bool TSharedModelImportDataBase::PostTransactional(const TChangeStatements& AStatements)
+{
+    IStoreConnection* store = FModelEditData->Applier().StoreConnection();
+    const TConfigItem* profile = store ? store->Profile() : nullptr;
+    if (profile && (profile->IsBridge() || profile->IsCloud()))
+        return false;  // its scripts run without a transaction
+    QStringList tables;
+    for (const TChangeStatement& statement : AStatements) {
+        if (statement.table.isEmpty())
+            return false;
+        if (!tables.contains(statement.table))
+            tables.append(statement.table);
+    }
+    // The other tables of the model's records are alike in the shops we know.
+    const QString key = tables.join(QLatin1Char('\n'));
+    const auto known = FTransactionalTables.constFind(key);
+    if (known != FTransactionalTables.constEnd())
+        return *known;
+    const bool transactional = AllTablesTransactional(Fci->smc()->Connection(), tables);
+    FTransactionalTables.insert(key, transactional);
+    return transactional;
+}
+
+const QString& TSharedModelImportDataBase::MergedSqlMode()
+{
+    if (!FMergedSqlMode) {
+        FSessionSqlMode =
+            Fci->smc()->Connection().query(QStringLiteral("SELECT @@SESSION.sql_mode"))->text(0, 0);
+        const QStringList modes = FSessionSqlMode.toUpper().split(QLatin1Char(','));
+        FMergedSqlMode = modes.contains(QStringLiteral("STRICT_TRANS_TABLES"))
+                && !modes.contains(QStringLiteral("STRICT_ALL_TABLES"))
+            ? FSessionSqlMode + QStringLiteral(",STRICT_ALL_TABLES")
+            : QString();
+    }
+    return *FMergedSqlMode;
 }
 
 TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)
@@ -1221,20 +1486,22 @@ void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QSt
     FollowNewRecord(ARecord, ARecord.Id, -1);
 }
 
-void TSharedModelImportDataBase::RemoveNewRecord(int AId)
+bool TSharedModelImportDataBase::RemoveNewRecord(int AId)
 {
     if (AId < 1)
-        return;
+        return true;
     try {
         FModelEditData->Cancel();
         FModelEditData->SetIdList({AId});
-        if (!FModelEditData->Delete())
-            LogStr(QStringLiteral("The rows of the new record %1 could not be removed: %2")
-                       .arg(AId)
-                       .arg(FModelEditData->LastError()));
+        if (FModelEditData->Delete())
+            return true;
+        LogStr(QStringLiteral("The rows of the new record %1 could not be removed: %2")
+                   .arg(AId)
+                   .arg(FModelEditData->LastError()));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TSharedModelImportDataBase.RemoveNewRecord"));
     }
+    return false;
 }
 
 QString TSharedModelImportDataBase::RowsText(const QList<int>& ARows) const

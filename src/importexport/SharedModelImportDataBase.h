@@ -55,6 +55,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tb {
@@ -268,6 +269,27 @@ private:
     // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
+    // The portion's records in order: runs of them as multi-row statements
+    // (TImportStatementMerger), a record that cannot go with others and
+    // every run that fails through PostRecords, record by record.
+    void PostMerged(const std::vector<TPendingRecord*>& ARecords);
+    // False when the run failed: nothing of it is left written then (rolled
+    // back, or its new records removed again), or a new record that could
+    // not be removed is failed.
+    bool RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+        const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional);
+    // The new records of a failed run without a transaction, each of them
+    // whose row holds the values its INSERT gave, removed again.
+    void UndoMergedRecords(
+        const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements);
+    // Every table of the statements transactional, and a connection whose
+    // scripts run in a transaction.
+    bool PostTransactional(const TChangeStatements& AStatements);
+    // The session's mode strict for every table where it is so for
+    // transactional ones; empty when it needs no change.
+    const QString& MergedSqlMode();
+    // The records' statements in one script, the failing record named.
+    void PostRecords(std::vector<TPendingRecord*> ARecords);
     // The record's statements, a new record's own row first.
     TChangeStatements RecordStatements(const TPendingRecord& ARecord);
     // After a script of these records failed at AFailedStatement: the
@@ -283,7 +305,7 @@ private:
     // with its identification) follow it to ANewId, or fail with it (-1).
     void FollowNewRecord(const TPendingRecord& ARecord, int AOldId, int ANewId);
     void RecordFailed(TPendingRecord& ARecord, const QString& AError);
-    void RemoveNewRecord(int AId);
+    bool RemoveNewRecord(int AId);
     void CompileExpression(const QString& AExpression);
     void InitSkipRuleFields();
     void InitCustomSqlFields();
@@ -336,6 +358,9 @@ private:
     QStringList FPostErrors;
     QList<int> FRejectedRows;
     bool FRunFailed = false;
+    QHash<QString, bool> FTransactionalTables;  // by the tables' names joined
+    std::optional<QString> FMergedSqlMode;
+    QString FSessionSqlMode;
     int FFirstRecord = 0;
     int FLastRecord = 0;
     bool FIsAppendingModelGetDataId = false;

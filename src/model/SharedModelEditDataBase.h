@@ -106,6 +106,9 @@ public:
     bool IsSingleEditMode() const { return FIdList->size() == 1; }
     bool IsInserting() const { return FCurrentUK == TUpdateKind::ukInsert; }
     bool RootIsInserting() const { return FRoot->IsInserting(); }
+    // Insert of the root is under way in batch mode: the new record's rows
+    // are known to be none, nothing needs to be read of them.
+    bool NewInBatch() const { return FRoot->FInsertCalled && FRoot->FIsIdle; }
     // True when the loaded rows are those of the id list.
     bool WorksWithActualIds() const { return SameIds(*FIdList, FActiveIds); }
 

@@ -83,7 +83,7 @@ void TModelEditDataEntityLayoutBase::PrepareEditRecord()
     QVariant layout = 0;
     bool exists = false;
     const QVariant id = Id();
-    if (!id.isNull()) {
+    if (!id.isNull() && !NewInBatch()) {
         TSelectSQLBuilder query(MainTableName(), ci().Prefix(), QStringLiteral("t"));
         query.AddSelectField(QStringLiteral("t"), LayoutIdFieldName());
         query.AddWhereCondition(QStringLiteral("t"), GetStoreIdFieldName(), 0);

@@ -112,6 +112,12 @@ QVariant TModelEditDataProduct::FirstListedId(const QString& ATable, const QStri
 
 void TModelEditDataProduct::SetShopDefaults()
 {
+    if (IsIdle() && !FBatchDefaultsFresh.hasExpired()) {
+        for (const auto& [field, value] : std::as_const(FBatchDefaults))
+            SetFieldValue(field, value);
+        return;
+    }
+    FBatchDefaults.clear();
     // The shop's form preselects the store's setting; where the store names
     // none its list preselects nothing and the browser sends the first entry.
     // (The shop's lists hold no id 0 or below.)
@@ -129,25 +135,29 @@ void TModelEditDataProduct::SetShopDefaults()
             c.tnLengthClassDescription(), c.fnLengthClassDescription_LengthClassId(),
             c.fnLengthClassDescription_LanguageId(), c.fnLengthClassDescription_Title()},
     };
+    const auto set = [this](const QString& AField, const QVariant& AValue) {
+        SetFieldValue(AField, AValue);
+        FBatchDefaults.append({AField, AValue});
+    };
     for (const auto& list : lists) {
         if (list.field.isEmpty() || GetField(list.field) == nullptr)
             continue;
         QVariant value;
-        if (const std::optional<int> set = settings.StoreSettingInt(list.setting); set && *set > 0)
-            value = *set;
+        if (const std::optional<int> id = settings.StoreSettingInt(list.setting); id && *id > 0)
+            value = *id;
         else
             value = FirstListedId(list.table, list.id, list.language, list.order);
         if (!value.isNull())
-            SetFieldValue(list.field, value);
+            set(list.field, value);
     }
     // The storefront lists a product from its availability date on, by the
     // server's clock: a local date ahead of it would hide the product.
     const QString available = c.fnProduct_DateAvailable();
     if (!available.isEmpty() && GetField(available) != nullptr) {
         const auto today = Store().Connection().query(QStringLiteral("SELECT CURDATE()"));
-        SetFieldValue(
-            available, today->rowCount() > 0 ? today->value(0, 0).toDate() : QDate::currentDate());
+        set(available, today->rowCount() > 0 ? today->value(0, 0).toDate() : QDate::currentDate());
     }
+    FBatchDefaultsFresh.setRemainingTime(IsIdle() ? 1000 : 0);
 }
 
 void TModelEditDataProduct::Insert(int AId)

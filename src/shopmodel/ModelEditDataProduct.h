@@ -21,6 +21,8 @@
 
 #include "foundation/IntList.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -84,13 +86,18 @@ protected:
 
 private:
     // Stock status, weight and length class and availability date of a new
-    // product as the shop's own product form fills them in.
+    // product as the shop's own product form fills them in. In batch mode
+    // (imports) they are read from the shop once a second.
     void SetShopDefaults();
     // The id the shop's form selects in a list of its own when the store
     // names none: the first by AOrderField in the current language.
     QVariant FirstListedId(const QString& ATable, const QString& AIdField,
         const QString& ALanguageField, const QString& AOrderField) const;
 
+    // The defaults read in batch mode, in the order they are set (it gives
+    // the order of the INSERT's columns), and until when they hold.
+    QList<std::pair<QString, QVariant>> FBatchDefaults;
+    QDeadlineTimer FBatchDefaultsFresh;
     const TIntList* FLinkedIdList = nullptr;
     TModelEditDataProductOption* FOptions = nullptr;
     TModelEditDataProductOptionValue* FValues = nullptr;

@@ -298,7 +298,9 @@ void TModelEditDataProductStore::PrepareEditRecord()
     const TOCConnectionInfo& c = ci();
     QVariant assigned;  // undecided for several products
     const QVariant id = Id();
-    if (IsSingleEditMode() && !id.isNull()) {
+    if (IsSingleEditMode() && !id.isNull() && NewInBatch()) {
+        assigned = 0;
+    } else if (IsSingleEditMode() && !id.isNull()) {
         TSelectSQLBuilder query(c.tnProductToStore(), c.Prefix(), QStringLiteral("t"));
         query.AddSelectField(QStringLiteral("t"), c.fnProductToStore_StoreId());
         query.AddWhereCondition(QStringLiteral("t"), c.fnProductToStore_StoreId(), 0);

@@ -2,8 +2,8 @@
 // products identified by model (a new model twice in one file inserts once
 // and updates once, continuation rows add to their record), by the name in
 // one language, the store name assigning stores (an unknown one a warning
-// of its row), the fields offered, and the id lists the after-import
-// queries of products receive.
+// of its row), the fields offered, a failed batch leaving no half-written
+// product, and the id lists the after-import queries of products receive.
 
 #include "SharedImportTestSupport.h"
 
@@ -18,6 +18,8 @@
 #include "model/ModelInterfaces.h"
 #include "support/ModelTestSupport.h"
 #include "support/QStringPrinter.h"
+
+#include <gmock/gmock.h>
 
 namespace tb::sharedimporttest {
 
@@ -195,6 +197,49 @@ TEST_P(ProductImportJobTest, IdentifiedByTheNameANewProductGetsTheDefaultStoreAn
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1").arg(id)),
         QStringLiteral("4.0000"));
+}
+
+TEST_P(ProductImportJobTest, AFailedBatchLeavesNoHalfProductAndNamesTheBadRow)
+{
+    // The description of "Broken" is refused: the batch it goes in fails
+    // and runs again record by record.
+    shop_->db.exec(QStringLiteral(
+        "CREATE TRIGGER tb_refuse_description BEFORE INSERT ON oc_product_description FOR EACH "
+        "ROW BEGIN IF NEW.name = 'Broken' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+        "'description refused'; END IF; END"));
+    Link({QStringLiteral("model"), QStringLiteral("name"), QStringLiteral("price")},
+        {QStringLiteral("model")});
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    QStringList rows{QStringLiteral("model;name;price")};
+    for (int i = 0; i < 40; ++i)
+        rows.append(QStringLiteral("BATCH-%1;%2;%3")
+                        .arg(i)
+                        .arg(i == 25 ? QStringLiteral("Broken") : QStringLiteral("Item %1").arg(i))
+                        .arg(i + 1));
+    rows.append(QStringLiteral("Product 1;;77"));  // an existing product's update
+    EXPECT_NE(Import(rows), si::irSuccess);
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 39);
+    EXPECT_EQ(ProductOf(QStringLiteral("BATCH-25")), 0);
+    // Every new product whole: its description and its store row.
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM oc_product p WHERE p.model LIKE 'BATCH-%' AND (NOT EXISTS "
+                  "(SELECT 1 FROM oc_product_description d WHERE d.product_id = p.product_id) OR "
+                  "NOT EXISTS (SELECT 1 FROM oc_product_to_store s WHERE s.product_id = "
+                  "p.product_id))")),
+        QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product_description WHERE name LIKE "
+                                    "'Item %' AND language_id = 1")),
+        QStringLiteral("39"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE model = 'BATCH-39'")),
+        QStringLiteral("40.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = 28")),
+        QStringLiteral("77.0000"));
+    EXPECT_EQ(Model().InsertedIds().Count(), 39);
+    ASSERT_EQ(Model().PostErrors().size(), 1);
+    EXPECT_THAT(Model().PostErrors().first().toStdString(), ::testing::HasSubstr("(row 26)"));
+    EXPECT_THAT(
+        Model().PostErrors().first().toStdString(), ::testing::HasSubstr("description refused"));
 }
 
 TEST_P(ProductImportJobTest, TheAfterImportQueriesOfProductsReceiveTheRunsIdLists)
