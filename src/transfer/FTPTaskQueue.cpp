@@ -963,7 +963,9 @@ void TFTPThread::Execute()
                 FParentConfig->CheckUploadsFinished();
             // The next task of this configuration, on the same connection.
             TFTPTaskItemPtr next;
+            IFTPQueueOwner* owner = FParentConfig->Owner();
             if (!FCancel.load() && gracefulCloses_ < 5 && FTP_->Connected()
+                && (owner == nullptr || !owner->ForceStopFTPManager())
                 && FParentConfig->RunningThreadCount() <= FParentConfig->AllowedWorkers()) {
                 next = FParentConfig->TakeNextTask(false);
             }
@@ -1969,8 +1971,13 @@ void TFTPConfig::ReapFinishedThreads()
 bool TFTPConfig::StartNextTask()
 {
     std::lock_guard lock(FTaskListCS);
-    const int running = RunningThreadCount();
     IFTPQueueOwner* owner = Owner();
+    // Asked again under the list's lock: a stop set while this tick was
+    // joining finished workers holds before any task is taken, and a task
+    // queued after the stop cannot be taken by a tick that read it unset.
+    if (owner != nullptr && owner->ForceStopFTPManager())
+        return false;
+    const int running = RunningThreadCount();
     if (owner != nullptr && owner->BulkMode()) {
         if (running > 0)
             return false;
