@@ -280,13 +280,9 @@ void TSharedMassChangerModel::PrepareUpdate(const TActions& AActions, bool APrev
     }
     if (FIsUpdateAll && FIdsUpdateAll.Count() == 0) {
         std::unique_ptr<TSharedModelGetDataBase> all(GetModelGetDataClass()(this));
-        const QString idField = all->IdFieldName();
-        all->DataFields().Add(idField);
-        all->RefreshQuery();
-        QList<qint32> ids;
-        for (all->First(); !all->Eof(); all->Next())
-            ids.append(all->FieldAsIntDef(idField, 0));
-        std::sort(ids.begin(), ids.end());
+        // Packed ids straight from the server: the list's rows would hold a
+        // record of values for each of 100k ids.
+        const QList<qint32> ids = all->ReadAllIds();
         FIdsUpdateAll.Clear();
         FIdsUpdateAll.AddMany(ids);
     }

@@ -84,6 +84,13 @@ void ReadChangeStatementHead(TChangeStatement& AStatement)
     AStatement.table.replace(QStringLiteral("``"), QStringLiteral("`"));
 }
 
+// The statements of these kinds give the server's one status each (a
+// guard's SET too); a statement of another form may be a CALL or a query.
+bool GivesOneResult(TChangeStatementKind AKind)
+{
+    return AKind != TChangeStatementKind::Other;
+}
+
 }  // namespace
 
 TChangeStatements TypedChangeStatements(const QString& AScript, const QString& APrefix)
@@ -185,11 +192,18 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const TChangeStatements& A
             QString batch;
             qint64 bytes = 0;
             qsizetype end = done;
+            // A batch of statements that give one result each needs no
+            // marker: the results the server returned before the failing
+            // one count the statements that ran.
+            bool counted = true;
+            for (qsizetype i = done; i < count && i - done < perBatch && counted; ++i)
+                counted = GivesOneResult(AStatements.at(i).kind);
             while (end < count && end - done < perBatch) {
                 // The line break ends a "--" or "#" comment the statement may
                 // close with, which would otherwise swallow the ";" and the marker.
-                const QString part = AStatements.at(end).text
-                    + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                const QString part = counted ? AStatements.at(end).text + QStringLiteral("\n;\n")
+                                             : AStatements.at(end).text
+                        + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
                 const qint64 size = Utf8Length(part);
                 if (end > done && bytes + size > budget)
                     break;
@@ -197,13 +211,20 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const TChangeStatements& A
                 bytes += size;
                 ++end;
             }
-            const TMySqlScriptResult result = AConnection.executeScript(
-                batch, AOptions.sender, [&done](const TMySqlResult& AResult) {
-                    if (AResult.columnCount() == 1 && AResult.rowCount() == 1
-                        && AResult.fields().at(0).name == kDoneMarker)
-                        done = AResult.text(0, 0).toLongLong();
-                });
-            rows += result.affectedRows;
+            const qsizetype start = done;
+            try {
+                const TMySqlScriptResult result = AConnection.executeScript(
+                    batch, AOptions.sender, [&done](const TMySqlResult& AResult) {
+                        if (AResult.columnCount() == 1 && AResult.rowCount() == 1
+                            && AResult.fields().at(0).name == kDoneMarker)
+                            done = AResult.text(0, 0).toLongLong();
+                    });
+                rows += result.affectedRows;
+            } catch (const TMySqlError& e) {
+                if (counted && e.completedStatements() >= 0)
+                    done = qMin(start + e.completedStatements(), end);
+                throw;
+            }
             done = end;
         }
         if (transaction) {

@@ -2,9 +2,11 @@
 // Running a change script on one connection: the statements the applier
 // made of its change items, each with its table and kind, or a typed script
 // split into such statements once (TypedChangeStatements). They go in
-// batches (one round trip each), every statement followed by a marker query
-// whose result says it is done, so that a failure names the statement that
-// failed. The script runs in one transaction when every table it touches
+// batches (one round trip each), so that a failure names the statement that
+// failed: the server's results before the failure count the statements of a
+// batch that ran, and a batch holding a statement of another form (which may
+// give several results or none) has each followed by a marker query whose
+// result says it is done. The script runs in one transaction when every table it touches
 // has a transactional engine (a failure then rolls back all of it);
 // otherwise the statements before the failing one stay applied, and the
 // error says so.

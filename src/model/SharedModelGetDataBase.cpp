@@ -11,6 +11,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -261,6 +263,30 @@ QString TSharedModelGetDataBase::BuildSQL(
 QString TSharedModelGetDataBase::GetMainSql()
 {
     return BuildSQL(bstMainSQL);
+}
+
+QList<qint32> TSharedModelGetDataBase::ReadAllIds()
+{
+    TSelectRequest request;
+    request.columns = TSelectRequest::TColumns::Key;
+    request.order = TSelectRequest::TOrder::None;
+    request.keyStep = false;
+    request.pageWindow = false;
+    const QString sql = BuildSQL(bstMainSQL, request);
+    const std::unique_ptr<TMySqlStream> stream = GetConnection().stream(sql);
+    const int column = stream->fields().indexOf(GetIdFieldName());
+    if (column < 0)
+        throw EProgrammingError(
+            QStringLiteral("The list's statement has no column %1").arg(GetIdFieldName()));
+    QList<qint32> ids;
+    while (stream->next()) {
+        bool ok = false;
+        const qint32 id = stream->isNull(column) ? 0 : stream->raw(column).toInt(&ok);
+        if (ok)
+            ids.append(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 QString TSharedModelGetDataBase::GetPlainPageSql()

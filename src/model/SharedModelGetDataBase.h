@@ -87,6 +87,10 @@ public:
     void RefreshQueryWithExternalId(const QVariant& AId);
     void CloseQuery();
     QString GetMainSql();
+    // The ids of every row of the list under its filters, in ascending
+    // order, read row by row from the server into a packed list (no rows
+    // are loaded); a row whose id is not a whole number is left out.
+    QList<qint32> ReadAllIds();
     // The list's statement of that type.
     QString BuildSQL(TBuildSQLType ABuildSQLType);
     // A statement of the list built for ARequest (the keys of a page, ...).

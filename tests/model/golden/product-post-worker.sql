@@ -16,130 +16,88 @@ SELECT @@max_allowed_packet
 -- ----
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '30') AND (`product_id` = '47')
 ;
-SELECT 1 AS tb_statement_done;
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '40') AND (`product_id` = '47')
 ;
-SELECT 2 AS tb_statement_done;
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '42') AND (`product_id` = '47')
 ;
-SELECT 3 AS tb_statement_done;
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '47') AND (`product_id` = '30')
 ;
-SELECT 4 AS tb_statement_done;
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '47') AND (`product_id` = '40')
 ;
-SELECT 5 AS tb_statement_done;
 DELETE FROM `oc_product_related` WHERE  (`related_id` = '47') AND (`product_id` = '42')
 ;
-SELECT 6 AS tb_statement_done;
 DELETE FROM `oc_product_reward` WHERE  (`customer_group_id` = '1') AND (`product_id` = '30')
 ;
-SELECT 7 AS tb_statement_done;
 DELETE FROM `oc_product_reward` WHERE  (`customer_group_id` = '1') AND (`product_id` = '40')
 ;
-SELECT 8 AS tb_statement_done;
 DELETE FROM `oc_product_reward` WHERE  (`customer_group_id` = '1') AND (`product_id` = '42')
 ;
-SELECT 9 AS tb_statement_done;
 DELETE FROM `oc_product_to_category` WHERE  (`category_id` = '17') AND (`product_id` = '30')
 ;
-SELECT 10 AS tb_statement_done;
 DELETE FROM `oc_product_to_category` WHERE  (`category_id` = '17') AND (`product_id` = '40')
 ;
-SELECT 11 AS tb_statement_done;
 DELETE FROM `oc_product_to_category` WHERE  (`category_id` = '17') AND (`product_id` = '42')
 ;
-SELECT 12 AS tb_statement_done;
 INSERT INTO `oc_product_description` (`name`,`product_id`,`language_id`) VALUES ('Both\'s /*PREFIX*/; here',30,1) ON DUPLICATE KEY UPDATE `name`=VALUES(`name`),`product_id`=VALUES(`product_id`),`language_id`=VALUES(`language_id`)
 ;
-SELECT 13 AS tb_statement_done;
 INSERT INTO `oc_product_description` (`name`,`product_id`,`language_id`) VALUES ('Both\'s /*PREFIX*/; here',40,1) ON DUPLICATE KEY UPDATE `name`=VALUES(`name`),`product_id`=VALUES(`product_id`),`language_id`=VALUES(`language_id`)
 ;
-SELECT 14 AS tb_statement_done;
 INSERT INTO `oc_product_description` (`name`,`product_id`,`language_id`) VALUES ('Both\'s /*PREFIX*/; here',42,1) ON DUPLICATE KEY UPDATE `name`=VALUES(`name`),`product_id`=VALUES(`product_id`),`language_id`=VALUES(`language_id`)
 ;
-SELECT 15 AS tb_statement_done;
 INSERT INTO `oc_product_discount` (`customer_group_id`,`quantity`,`price`,`product_discount_id`,`product_id`) VALUES (1,10,9,441,30)
 ;
-SELECT 16 AS tb_statement_done;
 INSERT INTO `oc_product_discount` (`customer_group_id`,`quantity`,`price`,`product_discount_id`,`product_id`) VALUES (1,10,9,442,40)
 ;
-SELECT 17 AS tb_statement_done;
 INSERT INTO `oc_product_discount` (`customer_group_id`,`quantity`,`price`,`product_discount_id`,`product_id`) VALUES (1,10,9,443,42)
 ;
-SELECT 18 AS tb_statement_done;
 INSERT INTO `oc_product_option_value` (`product_option_id`,`option_id`,`price_prefix`,`points_prefix`,`weight_prefix`,`option_value_id`,`quantity`,`product_option_value_id`,`product_id`) VALUES (227,5,'+','+','+',39,3,17,30)
 ;
-SELECT 19 AS tb_statement_done;
 INSERT INTO `oc_product_option_value` (`product_option_id`,`option_id`,`price_prefix`,`points_prefix`,`weight_prefix`,`option_value_id`,`quantity`,`product_option_value_id`,`product_id`) VALUES (228,5,'+','+','+',39,3,18,40)
 ;
-SELECT 20 AS tb_statement_done;
 INSERT INTO `oc_product_option_value` (`product_option_id`,`option_id`,`price_prefix`,`points_prefix`,`weight_prefix`,`option_value_id`,`quantity`,`product_option_value_id`,`product_id`) VALUES (229,5,'+','+','+',39,3,19,42)
 ;
-SELECT 21 AS tb_statement_done;
 INSERT INTO `oc_product_option` (`required`,`option_id`,`product_option_id`,`product_id`) VALUES (0,5,227,30)
 ;
-SELECT 22 AS tb_statement_done;
 INSERT INTO `oc_product_option` (`required`,`option_id`,`product_option_id`,`product_id`) VALUES (0,5,228,40)
 ;
-SELECT 23 AS tb_statement_done;
 INSERT INTO `oc_product_option` (`required`,`option_id`,`product_option_id`,`product_id`) VALUES (0,5,229,42)
 ;
-SELECT 24 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (30,47)
 ;
-SELECT 25 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (40,47)
 ;
-SELECT 26 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (42,47)
 ;
-SELECT 27 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (47,30)
 ;
-SELECT 28 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (47,40)
 ;
-SELECT 29 AS tb_statement_done;
 INSERT INTO `oc_product_related` (`related_id`,`product_id`) VALUES (47,42)
 ;
-SELECT 30 AS tb_statement_done;
 INSERT INTO `oc_product_reward` (`points`,`customer_group_id`,`product_id`) VALUES (5,1,30)
 ;
-SELECT 31 AS tb_statement_done;
 INSERT INTO `oc_product_reward` (`points`,`customer_group_id`,`product_id`) VALUES (5,1,40)
 ;
-SELECT 32 AS tb_statement_done;
 INSERT INTO `oc_product_reward` (`points`,`customer_group_id`,`product_id`) VALUES (5,1,42)
 ;
-SELECT 33 AS tb_statement_done;
 INSERT INTO `oc_product_special` (`customer_group_id`,`price`,`product_special_id`,`product_id`) VALUES (1,12.5,440,30)
 ;
-SELECT 34 AS tb_statement_done;
 INSERT INTO `oc_product_special` (`customer_group_id`,`price`,`product_special_id`,`product_id`) VALUES (1,12.5,441,40)
 ;
-SELECT 35 AS tb_statement_done;
 INSERT INTO `oc_product_special` (`customer_group_id`,`price`,`product_special_id`,`product_id`) VALUES (1,12.5,442,42)
 ;
-SELECT 36 AS tb_statement_done;
 INSERT INTO `oc_product_to_category` (`category_id`,`product_id`) VALUES (17,30)
 ;
-SELECT 37 AS tb_statement_done;
 INSERT INTO `oc_product_to_category` (`category_id`,`product_id`) VALUES (17,40)
 ;
-SELECT 38 AS tb_statement_done;
 INSERT INTO `oc_product_to_category` (`category_id`,`product_id`) VALUES (17,42)
 ;
-SELECT 39 AS tb_statement_done;
 UPDATE `oc_product` SET `quantity`=7,`date_modified`='<now>' WHERE (`product_id` = '30')
 ;
-SELECT 40 AS tb_statement_done;
 UPDATE `oc_product` SET `quantity`=7,`date_modified`='<now>' WHERE (`product_id` = '40')
 ;
-SELECT 41 AS tb_statement_done;
 UPDATE `oc_product` SET `quantity`=7,`date_modified`='<now>' WHERE (`product_id` = '42')
 ;
-SELECT 42 AS tb_statement_done;
 
 -- ----
 SELECT t.`seo_url_id`,t.`query`,t.`keyword`,t.`store_id` FROM `oc_seo_url` AS t ;
