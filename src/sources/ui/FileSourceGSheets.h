@@ -6,8 +6,10 @@
 // unless the owner sets another. Picking a spreadsheet goes through the
 // picker the Drive browser registers (none: nothing is picked). GUI thread.
 
+#include "platform/Exception.h"
 #include "sources/FileSourceGSheets.h"
 #include "sources/FileSourceGSheetsSettings.h"
+#include "sources/ui/FrameSelectAccount.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QPointer>
@@ -19,7 +21,6 @@ namespace tb {
 
 class TOAuth2;
 class TGSpreadSheetsReader;
-class TFrameSelectAccountGoogle;
 
 // Lets the user pick a spreadsheet on the account's Drive: its id and title,
 // or an empty id when the user cancelled. Throws when the service cannot be

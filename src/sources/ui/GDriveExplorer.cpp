@@ -3,6 +3,7 @@
 #include "foundation/FormatConverter.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogFacade.h"
+#include "platform/widgets/GradientPanel.h"
 #include "sources/cloud/ViewModelGoogleDrive.h"
 #include "sources/ui/FileSourceGSheets.h"
 
