@@ -241,6 +241,28 @@ void TImportExportConfigList::SaveDefaultConfig()
     WriteEntry(DefaultName());
 }
 
+bool TImportExportConfigList::StoreCurrentConfig(const QString& AConfigName,
+    const std::function<void(TStringList&)>& AFill, const QString& AContext)
+{
+    try {
+        FCurrentConfig.Clear();
+        AFill(FCurrentConfig);
+        if (AConfigName.trimmed().isEmpty()) {
+            SaveDefaultConfig();
+            return true;
+        }
+        if (SaveConfig(AConfigName))
+            return true;
+        DeleteConfig(AConfigName);
+        return false;
+    } catch (const std::exception& e) {
+        LogException(e, AContext);
+        if (!AConfigName.trimmed().isEmpty())
+            DeleteConfig(AConfigName);
+        return false;
+    }
+}
+
 void TImportExportConfigList::DeleteConfig(const QString& AConfigName)
 {
     const QString entry = EntryName(AConfigName);

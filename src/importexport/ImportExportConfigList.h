@@ -18,6 +18,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 namespace tb {
 
 class TConfigItem;
@@ -95,6 +97,12 @@ public:
     // False (nothing stored) when the name cannot be a file name.
     bool SaveConfig(const QString& AConfigName);
     void SaveDefaultConfig();
+    // The current list filled by AFill stored under the name, or as "Default"
+    // for an empty name. A name whose entry could not be stored, or whose
+    // filling or storing threw (logged under AContext), is removed again, so
+    // no half-written configuration stays listed. False when it failed.
+    bool StoreCurrentConfig(const QString& AConfigName,
+        const std::function<void(TStringList&)>& AFill, const QString& AContext);
     void DeleteConfig(const QString& AConfigName);
     bool HasConfig(const QString& AConfigName) const;
     // The display names of every entry except "Default", CR LF between.

@@ -313,25 +313,13 @@ void TSharedExporterBase::WriteConfig(TStringList& AList)
 
 bool TSharedExporterBase::SaveConfig(const QString& AName)
 {
-    try {
-        TStringList& list = FConfigs->CurrentConfig();
-        list.Clear();
-        WriteConfig(list);
-        FModelExportData->SaveOptions(list);
-        if (AName.trimmed().isEmpty()) {
-            FConfigs->SaveDefaultConfig();
-            return true;
-        }
-        if (FConfigs->SaveConfig(AName))
-            return true;
-        FConfigs->DeleteConfig(AName);
-        return false;
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TSharedExporterBase.SaveConfig"));
-        if (!AName.trimmed().isEmpty())
-            FConfigs->DeleteConfig(AName);
-        return false;
-    }
+    return FConfigs->StoreCurrentConfig(
+        AName,
+        [this](TStringList& list) {
+            WriteConfig(list);
+            FModelExportData->SaveOptions(list);
+        },
+        QStringLiteral("TSharedExporterBase.SaveConfig"));
 }
 
 bool TSharedExporterBase::LoadConfig(const QString& AName, bool AFromFile)

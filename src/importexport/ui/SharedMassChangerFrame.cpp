@@ -508,25 +508,14 @@ QString TSharedMassChangerFrame::LinesConfig() const
 
 bool TSharedMassChangerFrame::SaveConfig(const QString& AName)
 {
-    try {
-        TStringList& list = FConfigs->CurrentConfig();
-        list.Clear();
-        AddConfigValue(list, QStringLiteral("is_update_all"), ConfigFlag(FTopPanel->IsUpdateAll()));
-        AddConfigValue(list, QStringLiteral("lines_config"), LinesConfig());
-        if (AName.trimmed().isEmpty()) {
-            FConfigs->SaveDefaultConfig();
-            return true;
-        }
-        if (FConfigs->SaveConfig(AName))
-            return true;
-        FConfigs->DeleteConfig(AName);
-        return false;
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TSharedMassChangerFrame.SaveConfig"));
-        if (!AName.trimmed().isEmpty())
-            FConfigs->DeleteConfig(AName);
-        return false;
-    }
+    return FConfigs->StoreCurrentConfig(
+        AName,
+        [this](TStringList& list) {
+            AddConfigValue(
+                list, QStringLiteral("is_update_all"), ConfigFlag(FTopPanel->IsUpdateAll()));
+            AddConfigValue(list, QStringLiteral("lines_config"), LinesConfig());
+        },
+        QStringLiteral("TSharedMassChangerFrame.SaveConfig"));
 }
 
 bool TSharedMassChangerFrame::LoadConfig(const QString& AName, bool /*AFromFile*/)
