@@ -6,6 +6,7 @@
 #include "app/StringConstants.h"
 #include "foundation/LogFacade.h"
 #include "foundation/OwnedObject.h"
+#include "platform/widgets/GradientPanel.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/ControllerServices.h"
 
