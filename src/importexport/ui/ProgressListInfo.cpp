@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QIcon>
 #include <QtGui/QStandardItemModel>
@@ -109,6 +110,13 @@ TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwn
     FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     FCloseBtn->hide();
     connect(FCloseBtn, &QPushButton::clicked, this, &TfmProgressListInfo::CloseProgress);
+    FRevealTimer = new QTimer(this);
+    FRevealTimer->setSingleShot(true);
+    FRevealTimer->setInterval(100);
+    connect(FRevealTimer, &QTimer::timeout, this, [this] {
+        if (FRevealIndex.isValid() && FAutoScroll->isChecked() && FDetailsVisible)
+            FTree->scrollTo(FRevealIndex);
+    });
     FSavedListHeight = kDefaultListHeight;
     SetHeightDialog();
 }
@@ -167,8 +175,11 @@ QString TfmProgressListInfo::KindWord(int AImageIndex)
 
 void TfmProgressListInfo::Reveal(TProgressNode* ANode)
 {
-    if (FAutoScroll->isChecked() && FDetailsVisible)
-        FTree->scrollTo(ANode->index());
+    if (!FAutoScroll->isChecked() || !FDetailsVisible)
+        return;
+    FRevealIndex = QPersistentModelIndex(ANode->index());
+    if (!FRevealTimer->isActive())
+        FRevealTimer->start();
 }
 
 TProgressNode* TfmProgressListInfo::AddItemToList(

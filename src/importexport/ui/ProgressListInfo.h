@@ -10,11 +10,13 @@
 #include "importexport/ProgressImageType.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
 #include <QtGui/QStandardItem>
 
 class QCheckBox;
 class QStandardItemModel;
+class QTimer;
 class QTreeView;
 
 namespace tb {
@@ -112,6 +114,11 @@ private:
     QCheckBox* FAutoScroll;
     QPushButton* FCloseBtn;
     TProgressNode* FLastRootNode = nullptr;
+    // Auto scroll goes to the newest line at most every tenth of a second:
+    // each scroll lays out the whole list, and a run may add a line for
+    // each of 100k records.
+    QTimer* FRevealTimer;
+    QPersistentModelIndex FRevealIndex;
     int FSavedListHeight = 0;
     bool FDetailsVisible = true;
     QDateTime FProcessStart;
