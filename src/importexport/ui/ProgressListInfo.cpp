@@ -71,7 +71,8 @@ QString ItemContent(const TProgressNode& ANode)
 
 }  // namespace
 
-TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl)
+TProgressNode::TProgressNode(
+    const QString& ACaption, int AImageIndex, const QString& AUrl, const QIcon* AIcon)
     : Url(AUrl), FImageIndex(AImageIndex)
 {
     QString caption = ACaption;
@@ -79,7 +80,7 @@ TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QSt
     setText(caption);
     setEditable(false);
     if (AImageIndex >= 0)
-        setIcon(QIcon(QLatin1String(kIconFolder) + IconFile(AImageIndex)));
+        setIcon(AIcon ? *AIcon : QIcon(QLatin1String(kIconFolder) + IconFile(AImageIndex)));
 }
 
 TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwner)
@@ -110,6 +111,8 @@ TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwn
     FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     FCloseBtn->hide();
     connect(FCloseBtn, &QPushButton::clicked, this, &TfmProgressListInfo::CloseProgress);
+    for (int i = 0; i < ImageCount; ++i)
+        FKindIcons.append(QIcon(QLatin1String(kIconFolder) + IconFile(i)));
     FRevealTimer = new QTimer(this);
     FRevealTimer->setSingleShot(true);
     FRevealTimer->setInterval(100);
@@ -186,7 +189,9 @@ TProgressNode* TfmProgressListInfo::AddItemToList(
     const QString& ACaption, TProgressImageType AImageType, const QString& AUrl)
 {
     // Kept while the list is hidden too: showing it later shows every line.
-    auto* node = new TProgressNode(ACaption, GetImageIndex(AImageType), AUrl);
+    const int image = GetImageIndex(AImageType);
+    auto* node =
+        new TProgressNode(ACaption, image, AUrl, image >= 0 ? &FKindIcons[image] : nullptr);
     FModel->appendRow(node);
     FLastRootNode = node;
     Reveal(node);
@@ -200,7 +205,8 @@ TProgressNode* TfmProgressListInfo::AddSubItemToList(
     if (!FLastRootNode) {
         node = AddItemToList(ACaption, AImageType);
     } else {
-        node = new TProgressNode(ACaption, GetImageIndex(AImageType), AUrl);
+        const int image = GetImageIndex(AImageType);
+        node = new TProgressNode(ACaption, image, AUrl, image >= 0 ? &FKindIcons[image] : nullptr);
         FLastRootNode->appendRow(node);
         FTree->expand(FLastRootNode->index());
         Reveal(node);

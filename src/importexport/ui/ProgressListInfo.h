@@ -12,6 +12,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
 #include <QtGui/QStandardItem>
 
 class QCheckBox;
@@ -21,10 +22,13 @@ class QTreeView;
 
 namespace tb {
 
-// One line of the detail list; its kind is its image index.
+// One line of the detail list; its kind is its image index. AIcon, when
+// given, is the kind's icon shared by the lines of a window (an icon of its
+// own costs a line more than its text does).
 class TProgressNode : public QStandardItem {
 public:
-    TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl);
+    TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl,
+        const QIcon* AIcon = nullptr);
     int ImageIndex() const { return FImageIndex; }
     QString Url;
     QString LogItemFooter;
@@ -118,6 +122,8 @@ private:
     // each scroll lays out the whole list, and a run may add a line for
     // each of 100k records.
     QTimer* FRevealTimer;
+    // Each kind's icon, shared by its lines.
+    QList<QIcon> FKindIcons;
     QPersistentModelIndex FRevealIndex;
     int FSavedListHeight = 0;
     bool FDetailsVisible = true;
