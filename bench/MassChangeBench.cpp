@@ -4,19 +4,22 @@
 // bare UPDATE statements of the same kind of new values sent in portions of
 // 100, in turns in the same run. The model is one made for this benchmark
 // over the product table; no window offers it. Also the peak memory of a
-// run over 10k selected products and over all 100k.
+// run over 10k selected products and over all 100k. Apart, what the
+// progress window's detail list holds for the lines of such a run (the
+// model's lines above are only counted).
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
 #include "ShopBenchMain.h"
 
 #include "importexport/SharedMassChangerModel.h"
+#include "importexport/ui/ProgressListInfo.h"
 #include "model/OCModelGetDataBase.h"
 #include "model/SharedModelEditDataBase.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
 
 #include <stdexcept>
 
@@ -209,6 +212,50 @@ void BM_MassChangeVsBare(benchmark::State& state)
 
 BENCHMARK(BM_MassChangeVsBare)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The progress window's lines of a run over ARecords records (a portion's
+// line, a line per record, the applied line per 100), its list shown: the
+// peak memory above the start, in MB.
+double ProgressLogPeak(qint64 ARecords)
+{
+    const double before = resetPeakMemory();
+    {
+        TfmProgressListInfo window;
+        window.show();
+        window.SetVisibleDetailList(true);
+        for (qint64 id = 1; id <= ARecords; ++id) {
+            if (id % 100 == 1)
+                window.AddItemToList(
+                    QStringLiteral("Preparing data for chunk"), TProgressImageType::piInfo);
+            window.AddItemToList(
+                QStringLiteral("Changes were prepared for ID %1").arg(id + 1000000),
+                TProgressImageType::piAdded);
+            if (id % 100 == 0 || id == ARecords)
+                window.AddItemToList(QStringLiteral("Changes were applied for IDs above"),
+                    TProgressImageType::piModifed);
+        }
+        QApplication::processEvents();
+    }
+    return peakMemoryMB() - before;
+}
+
+void BM_ProgressLogMemory(benchmark::State& state)
+{
+    double peak10k = 0, peak100k = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        peak10k = ProgressLogPeak(kSelected);
+        peak100k = ProgressLogPeak(kProducts);
+        state.SetIterationTime(Seconds(t));
+    }
+    state.counters["log_peak_10k_mb"] = peak10k;
+    state.counters["log_peak_100k_mb"] = peak100k;
+    state.counters["log_bytes_per_record"] =
+        (peak100k - peak10k) * 1024 * 1024 / double(kProducts - kSelected);
+}
+
+BENCHMARK(BM_ProgressLogMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 }  // namespace tb
@@ -216,6 +263,8 @@ BENCHMARK(BM_MassChangeVsBare)->UseManualTime()->Iterations(2)->Unit(benchmark::
 int main(int argc, char** argv)
 {
     using namespace tb;
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return RunShopBenchmarks("bench_mass_change", argc, argv, failed);
 }

@@ -8,10 +8,14 @@
 #include "model/SharedApplierBase.h"
 #include "model/SharedModelEditDataBase.h"
 #include "model/SharedModelGetDataBase.h"
+#include "model/TbThreadQuery.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace tb {
 
@@ -145,6 +149,11 @@ QString TSharedMassChangerModel::EntityName() const
 
 bool TSharedMassChangerModel::AddProgressItem(const QString& AText, TProgressImageType AKind)
 {
+    if (FLineBuffer) {
+        if (!AText.trimmed().isEmpty())
+            FLineBuffer->append({AText, AKind, FLineRecord});
+        return true;
+    }
     if (!FProgress)
         return true;
     try {
@@ -160,7 +169,7 @@ bool TSharedMassChangerModel::AddProgressItem(const QString& AText, TProgressIma
 
 bool TSharedMassChangerModel::Cancelled()
 {
-    if (FProgress && !FCancelled) {
+    if (FProgress && !FCancelled && !FLineBuffer) {
         try {
             FCancelled = FProgress->CancelPressed();
         } catch (const std::exception& e) {
@@ -181,6 +190,16 @@ void TSharedMassChangerModel::PostChanges(const TActions& AActionsList, bool AIs
         FProgress = FProgressOpener(this, caption);
     AddProgressItem(caption, TProgressImageType::piInfo);
     const TScopeExit finish([this] { FinishProgress(); });
+    // The portions' scripts run on one worker session.
+    TSharedApplierBase& applier = FModelEditData->Applier();
+    const bool keptBefore = applier.KeepWorkerSession();
+    applier.SetKeepWorkerSession(true);
+    FRunActions = &AActionsList;
+    const TScopeExit release([this, &applier, keptBefore] {
+        applier.SetKeepWorkerSession(keptBefore);
+        FRunActions = nullptr;
+        FAhead.reset();
+    });
     try {
         PrepareUpdate(AActionsList, false);
         QList<qint32> portion;
@@ -218,17 +237,24 @@ void TSharedMassChangerModel::FinishProgress()
 
 bool TSharedMassChangerModel::NextPortion(QList<qint32>& AList)
 {
+    PeekPortion(AList);
+    FCursor += AList.size();
+    return !AList.isEmpty();
+}
+
+void TSharedMassChangerModel::PeekPortion(QList<qint32>& AList) const
+{
     AList.clear();
     const TIntList& source = FIsUpdateAll ? FIdsUpdateAll.Ids() : FIds.Ids();
     const int size = qMax(1, GetPortionSize());
-    while (FCursor < source.size() && AList.size() < size)
-        AList.append(source.at(FCursor++));
-    return !AList.isEmpty();
+    for (qsizetype at = FCursor; at < source.size() && AList.size() < size; ++at)
+        AList.append(source.at(at));
 }
 
 void TSharedMassChangerModel::PrepareUpdate(const TActions& AActions, bool APreview)
 {
     FCursor = 0;
+    FAhead.reset();
     FModelGetData.reset();
     if (!APreview) {
         FModelEditData->SetIsIdle(true);
@@ -292,22 +318,106 @@ void TSharedMassChangerModel::LoadPortion(const QList<qint32>& AIds)
 {
     if (!FModelGetData)
         return;
+    // Read and prepared while the portion before was written: its line is
+    // among the prepared ones.
+    if (FAhead && FAhead->Ids == AIds)
+        return;
+    FAhead.reset();
     AddProgressItem(massChangerText("cvPreparingDataForChunk", "Preparing data for chunk"),
         TProgressImageType::piInfo);
+    ReadPortion(AIds);
+}
+
+void TSharedMassChangerModel::ReadPortion(const QList<qint32>& AIds)
+{
     TIdList& filter = FModelGetData->FilterByIds().IdList();
     filter.Clear();
     filter.AddMany(AIds);
     FModelGetData->RefreshQuery();
 }
 
+void TSharedMassChangerModel::PrepareNextPortionAhead()
+{
+    // After Cancel no further portion starts, so none is prepared.
+    if (!FRunActions || FCancelled || FLineBuffer)
+        return;
+    TPreparedPortion ahead;
+    PeekPortion(ahead.Ids);
+    if (ahead.Ids.isEmpty())
+        return;
+    // The records of the portion being written stay as they are, for its
+    // report; the lines wait for the portion's turn.
+    QList<qint32> writing = std::exchange(FRecordIds, {});
+    QList<QList<TDataChangeItem>> writingChanges = std::exchange(FChangesForPost, {});
+    FLineBuffer = &ahead.Lines;
+    FLineRecord = -1;
+    bool prepared = false;
+    try {
+        if (FModelGetData) {
+            AddProgressItem(massChangerText("cvPreparingDataForChunk", "Preparing data for chunk"),
+                TProgressImageType::piInfo);
+            ReadPortion(ahead.Ids);
+        }
+        for (qsizetype i = 0; i < ahead.Ids.size(); ++i) {
+            FLineRecord = int(i);
+            ApplyRecord(ahead.Ids.at(i), *FRunActions);
+        }
+        prepared = true;
+    } catch (const std::exception& e) {
+        // Prepared again in its turn, which reports what fails then.
+        LogException(e, QStringLiteral("TSharedMassChangerModel.PrepareNextPortionAhead"));
+    }
+    FLineBuffer = nullptr;
+    FLineRecord = -1;
+    if (prepared) {
+        ahead.RecordIds = std::exchange(FRecordIds, std::move(writing));
+        ahead.Changes = std::exchange(FChangesForPost, std::move(writingChanges));
+        FAhead = std::move(ahead);
+    } else {
+        FRecordIds = std::move(writing);
+        FChangesForPost = std::move(writingChanges);
+        if (FModelGetData)
+            FModelGetData->CloseQuery();
+    }
+}
+
+void TSharedMassChangerModel::TakePreparedPortion(TPreparedPortion& APortion)
+{
+    // The lines as the records were prepared, Cancel asked before each
+    // record: the records after it are dropped unseen (nothing of them was
+    // written).
+    const QList<TPreparedLine>& lines = APortion.Lines;
+    qsizetype line = 0;
+    while (line < lines.size() && lines.at(line).Record < 0) {
+        AddProgressItem(lines.at(line).Text, lines.at(line).Kind);
+        ++line;
+    }
+    qsizetype records = 0;
+    for (; records < APortion.RecordIds.size(); ++records) {
+        if (Cancelled())
+            break;
+        for (; line < lines.size() && lines.at(line).Record == records; ++line)
+            AddProgressItem(lines.at(line).Text, lines.at(line).Kind);
+    }
+    FRecordIds = APortion.RecordIds.first(records);
+    FChangesForPost = APortion.Changes.first(records);
+}
+
 void TSharedMassChangerModel::ApplyPortion(const QList<qint32>& AIds, const TActions& AActions)
 {
     FRecordIds.clear();
     FChangesForPost.clear();
-    for (const qint32 id : AIds) {
-        if (Cancelled())
-            break;
-        ApplyRecord(id, AActions);
+    if (FAhead && FAhead->Ids == AIds) {
+        TPreparedPortion prepared = std::move(*FAhead);
+        FAhead.reset();
+        TakePreparedPortion(prepared);
+    } else {
+        FAhead.reset();
+        for (const qint32 id : AIds) {
+            if (Cancelled())
+                break;
+            ApplyRecord(id, AActions);
+        }
     }
     // Each record's statements after those of the records before it, so
     // that a failing statement names its record.
@@ -380,7 +490,18 @@ void TSharedMassChangerModel::ReportFailedPortion(const std::exception& AError,
 
 void TSharedMassChangerModel::RunPortionStatements(const TChangeStatements& AStatements)
 {
-    FModelEditData->Applier().ExecuteInThreadOrThrow(AStatements);
+    // While the worker writes the portion, the next one is read and
+    // prepared on the main session.
+    bool ahead = false;
+    FModelEditData->Applier().ExecuteInThreadOrThrow(
+        AStatements, [this, &ahead](TTbThreadQuery& AThread) {
+            if (!ahead) {
+                ahead = true;
+                PrepareNextPortionAhead();
+            }
+            AThread.wait(QDeadlineTimer(50));
+            QCoreApplication::processEvents();
+        });
 }
 
 void TSharedMassChangerModel::ApplyRecord(qint32 AId, const TActions& AActions)

@@ -10,6 +10,12 @@
 // transaction (transactional tables), else those from the refused record
 // on. The preview computes old and new values without writing.
 //
+// The portions' scripts run one after the other on one worker session;
+// while the worker writes a portion, the next one is read and prepared on
+// the main session, unseen: its lines are shown in its turn, Cancel asked
+// before each of its records as it would have been, and the records after
+// Cancel dropped (nothing of them was written).
+//
 // The progress log is opened through the opener registered at start (the
 // progress window, ui/ProgressListInfo.h); without one the run reports
 // nothing. Models are registered by class name for the entity windows'
@@ -27,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -152,6 +159,29 @@ protected:
 
 private:
     bool NextPortion(QList<qint32>& AList);
+    // The portion NextPortion gives next, the cursor left where it is.
+    void PeekPortion(QList<qint32>& AList) const;
+    void ReadPortion(const QList<qint32>& AIds);
+
+    // A line of a record prepared ahead; Record is its index in the
+    // portion (-1 for the portion's own line).
+    struct TPreparedLine {
+        QString Text;
+        TProgressImageType Kind;
+        int Record;
+    };
+    // The next portion, read and prepared while the one before it is
+    // written: nothing of it is shown or written until its turn.
+    struct TPreparedPortion {
+        QList<qint32> Ids;
+        QList<qint32> RecordIds;
+        QList<QList<TDataChangeItem>> Changes;
+        QList<TPreparedLine> Lines;
+    };
+    void PrepareNextPortionAhead();
+    // Shows the lines of the prepared portion and makes its records the
+    // current ones, up to the record before which Cancel was pressed.
+    void TakePreparedPortion(TPreparedPortion& APortion);
     bool Cancelled();
     void FinishProgress();
     void ReportFailedPortion(const std::exception& AError, const QList<qint32>& AIds,
@@ -168,6 +198,13 @@ private:
     // The change items of the current portion, per record in portion order.
     QList<qint32> FRecordIds;
     QList<QList<TDataChangeItem>> FChangesForPost;
+    std::optional<TPreparedPortion> FAhead;
+    // While a portion is prepared ahead: where its lines go, and the record
+    // they belong to.
+    QList<TPreparedLine>* FLineBuffer = nullptr;
+    int FLineRecord = -1;
+    // The actions of the run under way.
+    const TActions* FRunActions = nullptr;
     std::unique_ptr<IMassChangerProgress> FProgress;
     TMassChangerProgressOpener FProgressOpener;
     bool FCancelled = false;

@@ -169,12 +169,36 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const TChangeStatements& A
         if (!tables.contains(statement.table))
             tables.append(statement.table);
     }
-    const bool transaction =
-        !AOptions.captured && tablesKnown && AllTablesTransactional(AConnection, tables);
+    bool transaction = !AOptions.captured && tablesKnown;
+    if (transaction) {
+        if (AOptions.facts) {
+            QStringList sorted = tables;
+            sorted.sort();
+            const QString key = sorted.join(u'\n');
+            const auto known = AOptions.facts->transactional.constFind(key);
+            if (known != AOptions.facts->transactional.cend()) {
+                transaction = *known;
+            } else {
+                transaction = AllTablesTransactional(AConnection, tables);
+                AOptions.facts->transactional.insert(key, transaction);
+            }
+        } else {
+            transaction = AllTablesTransactional(AConnection, tables);
+        }
+    }
     const qsizetype count = AStatements.size();
     const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
     // One statement goes by itself anyway: no need to ask for the limit.
-    const qint64 budget = perBatch == 1 || count == 1 ? 0 : BatchBudget(AConnection);
+    qint64 budget = 0;
+    if (perBatch > 1 && count > 1) {
+        if (AOptions.facts && AOptions.facts->batchBudget > 0) {
+            budget = AOptions.facts->batchBudget;
+        } else {
+            budget = BatchBudget(AConnection);
+            if (AOptions.facts)
+                AOptions.facts->batchBudget = budget;
+        }
+    }
     if (transaction)
         AConnection.execute(QStringLiteral("START TRANSACTION"), AOptions.sender);
     qint64 rows = 0;

@@ -19,6 +19,7 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -97,6 +98,17 @@ QString JoinedChangeScript(const TChangeStatements& AStatements);
 // with an engine that supports transactions.
 bool AllTablesTransactional(TMySqlConnection& AConnection, const QStringList& ATables);
 
+// What a session learnt of its server while it ran a script, for the
+// scripts it runs after it: its batch budget, and which sets of tables are
+// transactional. Kept by a session that runs many scripts in a row (a
+// worker kept for a bulk change), which the engines of its tables are not
+// expected to change under; a new session starts with a new one.
+struct TChangeScriptSessionFacts {
+    qint64 batchBudget = 0;  // 0 until asked
+    // The sorted table names joined by line breaks -> all transactional.
+    QHash<QString, bool> transactional;
+};
+
 struct TChangeScriptOptions {
     // The connection's statements are captured for a bridge or cloud shop:
     // no transaction, and each statement is sent by itself (the capture
@@ -107,6 +119,9 @@ struct TChangeScriptOptions {
     int statementsPerBatch = 500;
     // The sender the statements are reported with (capture, monitor).
     const TMySqlStatementSender* sender = nullptr;
+    // The session's facts, asked of the server when not known yet; null
+    // asks them for this script alone.
+    TChangeScriptSessionFacts* facts = nullptr;
 };
 
 // "/*PREFIX*/" replaced by APrefix everywhere but inside string literals,

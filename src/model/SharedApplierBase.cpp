@@ -150,6 +150,13 @@ TSharedApplierBase::~TSharedApplierBase()
     *FAlive = false;
 }
 
+void TSharedApplierBase::SetKeepWorkerSession(bool AKeep)
+{
+    FKeepWorker = AKeep;
+    if (!AKeep)
+        FKeptWorker.reset();
+}
+
 EApplierBusy::EApplierBusy()
     : Exception(QStringLiteral("The changes are still being written; try again when that is done."))
 {
@@ -256,10 +263,13 @@ bool TSharedApplierBase::RunInThread(
 
     std::unique_ptr<TTbThreadQuery> thread;
     TScriptOutcome outcome;
-    const auto finish = [&] {
+    const auto finish = [&](bool AMayKeep) {
         outcome.error = thread->Error();
         outcome.rows = thread->RowsAffected();
         outcome.failure = thread->ErrorObject();
+        if (AMayKeep && FKeepWorker && outcome.error.isEmpty() && !outcome.failure
+            && !thread->Terminated())
+            FKeptWorker = std::move(thread);
         thread.reset();
     };
     {
@@ -267,12 +277,17 @@ bool TSharedApplierBase::RunInThread(
             if (thread) {
                 thread->Terminate();
                 thread->wait();
-                finish();
+                finish(false);
                 if (*alive)
                     AComplete(outcome);
             }
         });
-        thread = std::make_unique<TTbThreadQuery>(connection);
+        // A kept worker is finished and holds its open session.
+        if (FKeptWorker && &FKeptWorker->Connection() == &connection)
+            thread = std::move(FKeptWorker);
+        else
+            thread = std::make_unique<TTbThreadQuery>(connection);
+        FKeptWorker.reset();
         thread->SetStatements(AStatements);
         thread->SetRunOnce(true);
         thread->SetQueryAction(qaExecute);
@@ -290,12 +305,12 @@ bool TSharedApplierBase::RunInThread(
     if (!*alive) {
         // Freed meanwhile: the script still ends, and only the caller learns how.
         thread->wait();
-        finish();
+        finish(false);
         const EApplierGone gone(outcome.error);
         WriteLog(gone.message(), context);
         throw gone;
     }
-    finish();
+    finish(true);
     AComplete(outcome);
     return true;
 }

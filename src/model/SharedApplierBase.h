@@ -164,6 +164,16 @@ public:
 
     IStoreConnection* StoreConnection() const { return FConnection; }
 
+    // While on, the worker of the *InThread forms stays with its session
+    // after a script that went well, and the next script runs on it: a run
+    // of many scripts (the portions of a bulk change) connects once, and
+    // the session's facts (the packet limit, which tables are
+    // transactional) are asked once. A script that failed takes its worker
+    // with it; the next one opens a new session. Turning it off (or
+    // freeing the applier) closes the kept session.
+    void SetKeepWorkerSession(bool AKeep);
+    bool KeepWorkerSession() const { return FKeepWorker; }
+
 private:
     struct TScriptOutcome {
         QString error;
@@ -212,6 +222,8 @@ private:
     TChangeStatements FInserts;
     TChangeStatements FUpdates;
     bool FRunning = false;
+    bool FKeepWorker = false;
+    std::unique_ptr<TTbThreadQuery> FKeptWorker;
     // False once the applier is freed; a wait under way holds a copy.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -70,6 +70,7 @@ void TTbThreadQuery::run()
 {
     try {
         if (!FC->isConnected()) {
+            FFacts = {};
             FC->connect(FOptions);
             FixSQLModeIfNeed(*FC, FFixSqlMode);
         }
@@ -100,6 +101,7 @@ void TTbThreadQuery::RunQueryAction()
     TChangeScriptOptions options;
     options.captured = FStatementsCaptured;
     options.sender = FQ.get();
+    options.facts = &FFacts;
     FRowsAffected = RunChangeScript(*FC, FStatements, options);
 }
 

@@ -88,6 +88,8 @@ private:
     TQueryAction FQueryAction = qaOpen;
     TChangeStatements FStatements;
     bool FStatementsCaptured = false;
+    // Of the private session, for the scripts a kept worker runs on it.
+    TChangeScriptSessionFacts FFacts;
     mutable QMutex FErrorLock;
     QString FError;
     std::exception_ptr FErrorObject;

@@ -16,12 +16,15 @@
 #include "settings/ConnectionConversions.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace tb {
 
@@ -385,6 +388,61 @@ TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
     EXPECT_EQ(completeRows, 2);
     EXPECT_GE(waits, 1);
     EXPECT_EQ(Rows(), QStringLiteral("T,T|N1"));
+}
+
+TEST_P(ApplierRunTest, AKeptWorkerSessionServesTheNextScriptsUntilOneFails)
+{
+    // What the workers ask of their sessions' server before a script.
+    std::mutex lock;
+    int packetAsked = 0;
+    int enginesAsked = 0;
+    setMySqlMonitorHook([&](const TMySqlStatement& AStatement) {
+        const std::lock_guard<std::mutex> guard(lock);
+        packetAsked += AStatement.sql() == QStringLiteral("SELECT @@max_allowed_packet");
+        enginesAsked += AStatement.sql().contains(QStringLiteral("information_schema.ENGINES"));
+    });
+    struct HookOff {
+        ~HookOff() { setMySqlMonitorHook({}); }
+    } hookOff;
+    // Each script writes the session it ran on; two statements go in a batch.
+    const auto session = [this] {
+        applier->ExecuteInThreadOrThrow(
+            Typed({QStringLiteral("UPDATE `/*PREFIX*/product` SET model = CONNECTION_ID() WHERE "
+                                  "product_id = 1"),
+                QStringLiteral("UPDATE `/*PREFIX*/product` SET model = CONNECTION_ID() WHERE "
+                               "product_id = 2")}));
+        return shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 2"))
+            .toString();
+    };
+    const auto asked = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        return std::pair(packetAsked, enginesAsked);
+    };
+
+    const QString alone = session();
+    EXPECT_NE(session(), alone);  // by default each script has a session of its own
+    applier->SetKeepWorkerSession(true);
+    const QString kept = session();
+    const auto before = asked();
+    EXPECT_EQ(session(), kept);
+    EXPECT_EQ(session(), kept);
+    EXPECT_EQ(asked(), before);
+    EXPECT_NE(kept, QString::number(shop->connection.threadId()));
+
+    EXPECT_THROW(applier->ExecuteInThreadOrThrow(Typed({kGood1, kBad})), ESqlScriptError);
+    const QString after = session();
+    EXPECT_NE(after, kept);
+    EXPECT_EQ(session(), after);
+
+    applier->SetKeepWorkerSession(false);
+    EXPECT_NE(session(), after);
+    // The kept session was closed when it was let go.
+    const QString alive =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID IN (%1, %2)")
+            .arg(kept, after);
+    for (int i = 0; i < 50 && shop->db.scalar(alive).toInt() > 0; ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(shop->db.scalar(alive).toInt(), 0);
 }
 
 TEST_P(ApplierRunTest, ABrokenConnectionGivesAnErrorTextAndChangesNothing)

@@ -140,6 +140,50 @@ TEST(DataSetEdit, InsertAppendAndDeleteKeepRecordOrderAndBookmarks)
     EXPECT_EQ(empty.state(), dsInsert);
 }
 
+// The edit models' batch mode empties the dataset and appends one record
+// for each record of a run: the records of the rounds before stay gone, and
+// no bookmark of theirs comes to name a later record.
+TEST(DataSetEdit, EmptiedAndRefilledRecordByRecordKeepsBookmarksApart)
+{
+    auto t = table(2);
+    QList<TBookmark> seen{t->bookmarkAt(1), t->bookmarkAt(2)};
+    for (int round = 1; round <= 3; ++round) {
+        while (!t->isEmpty()) {
+            t->first();
+            t->deleteRecord();
+        }
+        EXPECT_TRUE(t->eof());
+        for (int i = 1; i <= round; ++i) {
+            t->append();
+            t->fieldByName(u"id").setValue(100 * round + i);
+            t->fieldByName(u"name").setValue(QStringLiteral("r%1").arg(round));
+            t->post();
+            EXPECT_FALSE(seen.contains(t->bookmark())) << "round " << round << " record " << i;
+            seen.append(t->bookmark());
+        }
+        for (qsizetype old = 0; old + round < seen.size(); ++old)
+            EXPECT_FALSE(t->bookmarkValid(seen.at(old))) << "round " << round;
+    }
+    EXPECT_EQ(ids(*t), (QList<int>{301, 302, 303}));
+    // Records appended after the emptying are edited, inserted before and
+    // deleted one by one like any others.
+    t->setRecNo(2);
+    t->edit();
+    t->fieldByName(u"name").setValue(QStringLiteral("edited"));
+    t->post();
+    t->insert();
+    t->fieldByName(u"id").setValue(7);
+    t->post();
+    const TBookmark inserted = t->bookmark();
+    t->last();
+    t->deleteRecord();
+    EXPECT_EQ(ids(*t), (QList<int>{301, 7, 302}));
+    EXPECT_EQ(t->value(2, 1).toString(), QStringLiteral("edited"));
+    t->gotoBookmark(inserted);
+    EXPECT_EQ(t->fieldByName(u"id").asInteger(), 7);
+    EXPECT_EQ(t->fieldByName(u"name").asString(), QString());
+}
+
 TEST(DataSetEdit, MovingWhileEditingPostsFirst)
 {
     auto t = table(2);

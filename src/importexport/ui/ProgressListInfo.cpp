@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QIcon>
 #include <QtGui/QStandardItemModel>
@@ -70,7 +71,8 @@ QString ItemContent(const TProgressNode& ANode)
 
 }  // namespace
 
-TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl)
+TProgressNode::TProgressNode(
+    const QString& ACaption, int AImageIndex, const QString& AUrl, const QIcon* AIcon)
     : Url(AUrl), FImageIndex(AImageIndex)
 {
     QString caption = ACaption;
@@ -78,7 +80,7 @@ TProgressNode::TProgressNode(const QString& ACaption, int AImageIndex, const QSt
     setText(caption);
     setEditable(false);
     if (AImageIndex >= 0)
-        setIcon(QIcon(QLatin1String(kIconFolder) + IconFile(AImageIndex)));
+        setIcon(AIcon ? *AIcon : QIcon(QLatin1String(kIconFolder) + IconFile(AImageIndex)));
 }
 
 TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwner)
@@ -109,6 +111,15 @@ TfmProgressListInfo::TfmProgressListInfo(QWidget* AOwner) : TfmProgressDual(AOwn
     FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     FCloseBtn->hide();
     connect(FCloseBtn, &QPushButton::clicked, this, &TfmProgressListInfo::CloseProgress);
+    for (int i = 0; i < ImageCount; ++i)
+        FKindIcons.append(QIcon(QLatin1String(kIconFolder) + IconFile(i)));
+    FRevealTimer = new QTimer(this);
+    FRevealTimer->setSingleShot(true);
+    FRevealTimer->setInterval(100);
+    connect(FRevealTimer, &QTimer::timeout, this, [this] {
+        if (FRevealIndex.isValid() && FAutoScroll->isChecked() && FDetailsVisible)
+            FTree->scrollTo(FRevealIndex);
+    });
     FSavedListHeight = kDefaultListHeight;
     SetHeightDialog();
 }
@@ -167,15 +178,20 @@ QString TfmProgressListInfo::KindWord(int AImageIndex)
 
 void TfmProgressListInfo::Reveal(TProgressNode* ANode)
 {
-    if (FAutoScroll->isChecked() && FDetailsVisible)
-        FTree->scrollTo(ANode->index());
+    if (!FAutoScroll->isChecked() || !FDetailsVisible)
+        return;
+    FRevealIndex = QPersistentModelIndex(ANode->index());
+    if (!FRevealTimer->isActive())
+        FRevealTimer->start();
 }
 
 TProgressNode* TfmProgressListInfo::AddItemToList(
     const QString& ACaption, TProgressImageType AImageType, const QString& AUrl)
 {
     // Kept while the list is hidden too: showing it later shows every line.
-    auto* node = new TProgressNode(ACaption, GetImageIndex(AImageType), AUrl);
+    const int image = GetImageIndex(AImageType);
+    auto* node =
+        new TProgressNode(ACaption, image, AUrl, image >= 0 ? &FKindIcons[image] : nullptr);
     FModel->appendRow(node);
     FLastRootNode = node;
     Reveal(node);
@@ -189,7 +205,8 @@ TProgressNode* TfmProgressListInfo::AddSubItemToList(
     if (!FLastRootNode) {
         node = AddItemToList(ACaption, AImageType);
     } else {
-        node = new TProgressNode(ACaption, GetImageIndex(AImageType), AUrl);
+        const int image = GetImageIndex(AImageType);
+        node = new TProgressNode(ACaption, image, AUrl, image >= 0 ? &FKindIcons[image] : nullptr);
         FLastRootNode->appendRow(node);
         FTree->expand(FLastRootNode->index());
         Reveal(node);

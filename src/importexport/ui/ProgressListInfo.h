@@ -10,19 +10,25 @@
 #include "importexport/ProgressImageType.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
 #include <QtGui/QStandardItem>
 
 class QCheckBox;
 class QStandardItemModel;
+class QTimer;
 class QTreeView;
 
 namespace tb {
 
-// One line of the detail list; its kind is its image index.
+// One line of the detail list; its kind is its image index. AIcon, when
+// given, is the kind's icon shared by the lines of a window (an icon of its
+// own costs a line more than its text does).
 class TProgressNode : public QStandardItem {
 public:
-    TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl);
+    TProgressNode(const QString& ACaption, int AImageIndex, const QString& AUrl,
+        const QIcon* AIcon = nullptr);
     int ImageIndex() const { return FImageIndex; }
     QString Url;
     QString LogItemFooter;
@@ -112,6 +118,13 @@ private:
     QCheckBox* FAutoScroll;
     QPushButton* FCloseBtn;
     TProgressNode* FLastRootNode = nullptr;
+    // Auto scroll goes to the newest line at most every tenth of a second:
+    // each scroll lays out the whole list, and a run may add a line for
+    // each of 100k records.
+    QTimer* FRevealTimer;
+    // Each kind's icon, shared by its lines.
+    QList<QIcon> FKindIcons;
+    QPersistentModelIndex FRevealIndex;
     int FSavedListHeight = 0;
     bool FDetailsVisible = true;
     QDateTime FProcessStart;

@@ -94,12 +94,12 @@ void TDataSet::internalPost(bool inserting)
     if (!inserting) {
         const qint64 id = idAt(pos_);
         if (id >= baseCount_)
-            inserted_[static_cast<size_t>(id - baseCount_)] = buffer_;
+            insertedRecord(id) = buffer_;
         else
             edited_.insert(id, buffer_);
         return;
     }
-    const qint64 id = baseCount_ + static_cast<qint64>(inserted_.size());
+    const qint64 id = baseCount_ + insertedDropped_ + static_cast<qint64>(inserted_.size());
     inserted_.push_back(buffer_);
     if (filtered_) {
         // The new record goes before the record it was inserted at, in
@@ -164,8 +164,13 @@ void TDataSet::internalDelete()
         order_.erase(order_.begin() + pos_);
     }
     edited_.remove(id);
+    // Assigned, not cleared: a cleared list keeps its capacity.
     if (id >= baseCount_)
-        inserted_[static_cast<size_t>(id - baseCount_)].clear();
+        insertedRecord(id) = QList<QVariant>();
+    if (order_.empty()) {
+        insertedDropped_ += static_cast<qint64>(inserted_.size());
+        inserted_.clear();
+    }
 }
 
 void TDataSet::afterInternalDelete(qsizetype) { }
@@ -180,6 +185,7 @@ void TDataSet::replaceRows(std::shared_ptr<const TDataRows> rows)
     rows_ = std::move(rows);
     baseCount_ = rows_->rowCount();
     inserted_.clear();
+    insertedDropped_ = 0;
     edited_.clear();
     order_.clear();
     orderBuilt_ = false;
@@ -199,7 +205,7 @@ void TDataSet::replaceCurrentRecord(const QList<QVariant>& values)
     if (id == kNoBookmark)
         return;
     if (id >= baseCount_)
-        inserted_[static_cast<size_t>(id - baseCount_)] = values;
+        insertedRecord(id) = values;
     else
         edited_.insert(id, values);
     calcId_ = scratchCalcId_ = kNoBookmark;

@@ -168,6 +168,48 @@ TEST_P(MassChangerModelTest, CancelInTheThirdPortionPostsWhatWasPreparedAndStart
         221);
 }
 
+// The next portion is read and prepared while one is written, unseen: Cancel
+// pressed meanwhile, or once its lines begin, keeps what was shown.
+TEST_P(MassChangerModelTest, CancelAroundAPortionsWriteKeepsTheLinesShown)
+{
+    struct Case {
+        const char* cancelAfter;  // Cancel is pressed once this line was shown
+        int occurrence;  // ... this many times
+        int changed;
+        int chunks;
+    } cases[] = {
+        // The second portion's last record: Cancel comes while it is written.
+        {"Changes were prepared for ID 200", 1, 200, 2},
+        // The third portion's line: none of its records follows.
+        {"Preparing data for chunk", 3, 200, 3},
+        {"Changes were prepared for ID 201", 1, 201, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cancelAfter) + " x" + std::to_string(c.occurrence));
+        delete model_;
+        model_ = nullptr;
+        SeedManufacturers(*shop_, 1050);
+        TMassChangerModelManufacturer& model = Model(Range(1, 250));
+        const QString line = QLatin1String(c.cancelAfter);
+        const int occurrence = c.occurrence;
+        run_->CancelWhen = [line, occurrence](const QList<TRecordedLine>& ALines) {
+            int seen = 0;
+            for (const TRecordedLine& shown : ALines)
+                seen += shown.Text == line ? 1 : 0;
+            return seen >= occurrence;
+        };
+        model.PostChanges(NameAndSortOrder(), false);
+
+        EXPECT_EQ(run_->Texts(TProgressImageType::piAdded).size(), c.changed);
+        EXPECT_EQ(run_->Count(QStringLiteral("Preparing data for chunk")), c.chunks);
+        EXPECT_EQ(run_->Count(kApplied), c.chunks);
+        EXPECT_EQ(run_->Lines.last().Text, QStringLiteral("Process finished"));
+        EXPECT_EQ(run_->Texts(TProgressImageType::piError), QStringList());
+        EXPECT_EQ(Changed(), c.changed);
+        EXPECT_EQ(Untouched(), 1050 - c.changed);
+    }
+}
+
 TEST_P(MassChangerModelTest, AllRecordsGoInAscendingIdOrderWhateverWasSelected)
 {
     // Read in another order than the ids' when the list is not sorted.

@@ -7,6 +7,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -128,6 +130,37 @@ TEST(ProgressListInfo, LinesAddedWhileTheListIsHiddenAreKept)
     EXPECT_EQ(dialog->height(), shownHeight);
     EXPECT_EQ(dialog->InfoTree()->model()->rowCount(), 1);
     EXPECT_GT(dialog->InfoTree()->height(), 50);
+}
+
+// Auto scroll follows the newest line once events ran (it scrolls at most
+// every tenth of a second, not for every line); unchecked, the list stays.
+TEST(ProgressListInfo, AutoScrollShowsTheNewestLineUnlessUnchecked)
+{
+    Dialog dialog = makeDialog();
+    dialog->show();
+    QTreeView* tree = dialog->InfoTree();
+    const auto shown = [tree](int ARow) {
+        const QRect line = tree->visualRect(tree->model()->index(ARow, 0));
+        return line.isValid() && tree->viewport()->rect().contains(line);
+    };
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    for (int i = 0; i < 500; ++i)
+        dialog->AddItemToList(QStringLiteral("line %1").arg(i), Kind::piAdded);
+    settle();
+    EXPECT_TRUE(shown(499));
+    EXPECT_FALSE(shown(0));
+
+    dialog->AutoScrollCB()->setChecked(false);
+    for (int i = 500; i < 1000; ++i)
+        dialog->AddItemToList(QStringLiteral("line %1").arg(i), Kind::piAdded);
+    settle();
+    EXPECT_TRUE(shown(499));
+    EXPECT_FALSE(shown(999));
 }
 
 class LineSender : public QThread {
