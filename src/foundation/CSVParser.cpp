@@ -333,7 +333,13 @@ void TCSVParser::readChunk()
         const qsizetype base = buffer_.size();
         QStringDecoder decoder(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        buffer_.resize(base + rest.size());
+        // A byte decodes to one UTF-16 unit at most. Room for a chunk and
+        // the usual rest of a row beside it (growing by doubling would make
+        // it twice that); a long row pending doubles it.
+        const qsizetype needed = base + rest.size();
+        if (buffer_.capacity() < needed)
+            buffer_.reserve(std::max(needed + kChunkSize / 16, 2 * buffer_.capacity()));
+        buffer_.resize(needed);
         QChar* end = decoder.appendToBuffer(buffer_.data() + base, rest);
         buffer_.resize(end - buffer_.constData());
         if (decoder.hasError()) {
