@@ -25,9 +25,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -86,6 +88,13 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly =
     pre.InitImportProcess();
     const qint64 rows = pre.GetFileInfo().RowCount;
     QStringList errors;
+    // TB_BENCH_IMPORT_TRACE=1: the process's memory after each portion, on
+    // stderr; 2: also ends the process after the first import (for a heap
+    // profile of one import alone).
+    static const int trace = qEnvironmentVariableIntValue("TB_BENCH_IMPORT_TRACE");
+    if (trace)
+        qInfo("import of %s: %s", qPrintable(QFileInfo(AFile).fileName()),
+            qPrintable(memoryTraceLine()));
     while (!pre.EofFile() && o.PortionNumber * o.PortionSize <= rows) {
         if (pre.GetNeedExecuteCurrentBlock()) {
             TImportDataSet* data = model.GetImportDataSet(pre.GetListOfAssignedFields());
@@ -95,11 +104,16 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly =
         } else {
             pre.ParseNextPortion();
         }
+        if (trace)
+            qInfo("portion %d of %lld rows: %s", o.PortionNumber, rows,
+                qPrintable(memoryTraceLine()));
         ++o.PortionNumber;
     }
     const double seconds = Seconds(t);
     if (!errors.isEmpty())
         throw std::runtime_error(errors.first().toStdString());
+    if (trace == 2)
+        std::exit(0);
     return seconds;
 }
 

@@ -294,9 +294,18 @@ void TCSVParser::ParseFile(int AMaxFillRowCount)
         if (fSkipFileRead) {
             fSkipFileRead = false;
         } else {
-            // The text given as rows goes before the next chunk is added.
+            // The text given as rows goes before the next chunk is added:
+            // the rest moves to the front of the same storage. (Removing it
+            // from the front would leave the room there unused, and the next
+            // chunk would take a new block of some megabytes each time.)
             if (rowStart_ > 0) {
-                buffer_.remove(0, rowStart_);
+                const qsizetype rest = buffer_.size() - rowStart_;
+                QChar* text = buffer_.data();
+                std::memmove(text, text + rowStart_, size_t(rest) * sizeof(QChar));
+                buffer_.truncate(rest);
+                // After a long row, the storage it needed goes again.
+                if (buffer_.capacity() > 8 * kChunkSize && rest < kChunkSize)
+                    buffer_.squeeze();
                 scanPos_ -= rowStart_;
                 for (TInvalidSpot& spot : spots_)
                     spot.pos -= rowStart_;
@@ -315,7 +324,8 @@ void TCSVParser::readChunk()
     const qint64 startByte = fCsvFileStream->pos();
     if (encoding_ == tfeUTF8 || encoding_ == tfeAnsi) {
         // The locale's charset is UTF-8 on this platform, so both read alike.
-        const QByteArray bytes = ReadStreamBytes(*fCsvFileStream, kChunkSize);
+        ReadStreamBytes(*fCsvFileStream, kChunkSize, bytes_);
+        const QByteArray& bytes = bytes_;
         const bool counting = fParseMode == pmCalculateRows && fQuoteChar.unicode() < 0x80
             && spots_.isEmpty() && QByteArrayView(bytes).isValidUtf8();
         const qsizetype from = counting ? countRowEnds(bytes) : 0;
@@ -323,7 +333,13 @@ void TCSVParser::readChunk()
         const qsizetype base = buffer_.size();
         QStringDecoder decoder(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        buffer_.resize(base + rest.size());
+        // A byte decodes to one UTF-16 unit at most. Room for a chunk and
+        // the usual rest of a row beside it (growing by doubling would make
+        // it twice that); a long row pending doubles it.
+        const qsizetype needed = base + rest.size();
+        if (buffer_.capacity() < needed)
+            buffer_.reserve(std::max(needed + kChunkSize / 16, 2 * buffer_.capacity()));
+        buffer_.resize(needed);
         QChar* end = decoder.appendToBuffer(buffer_.data() + base, rest);
         buffer_.resize(end - buffer_.constData());
         if (decoder.hasError()) {
@@ -402,7 +418,7 @@ qsizetype TCSVParser::countRowEnds(QByteArrayView bytes)
         if (pending) {
             isBlank = isBlank && isCsvBlank(QStringView(buffer_).sliced(rowStart_));
             pending = false;
-            buffer_.clear();
+            buffer_.truncate(0);
             rowStart_ = scanPos_ = 0;
         }
         ++fRowCount;

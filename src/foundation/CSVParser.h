@@ -16,6 +16,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileCharset.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -175,7 +176,9 @@ private:
     // The text read and not yet given as rows is buffer_ from rowStart_ on;
     // the scan for row ends stands at scanPos_ with the quote parity and line
     // number of that place, so no character is visited twice.
+    // Both keep their storage from chunk to chunk.
     QString buffer_;
+    QByteArray bytes_;  // the chunk's bytes before they are decoded
     qsizetype rowStart_ = 0;
     qsizetype scanPos_ = 0;
     bool insideQuote_ = false;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -105,12 +106,20 @@ template <typename Units> qsizetype withoutTrailingLineBreaks(const Units& units
 }
 
 // A block of single bytes (UTF-8 or the locale's charset, also UTF-8) that
-// ends neither inside a character nor between CR and LF when more follows.
-QByteArray readUtf8Block(QIODevice& s, qint64 count)
+// ends neither inside a character nor between CR and LF when more follows,
+// read into b. b keeps its storage when it has room for count bytes and
+// what may complete them, so a reader that passes the same array for every
+// block allocates it once.
+void readUtf8Block(QIODevice& s, qint64 count, QByteArray& b)
 {
-    QByteArray b = s.read(count);
+    // The rest of a character (at most three bytes) or an LF after a CR.
+    constexpr qint64 kCompletion = 4;
+    if (b.capacity() < count + kCompletion)
+        b.reserve(count + kCompletion);
+    b.resize(count);
+    b.resize(std::max<qint64>(s.read(b.data(), count), 0));
     if (bytesLeft(s) <= 0)
-        return b;
+        return;
     int missing = 0;
     qsizetype complete = completeUtf8Length(b, missing);
     if (complete == 0) {  // the block lies inside one character: finish it
@@ -124,6 +133,12 @@ QByteArray readUtf8Block(QIODevice& s, qint64 count)
     }
     s.seek(s.pos() - (b.size() - keep));
     b.truncate(keep);
+}
+
+QByteArray readUtf8Block(QIODevice& s, qint64 count)
+{
+    QByteArray b;
+    readUtf8Block(s, count, b);
     return b;
 }
 
@@ -329,12 +344,21 @@ QString ReadStreamText(QIODevice& stream, int encoding, qint64 count)
 
 QByteArray ReadStreamBytes(QIODevice& stream, qint64 count)
 {
+    QByteArray bytes;
+    ReadStreamBytes(stream, count, bytes);
+    return bytes;
+}
+
+void ReadStreamBytes(QIODevice& stream, qint64 count, QByteArray& block)
+{
     const qint64 left = bytesLeft(stream);
     if (count <= 0 || count > left)
         count = left;
-    if (count <= 0)
-        return {};
-    return readUtf8Block(stream, count);
+    if (count <= 0) {
+        block.truncate(0);
+        return;
+    }
+    readUtf8Block(stream, count, block);
 }
 
 void WriteTextFile(const QString& fileName, const QString& text)

@@ -56,6 +56,10 @@ QString ReadStreamText(QIODevice& stream, int encoding, qint64 count = 0);
 // The bytes that ReadStreamText decodes for UTF-8 and ANSI, cut by the same
 // rules but left undecoded, for readers that check the bytes themselves.
 QByteArray ReadStreamBytes(QIODevice& stream, qint64 count = 0);
+// The same into block, which keeps its storage from call to call once it has
+// room for count bytes and the few that may complete them: a reader of many
+// blocks passes the same array each time and allocates it once.
+void ReadStreamBytes(QIODevice& stream, qint64 count, QByteArray& block);
 
 // Creates or overwrites the file with the text as UTF-8, no signature.
 void WriteTextFile(const QString& fileName, const QString& text);

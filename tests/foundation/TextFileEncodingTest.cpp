@@ -229,6 +229,47 @@ TEST(TextFileEncodingTest, ReadStreamTextBlocks)
     EXPECT_EQ(ReadStreamText(*done, tfeUTF8), QString());
 }
 
+// Bytes read into one kept array: the same blocks as read one by one, in
+// the same storage from the first block to the last (a reader of a long file
+// takes no new block of memory per read), also when a block is completed by
+// the rest of a character or the LF after a CR.
+TEST(TextFileEncodingTest, BytesReadIntoOneArrayKeepItsStorage)
+{
+    const QByteArray utf8 = sampleText(true).toUtf8();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"utf-8", utf8},
+        {"characters of two, three and four bytes",
+            "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA9x"},
+        {"line breaks", "a\r\n\r\nb\rc\n\r\n"},
+    };
+    for (const auto& f : files) {
+        for (const qint64 blockSize : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(std::string(f.name) + " in blocks of " + std::to_string(blockSize));
+            std::unique_ptr<QBuffer> kept(bufferOf(f.bytes));
+            std::unique_ptr<QBuffer> single(bufferOf(f.bytes));
+            QByteArray block;
+            QByteArray joined;
+            const char* storage = nullptr;
+            int reads = 0;
+            while (!kept->atEnd() && reads++ < 100000) {
+                ReadStreamBytes(*kept, blockSize, block);
+                ASSERT_FALSE(block.isEmpty());
+                EXPECT_EQ(block, ReadStreamBytes(*single, blockSize));
+                if (storage == nullptr)
+                    storage = block.constData();
+                EXPECT_EQ(block.constData(), storage) << "read " << reads;
+                joined.append(QByteArrayView(block));  // a copy: a shared block would move
+            }
+            EXPECT_EQ(joined, f.bytes);
+            ReadStreamBytes(*kept, blockSize, block);
+            EXPECT_TRUE(block.isEmpty());
+        }
+    }
+}
+
 TEST(TextFileEncodingTest, CreatingAndWriting)
 {
     QTemporaryDir dir;
