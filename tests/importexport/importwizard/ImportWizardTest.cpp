@@ -1181,6 +1181,12 @@ TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
         shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'GSP-1'"))
             .toInt(),
         0);
+    // One reader all along: the spreadsheet was opened once.
+    int opens = 0;
+    for (const QJsonObject& entry : gsheetstest::TGSheetsAccount::SheetsRequests(book))
+        opens += entry.value(QLatin1String("path")).toString()
+            == QStringLiteral("/v4/spreadsheets/") + book;
+    EXPECT_EQ(opens, 1);
 }
 
 // Customize Parameters asks only for a query's own parameters (the id lists
