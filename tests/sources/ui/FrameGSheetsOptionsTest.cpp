@@ -136,7 +136,8 @@ TEST_F(FrameGSheetsOptionsTest, ListsTheSheetsAndPreviewsAtMostAPreviewOfRows)
         EXPECT_EQ(grid->rowCount(), 2 + (c.names ? 0 : 1));
         EXPECT_EQ(gsheetsOptionsCell(grid, c.names ? 0 : 1, 0), u"Stock-1"_qs);
         TFileSourceGSheetsSettings chosen;
-        chosen.LoadSettings(frame->SheetSettingsWithChoice(Account->SettingsText(book, u"Prices"_qs)));
+        chosen.LoadSettings(
+            frame->SheetSettingsWithChoice(Account->SettingsText(book, u"Prices"_qs)));
         EXPECT_EQ(chosen.FActiveSheet, u"Stock"_qs);
         EXPECT_EQ(chosen.FFileID, book);
         EXPECT_EQ(chosen.ServiceName(), Account->account);
@@ -196,8 +197,8 @@ TEST_F(FrameGSheetsOptionsTest, TheCheckBoxSwitchesTheNamesRowInThePreviewAndThe
 
 TEST_F(FrameGSheetsOptionsTest, RestoringATitleTheSpreadsheetLacksAddsAndSelectsIt)
 {
-    const QString book =
-        Account->NewBook({gsheetsOptionsSheet(u"Sheet1"_qs, 2), gsheetsOptionsSheet(u"Prices"_qs, 2)});
+    const QString book = Account->NewBook(
+        {gsheetsOptionsSheet(u"Sheet1"_qs, 2), gsheetsOptionsSheet(u"Prices"_qs, 2)});
     const struct {
         const char* name;
         bool ini;
@@ -207,15 +208,15 @@ TEST_F(FrameGSheetsOptionsTest, RestoringATitleTheSpreadsheetLacksAddsAndSelects
         QStringList items;
         const char* selected;
     } cases[] = {
-        {"list, missing title", false, "0", "Gone", false,
-            {u"Sheet1"_qs, u"Prices"_qs, u"Gone"_qs}, "Gone"},
+        {"list, missing title", false, "0", "Gone", false, {u"Sheet1"_qs, u"Prices"_qs, u"Gone"_qs},
+            "Gone"},
         {"list, known title", false, "-1", "Prices", true, {u"Sheet1"_qs, u"Prices"_qs}, "Prices"},
         {"list, no Boolean", false, "maybe", "Prices", true, {u"Sheet1"_qs, u"Prices"_qs},
             "Prices"},
         {"list, nothing stored", false, nullptr, "Prices", true, {u"Sheet1"_qs, u"Prices"_qs},
             "Prices"},
-        {"ini, missing title", true, "0", "Gone", false,
-            {u"Sheet1"_qs, u"Prices"_qs, u"Gone"_qs}, "Gone"},
+        {"ini, missing title", true, "0", "Gone", false, {u"Sheet1"_qs, u"Prices"_qs, u"Gone"_qs},
+            "Gone"},
         {"ini, empty title", true, "0", "", false, {u"Sheet1"_qs, u"Prices"_qs}, "Sheet1"},
         {"ini, nothing stored", true, nullptr, "Prices", true, {u"Sheet1"_qs, u"Prices"_qs},
             "Prices"},
@@ -257,8 +258,8 @@ TEST_F(FrameGSheetsOptionsTest, RestoringATitleTheSpreadsheetLacksAddsAndSelects
 
 TEST_F(FrameGSheetsOptionsTest, TheSettingsRoundTripInBothForms)
 {
-    const QString book =
-        Account->NewBook({gsheetsOptionsSheet(u"Sheet1"_qs, 2), gsheetsOptionsSheet(u"My #1 'list'"_qs, 2)});
+    const QString book = Account->NewBook(
+        {gsheetsOptionsSheet(u"Sheet1"_qs, 2), gsheetsOptionsSheet(u"My #1 'list'"_qs, 2)});
     for (const bool names : {true, false}) {
         SCOPED_TRACE(names);
         TFrameGSheetsOptions* source = Make();
