@@ -1113,7 +1113,8 @@ TEST_P(ImportWizardTest, AGoogleSheetIsTheFourthSourceAndTheJobReadsIt)
 
 // The sheet page lists the spreadsheet's sheets with the one of the source
 // page chosen and previews it; another sheet and the names row chosen there
-// are what the job reads, and the source page shows that sheet too.
+// are what the links page shows and the job reads, and the source page
+// shows that sheet too.
 TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
 {
     gsheetstest::TGSheetsAccount sheets;
@@ -1161,7 +1162,7 @@ TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
     names->setChecked(true);
     EXPECT_TRUE(job_->GSheetNamesInFirstRow());
 
-    // Back and forth keeps the choice; the run reads the chosen sheet.
+    // Back and forth keeps the choice.
     view_->PrevClick();
     QApplication::processEvents();
     ASSERT_EQ(Page(), TImportView::pgSource);
@@ -1169,9 +1170,19 @@ TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
     Next();
     ASSERT_EQ(Page(), TImportView::pgGSheet);
     EXPECT_EQ(combo->currentText(), QStringLiteral("Stock"));
+    // The links page shows the chosen sheet's columns and links them by
+    // name; the run then reads that sheet.
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    auto* linksPreview = view_->RelationsFrame()->findChild<TFrameCsvFilePreview*>();
+    ASSERT_NE(linksPreview, nullptr);
+    EXPECT_EQ(linksPreview->ColumnRealCaptions(),
+        (QStringList{QStringLiteral("model"), QStringLiteral("price")}));
+    EXPECT_EQ(linksPreview->GetRecordValues(0).value(0), QStringLiteral("GST-1"));
+    Links().SynchronizeModelImportData();
     for (const char* field : {"model", "price"})
-        job_->ModelImportData()->Fields().Find(QLatin1String(field))->SourceFieldName =
-            QLatin1String(field);
+        EXPECT_EQ(job_->ModelImportData()->Fields().Find(QLatin1String(field))->SourceFieldName,
+            QLatin1String(field));
     ASSERT_EQ(job_->ExecuteImport(), si::irSuccess) << job_->LastMessage().toStdString();
     EXPECT_EQ(
         shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model LIKE 'GST-%'"))
