@@ -38,6 +38,7 @@ TFrameGSheetsOptions::TFrameGSheetsOptions(QWidget* AParent) : TCustomBaseFrame(
     setObjectName(QStringLiteral("FrameGSheetsOptions"));
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     FcbGSheets = new QComboBox(this);
     FcbGSheets->setObjectName(QStringLiteral("cbGSheets"));
     FcbGSheets->setEditable(false);
