@@ -68,7 +68,8 @@ const TGSheetsTourGoogle* gsheetsTourGoogle()
     settings.SetSettings(ServiceKeys::CaFile, text("caFile"));
     GetCloudStorageManager().AddCloudStorage(std::make_shared<TCloudStorageService>(
         TCloudServiceKind::cskGDrive, text("token"), QString(), kGSheetsTourAccount));
-    google = TGSheetsTourGoogle{text("book"), GetCloudStorageManager().GetServiceOAuth2(kGSheetsTourAccount)};
+    google = TGSheetsTourGoogle{
+        text("book"), GetCloudStorageManager().GetServiceOAuth2(kGSheetsTourAccount)};
     if (!google->oauth)
         google.reset();
     return google ? &*google : nullptr;
@@ -208,8 +209,8 @@ void gsheetsTourExportTarget(QWidget& APage)
     host->layout()->addWidget(frame);
     if (google == nullptr)
         return;
-    auto* keeper = new TGSheetsTourKeeper<TFileSourceGSheets>(
-        frame, std::make_unique<TFileSourceGSheets>());
+    auto* keeper =
+        new TGSheetsTourKeeper<TFileSourceGSheets>(frame, std::make_unique<TFileSourceGSheets>());
     TFileSourceGSheets* source = keeper->Get();
     frame->SetFileSourceGSheets(source);
     frame->SetGSheetsSettings(gsheetsTourSettings(*google, akExport));
