@@ -163,12 +163,8 @@ void TImportView::PlaceGSheetOptionsFrame(TTbTabSheetBase* ASheet)
         return;
     FGSheetOptions->FrameWidget()->show();
     FGSheetOptions->SetFirstRowIsColumnNames(FImporter->GSheetNamesInFirstRow());
-    IReader* reader = nullptr;
-    {
-        TfmConnectionSplash::ShowSplash(QStringLiteral("Opening the spreadsheet"));
-        const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
-        reader = FImporter->GSheetReader();
-    }
+    // Opened by PrepareSource before the page is shown.
+    IReader* reader = FImporter->GSheetReader();
     FGSheetOptions->SetSheetReader(reader);
     if (reader == nullptr)
         ShowHintError(FGSheetOptions->FrameWidget(), importViewText("cvError", "Error"),
@@ -302,12 +298,20 @@ void TImportView::GoToIndex(int AIndex)
 bool TImportView::PrepareSource()
 {
     if (FImporter->ImportSource() == si::fsGSheets) {
-        // The sheet is opened by the run; without the sheet sources there is none.
-        if (SheetReaderFactory() != nullptr)
-            return true;
+        // The sheet page, the links and the run read through the job's sheet
+        // reader: the spreadsheet must open (without the sheet sources there
+        // is none). The reader is kept, so this asks the service once.
+        QString reason = QStringLiteral("Google-sheet sources are not available");
+        if (SheetReaderFactory() != nullptr) {
+            TfmConnectionSplash::ShowSplash(QStringLiteral("Opening the spreadsheet"));
+            const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
+            if (FImporter->GSheetReader() != nullptr)
+                return true;
+            reason = FImporter->LastMessage();
+        }
         GoToIndex(pgSource);
-        ShowHintError(FFrameImportSelectSource->HintTarget(), importViewText("cvError", "Error"),
-            QStringLiteral("Google-sheet sources are not available"));
+        ShowHintError(
+            FFrameImportSelectSource->HintTarget(), importViewText("cvError", "Error"), reason);
         return false;
     }
     bool ok = false;

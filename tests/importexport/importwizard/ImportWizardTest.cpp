@@ -1111,8 +1111,9 @@ TEST_P(ImportWizardTest, AGoogleSheetIsTheFourthSourceAndTheJobReadsIt)
         2);
 }
 
-// The sheet page lists the spreadsheet's sheets with the one of the source
-// page chosen and previews it; another sheet and the names row chosen there
+// The source page keeps a spreadsheet that cannot be opened. The sheet
+// page lists the spreadsheet's sheets with the one of the source page chosen
+// and previews it; another sheet and the names row chosen there
 // are what the links page shows and the job reads, and the source page
 // shows that sheet too.
 TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
@@ -1129,6 +1130,27 @@ TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
     auto* source = view_->SourceFrame()->findChild<TFrameSelectFileSource*>();
     ASSERT_NE(source, nullptr);
     source->ChoiceSourceCB()->Item(3)->click();
+    // Without a spreadsheet, or with one the service cannot open, the source
+    // page stays and says why.
+    const struct {
+        QString settings;
+        const char* hint;
+    } refused[] = {
+        {sheets.SettingsText(QString(), QStringLiteral("Sheet1")), "No spreadsheet is chosen"},
+        {sheets.SettingsText(book + QStringLiteral("-gone"), QStringLiteral("Sheet1")),
+            "Cannot open the spreadsheet"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.hint);
+        source->SetGSheetsSettings(r.settings);
+        view_->OnPostTimer();
+        Next();
+        EXPECT_EQ(Page(), TImportView::pgSource);
+        ASSERT_EQ(Hints().size(), 1);
+        EXPECT_TRUE(Hints().value(0).contains(QLatin1String(r.hint)))
+            << Hints().value(0).toStdString();
+        THintController::Instance().CloseAll();
+    }
     source->SetGSheetsSettings(sheets.SettingsText(book, QStringLiteral("Sheet1")));
     view_->OnPostTimer();
     Next();
