@@ -105,7 +105,7 @@ TSharedImporterBase::~TSharedImporterBase()
     }
     FXmlToCsv.reset();
     FSpreadSheetToCsv.reset();
-    FReaderFromGSheet.reset();
+    ResetGSheetReader();
     FReaderFromCSV.reset();
     RemoveTemporaryFolder();
 }
@@ -203,8 +203,28 @@ QList<si::TFileSource> TSharedImporterBase::OfferedSources()
 void TSharedImporterBase::SetLastGSheetSettings(const QString& AValue)
 {
     if (AValue != FLastGSheetSettings)
-        FReaderFromGSheet.reset();
+        ResetGSheetReader();
     FLastGSheetSettings = AValue;
+}
+
+void TSharedImporterBase::SetGSheetChoice(const QString& ASettings, bool ANamesInFirstRow)
+{
+    FLastGSheetSettings = ASettings;
+    FGSheetNamesInFirstRow = ANamesInFirstRow;
+}
+
+void TSharedImporterBase::ResetGSheetReader()
+{
+    if (!FReaderFromGSheet)
+        return;
+    if (FOnGSheetReaderReset)
+        FOnGSheetReaderReset();
+    FReaderFromGSheet.reset();
+}
+
+IReader* TSharedImporterBase::GSheetReader()
+{
+    return PrepareGSheetReader() ? FReaderFromGSheet.get() : nullptr;
 }
 
 QString TSharedImporterBase::GetOperationName() const
@@ -600,6 +620,9 @@ bool TSharedImporterBase::LoadConfig(const QString& AName, bool AFromFile)
             dialect.QuoteCharacter = source.Quote;
         FReaderFromCSV->DelimeterSetting = dialect;
         FReaderFromCSV->FieldNamesInFirstRow = source.NamesInFirstRow;
+        // A reader made for the other names row would read it wrongly.
+        if (FGSheetNamesInFirstRow != source.NamesInFirstRow)
+            ResetGSheetReader();
         FGSheetNamesInFirstRow = source.NamesInFirstRow;
         SetLastGSheetSettings(source.GSheetSettings);
         FHttpsUseSni = source.HttpsUseSni;

@@ -80,7 +80,21 @@ public:
     TFileCharset SourceFileCharset() const { return FSourceFileCharset; }
     void SetSourceFileCharset(TFileCharset AValue) { FSourceFileCharset = AValue; }
     const QString& LastGSheetSettings() const { return FLastGSheetSettings; }
+    // Another text drops the sheet reader (made again from the new text).
     void SetLastGSheetSettings(const QString& AValue);
+    bool GSheetNamesInFirstRow() const { return FGSheetNamesInFirstRow; }
+    // The sheet reader of the sheet settings, made when there is none; null
+    // with the reason in LastMessage. The wizard's sheet page works on it.
+    IReader* GSheetReader();
+    // The sheet page's choice: the settings text that names the chosen
+    // sheet and whether its first row holds the names. The reader stays
+    // (the page activated that sheet and set the names row in it).
+    void SetGSheetChoice(const QString& ASettings, bool ANamesInFirstRow);
+    // Called before the sheet reader goes, so that nothing keeps it.
+    void SetOnGSheetReaderReset(std::function<void()> AEvent)
+    {
+        FOnGSheetReaderReset = std::move(AEvent);
+    }
     TFTPClientSettings& FtpSettings() { return FFtpSettings; }
     const QString& FtpPath() const { return FFtpPath; }
     void SetFtpPath(const QString& AValue) { FFtpPath = AValue; }
@@ -149,6 +163,7 @@ public:
 private:
     void ForgetDownloadedFile();
     bool PrepareGSheetReader();
+    void ResetGSheetReader();
     QString ConvertedFileName() const;
     void CreateTemporaryFolder();
     void RemoveTemporaryFolder();
@@ -174,6 +189,7 @@ private:
     QString FCurrentConfig;
     std::function<void()> FOnLoadConfig;
     std::function<void()> FOnBeforeSaveConfig;
+    std::function<void()> FOnGSheetReaderReset;
     int FCanPostSettings = 0;
     std::unique_ptr<IXMLtoCSVConverter> FXmlToCsv;
     std::unique_ptr<ISpreadsheetToCSVConverter> FSpreadSheetToCsv;

@@ -39,7 +39,8 @@ public:
     virtual bool IsSaveSource() const = 0;
     virtual QString Caption() const = 0;
     // The account chooser, made on first call and parented by the caller;
-    // AOnAccountChange runs after the user chose another account.
+    // AOnAccountChange runs after the user chose another account (a later
+    // call replaces it; empty: nothing runs).
     virtual QWidget* GetSelectAccountFrame(
         QWidget* AParent, std::function<void()> AOnAccountChange) = 0;
     // The chooser's control a "no account" hint points at (null: none).

@@ -17,6 +17,7 @@
 namespace tb {
 
 class TGSpreadSheetsReader;
+class TOAuth2;
 
 class TDataProviderGSheets : public TDataProvider {
 public:
@@ -27,6 +28,10 @@ public:
 
     TGSpreadSheetsReader* Reader() const { return FReader; }
     void SetReader(TGSpreadSheetsReader* AValue) { FReader = AValue; }
+    // The account's sign-in, kept for the owner (the provider reads through
+    // the client's own).
+    const std::shared_ptr<TOAuth2>& OAuth2() const { return FOAuth2; }
+    void SetOAuth2(std::shared_ptr<TOAuth2> AValue) { FOAuth2 = std::move(AValue); }
     bool ActivateSheet(const QString& ASheetTitle);
 
     qint64 GetSize() const override;
@@ -48,6 +53,7 @@ protected:
     void readRows(int ACount);
 
     TGSpreadSheetsReader* FReader = nullptr;
+    std::shared_ptr<TOAuth2> FOAuth2;
 };
 
 class TGSheetImportReader : public TDataProviderGSheets, public IReader {

@@ -8,11 +8,14 @@
 // connection checker after a failed run, and the login dialog, a clerk's
 // ribbon and the locked main window of a protected shop, the users dialog's
 // pages, the user and role dialogs and the access log, the SQL help's two
-// pages, the queue of scheduled tasks and the countdown before one, into
+// pages, the queue of scheduled tasks and the countdown before one, the
+// Google Drive browser, the import wizard's sheet and links pages and an
+// export's sheet controls on an account of the test Google server, into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
 #include "foundation/ScopeGuard.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/FileTransferSettings.h"
 #include "support/TestAddonFolder.h"
 #include "support/TestServer.h"
@@ -23,8 +26,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -54,6 +61,103 @@ void MakeTourShopFiles(const QString& ARoot)
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write(QByteArray(700 + 300 * int(qstrlen(file)), '#'));
     }
+}
+
+// A call to the run's Google stand-in (tests/support/google_peer.py).
+QByteArray TourGooglePost(const QString& APath, const QByteArray& ABody, const QString& AType)
+{
+    TKqHTTP http;
+    TKqHTTP::SetDefaultParams(http);
+    TKqHttpSetup setup;
+    setup.CaFile = qEnvironmentVariable("TB_TEST_CA_FILE");
+    http.Setup(&setup);
+    return http.Post(qEnvironmentVariable("TB_TEST_GOOGLE_URL") + APath, ABody, AType);
+}
+
+QJsonObject TourDriveFile(const char* AId, const char* AName, bool AFolder, const QString& AParent,
+    const char* AOwner = nullptr, qint64 ASize = 0, const char* AModified = "2024-04-30T08:15:00Z")
+{
+    QJsonObject file{{QStringLiteral("id"), QLatin1String(AId)},
+        {QStringLiteral("name"), QString::fromUtf8(AName)},
+        {QStringLiteral("mimeType"),
+            AFolder ? QStringLiteral("application/vnd.google-apps.folder")
+                    : QStringLiteral("application/vnd.google-apps.spreadsheet")},
+        {QStringLiteral("parents"), QJsonArray{AParent}},
+        {QStringLiteral("modifiedTime"), QLatin1String(AModified)}};
+    if (ASize > 0)
+        file.insert(QStringLiteral("size"), QString::number(ASize));
+    if (AOwner != nullptr)
+        file.insert(QStringLiteral("owners"),
+            QJsonArray{QJsonObject{{QStringLiteral("displayName"), QString::fromUtf8(AOwner)},
+                {QStringLiteral("me"), qstrcmp(AOwner, "Shop Owner") == 0}}});
+    return file;
+}
+
+// The Google pictures' account: signed in over the stand-in without a
+// browser, its Drive holding My Drive > Prices > 2024 with the shop's price
+// lists, and the spreadsheet of one of them with a sheet of products. What
+// the program needs of it, as one JSON text.
+QString TourGoogleAccount()
+{
+    const QString clientId =
+        QStringLiteral("1000tour%1-tour.apps.example.test").arg(QCoreApplication::applicationPid());
+    const QString secret = QStringLiteral("tour-secret");
+    const QByteArray token =
+        TourGooglePost(QStringLiteral("/_signin"), "client_id=" + QUrl::toPercentEncoding(clientId),
+            QStringLiteral("application/x-www-form-urlencoded"));
+    const QString root = QStringLiteral("root-") + clientId.left(12);
+    const QString book = QStringLiteral("tour-book-%1").arg(QCoreApplication::applicationPid());
+    const QJsonArray files{TourDriveFile("f-prices", "Prices", true, root),
+        TourDriveFile("f-stock", "Stock counts", true, root),
+        TourDriveFile("f-2023", "2023", true, QStringLiteral("f-prices")),
+        TourDriveFile("f-2024", "2024", true, QStringLiteral("f-prices")),
+        TourDriveFile(book.toLatin1().constData(), "Price list spring 2024", false,
+            QStringLiteral("f-2024"), "Shop Owner", 48213, "2024-04-30T08:15:00Z"),
+        TourDriveFile("s-summer", "Price list summer 2024", false, QStringLiteral("f-2024"),
+            "Shop Owner", 36904, "2024-06-02T14:40:00Z"),
+        TourDriveFile("s-nordwind", "Nordwind Tea Co. offers", false, QStringLiteral("f-2024"),
+            "Ann Baker", 129770, "2024-05-17T09:05:00Z"),
+        TourDriveFile("s-mugs", "Stoneware supplier prices", false, QStringLiteral("f-2024"),
+            nullptr, 0, "2024-03-11T16:20:00Z")};
+    TourGooglePost(QStringLiteral("/_drive"),
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("client_id"), clientId}, {QStringLiteral("files"), files}})
+            .toJson(QJsonDocument::Compact),
+        QStringLiteral("application/json"));
+    static const char* const products[][4] = {{"Chamomile Tea 100 g", "TEA-100", "4.90", "120"},
+        {"Stoneware Mug", "MUG-350", "12.50", "36"}, {"Cast Iron Teapot", "POT-900", "39.00", "8"},
+        {"Bamboo Tea Tray", "TRAY-40", "24.00", "15"},
+        {"Green Tea Sencha", "TEA-220", "6.40", "64"}, {"Glass Infuser", "INF-12", "8.90", "40"}};
+    // Appended: a braced list of one array would copy that array.
+    QJsonArray rows;
+    rows.append(QJsonArray{QStringLiteral("Product name"), QStringLiteral("Model"),
+        QStringLiteral("Price"), QStringLiteral("Quantity")});
+    for (int i = 0; i < 40; ++i) {
+        const auto& p = products[i % 6];
+        rows.append(QJsonArray{QString::fromLatin1(p[0])
+                + (i < 6 ? QString() : QStringLiteral(" (%1)").arg(i / 6 + 1)),
+            QString::fromLatin1(p[1]) + QStringLiteral("-%1").arg(i / 6 + 1),
+            QString::fromLatin1(p[2]), QString::fromLatin1(p[3])});
+    }
+    const QJsonArray sheets{QJsonObject{{QStringLiteral("title"), QStringLiteral("Prices")},
+                                {QStringLiteral("rows"), rows}},
+        QJsonObject{{QStringLiteral("title"), QStringLiteral("Stock")},
+            {QStringLiteral("rows"), QJsonArray{}}},
+        QJsonObject{{QStringLiteral("title"), QStringLiteral("Export 2024-05-01")},
+            {QStringLiteral("rows"), QJsonArray{}}}};
+    TourGooglePost(QStringLiteral("/_sheets"),
+        QJsonDocument(QJsonObject{{QStringLiteral("id"), book},
+                          {QStringLiteral("title"), QStringLiteral("Price list spring 2024")},
+                          {QStringLiteral("sheets"), sheets}})
+            .toJson(QJsonDocument::Compact),
+        QStringLiteral("application/json"));
+    return QString::fromUtf8(QJsonDocument(
+        QJsonObject{{QStringLiteral("url"), qEnvironmentVariable("TB_TEST_GOOGLE_URL")},
+            {QStringLiteral("caFile"), qEnvironmentVariable("TB_TEST_CA_FILE")},
+            {QStringLiteral("clientId"), clientId}, {QStringLiteral("clientSecret"), secret},
+            {QStringLiteral("token"), QString::fromUtf8(token)},
+            {QStringLiteral("book"),
+                book}}).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -99,6 +203,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     ASSERT_TRUE(plugins.isValid());
     ASSERT_TRUE(test::CopyTestAddonInto(QStringLiteral(TB_TESTADDON_PATH), plugins.path()));
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_PLUGINS"), plugins.path());
+    // The Google pictures: the Drive browser, the import wizard's sheet page
+    // and the export's sheet controls on the stand-in's account.
+    ASSERT_FALSE(qEnvironmentVariable("TB_TEST_GOOGLE_URL").isEmpty())
+        << "TB_TEST_GOOGLE_URL is not set: run the tests through scripts/test";
+    home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_GOOGLE"), TourGoogleAccount());
     auto program = home.start();
     EXPECT_EQ(finish(*program, 480000), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
@@ -206,6 +315,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "import-source-sheet",
              "export-target-upload",
              "export-target-sheet",
+             "gdrive-explorer-folder",
+             "products-import-sheet-options",
+             "products-import-sheet-links",
+             "export-target-sheet-account",
              "csv-dialect",
              "import-preview",
              "xml-mapping",

@@ -20,6 +20,9 @@ target, headers, body), which the tests read.
                            http://localhost/?code=abc&state=<state> (the
                            embedded sign-in window's test; also served on the
                            plain HTTP port)
+  POST /_signin            client_id: the tokens of a finished sign-in of that
+                           client, as the code exchange answers them (for a
+                           program run that cannot show a browser: the tour)
   POST /_script            client_id, kind, action: the next request of that
                            kind for that client does what the action says
                            (kinds "auth": no_state, wrong_state, access_denied,
@@ -209,6 +212,15 @@ class GoogleHandler(BaseHTTPRequestHandler):
                                                "Set-Cookie": "SID=test-session; Path=/"})
         elif path == "/always401":
             self.answer(401, {"error": {"code": 401, "message": "Request had invalid credentials."}})
+        elif path == "/_signin" and self.command == "POST" and form.get("client_id"):
+            refresh = "rt-" + secrets.token_urlsafe(24)
+            access = "at-" + secrets.token_urlsafe(24)
+            with LOCK:
+                REFRESH[refresh] = {"client_id": form["client_id"], "revoked": False}
+                ACCESS[access] = (form["client_id"], refresh)
+            self.answer(200, {"access_token": access, "expires_in": 3599, "scope": SCOPES,
+                              "token_type": "Bearer", "refresh_token": refresh,
+                              "id_token": id_token(form["client_id"])})
         elif path == "/_script" and self.command == "POST":
             with LOCK:
                 if form.get("kind") == "email":

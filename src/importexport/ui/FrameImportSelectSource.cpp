@@ -101,6 +101,9 @@ void TFrameImportSelectSource::Load()
     setSourceLine(lines, QStringLiteral("_GSheets"), FImporter->LastGSheetSettings());
     FFrameSelectFileSource->RestoreFrameSettingsFromStringList(lines);
     FFrameSelectFileSource->SetFilePath(FImporter->SourceFileName());
+    // What the frame shows now stands for the job's text: posting it
+    // unchanged would only make the job open the spreadsheet again.
+    FShownGSheetSettings = SourceGSheetSettings();
 }
 
 void TFrameImportSelectSource::Post()
@@ -109,15 +112,26 @@ void TFrameImportSelectSource::Post()
     FImporter->SetImportSource(SourceKind());
     if (FFrameSelectFileSource != nullptr)
         FImporter->SetSourceFileCharset(FFrameSelectFileSource->FileCharset());
+    // The sheet the job reads: the sheet source's settings text, when it
+    // changed here (the sheet page may have chosen another sheet since).
     if (FFrameSelectFileSource != nullptr && SourceKind() == si::fsGSheets) {
-        // The sheet the job reads: the sheet source's settings text.
-        QStringList lines;
-        FFrameSelectFileSource->AddFrameSettingsToStringList(lines);
-        for (const QString& line : std::as_const(lines))
-            if (const qsizetype eq = line.indexOf(u'=');
-                eq > 0 && line.left(eq).endsWith(QLatin1String("_GSheets")))
-                FImporter->SetLastGSheetSettings(line.mid(eq + 1));
+        const QString text = SourceGSheetSettings();
+        if (text != FShownGSheetSettings) {
+            FShownGSheetSettings = text;
+            FImporter->SetLastGSheetSettings(text);
+        }
     }
+}
+
+QString TFrameImportSelectSource::SourceGSheetSettings() const
+{
+    QStringList lines;
+    FFrameSelectFileSource->AddFrameSettingsToStringList(lines);
+    for (const QString& line : std::as_const(lines))
+        if (const qsizetype eq = line.indexOf(u'=');
+            eq > 0 && line.left(eq).endsWith(QLatin1String("_GSheets")))
+            return line.mid(eq + 1);
+    return {};
 }
 
 void TFrameImportSelectSource::SetFileName(const QString& AFileName)

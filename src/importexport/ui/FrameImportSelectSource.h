@@ -46,9 +46,13 @@ public:
     QWidget* HintTarget() const;
 
 private:
+    // The sheet source's settings text in the frame's settings lines.
+    QString SourceGSheetSettings() const;
+
     TSharedImporterBase* FImporter;
     IImportSourceFrame* FFrameSelectFileSource = nullptr;
     QLineEdit* FPathEdit = nullptr;  // without the import sources' frames
+    QString FShownGSheetSettings;  // the sheet settings text last loaded or posted
     TFrameLoadConfig* FLoadConfigFrame = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "importexport/ui/FrameSharedImportRelations.h"
 
+#include "importexport/DataProvider.h"
 #include "importexport/ReaderFromCSV.h"
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
@@ -382,9 +383,23 @@ void TFrameSharedImportRelations::FillSourceFields()
 void TFrameSharedImportRelations::RefreshSourcePreview()
 {
     try {
-        const TReaderFromCSV& reader = FImporter->ReaderFromCSV();
-        FFrameCsvFilePreview->FillPreviewData(reader.FileName, reader.FileCharset,
-            reader.FieldNamesInFirstRow, reader.DelimeterSetting);
+        if (FImporter->ImportSource() == si::fsGSheets) {
+            // The sheet's columns come from the job's sheet reader, which
+            // offers its rows to previews as well.
+            auto* provider = dynamic_cast<TDataProvider*>(FImporter->GSheetReader());
+            FFrameCsvFilePreview->SetDataProvider(provider);
+            if (provider != nullptr) {
+                provider->SetIsFirstRowIsColumnNames(FImporter->GSheetNamesInFirstRow());
+                FFrameCsvFilePreview->FillPreviewData();
+            } else {
+                FFrameCsvFilePreview->ClearPreviewData();
+            }
+        } else {
+            FFrameCsvFilePreview->SetDataProvider(nullptr);
+            const TReaderFromCSV& reader = FImporter->ReaderFromCSV();
+            FFrameCsvFilePreview->FillPreviewData(reader.FileName, reader.FileCharset,
+                reader.FieldNamesInFirstRow, reader.DelimeterSetting);
+        }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameSharedImportRelations.RefreshSourcePreview"));
     }

@@ -9,6 +9,7 @@
 #include "importexport/ui/FrameImportPreview.h"
 #include "importexport/ui/FrameImportSelectSource.h"
 #include "importexport/ui/FrameSharedImportRelations.h"
+#include "importexport/ui/GSheetOptionsFrame.h"
 #include "importexport/ui/ImportWizardQuestions.h"
 
 #include "app/ConnectionSplash.h"
@@ -50,12 +51,18 @@ TImportView::TImportView(
 {
     FImporter->SetOnLoadConfig([this] { LoadFrames(); });
     FImporter->SetOnBeforeSaveConfig([this] { BeforeSaveConfig(); });
+    // The sheet page's frame never keeps a reader the job has dropped.
+    FImporter->SetOnGSheetReaderReset([this] {
+        if (FGSheetOptions != nullptr)
+            FGSheetOptions->SetSheetReader(nullptr);
+    });
 }
 
 TImportView::~TImportView()
 {
     FImporter->SetOnLoadConfig({});
     FImporter->SetOnBeforeSaveConfig({});
+    FImporter->SetOnGSheetReaderReset({});
 }
 
 QString TImportView::GetViewCaption() const
@@ -123,9 +130,10 @@ void TImportView::PlaceFormatFrame(TPage APage, TTbTabSheetBase* ASheet)
     case pgSpreadSheet:
         frame = dynamic_cast<QWidget*>(FImporter->PlaceSpeadSheetToCsvFrame(ASheet));
         break;
+    case pgGSheet:
+        PlaceGSheetOptionsFrame(ASheet);
+        return;
     default:
-        // The sheet options come with the sheet-reader factory of the
-        // online sheets; without it the page has nothing to place.
         return;
     }
     if (frame != nullptr && layout->indexOf(frame) < 0) {
@@ -135,6 +143,45 @@ void TImportView::PlaceFormatFrame(TPage APage, TTbTabSheetBase* ASheet)
     if (frame != nullptr)
         frame->show();
     PrepareSource();
+}
+
+void TImportView::PlaceGSheetOptionsFrame(TTbTabSheetBase* ASheet)
+{
+    // The frame comes with the import sources' frames; without them the
+    // page has nothing to show.
+    if (FGSheetOptions == nullptr && GSheetOptionsFrameFactory()) {
+        FGSheetOptions = GSheetOptionsFrameFactory()(ASheet);
+        if (FGSheetOptions != nullptr) {
+            QWidget* frame = FGSheetOptions->FrameWidget();
+            ASheet->LayoutControl()->addWidget(frame, 1);
+            QObject::connect(
+                frame, &QObject::destroyed, this, [this] { FGSheetOptions = nullptr; });
+            FGSheetOptions->SetOnChange([this] { GSheetOptionsChanged(); });
+        }
+    }
+    if (FGSheetOptions == nullptr)
+        return;
+    FGSheetOptions->FrameWidget()->show();
+    FGSheetOptions->SetFirstRowIsColumnNames(FImporter->GSheetNamesInFirstRow());
+    // Opened by PrepareSource before the page is shown.
+    IReader* reader = FImporter->GSheetReader();
+    FGSheetOptions->SetSheetReader(reader);
+    if (reader == nullptr)
+        ShowHintError(FGSheetOptions->FrameWidget(), importViewText("cvError", "Error"),
+            FImporter->LastMessage());
+}
+
+void TImportView::GSheetOptionsChanged()
+{
+    if (FGSheetOptions == nullptr)
+        return;
+    FImporter->SetGSheetChoice(
+        FGSheetOptions->SheetSettingsWithChoice(FImporter->LastGSheetSettings()),
+        FGSheetOptions->FirstRowIsColumnNames());
+    // The source page shows the sheet chosen here.
+    ++FDisablePost;
+    const TScopeExit post([this] { --FDisablePost; });
+    FFrameImportSelectSource->Load();
 }
 
 void TImportView::CreatePages()
@@ -251,12 +298,20 @@ void TImportView::GoToIndex(int AIndex)
 bool TImportView::PrepareSource()
 {
     if (FImporter->ImportSource() == si::fsGSheets) {
-        // The sheet is opened by the run; without the sheet sources there is none.
-        if (SheetReaderFactory() != nullptr)
-            return true;
+        // The sheet page, the links and the run read through the job's sheet
+        // reader: the spreadsheet must open (without the sheet sources there
+        // is none). The reader is kept, so this asks the service once.
+        QString reason = QStringLiteral("Google-sheet sources are not available");
+        if (SheetReaderFactory() != nullptr) {
+            TfmConnectionSplash::ShowSplash(QStringLiteral("Opening the spreadsheet"));
+            const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
+            if (FImporter->GSheetReader() != nullptr)
+                return true;
+            reason = FImporter->LastMessage();
+        }
         GoToIndex(pgSource);
-        ShowHintError(FFrameImportSelectSource->HintTarget(), importViewText("cvError", "Error"),
-            QStringLiteral("Google-sheet sources are not available"));
+        ShowHintError(
+            FFrameImportSelectSource->HintTarget(), importViewText("cvError", "Error"), reason);
         return false;
     }
     bool ok = false;

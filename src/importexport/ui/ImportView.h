@@ -28,6 +28,7 @@
 
 namespace tb {
 
+class IGSheetOptionsFrame;
 class TfmProgressDual;
 class TFrameAfterImportOperations;
 class TFrameImportOptions;
@@ -72,6 +73,9 @@ public:
     TFrameSharedImportRelations* RelationsFrame() const { return FFrameRelations; }
     TFrameImportOptions* OptionsFrame() const { return FFrameOptions; }
     TFrameImportPreview* PreviewFrame() const { return FImportPreview; }
+    // The sheet page's frame (null before the page was first shown, or
+    // without the import sources' frames).
+    IGSheetOptionsFrame* GSheetOptionsFrame() const { return FGSheetOptions; }
     TFrameAfterImportOperations* AfterImportFrame() const { return FFrameAfterImportOperations; }
     bool PreviewShown() const;
 
@@ -108,6 +112,8 @@ private:
     bool FinishImport();
     bool ImportProgressChange(TProgressChangeType AType, int APosition);
     void BeforeSaveConfig();
+    void PlaceGSheetOptionsFrame(TTbTabSheetBase* ASheet);
+    void GSheetOptionsChanged();
 
     TSharedImporterBase* FImporter;
     QList<TTbTabSheetBase*> FPages;
@@ -124,6 +130,7 @@ private:
     TFrameImportOptions* FFrameOptions = nullptr;
     TFrameImportPreview* FImportPreview = nullptr;
     TFrameAfterImportOperations* FFrameAfterImportOperations = nullptr;
+    IGSheetOptionsFrame* FGSheetOptions = nullptr;  // owned by its page
     int FDisablePost = 0;
     TfmProgressDual* FProgress = nullptr;
 };

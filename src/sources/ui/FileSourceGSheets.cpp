@@ -110,6 +110,8 @@ void TFileSourceGSheets::LoadSettings(const QString& AValue)
         const QString shown = FFrameSelectAccount->GetFrameAccountName();
         if (shown != FSettings.ServiceName())
             SetServiceName(shown);
+        if (!shown.isEmpty())
+            FFrameSelectAccount->CheckChosenAccount();
     } else if (!GetCloudStorageManager().Contains(FSettings.ServiceName())) {
         SetServiceName(QString());
     }
@@ -153,6 +155,10 @@ QWidget* TFileSourceGSheets::GetSelectAccountFrame(
             FFrameSelectAccount->SetFrameAccountName(FSettings.ServiceName());
         FFrameSelectAccount->SetOnNotifyAccountChange(
             [this](TFrameSelectAccount*) { accountFrameChanged(); });
+        // The stored account, shown without the user choosing it, is checked too.
+        if (!FSettings.ServiceName().isEmpty()
+            && FFrameSelectAccount->GetFrameAccountName() == FSettings.ServiceName())
+            FFrameSelectAccount->CheckChosenAccount();
     }
     return FFrameSelectAccount;
 }

@@ -172,6 +172,7 @@ void TFrameSelectAccount::OnAccountChanged()
         return;
     const int generation = ++FCheckGeneration;
     const int accountId = GetFrameAccountID();
+    FCheckedAccountID = accountId;
     std::function<bool()> check = MakeAccountCheck();
     auto result = std::make_shared<std::atomic<bool>>(false);
     ++gRunningAccountChecks;
@@ -194,6 +195,13 @@ void TFrameSelectAccount::OnAccountChanged()
                 frame->OnCheckLoginAccount(generation, accountId, result->load());
         });
     thread->start();
+}
+
+void TFrameSelectAccount::CheckChosenAccount()
+{
+    const int accountId = GetFrameAccountID();
+    if (accountId != 0 && accountId != FCheckedAccountID)
+        OnAccountChanged();
 }
 
 void TFrameSelectAccount::OnCheckLoginAccount(int AGeneration, int AAccountID, bool AResult)

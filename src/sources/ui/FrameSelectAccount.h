@@ -45,6 +45,10 @@ public:
     }
 
     virtual void UpdateView(bool AForce);
+    // Checks the chosen account unless it was checked already: a choice
+    // made by code (restored settings) changes no selection the user made,
+    // so nothing else would check it.
+    void CheckChosenAccount();
 
     QPushButton* AccountButton() const { return FAccount; }
     QComboBox* lcbAccount() const { return FLookup; }
@@ -80,6 +84,7 @@ private:
     TAccountStatus FAccountStatus = TAccountStatus::asNotConnected;
     std::function<void(TFrameSelectAccount*)> FOnNotifyAccountChange;
     int FCheckGeneration = 0;  // a newer check drops the older one's result
+    int FCheckedAccountID = 0;  // the account of the last check started
 
 protected:
     bool FFilling = false;  // the frame itself changes the choice

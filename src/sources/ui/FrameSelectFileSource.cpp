@@ -1011,6 +1011,9 @@ void TFrameSelectFileSource::SetFileSourceGSheets(IFileSourceGSheets* AValue)
         if (FChoiceTargetCB->Count() > 1)
             FChoiceTargetCB->RemoveItem(1);
         if (FFrameSelectAccount) {
+            // The source may outlive this frame: an account check that ends
+            // later reaches it no more.
+            FFileSourceGSheets->GetSelectAccountFrame(FpnlGAccount, {});
             FFrameSelectAccount->hide();
             FFrameSelectAccount->setParent(nullptr);
         }

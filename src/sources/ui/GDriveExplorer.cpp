@@ -159,7 +159,8 @@ TGDriveExplorer::TGDriveExplorer(QWidget* AOwner)
     FList->header()->setStretchLastSection(false);
     FList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FList->setColumnWidth(1, 120);
-    FList->setColumnWidth(2, 130);
+    // Room for the longest date and time ("17 May 2024 09:05:00").
+    FList->setColumnWidth(2, 150);
     FList->setColumnWidth(3, 65);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid = new QListWidget(FViews);

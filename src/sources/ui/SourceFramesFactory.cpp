@@ -3,6 +3,7 @@
 #include "foundation/LogFacade.h"
 #include "sources/ui/FileSourceGSheets.h"
 #include "sources/ui/FrameDelimiter.h"
+#include "sources/ui/FrameGSheetsOptions.h"
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "sources/ui/FrameSelectFileSource.h"
@@ -93,6 +94,8 @@ void RegisterSourceFramesFactory()
 {
     static TSourceFramesFactory factory;
     SetImportFrameFactory(&factory);
+    // The import wizard's page for a Google-sheet source.
+    RegisterGSheetsOptionsFrame();
 }
 
 }  // namespace tb

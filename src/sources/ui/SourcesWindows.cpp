@@ -12,6 +12,7 @@
 #include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/GDriveExplorer.h"
+#include "sources/ui/GSheetsTour.h"
 #include "sources/ui/SampleSheetSource.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sources/ui/XMLPreview.h"
@@ -302,6 +303,7 @@ void RegisterSourcesWindows()
     // export wizard's spreadsheet target hosts the account picker).
     RegisterCloudStorageWindows();
     RegisterGDriveExplorer();
+    RegisterGSheetsTour();
 }
 
 }  // namespace tb

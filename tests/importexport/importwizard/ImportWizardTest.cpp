@@ -4,7 +4,8 @@
 // dialect edit that reads the preview again, the links made by name on the
 // first entry only, the three identification checks, the skip rules
 // editor, the per-record SQL editor's placeholders, the preview's marks,
-// configuration-creation mode and the configuration frames, the options
+// configuration-creation mode and the configuration frames, the Google
+// sheet page (its sheets, preview and names row read by the job), the options
 // page both ways, the Results page's choice of after-import queries and
 // their creation (the SQL tools' stored queries and editor), and the
 // dialog behind the controllers' Import button.
@@ -26,6 +27,7 @@
 #include "importexport/ui/FrameImportSelectSource.h"
 #include "importexport/ui/FrameSaveLoadConfig.h"
 #include "importexport/ui/FrameSharedImportRelations.h"
+#include "importexport/ui/GSheetOptionsFrame.h"
 #include "importexport/ui/ImportDialogService.h"
 #include "importexport/ui/ImportExpressionManager.h"
 #include "importexport/ui/ImportFrameFactory.h"
@@ -1107,6 +1109,117 @@ TEST_P(ImportWizardTest, AGoogleSheetIsTheFourthSourceAndTheJobReadsIt)
                       "(model = 'GS-2' AND price = 6)"))
                   .toInt(),
         2);
+}
+
+// The source page keeps a spreadsheet that cannot be opened. The sheet
+// page lists the spreadsheet's sheets with the one of the source page chosen
+// and previews it; another sheet and the names row chosen there
+// are what the links page shows and the job reads, and the source page
+// shows that sheet too.
+TEST_P(ImportWizardTest, TheSheetPagePreviewsTheSheetAndTheJobReadsTheOneChosen)
+{
+    gsheetstest::TGSheetsAccount sheets;
+    QList<QStringList> stock{{QStringLiteral("model"), QStringLiteral("price")}};
+    for (int i = 1; i <= 30; ++i)
+        stock.append({QStringLiteral("GST-%1").arg(i), QString::number(i)});
+    const QString book = sheets.NewBook({{QStringLiteral("Sheet1"),
+                                             {{QStringLiteral("model"), QStringLiteral("price")},
+                                                 {QStringLiteral("GSP-1"), QStringLiteral("5")}}},
+        {QStringLiteral("Stock"), stock}});
+    Open();
+    auto* source = view_->SourceFrame()->findChild<TFrameSelectFileSource*>();
+    ASSERT_NE(source, nullptr);
+    source->ChoiceSourceCB()->Item(3)->click();
+    // Without a spreadsheet, or with one the service cannot open, the source
+    // page stays and says why.
+    const struct {
+        QString settings;
+        const char* hint;
+    } refused[] = {
+        {sheets.SettingsText(QString(), QStringLiteral("Sheet1")), "No spreadsheet is chosen"},
+        {sheets.SettingsText(book + QStringLiteral("-gone"), QStringLiteral("Sheet1")),
+            "Cannot open the spreadsheet"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.hint);
+        source->SetGSheetsSettings(r.settings);
+        view_->OnPostTimer();
+        Next();
+        EXPECT_EQ(Page(), TImportView::pgSource);
+        ASSERT_EQ(Hints().size(), 1);
+        EXPECT_TRUE(Hints().value(0).contains(QLatin1String(r.hint)))
+            << Hints().value(0).toStdString();
+        THintController::Instance().CloseAll();
+    }
+    source->SetGSheetsSettings(sheets.SettingsText(book, QStringLiteral("Sheet1")));
+    view_->OnPostTimer();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgGSheet);
+    IGSheetOptionsFrame* options = view_->GSheetOptionsFrame();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->FrameWidget()->isVisible());
+    auto* combo = options->FrameWidget()->findChild<QComboBox*>(QStringLiteral("cbGSheets"));
+    auto* names =
+        options->FrameWidget()->findChild<QCheckBox*>(QStringLiteral("cbFirstRowIsColumnNames"));
+    auto* preview = options->FrameWidget()->findChild<TFrameCsvFilePreview*>();
+    ASSERT_TRUE(combo && names && preview);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Sheet1"));
+    EXPECT_TRUE(names->isChecked());
+    EXPECT_EQ(preview->RowCount(), 1);
+    EXPECT_EQ(preview->GetRecordValues(0), (QStringList{QStringLiteral("GSP-1"), u"5"_qs}));
+
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Stock")));
+    // A preview's rows of the 31 (the names row among them).
+    EXPECT_EQ(preview->RowCount(), 24);
+    EXPECT_EQ(preview->GetRecordValues(0).value(0), QStringLiteral("GST-1"));
+    TFileSourceGSheetsSettings posted;
+    posted.LoadSettings(job_->LastGSheetSettings());
+    EXPECT_EQ(posted.FActiveSheet, QStringLiteral("Stock"));
+    EXPECT_EQ(posted.FFileID, book);
+    EXPECT_EQ(source->SheetTitleCB()->currentText(), QStringLiteral("Stock"));
+    names->setChecked(false);
+    EXPECT_FALSE(job_->GSheetNamesInFirstRow());
+    EXPECT_EQ(preview->RowCount(), 25);
+    names->setChecked(true);
+    EXPECT_TRUE(job_->GSheetNamesInFirstRow());
+
+    // Back and forth keeps the choice.
+    view_->PrevClick();
+    QApplication::processEvents();
+    ASSERT_EQ(Page(), TImportView::pgSource);
+    view_->OnPostTimer();
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgGSheet);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Stock"));
+    // The links page shows the chosen sheet's columns and links them by
+    // name; the run then reads that sheet.
+    Next();
+    ASSERT_EQ(Page(), TImportView::pgRelations);
+    auto* linksPreview = view_->RelationsFrame()->findChild<TFrameCsvFilePreview*>();
+    ASSERT_NE(linksPreview, nullptr);
+    EXPECT_EQ(linksPreview->ColumnRealCaptions(),
+        (QStringList{QStringLiteral("model"), QStringLiteral("price")}));
+    EXPECT_EQ(linksPreview->GetRecordValues(0).value(0), QStringLiteral("GST-1"));
+    Links().SynchronizeModelImportData();
+    for (const char* field : {"model", "price"})
+        EXPECT_EQ(job_->ModelImportData()->Fields().Find(QLatin1String(field))->SourceFieldName,
+            QLatin1String(field));
+    ASSERT_EQ(job_->ExecuteImport(), si::irSuccess) << job_->LastMessage().toStdString();
+    EXPECT_EQ(
+        shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model LIKE 'GST-%'"))
+            .toInt(),
+        30);
+    EXPECT_EQ(
+        shop_->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'GSP-1'"))
+            .toInt(),
+        0);
+    // One reader all along: the spreadsheet was opened once.
+    int opens = 0;
+    for (const QJsonObject& entry : gsheetstest::TGSheetsAccount::SheetsRequests(book))
+        opens += entry.value(QLatin1String("path")).toString()
+            == QStringLiteral("/v4/spreadsheets/") + book;
+    EXPECT_EQ(opens, 1);
 }
 
 // Customize Parameters asks only for a query's own parameters (the id lists

@@ -138,6 +138,55 @@ TEST_F(FileSourceGSheetsTest, TheSheetCheckAgainstTheService)
     }
 }
 
+// An account the stored settings name is shown without the user choosing
+// it: it is checked all the same, and the sheet controls follow the answer.
+TEST_F(FileSourceGSheetsTest, TheStoredAccountIsCheckedWithoutTheUserChoosingIt)
+{
+    const QString book = Account->NewBook({{u"Sheet1"_qs, {}}, {u"Prices"_qs, {}}});
+    // An account whose tokens the service never issued.
+    GetCloudStorageManager().AddCloudStorage(std::make_shared<TCloudStorageService>(
+        TCloudServiceKind::cskGDrive, u"{}"_qs, QString(), u"Old account"_qs));
+    const struct {
+        TDialogType mode;
+        const char* account;
+        bool settingsFirst;  // the settings are loaded before the frame is made
+        bool verified;
+    } cases[] = {
+        {stOpen, "Shop sheets", false, true},
+        {stSave, "Shop sheets", false, true},
+        {stSave, "Shop sheets", true, true},
+        {stOpen, "Old account", false, false},
+        {stSave, "Old account", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.account << ", mode " << int(c.mode) << ", settings "
+                                        << (c.settingsFirst ? "first" : "after"));
+        TFileSourceGSheetsSettings stored;
+        stored.SetServiceName(QString::fromLatin1(c.account));
+        stored.FFileID = book;
+        stored.FFileName = u"Prices"_qs;
+        stored.FActiveSheet = u"Prices"_qs;
+        stored.FSheets = QStringList{u"Sheet1"_qs, u"Prices"_qs};
+        const QString text = stored.SaveSettings();
+        TFileSourceGSheets& source = Sources.emplace_back();
+        if (c.settingsFirst)
+            source.LoadSettings(text);
+        TFrameSelectFileSource* frame = Make(c.mode);
+        frame->SetFileSourceGSheets(&source);
+        frame->SetGSheetsSettings(text);
+        frame->SetFileSource(fsGSheets);
+        ASSERT_TRUE(test::SpinUntil([] { return TFrameSelectAccount::RunningChecks() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(source.ServiceName(), QString::fromLatin1(c.account));
+        EXPECT_EQ(source.IsVerifiedAccount(), c.verified);
+        EXPECT_EQ(frame->SheetTitleCB()->isEnabled(), c.verified);
+        EXPECT_EQ(source.AccountFrame()->WarningGroup()->isVisibleTo(frame), !c.verified);
+        EXPECT_EQ(frame->SheetTitleCB()->currentText(), u"Prices"_qs);
+        frame->SetFileSourceGSheets(nullptr);
+        delete frame;
+    }
+}
+
 TEST_F(FileSourceGSheetsTest, StoredSettingsFollowTheAccountAndTheSpreadsheet)
 {
     const QString book = Account->NewBook({{u"Sheet1"_qs, {}}, {u"Prices"_qs, {}}});
