@@ -124,7 +124,13 @@ protected:
         view_ = dialog_->View();
         view_->LoadFrames();
     }
-    QString Target() const { return dir_.filePath(QStringLiteral("categories.csv")); }
+    // Named after the test's process: the upload tests of both fixtures run at
+    // the same time and write into the same folder of the test FTP server.
+    QString TargetName() const
+    {
+        return QStringLiteral("categories-%1.csv").arg(QCoreApplication::applicationPid());
+    }
+    QString Target() const { return dir_.filePath(TargetName()); }
     int Active() const { return view_->PageControl()->ActivePageIndex(); }
     void NextTo(TExportView::TPage APage)
     {
@@ -383,7 +389,7 @@ TEST_P(ExportWizardTest, TheUploadTypedOnTheTargetPageRunsAfterTheExport)
     RegisterFileTransferService();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString remote = Env("TB_TEST_FTP_CHROOT_DIR") + QStringLiteral("/categories.csv");
+        const QString remote = Env("TB_TEST_FTP_CHROOT_DIR") + u'/' + TargetName();
         QFile::remove(remote);
         QFile::remove(Target());
         Open();

@@ -311,6 +311,9 @@ TEST_F(ShopImageTransfer, ADownloadCutOffOnceStillEndsWithThePicture)
     EXPECT_FALSE(viewer.ShowsErrorImage());
     EXPECT_FALSE(viewer.ShowsDefaultImage());
     EXPECT_TRUE(Manager->ImageCache().IsCachedImageExists(image));
+    // The task leaves the queue once its worker has reported the end, which
+    // may come a moment after the picture reached the viewer.
+    test::SpinUntil([&] { return Manager->WaitingItemsCount(false) == 0; }, 10000);
     EXPECT_EQ(Manager->WaitingItemsCount(false), 0) << "one task, ended";
 }
 
