@@ -247,6 +247,8 @@ void TSharedModelImportDataBase::InitializeImport()
     FModelEditData->ResetIdleMode();
     FInsertedIds.Clear();
     FUpdatedIds.Clear();
+    FInsertedIdSet.clear();
+    FUpdatedIdSet.clear();
     FSkippedIds.Clear();
     FSkippedRecords.Clear();
     FDataErrors.Clear();
@@ -556,7 +558,7 @@ void TSharedModelImportDataBase::PrepareRow()
     if (FCurrentIdInDb >= 0)
         FRecordNumberToDbId.insert(FRowIndex, FCurrentIdInDb);
     if (FSkipCurrentRecord)
-        FSkippedRecords.Add(qint32(FRowIndex));
+        FSkippedRecords.AddAbsent(qint32(FRowIndex));  // each row once, in order
 }
 
 QString TSharedModelImportDataBase::GetSourceValue(const QString& AField)
@@ -976,6 +978,7 @@ void TSharedModelImportDataBase::PostPortion()
 {
     if (FIsPreviewMode)
         return;
+    DropUnchangedLinkRows();
     std::vector<TPendingRecord*> records;
     for (const auto& record : FRecordsForPost)
         records.push_back(record.get());
@@ -988,10 +991,12 @@ void TSharedModelImportDataBase::PostPortion()
         if (!record->Written)
             continue;
         posted += record->Changes;
-        if (record->IsNew)
-            FInsertedIds.Add(qint32(record->Id));
-        else
-            FUpdatedIds.Add(qint32(record->Id));
+        TIdList& ids = record->IsNew ? FInsertedIds : FUpdatedIds;
+        QSet<qint32>& listed = record->IsNew ? FInsertedIdSet : FUpdatedIdSet;
+        if (!listed.contains(qint32(record->Id))) {
+            listed.insert(qint32(record->Id));
+            ids.AddAbsent(qint32(record->Id));
+        }
     }
     if (!posted.isEmpty())
         ChangesPosted(posted);
@@ -999,6 +1004,90 @@ void TSharedModelImportDataBase::PostPortion()
         ExecuteCustomSqls(*record);
     FModelEditData->Cancel();
     FRecordsForPost.clear();
+}
+
+void TSharedModelImportDataBase::DropUnchangedLinkRows()
+{
+    // A link row: all of its columns are its key, each one value.
+    struct TLinkRow {
+        TPendingRecord* record;
+        qsizetype item;
+        QString key;
+    };
+    QHash<QString, QList<TLinkRow>> rows;  // by the table and its key columns
+    QHash<QString, std::pair<QString, QStringList>> tables;
+    const QString mainTable = FModelEditData->MainTableName();
+    // A record that another of the portion writes as well may find the row
+    // changed by the one before it: only the single records of an id count.
+    QHash<int, int> records;
+    for (const auto& record : FRecordsForPost)
+        ++records[record->Id];
+    TDataChangeOperator op;
+    for (const auto& record : FRecordsForPost) {
+        if (record->IsNew || record->Dropped || records.value(record->Id) > 1)
+            continue;
+        for (qsizetype i = 0; i < record->Changes.size(); ++i) {
+            op.Item = record->Changes.at(i);
+            const TDataChangeItem& item = op.Item;
+            if (item.Kind != TUpdateKind::ukInsert || !op.HasFlag(dcfDeleted)
+                || op.HasFlag(dcfClear) || op.HasFlag(dcfOnKeyDublicateUpdate)
+                || !item.Changes.isEmpty() || item.IDs.isEmpty()
+                || item.Table.compare(mainTable, Qt::CaseInsensitive) == 0)
+                continue;
+            QStringList columns;
+            QStringList values;
+            bool plain = true;
+            for (const TDataChangeID& id : item.IDs) {
+                plain = plain && id.Condition == OneIdCondition() && !id.Value.isNull();
+                columns.append(id.Field);
+                values.append(ValueText(id.Value));
+            }
+            if (!plain)
+                continue;
+            const QString table = item.Table + u'\n' + columns.join(u'\n');
+            tables.insert(table, {item.Table, columns});
+            rows[table].append({record.get(), i, values.join(u'\n')});
+        }
+    }
+    QList<std::pair<TPendingRecord*, qsizetype>> unchanged;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const auto& [table, columns] = tables.value(it.key());
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted.append(QuoteMySQLIdentifier(column));
+        QSet<QString> held;
+        constexpr qsizetype kRowsARead = 500;
+        const QList<TLinkRow>& links = it.value();
+        for (qsizetype start = 0; start < links.size(); start += kRowsARead) {
+            QStringList conditions;
+            for (qsizetype l = start; l < std::min(links.size(), start + kRowsARead); ++l) {
+                const TDataChangeItem& item = links.at(l).record->Changes.at(links.at(l).item);
+                QStringList parts;
+                for (const TDataChangeID& id : item.IDs)
+                    parts.append(u'(' + FModelEditData->Applier().ExpandIdTemplate(id) + u')');
+                conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+            }
+            const auto result = Fci->smc()->Connection().query(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                    .arg(quoted.join(u','), QuoteMySQLIdentifier(Fci->Prefix() + table),
+                        conditions.join(QStringLiteral(" OR "))));
+            for (qsizetype r = 0; r < result->rowCount(); ++r) {
+                QStringList values;
+                for (qsizetype c = 0; c < columns.size(); ++c)
+                    values.append(result->text(r, int(c)));
+                held.insert(values.join(u'\n'));
+            }
+        }
+        for (const TLinkRow& link : links)
+            if (held.contains(link.key))
+                unchanged.append({link.record, link.item});
+    }
+    // From the last item of a record on, so that the indexes stay right.
+    std::sort(unchanged.begin(), unchanged.end(), [](const auto& A, const auto& B) {
+        return A.first != B.first ? A.first < B.first : A.second > B.second;
+    });
+    for (const auto& [record, item] : unchanged)
+        record->Changes.removeAt(item);
 }
 
 void TSharedModelImportDataBase::PostRecords(std::vector<TPendingRecord*> ARecords)

@@ -269,6 +269,11 @@ private:
     // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
+    // Batch mode reads no link rows of an existing record: one it is
+    // assigned is written as a DELETE and an INSERT of its key whatever the
+    // shop held. Those rows the shop holds already are left out, found by
+    // one read per table for the portion.
+    void DropUnchangedLinkRows();
     // The portion's records in order: runs of them as multi-row statements
     // (TImportStatementMerger), a record that cannot go with others and
     // every run that fails through PostRecords, record by record.
@@ -322,6 +327,9 @@ private:
     QObject* FProgress = nullptr;
     TIdList FInsertedIds;
     TIdList FUpdatedIds;
+    // The ids of the two lists, to add each once in constant time.
+    QSet<qint32> FInsertedIdSet;
+    QSet<qint32> FUpdatedIdSet;
     TIdList FCurrentInsertedIds;
     TIdList FCurrentUpdatedIds;
     TIdList FSkippedIds;

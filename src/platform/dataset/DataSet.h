@@ -25,6 +25,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -213,7 +214,19 @@ private:
 
     std::shared_ptr<const TDataRows> rows_;
     qint64 baseCount_ = 0;
-    std::vector<QList<QVariant>> inserted_;  // id - baseCount_
+    // Records added since the rows were set, from the oldest one still
+    // there: an edited record's rows come and go for every record a batch
+    // writes, and ids are never given twice.
+    struct TInsertedRecord {
+        QList<QVariant> values;
+        bool deleted = false;
+    };
+    std::deque<TInsertedRecord> inserted_;  // id - baseCount_ - insertedDropped_
+    qint64 insertedDropped_ = 0;  // deleted records dropped from the front
+    QList<QVariant>& insertedValues(qint64 id)
+    {
+        return inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)].values;
+    }
     QHash<qint64, QList<QVariant>> edited_;  // rewritten base records
     std::vector<qint64> order_;  // ids in record order, once built
     bool orderBuilt_ = false;
