@@ -247,7 +247,6 @@ void TSharedModelImportDataBase::InitializeImport()
     FModelEditData->ResetIdleMode();
     FInsertedIds.Clear();
     FUpdatedIds.Clear();
-    FInsertedIdSet.clear();
     FUpdatedIdSet.clear();
     FSkippedIds.Clear();
     FSkippedRecords.Clear();
@@ -260,7 +259,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FMacroNames.clear();
     FExpressionEngine.reset();
     FModelGetData.reset();
-    FIsAppendingModelGetDataId = false;
+    FNewIds.clear();
     // After the resets: a source that cannot be opened leaves nothing of the
     // run before.
     FReader->Initialize();
@@ -617,7 +616,8 @@ void TSharedModelImportDataBase::LocateRecord()
 
 bool TSharedModelImportDataBase::IdExists(int AId) const
 {
-    return FModelGetDataId && FModelGetDataId->InstantLocate({QString::number(AId)}, false);
+    return FNewIds.contains(AId)
+        || (FModelGetDataId && FModelGetDataId->InstantLocate({QString::number(AId)}, false));
 }
 
 void TSharedModelImportDataBase::LoadDbFieldValues()
@@ -753,9 +753,6 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
     const TScopeExit cancel([this] {
         // The change items are gathered already; the edit itself ends here.
         FModelEditData->Cancel();
-        if (FIsAppendingModelGetDataId && FModelGetDataId)
-            FModelGetDataId->Cancel();
-        FIsAppendingModelGetDataId = false;
     });
     if (!StartEditRow())
         return false;
@@ -945,24 +942,21 @@ void TSharedModelImportDataBase::StrToFieldValue(
 void TSharedModelImportDataBase::SetCurrentFieldValue(const QString& AField, const QVariant& AValue)
 {
     FModelEditData->SetFieldValue(AField, AValue);
-    if (!FModelEditData->IsInserting() || !FModelGetDataId || FRegathering
-        || !FCurrentLineIds.HasField(AField))
-        return;
-    if (!FIsAppendingModelGetDataId) {
-        FModelGetDataId->Append();
-        FIsAppendingModelGetDataId = true;
-    }
-    FModelGetDataId->SetFieldValue(AField, AValue);
 }
 
 void TSharedModelImportDataBase::GetChanges(QList<TDataChangeItem>& AChanges)
 {
-    if (FIsAppendingModelGetDataId && FModelGetDataId) {
-        // The lookup learns the new record, so the file's later rows with the
-        // same identification update it rather than insert it again.
-        FModelGetDataId->SetFieldValue(IdFieldName(), FModelEditData->Id());
-        FModelGetDataId->Post();
-        FIsAppendingModelGetDataId = false;
+    bool ok = false;
+    const int id = FModelEditData->Id().toInt(&ok);
+    if (FModelEditData->IsInserting() && ok && !FRegathering) {
+        // The lookup learns the new record's identification, so the file's
+        // later rows with it update the record rather than insert it again:
+        // its key as the rows give it, not a row of the lookup's dataset.
+        FNewIds.insert(id);
+        const QStringList key = FModelGetDataId ? LookupKey(FCurrentDataRecord) : QStringList();
+        if (std::any_of(key.cbegin(), key.cend(),
+                [](const QString& AValue) { return !AValue.trimmed().isEmpty(); }))
+            FModelGetDataId->AddToInstantLocateValue(key, id);
     }
     AChanges = FModelEditData->GetChanges();
 }
@@ -991,11 +985,12 @@ void TSharedModelImportDataBase::PostPortion()
         if (!record->Written)
             continue;
         posted += record->Changes;
-        TIdList& ids = record->IsNew ? FInsertedIds : FUpdatedIds;
-        QSet<qint32>& listed = record->IsNew ? FInsertedIdSet : FUpdatedIdSet;
-        if (!listed.contains(qint32(record->Id))) {
-            listed.insert(qint32(record->Id));
-            ids.AddAbsent(qint32(record->Id));
+        // A new record's id is its own; an existing one may come again.
+        if (record->IsNew) {
+            FInsertedIds.AddAbsent(qint32(record->Id));
+        } else if (!FUpdatedIdSet.contains(qint32(record->Id))) {
+            FUpdatedIdSet.insert(qint32(record->Id));
+            FUpdatedIds.AddAbsent(qint32(record->Id));
         }
     }
     if (!posted.isEmpty())
@@ -1485,6 +1480,7 @@ bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
     FCurrentIdInDb = openId;
     if (!ok)
         return false;
+    FNewIds.insert(ARecord.Id);
     if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
         const QStringList key = LookupKey(ARecord.Values);
         FModelGetDataId->DeleteValueLocateValue(key);

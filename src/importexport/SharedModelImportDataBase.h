@@ -327,9 +327,7 @@ private:
     QObject* FProgress = nullptr;
     TIdList FInsertedIds;
     TIdList FUpdatedIds;
-    // The ids of the two lists, to add each once in constant time.
-    QSet<qint32> FInsertedIdSet;
-    QSet<qint32> FUpdatedIdSet;
+    QSet<qint32> FUpdatedIdSet;  // the ids of FUpdatedIds, to add each once in constant time
     TIdList FCurrentInsertedIds;
     TIdList FCurrentUpdatedIds;
     TIdList FSkippedIds;
@@ -371,7 +369,9 @@ private:
     QString FSessionSqlMode;
     int FFirstRecord = 0;
     int FLastRecord = 0;
-    bool FIsAppendingModelGetDataId = false;
+    // The ids given to new records in this run (written, failed or still to
+    // post): taken for the shop's, never counted on again.
+    QSet<int> FNewIds;
     int FRowIndex = -1;
     int FPortionCounter = -1;
     IReader* FReader = nullptr;
