@@ -24,6 +24,9 @@ public:
     // The ids not yet present, in order (the first of equal ones), in time
     // linear in both lists: for lists of many thousands of ids. The number added.
     qsizetype AddMany(const QList<qint32>& AIds);
+    // Appends an id the caller knows to be absent (one that keeps its own
+    // set of them), in constant time: Add looks through the whole list.
+    void AddAbsent(qint32 AValue) { ids_.Add(AValue); }
     // Every element of a variant list, in order, as a variant id; any other
     // value adds nothing.
     void AddFromVarArray(const QVariant& AVarIdsArray);

@@ -247,6 +247,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FModelEditData->ResetIdleMode();
     FInsertedIds.Clear();
     FUpdatedIds.Clear();
+    FUpdatedIdSet.clear();
     FSkippedIds.Clear();
     FSkippedRecords.Clear();
     FDataErrors.Clear();
@@ -258,7 +259,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FMacroNames.clear();
     FExpressionEngine.reset();
     FModelGetData.reset();
-    FIsAppendingModelGetDataId = false;
+    FNewIds.clear();
     // After the resets: a source that cannot be opened leaves nothing of the
     // run before.
     FReader->Initialize();
@@ -556,7 +557,7 @@ void TSharedModelImportDataBase::PrepareRow()
     if (FCurrentIdInDb >= 0)
         FRecordNumberToDbId.insert(FRowIndex, FCurrentIdInDb);
     if (FSkipCurrentRecord)
-        FSkippedRecords.Add(qint32(FRowIndex));
+        FSkippedRecords.AddAbsent(qint32(FRowIndex));  // each row once, in order
 }
 
 QString TSharedModelImportDataBase::GetSourceValue(const QString& AField)
@@ -615,7 +616,8 @@ void TSharedModelImportDataBase::LocateRecord()
 
 bool TSharedModelImportDataBase::IdExists(int AId) const
 {
-    return FModelGetDataId && FModelGetDataId->InstantLocate({QString::number(AId)}, false);
+    return FNewIds.contains(AId)
+        || (FModelGetDataId && FModelGetDataId->InstantLocate({QString::number(AId)}, false));
 }
 
 void TSharedModelImportDataBase::LoadDbFieldValues()
@@ -751,9 +753,6 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
     const TScopeExit cancel([this] {
         // The change items are gathered already; the edit itself ends here.
         FModelEditData->Cancel();
-        if (FIsAppendingModelGetDataId && FModelGetDataId)
-            FModelGetDataId->Cancel();
-        FIsAppendingModelGetDataId = false;
     });
     if (!StartEditRow())
         return false;
@@ -943,24 +942,21 @@ void TSharedModelImportDataBase::StrToFieldValue(
 void TSharedModelImportDataBase::SetCurrentFieldValue(const QString& AField, const QVariant& AValue)
 {
     FModelEditData->SetFieldValue(AField, AValue);
-    if (!FModelEditData->IsInserting() || !FModelGetDataId || FRegathering
-        || !FCurrentLineIds.HasField(AField))
-        return;
-    if (!FIsAppendingModelGetDataId) {
-        FModelGetDataId->Append();
-        FIsAppendingModelGetDataId = true;
-    }
-    FModelGetDataId->SetFieldValue(AField, AValue);
 }
 
 void TSharedModelImportDataBase::GetChanges(QList<TDataChangeItem>& AChanges)
 {
-    if (FIsAppendingModelGetDataId && FModelGetDataId) {
-        // The lookup learns the new record, so the file's later rows with the
-        // same identification update it rather than insert it again.
-        FModelGetDataId->SetFieldValue(IdFieldName(), FModelEditData->Id());
-        FModelGetDataId->Post();
-        FIsAppendingModelGetDataId = false;
+    bool ok = false;
+    const int id = FModelEditData->Id().toInt(&ok);
+    if (FModelEditData->IsInserting() && ok && !FRegathering) {
+        // The lookup learns the new record's identification, so the file's
+        // later rows with it update the record rather than insert it again:
+        // its key as the rows give it, not a row of the lookup's dataset.
+        FNewIds.insert(id);
+        const QStringList key = FModelGetDataId ? LookupKey(FCurrentDataRecord) : QStringList();
+        if (std::any_of(key.cbegin(), key.cend(),
+                [](const QString& AValue) { return !AValue.trimmed().isEmpty(); }))
+            FModelGetDataId->AddToInstantLocateValue(key, id);
     }
     AChanges = FModelEditData->GetChanges();
 }
@@ -976,6 +972,7 @@ void TSharedModelImportDataBase::PostPortion()
 {
     if (FIsPreviewMode)
         return;
+    DropUnchangedLinkRows();
     std::vector<TPendingRecord*> records;
     for (const auto& record : FRecordsForPost)
         records.push_back(record.get());
@@ -988,10 +985,13 @@ void TSharedModelImportDataBase::PostPortion()
         if (!record->Written)
             continue;
         posted += record->Changes;
-        if (record->IsNew)
-            FInsertedIds.Add(qint32(record->Id));
-        else
-            FUpdatedIds.Add(qint32(record->Id));
+        // A new record's id is its own; an existing one may come again.
+        if (record->IsNew) {
+            FInsertedIds.AddAbsent(qint32(record->Id));
+        } else if (!FUpdatedIdSet.contains(qint32(record->Id))) {
+            FUpdatedIdSet.insert(qint32(record->Id));
+            FUpdatedIds.AddAbsent(qint32(record->Id));
+        }
     }
     if (!posted.isEmpty())
         ChangesPosted(posted);
@@ -999,6 +999,90 @@ void TSharedModelImportDataBase::PostPortion()
         ExecuteCustomSqls(*record);
     FModelEditData->Cancel();
     FRecordsForPost.clear();
+}
+
+void TSharedModelImportDataBase::DropUnchangedLinkRows()
+{
+    // A link row: all of its columns are its key, each one value.
+    struct TLinkRow {
+        TPendingRecord* record;
+        qsizetype item;
+        QString key;
+    };
+    QHash<QString, QList<TLinkRow>> rows;  // by the table and its key columns
+    QHash<QString, std::pair<QString, QStringList>> tables;
+    const QString mainTable = FModelEditData->MainTableName();
+    // A record that another of the portion writes as well may find the row
+    // changed by the one before it: only the single records of an id count.
+    QHash<int, int> records;
+    for (const auto& record : FRecordsForPost)
+        ++records[record->Id];
+    TDataChangeOperator op;
+    for (const auto& record : FRecordsForPost) {
+        if (record->IsNew || record->Dropped || records.value(record->Id) > 1)
+            continue;
+        for (qsizetype i = 0; i < record->Changes.size(); ++i) {
+            op.Item = record->Changes.at(i);
+            const TDataChangeItem& item = op.Item;
+            if (item.Kind != TUpdateKind::ukInsert || !op.HasFlag(dcfDeleted)
+                || op.HasFlag(dcfClear) || op.HasFlag(dcfOnKeyDublicateUpdate)
+                || !item.Changes.isEmpty() || item.IDs.isEmpty()
+                || item.Table.compare(mainTable, Qt::CaseInsensitive) == 0)
+                continue;
+            QStringList columns;
+            QStringList values;
+            bool plain = true;
+            for (const TDataChangeID& id : item.IDs) {
+                plain = plain && id.Condition == OneIdCondition() && !id.Value.isNull();
+                columns.append(id.Field);
+                values.append(ValueText(id.Value));
+            }
+            if (!plain)
+                continue;
+            const QString table = item.Table + u'\n' + columns.join(u'\n');
+            tables.insert(table, {item.Table, columns});
+            rows[table].append({record.get(), i, values.join(u'\n')});
+        }
+    }
+    QList<std::pair<TPendingRecord*, qsizetype>> unchanged;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const auto& [table, columns] = tables.value(it.key());
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted.append(QuoteMySQLIdentifier(column));
+        QSet<QString> held;
+        constexpr qsizetype kRowsARead = 500;
+        const QList<TLinkRow>& links = it.value();
+        for (qsizetype start = 0; start < links.size(); start += kRowsARead) {
+            QStringList conditions;
+            for (qsizetype l = start; l < std::min(links.size(), start + kRowsARead); ++l) {
+                const TDataChangeItem& item = links.at(l).record->Changes.at(links.at(l).item);
+                QStringList parts;
+                for (const TDataChangeID& id : item.IDs)
+                    parts.append(u'(' + FModelEditData->Applier().ExpandIdTemplate(id) + u')');
+                conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+            }
+            const auto result = Fci->smc()->Connection().query(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                    .arg(quoted.join(u','), QuoteMySQLIdentifier(Fci->Prefix() + table),
+                        conditions.join(QStringLiteral(" OR "))));
+            for (qsizetype r = 0; r < result->rowCount(); ++r) {
+                QStringList values;
+                for (qsizetype c = 0; c < columns.size(); ++c)
+                    values.append(result->text(r, int(c)));
+                held.insert(values.join(u'\n'));
+            }
+        }
+        for (const TLinkRow& link : links)
+            if (held.contains(link.key))
+                unchanged.append({link.record, link.item});
+    }
+    // From the last item of a record on, so that the indexes stay right.
+    std::sort(unchanged.begin(), unchanged.end(), [](const auto& A, const auto& B) {
+        return A.first != B.first ? A.first < B.first : A.second > B.second;
+    });
+    for (const auto& [record, item] : unchanged)
+        record->Changes.removeAt(item);
 }
 
 void TSharedModelImportDataBase::PostRecords(std::vector<TPendingRecord*> ARecords)
@@ -1396,6 +1480,7 @@ bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
     FCurrentIdInDb = openId;
     if (!ok)
         return false;
+    FNewIds.insert(ARecord.Id);
     if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
         const QStringList key = LookupKey(ARecord.Values);
         FModelGetDataId->DeleteValueLocateValue(key);

@@ -269,6 +269,11 @@ private:
     // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
+    // Batch mode reads no link rows of an existing record: one it is
+    // assigned is written as a DELETE and an INSERT of its key whatever the
+    // shop held. Those rows the shop holds already are left out, found by
+    // one read per table for the portion.
+    void DropUnchangedLinkRows();
     // The portion's records in order: runs of them as multi-row statements
     // (TImportStatementMerger), a record that cannot go with others and
     // every run that fails through PostRecords, record by record.
@@ -322,6 +327,7 @@ private:
     QObject* FProgress = nullptr;
     TIdList FInsertedIds;
     TIdList FUpdatedIds;
+    QSet<qint32> FUpdatedIdSet;  // the ids of FUpdatedIds, to add each once in constant time
     TIdList FCurrentInsertedIds;
     TIdList FCurrentUpdatedIds;
     TIdList FSkippedIds;
@@ -363,7 +369,9 @@ private:
     QString FSessionSqlMode;
     int FFirstRecord = 0;
     int FLastRecord = 0;
-    bool FIsAppendingModelGetDataId = false;
+    // The ids given to new records in this run (written, failed or still to
+    // post): taken for the shop's, never counted on again.
+    QSet<int> FNewIds;
     int FRowIndex = -1;
     int FPortionCounter = -1;
     IReader* FReader = nullptr;

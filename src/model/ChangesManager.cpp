@@ -176,11 +176,21 @@ bool TDataChangeOperator::IsValid() const
 
 QString TDataChangeOperator::KeyOf(const TDataChangeItem& AItem)
 {
-    QString key = QStringLiteral("|Table:") + AItem.Table + QStringLiteral("|IDs:[");
-    for (const TDataChangeID& id : AItem.IDs)
-        key += QStringLiteral("|Field:") + id.Field + QStringLiteral(";Value:")
-            + ValueText(id.Value) + u'|';
-    return key + u']';
+    // Made for every change recorded: appended in place.
+    QString key;
+    key.reserve(16 + AItem.Table.size() + AItem.IDs.size() * 40);
+    key += QLatin1String("|Table:");
+    key += AItem.Table;
+    key += QLatin1String("|IDs:[");
+    for (const TDataChangeID& id : AItem.IDs) {
+        key += QLatin1String("|Field:");
+        key += id.Field;
+        key += QLatin1String(";Value:");
+        key += ValueText(id.Value);
+        key += u'|';
+    }
+    key += u']';
+    return key;
 }
 
 QString TDataChangeOperator::Key() const
@@ -279,44 +289,55 @@ void TChangesManager::CommitItem(const TDataChangeItem& AItem)
     if (FHolding)
         FHeld.append(AItem);
     const QString key = FCommitDCO->Key();
-    if (FChanges.find(key) == FChanges.end())
-        StoreItem(*FCommitDCO);
+    const auto pending = FChanges.find(key);
+    if (pending == FChanges.end())
+        StoreItem(*FCommitDCO, key);
     else
-        MergeWithExisting(key);
+        MergeWithExisting(pending);
 }
 
-void TChangesManager::StoreItem(TDataChangeOperator& AOperator)
+void TChangesManager::StoreItem(TDataChangeOperator& AOperator, const QString& AKey)
 {
     if (AOperator.HasFlag(dcfClear))
         return;
     AOperator.ValidateChanges();
     if (AOperator.IsValid())
-        FChanges[AOperator.Key()] = AOperator.Item;
+        FChanges[AKey] = AOperator.Item;
 }
 
-void TChangesManager::MergeWithExisting(const QString& AKey)
+void TChangesManager::MergeWithExisting(TChanges::iterator APending)
 {
-    const auto pending = FChanges.find(AKey);
-    FInnerDCO->Item = std::move(pending->second);
-    FChanges.erase(pending);
-    if (FCommitDCO->HasFlag(dcfClear))
+    // The outcome takes the pending item's place (the same key): a row's
+    // every column change merges into its item without a new node.
+    const auto store = [&](TDataChangeOperator& AOperator) {
+        AOperator.ValidateChanges();
+        if (AOperator.IsValid())
+            APending->second = std::move(AOperator.Item);
+        else
+            FChanges.erase(APending);
+    };
+    if (FCommitDCO->HasFlag(dcfClear)) {
+        FChanges.erase(APending);
         return;
+    }
+    FInnerDCO->Item = std::move(APending->second);
     switch (kMergeRules[pendingRow(*FInnerDCO)][int(FCommitDCO->Item.Kind)]) {
     case TMerge::Merged:
         FInnerDCO->AddChangesFrom(FCommitDCO->Item);
-        StoreItem(*FInnerDCO);
+        store(*FInnerDCO);
         break;
     case TMerge::IncomingStoredDeleted:
         FCommitDCO->AddFlag(dcfDeleted);
-        StoreItem(*FCommitDCO);
+        store(*FCommitDCO);
         break;
     case TMerge::IncomingStored:
-        StoreItem(*FCommitDCO);
+        store(*FCommitDCO);
         break;
     case TMerge::PendingKept:
-        FChanges[AKey] = FInnerDCO->Item;
+        APending->second = FInnerDCO->Item;
         break;
     case TMerge::NothingStored:
+        FChanges.erase(APending);
         break;
     }
 }

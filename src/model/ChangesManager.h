@@ -205,8 +205,9 @@ public:
 
 private:
     void CommitItem(const TDataChangeItem& AItem);
-    void StoreItem(TDataChangeOperator& AOperator);
-    void MergeWithExisting(const QString& AKey);
+    // AKey: the operator's key (its table and ids, which neither changes).
+    void StoreItem(TDataChangeOperator& AOperator, const QString& AKey);
+    void MergeWithExisting(TChanges::iterator APending);
     void LoadFound(qsizetype AIndex);
 
     TChanges FChanges;

@@ -18,7 +18,30 @@ void SetUnrecordedForAllRows(
 {
     AModel.cm().StopMonitoring();
     const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
-    AModel.SetValueForAllRecords(AField, AValue);
+    TDataSet& data = AModel.DataSet().Data();
+    TDataField* field = AModel.GetField(AField);
+    if (field == nullptr)
+        return;
+    // In batch mode this runs for every record over every reference row (a
+    // shop's categories): only the rows the last record changed are edited.
+    data.disableControls();
+    const qsizetype position = data.recNo();
+    const auto restore = [&data, position] {
+        data.setRecNo(position);
+        data.enableControls();
+    };
+    {
+        TScopeFail restoreAfterError(restore);
+        for (data.first(); !data.eof(); data.next()) {
+            const QVariant current = field->value();
+            if (current.isNull() == AValue.isNull() && current == AValue)
+                continue;
+            data.edit();
+            field->setValue(AValue);
+            data.post();
+        }
+    }
+    restore();
 }
 
 void SetUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
@@ -81,21 +104,26 @@ void TModelEditDataEntityLayoutBase::PrepareEditRecord()
     // The default store is no row of the store table: it comes first, with
     // the entity's layout for it when it has one.
     QVariant layout = 0;
-    bool exists = false;
+    int exists = 0;
     const QVariant id = Id();
-    if (!id.isNull() && !NewInBatch()) {
+    if (IsIdle() && !NewInBatch()) {
+        // Batch mode reads no rows: whether the row is there stays unknown,
+        // and a layout set is written whichever it is (InitDataChange).
+        layout = -1;
+        exists = kLayoutRowUnknown;
+    } else if (!id.isNull() && !NewInBatch()) {
         TSelectSQLBuilder query(MainTableName(), ci().Prefix(), QStringLiteral("t"));
         query.AddSelectField(QStringLiteral("t"), LayoutIdFieldName());
         query.AddWhereCondition(QStringLiteral("t"), GetStoreIdFieldName(), 0);
         query.AddWhereCondition(QStringLiteral("t"), GetEntityIdFieldName(), id);
         const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
         if (result->rowCount() > 0) {
-            exists = true;
+            exists = 1;
             layout = result->value(0, 0);
         }
     }
     SetUnrecordedDefaultStoreRow(
-        *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists ? 1 : 0}});
+        *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists}});
     TModelEditDataBaseSecondaryOpenCart::PrepareEditRecord();
 }
 
@@ -108,8 +136,17 @@ bool TModelEditDataEntityLayoutBase::InitDataChange(TDataChangeOperator& AChange
     AChange.ClearIDs();
     AChange.AddID(GetStoreIdFieldName(), GetFieldValue(ci().fnStore_StoreId()), OneIdCondition());
     AChange.AddID(GetEntityIdFieldName(), CurrentIdPlaceholder(), OneIdCondition());
-    if (GetFieldValue(ci().fnDFExistsInDb()).toInt() == 1) {
+    const int exists = GetFieldValue(ci().fnDFExistsInDb()).toInt();
+    if (exists == 1) {
         AChange.SetKind(TUpdateKind::ukModify);
+    } else if (exists == kLayoutRowUnknown) {
+        // A row that may be there: replaced, or removed for no layout.
+        const bool none = newLayout.isNull() || newLayout.toInt() < 1;
+        AChange.SetKind(none ? TUpdateKind::ukDelete : TUpdateKind::ukInsert);
+        if (!none)
+            AChange.AddFlag(dcfDeleted);
+        if (none)
+            AChange.ClearChanges();
     } else {
         AChange.SetKind(TUpdateKind::ukInsert);
         AChange.AddFlag(dcfDeleted);

@@ -33,6 +33,9 @@ public:
 protected:
     using TModelEditDataBaseSecondaryOpenCart::TModelEditDataBaseSecondaryOpenCart;
 
+    // DF_ExistsInDb of a row not read (an existing record in batch mode).
+    static constexpr int kLayoutRowUnknown = -1;
+
     virtual QString LayoutIdFieldName() const = 0;
     virtual QString GetEntityIdFieldName() const = 0;
     virtual QString GetStoreIdFieldName() const = 0;

@@ -25,10 +25,11 @@ namespace {
 // An assignment flag of a reference row turned into an item of the link
 // table: "1" inserts the link (after deleting one of the same key), any
 // other value deletes it, no change writes nothing. Only the two keys are
-// written.
+// written. A new id of batch mode (ANewInBatch) has no links to delete: a
+// row of its key left by a product removed without them is taken over.
 bool InitAssignmentChange(TDataChangeOperator& AChange, const QString& AFlagField,
     const QString& ATable, const QString& ARefField, const QVariant& ARefValue,
-    const QString& AEntityField)
+    const QString& AEntityField, bool ANewInBatch)
 {
     if (!AChange.FindChange(AFlagField))
         return false;
@@ -44,7 +45,7 @@ bool InitAssignmentChange(TDataChangeOperator& AChange, const QString& AFlagFiel
         AChange.AddFlag(dcfClear);
     } else if (ValueText(change.NewValue) == QLatin1String("1")) {
         AChange.SetKind(TUpdateKind::ukInsert);
-        AChange.AddFlag(dcfDeleted);
+        AChange.AddFlag(ANewInBatch ? dcfOnKeyDublicateUpdate : dcfDeleted);
     } else {
         AChange.SetKind(TUpdateKind::ukDelete);
     }
@@ -88,8 +89,8 @@ void TModelEditDataProductLinkBase::LoadIdle()
 bool TModelEditDataProductLinkBase::InitDataChange(TDataChangeOperator& AChange)
 {
     const TLinkNames n = Names();
-    return InitAssignmentChange(
-        AChange, ci().fnDFAssigned(), n.LinkTable, n.LinkRef, GetFieldValue(n.RefId), n.LinkEntity);
+    return InitAssignmentChange(AChange, ci().fnDFAssigned(), n.LinkTable, n.LinkRef,
+        GetFieldValue(n.RefId), n.LinkEntity, IsIdle() && RootIsInserting());
 }
 
 // --- Categories ---------------------------------------------------------------------------
@@ -275,7 +276,8 @@ QString TModelEditDataProductLayout::GetStoreIdFieldName() const
 
 void TModelEditDataProductLayout::LoadIdle()
 {
-    SetUnrecordedForAllRows(*this, ci().fnDFExistsInDb(), 0);
+    // A new id has no rows; those of an existing product are not read.
+    SetUnrecordedForAllRows(*this, ci().fnDFExistsInDb(), NewInBatch() ? 0 : kLayoutRowUnknown);
 }
 
 // --- Stores -------------------------------------------------------------------------------------
@@ -300,6 +302,10 @@ void TModelEditDataProductStore::PrepareEditRecord()
     const QVariant id = Id();
     if (IsSingleEditMode() && !id.isNull() && NewInBatch()) {
         assigned = 0;
+    } else if (IsIdle()) {
+        // Batch mode reads no rows: an assignment set is written whatever
+        // the row held, as for the other stores (LoadIdle).
+        assigned = -1;
     } else if (IsSingleEditMode() && !id.isNull()) {
         TSelectSQLBuilder query(c.tnProductToStore(), c.Prefix(), QStringLiteral("t"));
         query.AddSelectField(QStringLiteral("t"), c.fnProductToStore_StoreId());

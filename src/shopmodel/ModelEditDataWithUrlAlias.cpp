@@ -452,7 +452,10 @@ void TModelEditDataEntitySEO::ResetEditState()
 {
     TModelEditDataBaseSecondaryOpenCart::ResetEditState();
     FIdForInsert = 0;
-    RebuildSql();
+    // The statement names the record's id; batch mode reads no rows once
+    // the columns are known (LoadIdle), and builds none for every record.
+    if (!IsIdle() || !DataSet().Active())
+        RebuildSql();
 }
 
 void TModelEditDataEntitySEO::BeforeCollectChanges()

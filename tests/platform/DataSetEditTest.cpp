@@ -184,6 +184,68 @@ TEST(DataSetEdit, EmptiedAndRefilledRecordByRecordKeepsBookmarksApart)
     EXPECT_EQ(t->fieldByName(u"name").asString(), QString());
 }
 
+TEST(DataSetEdit, RecordsAddedAndDeletedOverAndOverKeepTheirValuesAndBookmarks)
+{
+    // As an edit model in batch mode: the rows of each record are deleted
+    // and new ones appended, over and over, while one record stays.
+    auto t = table(1);
+    const TBookmark kept = t->bookmark();
+    QList<TBookmark> seen{kept};
+    TBookmark gone = kNoBookmark;
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            t->append();
+            t->fieldByName(u"id").setValue(100 * round + i);
+            t->fieldByName(u"name").setValue(QStringLiteral("r%1-%2").arg(round).arg(i));
+            t->post();
+            EXPECT_FALSE(seen.contains(t->bookmark())) << round;  // never given twice
+            seen.append(t->bookmark());
+        }
+        // The middle one first, then the others from the front: what is
+        // still there reads as written.
+        t->setRecNo(3);
+        gone = t->bookmark();
+        t->deleteRecord();
+        EXPECT_EQ(t->recNo(), 3);
+        EXPECT_EQ(t->fieldByName(u"id").asInteger(), 100 * round + 2);
+        t->setRecNo(2);
+        t->edit();
+        t->fieldByName(u"name").setValue(QStringLiteral("edited"));
+        t->post();
+        EXPECT_EQ(t->value(1, 1).toString(), QStringLiteral("edited"));
+        EXPECT_EQ(t->value(2, 1).toString(), QStringLiteral("r%1-2").arg(round));
+        t->deleteRecord();
+        t->deleteRecord();
+        ASSERT_EQ(t->recordCount(), 1);
+    }
+    EXPECT_FALSE(t->bookmarkValid(gone));
+    EXPECT_EQ(t->recNoOf(kept), 1);
+    t->gotoBookmark(kept);
+    EXPECT_EQ(t->fieldByName(u"name").asString(), QStringLiteral("a"));
+
+    // Once the first record goes too, those added after it read as written.
+    t->deleteRecord();
+    EXPECT_FALSE(t->bookmarkValid(kept));
+    for (int id : {7, 8, 9}) {
+        t->append();
+        t->fieldByName(u"id").setValue(id);
+        t->post();
+        EXPECT_FALSE(seen.contains(t->bookmark()));
+    }
+    t->first();
+    t->deleteRecord();
+    EXPECT_EQ(ids(*t), (QList<int>{8, 9}));
+    t->last();
+    const TBookmark last = t->bookmark();
+    t->edit();
+    t->fieldByName(u"name").setValue(QStringLiteral("nine"));
+    t->post();
+    t->first();
+    t->gotoBookmark(last);
+    EXPECT_EQ(t->fieldByName(u"name").asString(), QStringLiteral("nine"));
+    EXPECT_EQ(t->recNoOf(last), 2);
+}
+
 TEST(DataSetEdit, MovingWhileEditingPostsFirst)
 {
     auto t = table(2);

@@ -143,6 +143,53 @@ TEST_P(HeadlessEditTest, AProductsNamePriceOptionSpecialAndCategory)
     EXPECT_FALSE(edit->GetModified());
 }
 
+TEST_P(HeadlessEditTest, BatchModeWritesTheStoreAndLayoutItIsGivenWhateverTheShopHeld)
+{
+    // Batch mode reads no store or layout row of an existing product: what
+    // it is given is written over what the shop holds, or removes it.
+    shop->db.exec(QStringLiteral("DELETE FROM oc_product_to_layout WHERE product_id IN (28, 29)"));
+    shop->db.exec(
+        QStringLiteral("INSERT INTO oc_product_to_layout (product_id, store_id, layout_id) VALUES "
+                       "(28, 0, 2)"));
+    shop->db.exec(QStringLiteral("DELETE FROM oc_product_to_store WHERE product_id = 30"));
+    struct TCase {
+        int product;
+        QVariant layout;  // of the default store; null: not set
+        QVariant assigned;  // to the default store; null: not set
+    };
+    const TCase cases[] = {
+        {28, 0, {}},  // its layout taken away
+        {29, 3, {}},  // a layout where it had none
+        {30, {}, 1},  // back in the default store
+        {31, {}, 0},  // out of it
+        {28, {}, 1},  // in it already: stays
+    };
+    std::unique_ptr<TModelEditDataProduct> edit(
+        TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci));
+    edit->SetIsIdle(true);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.product);
+        edit->StartEditing(c.product, true);
+        if (!c.layout.isNull()) {
+            ASSERT_TRUE(edit->Layout()->GoToId(0));
+            edit->Layout()->SetFieldValue(edit->Layout()->LayoutField(), c.layout);
+        }
+        if (!c.assigned.isNull()) {
+            ASSERT_TRUE(edit->Stores()->GoToId(0));
+            edit->Stores()->SetFieldValue(QStringLiteral("DF_assigned"), c.assigned);
+        }
+        edit->Post();
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(product_id, ':', layout_id ORDER BY "
+                                  "product_id) FROM oc_product_to_layout WHERE store_id = 0 AND "
+                                  "product_id IN (28, 29)")),
+        QStringLiteral("29:3"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(product_id ORDER BY product_id) FROM "
+                                  "oc_product_to_store WHERE store_id = 0 AND product_id IN (28, "
+                                  "29, 30, 31)")),
+        QStringLiteral("28,29,30"));
+}
+
 TEST_P(HeadlessEditTest, ACategoryRenamedAndMovedUnderAnotherParent)
 {
     // "test 1" sits under Components/Monitors; it moves under Desktops.

@@ -159,7 +159,7 @@ QVariant TDataSet::storedValue(qint64 id, int column) const
     if (id < 0)
         return QVariant(fieldTypeMetaType(field(column).dataType()));
     if (id >= baseCount_)
-        return inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)].at(column);
+        return inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)].values.at(column);
     if (!edited_.isEmpty()) {
         const auto it = edited_.constFind(id);
         if (it != edited_.constEnd())

@@ -25,6 +25,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -200,10 +201,6 @@ private:
     qsizetype viewSize() const;
     qsizetype positionOf(qint64 id) const;  // -1 when not seen
     QVariant storedValue(qint64 id, int column) const;
-    QList<QVariant>& insertedRecord(qint64 id)
-    {
-        return inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)];
-    }
     bool storedIsNull(qint64 id, int column) const;
     void ensureOrder();
     void computeCalc(qsizetype pos, QList<QVariant>& out);
@@ -217,13 +214,19 @@ private:
 
     std::shared_ptr<const TDataRows> rows_;
     qint64 baseCount_ = 0;
-    // Appended and inserted records: record id - baseCount_ - insertedDropped_.
-    // A deleted one's values are freed; once no record is left, the slots
-    // go too (a dataset emptied and refilled record by record stays small),
-    // and the ids go on from where they were, so that no bookmark names
-    // another record.
-    std::vector<QList<QVariant>> inserted_;
-    qint64 insertedDropped_ = 0;
+    // Records added since the rows were set, from the oldest one still
+    // there: an edited record's rows come and go for every record a batch
+    // writes, and ids are never given twice.
+    struct TInsertedRecord {
+        QList<QVariant> values;
+        bool deleted = false;
+    };
+    std::deque<TInsertedRecord> inserted_;  // id - baseCount_ - insertedDropped_
+    qint64 insertedDropped_ = 0;  // deleted records dropped from the front
+    QList<QVariant>& insertedValues(qint64 id)
+    {
+        return inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)].values;
+    }
     QHash<qint64, QList<QVariant>> edited_;  // rewritten base records
     std::vector<qint64> order_;  // ids in record order, once built
     bool orderBuilt_ = false;

@@ -94,13 +94,13 @@ void TDataSet::internalPost(bool inserting)
     if (!inserting) {
         const qint64 id = idAt(pos_);
         if (id >= baseCount_)
-            insertedRecord(id) = buffer_;
+            insertedValues(id) = buffer_;
         else
             edited_.insert(id, buffer_);
         return;
     }
     const qint64 id = baseCount_ + insertedDropped_ + static_cast<qint64>(inserted_.size());
-    inserted_.push_back(buffer_);
+    inserted_.push_back({buffer_, false});
     if (filtered_) {
         // The new record goes before the record it was inserted at, in
         // both the full order and the filtered one.
@@ -164,12 +164,16 @@ void TDataSet::internalDelete()
         order_.erase(order_.begin() + pos_);
     }
     edited_.remove(id);
-    // Assigned, not cleared: a cleared list keeps its capacity.
-    if (id >= baseCount_)
-        insertedRecord(id) = QList<QVariant>();
-    if (order_.empty()) {
-        insertedDropped_ += static_cast<qint64>(inserted_.size());
-        inserted_.clear();
+    if (id < baseCount_)
+        return;
+    // Released, not cleared: a cleared list shared with the edit buffer
+    // would keep a block of its size.
+    TInsertedRecord& record = inserted_[static_cast<size_t>(id - baseCount_ - insertedDropped_)];
+    record.values = QList<QVariant>();
+    record.deleted = true;
+    while (!inserted_.empty() && inserted_.front().deleted) {
+        inserted_.pop_front();
+        ++insertedDropped_;
     }
 }
 
@@ -205,7 +209,7 @@ void TDataSet::replaceCurrentRecord(const QList<QVariant>& values)
     if (id == kNoBookmark)
         return;
     if (id >= baseCount_)
-        insertedRecord(id) = values;
+        insertedValues(id) = values;
     else
         edited_.insert(id, values);
     calcId_ = scratchCalcId_ = kNoBookmark;

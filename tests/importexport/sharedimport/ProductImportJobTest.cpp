@@ -199,6 +199,34 @@ TEST_P(ProductImportJobTest, IdentifiedByTheNameANewProductGetsTheDefaultStoreAn
         QStringLiteral("4.0000"));
 }
 
+TEST_P(ProductImportJobTest, AStoreAnExistingProductIsInAlreadyIsNotWrittenAgain)
+{
+    // Product 3 has lost its default store; the rows deleted from the store
+    // links from then on are logged.
+    shop_->db.exec(QStringLiteral("DELETE FROM oc_product_to_store WHERE product_id = 30"));
+    shop_->db.exec(QStringLiteral("CREATE TABLE tb_store_deletes (product_id INT, store_id INT)"));
+    shop_->db.exec(QStringLiteral(
+        "CREATE TRIGGER tb_log_store_delete AFTER DELETE ON oc_product_to_store FOR EACH ROW "
+        "INSERT INTO tb_store_deletes VALUES (OLD.product_id, OLD.store_id)"));
+    Link({QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("store_name")},
+        {QStringLiteral("model")});
+    ASSERT_EQ(
+        Import({QStringLiteral("model;price;store_name"), QStringLiteral("Product 1;5;default"),
+            QStringLiteral("Product 2;6;Outlet"), QStringLiteral("Product 3;7;default")}),
+        si::irSuccess)
+        << job_->LastMessage().toStdString();
+
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT GROUP_CONCAT(product_id, ':', store_id ORDER BY product_id, store_id) "
+                  "FROM oc_product_to_store WHERE product_id IN (28, 29, 30)")),
+        QStringLiteral("28:0,29:0,29:3,30:0"));
+    // The link Product 1 had was left as it was, not deleted and written again.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM tb_store_deletes")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = 28")),
+        QStringLiteral("5.0000"));
+    EXPECT_EQ(Model().UpdatedIds().Count(), 3);
+}
+
 TEST_P(ProductImportJobTest, AFailedBatchLeavesNoHalfProductAndNamesTheBadRow)
 {
     // The description of "Broken" is refused: the batch it goes in fails
