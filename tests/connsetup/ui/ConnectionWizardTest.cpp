@@ -463,6 +463,10 @@ TEST_F(ConnectionWizardTest, TheDatabaseStepsTestAgainWhatChangedAndNameWhyTheyF
     EXPECT_GT(database->count(), 0);
     EXPECT_FALSE(database->currentText().isEmpty()) << "the first name is taken";
     EXPECT_EQ(database->findText(u"mysql"_s), -1) << "the server's own databases are not offered";
+    // The first name may be another test's scratch database, gone by the
+    // time the page tests it: the database tested is one of this test's own.
+    test::ScratchDatabase own(u"wizsteps"_s);
+    database->setEditText(own.name());
     wizard->Next();
     EXPECT_EQ(Page(), u"tsConfigName"_s) << "a new profile is named next";
 
