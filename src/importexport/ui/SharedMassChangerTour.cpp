@@ -1,15 +1,13 @@
 // The screenshot tour's pictures of the bulk change dialog over the shop's
 // manufacturers: two lines (a new sort order, a word replaced in the
-// names) and their preview. No window offers the dialog; the tour's model
-// exists for these pictures only.
+// names) and their preview.
 
+#include "importexport/ui/MassChangerModelManufacturer.h"
 #include "importexport/ui/SharedMassChangerDialog.h"
 #include "importexport/ui/SharedMassChangerLine.h"
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
-#include "shopmodel/ModelEditDataManufacturer.h"
-#include "shopmodel/ModelGetDataManufacturer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QComboBox>
@@ -19,39 +17,6 @@
 namespace tb {
 
 namespace {
-
-class TMassChangerModelTourManufacturer : public TSharedMassChangerModel {
-public:
-    using TSharedMassChangerModel::TSharedMassChangerModel;
-
-protected:
-    QString ClassName() const override { return QStringLiteral("TMassChangerModelManufacturer"); }
-    TModelEditDataClass GetModelEditDataClass() const override
-    {
-        return [](QObject* AOwner) -> TSharedModelEditDataBase* {
-            return TSharedModelEditDataBase::CreateModel<TModelEditDataManufacturer>(AOwner);
-        };
-    }
-    TModelGetDataClass GetModelGetDataClass() const override
-    {
-        return [](QObject* AOwner) -> TSharedModelGetDataBase* {
-            return new TModelGetDataManufacturer(AOwner);
-        };
-    }
-    void FillFields() override
-    {
-        AddField(QStringLiteral("name"))
-            ->AddActions({MassChangerActionClass<TMassChangerActionSetValue>(),
-                MassChangerActionClass<TMassChangerActionReplaceText>(),
-                MassChangerActionClass<TMassChangerActionUseExpression>()});
-        TSharedMassChangerField* sortOrder = AddField(QStringLiteral("sort_order"));
-        sortOrder->AddAction(
-            new TMassChangerActionArithmetic(sortOrder, TMassChangerActionArithmetic::aoAdd, true));
-        sortOrder->AddAction(new TMassChangerActionSetValue(sortOrder, TValueBoxKind::vbSpin));
-        AddField(QStringLiteral("image"))
-            ->AddActions({MassChangerActionClass<TMassChangerActionSetValue>()});
-    }
-};
 
 // Picks the title on the line's box and runs what the user's pick runs.
 void massChangerTourPick(QComboBox* ABox, const QString& ATitle)
@@ -73,7 +38,7 @@ TfmSharedMassChangerDialog* massChangerTourDialog(TfmMain& AMain)
         return nullptr;
     auto* dialog = new TfmSharedMassChangerDialog(&AMain,
         MassChangerFrameClass(QStringLiteral("TSharedMassChangerFrame")),
-        MassChangerModelClassOf<TMassChangerModelTourManufacturer>(), ids);
+        MassChangerModelClassOf<TMassChangerModelManufacturer>(), ids);
     FreeAfterScreenshot(dialog);
     dialog->show();
     TSharedMassChangerFrame* frame = dialog->Frame();

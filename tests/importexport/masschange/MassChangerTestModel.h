@@ -1,55 +1,27 @@
 #pragma once
-// The bulk change of the tests over the shop's manufacturers: the
-// manufacturer's edit and read models with three fields (name: Set Value,
-// Replace Text, Use Expression; sort order: Add, Set Value; logo: Set
-// Value), a progress log that records its lines and presses Cancel when
-// told, and the seeding of many manufacturers. Main thread.
+// The bulk change of the tests over the shop's manufacturers, which notes
+// its portions and what went to the applier; a progress log that records
+// its lines and presses Cancel when told; the seeding of many manufacturers.
+// Main thread.
 
 #include "app/StringConstants.h"
 #include "importexport/SharedMassChangerModel.h"
-#include "shopmodel/ModelEditDataManufacturer.h"
-#include "shopmodel/ModelGetDataManufacturer.h"
+#include "importexport/ui/MassChangerModelManufacturer.h"
 #include "support/ModelTestSupport.h"
 
 #include <memory>
 
 namespace tb::test {
 
-class TMassChangerModelManufacturer : public TSharedMassChangerModel {
+class TMassChangerModelManufacturer : public ::tb::TMassChangerModelManufacturer {
 public:
-    using TSharedMassChangerModel::TSharedMassChangerModel;
+    using ::tb::TMassChangerModelManufacturer::TMassChangerModelManufacturer;
     // What the model's portions were and what went to the applier.
     QList<int> PortionSizes;
     QList<QList<qint32>> Portions;
     int ApplierCalls = 0;
 
 protected:
-    QString ClassName() const override { return QStringLiteral("TMassChangerModelManufacturer"); }
-    TModelEditDataClass GetModelEditDataClass() const override
-    {
-        return [](QObject* AOwner) -> TSharedModelEditDataBase* {
-            return TSharedModelEditDataBase::CreateModel<TModelEditDataManufacturer>(AOwner);
-        };
-    }
-    TModelGetDataClass GetModelGetDataClass() const override
-    {
-        return [](QObject* AOwner) -> TSharedModelGetDataBase* {
-            return new TModelGetDataManufacturer(AOwner);
-        };
-    }
-    void FillFields() override
-    {
-        AddField(QStringLiteral("name"))
-            ->AddActions({MassChangerActionClass<TMassChangerActionSetValue>(),
-                MassChangerActionClass<TMassChangerActionReplaceText>(),
-                MassChangerActionClass<TMassChangerActionUseExpression>()});
-        TSharedMassChangerField* sortOrder = AddField(QStringLiteral("sort_order"));
-        sortOrder->AddAction(
-            new TMassChangerActionArithmetic(sortOrder, TMassChangerActionArithmetic::aoAdd, true));
-        sortOrder->AddAction(new TMassChangerActionSetValue(sortOrder, TValueBoxKind::vbSpin));
-        AddField(QStringLiteral("image"))
-            ->AddActions({MassChangerActionClass<TMassChangerActionSetValue>()});
-    }
     void ApplyPortion(const QList<qint32>& AIds, const TActions& AActions) override
     {
         PortionSizes.append(int(AIds.size()));
