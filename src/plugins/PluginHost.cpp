@@ -15,6 +15,7 @@
 #include "model/ConnectionInfoBase.h"
 #include "model/ShopText.h"
 #include "plugins/TbPluginManager.h"
+#include "plugins/served/ServedClasses.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -523,6 +524,7 @@ std::vector<std::pair<TGUID, TAddonClassFactory>>& ServedClasses()
             {CLSID_TillbaySupportUtils, CLSID_TillbaySupportUtils2, CLSID_TillbaySupportUtils3,
                 CLSID_TillbaySupportUtils4, CLSID_TillbaySupportUtils5, CLSID_TillbaySupportUtils6})
             result.emplace_back(clsid, support);
+        AddServedClasses(result);
         return result;
     }();
     return classes;

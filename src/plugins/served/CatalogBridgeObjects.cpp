@@ -1,0 +1,7 @@
+#include "plugins/served/ServedClasses.h"
+
+namespace tb {
+
+void AddCatalogBridgeClasses(TServedClassList& /*AList*/) {}
+
+}  // namespace tb

@@ -1,0 +1,7 @@
+#include "plugins/served/ServedClasses.h"
+
+namespace tb {
+
+void AddMailAndBrowserClasses(TServedClassList& /*AList*/) {}
+
+}  // namespace tb

@@ -1,0 +1,7 @@
+#include "plugins/served/ServedClasses.h"
+
+namespace tb {
+
+void AddProductUpdateClasses(TServedClassList& /*AList*/) {}
+
+}  // namespace tb
