@@ -412,15 +412,21 @@ protected:
                 && noDumpYet(left)) {
                 // Our generation request has not reached the bridge yet (a
                 // busy web server, a slow start): its own answer will tell
-                // how the dump went. A dump that never begins counts as
-                // stalled.
+                // how the dump went. A dump that never begins (its first
+                // table locked, a shop that hangs at the start) counts as
+                // stalled, and says so rather than the bridge's "no dump".
                 failures = 0;
                 progress = -1;
                 if (!stalled.isValid()) {
                     stalled.start();
                 } else if (stalled.elapsed() >= qint64(FRequest.PartStallSeconds) * 1000) {
-                    setError(response.ToString());
-                    BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), response.ToString());
+                    const QString text =
+                        QStringLiteral("The bridge has made no progress with the dump for %1 "
+                                       "seconds: it has not begun it (%2)")
+                            .arg(stalled.elapsed() / 1000)
+                            .arg(response.ToString().simplified());
+                    setError(text);
+                    BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), text);
                     return;
                 }
                 BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));

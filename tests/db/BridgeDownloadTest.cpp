@@ -493,7 +493,12 @@ TEST(BridgeParts, ADumpNotYetBegunIsWaitedForUntilItStalls)
     EXPECT_FALSE(d.run());
     EXPECT_GE(t.elapsed(), 3000);
     EXPECT_LT(t.elapsed(), 20000);
-    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nNo dump is being generated"));
+    EXPECT_TRUE(
+        d.error.startsWith(QLatin1String("The bridge has made no progress with the dump for ")))
+        << d.error.toStdString();
+    EXPECT_TRUE(d.error.endsWith(
+        QLatin1String("it has not begun it (Response Successful: 1 No dump is being generated)")))
+        << d.error.toStdString();
 }
 
 namespace {

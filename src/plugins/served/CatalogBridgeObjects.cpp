@@ -2,6 +2,6 @@
 
 namespace tb {
 
-void AddCatalogBridgeClasses(TServedClassList& /*AList*/) {}
+void AddCatalogBridgeClasses(TServedClassList& /*AList*/) { }
 
 }  // namespace tb

@@ -2,6 +2,6 @@
 
 namespace tb {
 
-void AddExportDataClasses(TServedClassList& /*AList*/) {}
+void AddExportDataClasses(TServedClassList& /*AList*/) { }
 
 }  // namespace tb

@@ -2,6 +2,6 @@
 
 namespace tb {
 
-void AddMailAndBrowserClasses(TServedClassList& /*AList*/) {}
+void AddMailAndBrowserClasses(TServedClassList& /*AList*/) { }
 
 }  // namespace tb

@@ -2,6 +2,6 @@
 
 namespace tb {
 
-void AddProductUpdateClasses(TServedClassList& /*AList*/) {}
+void AddProductUpdateClasses(TServedClassList& /*AList*/) { }
 
 }  // namespace tb
