@@ -9,11 +9,18 @@
 #include "TestAddonSupport.h"
 #include "app/AppSettings.h"
 #include "app/AppTestSupport.h"
+#include "app/CoreCommonUtils.h"
+#include "app/PreferencesHook.h"
+#include "connsetup/ui/PreferencesDialog.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
 #include "settings/ConfigItem.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/WaitUntil.h"
+#include "ui/SettingControlList.h"
 #include "ui/html/BaseHtmlEditor.h"
 #include "ui/html/TbCefApplication.h"
 #include "ui/html/TinyMceHtmlEditor.h"
@@ -434,6 +441,53 @@ TEST_F(MailAndBrowserTest, WithoutWindowsTheWindowCallsLogALineAndReturnAtOnce)
             QStringLiteral("No window can be shown in this run: the HTML editor was not opened")});
     for (const TLoggedLine& line : std::as_const(Services->Lines))
         EXPECT_FALSE(line.Text.contains(u"secret-key")) << line.Text.toStdString();
+}
+
+// Every right but the Preferences dialog's.
+class NoPreferencesRight final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != kPreferencesRight; }
+    bool LoggedIn() override { return false; }
+};
+
+TEST_F(MailAndBrowserTest, TheSettingsOpenThePreferencesOnTheEmailPageForAUserWithTheRight)
+{
+    // The program's own services and dialog, as it registers them at start.
+    const auto services = std::make_shared<TCoreCommonUtilsMethods>();
+    SetCommonUtilsMethods(services);
+    RegisterSettingControlList();
+    RegisterPreferencesDialog();
+    const TScopeExit noDialog([this] {
+        SetPreferencesDialogHooks({});
+        SetPreferencesDialogClass({});
+        ManagerSettings().ControlsMapFree();
+        SetCommonUtilsMethods(Services);
+    });
+    bool opened = false;
+    WhenModal([&opened](QWidget* AModal) {
+        auto* dialog = qobject_cast<TfmPreferencesBase*>(AModal);
+        if (!dialog) {
+            ADD_FAILURE() << "the modal window is " << AModal->metaObject()->className();
+            AModal->close();
+            return;
+        }
+        opened = true;
+        // Filtered to the e-mail page (the shop's dialog leaves that page
+        // out, as it does the image and notification pages).
+        EXPECT_EQ(dialog->VisibleTabs(), TPrefTabTypes{TPrefTabType::pttSmtp});
+        dialog->reject();
+    });
+    EXPECT_EQ(
+        Run({QStringLiteral("mail-settings")}), QStringList{QStringLiteral("mail-settings shown")});
+    EXPECT_TRUE(opened);
+
+    // Without the right the call fails with the denial, and nothing opens.
+    const auto denied = std::make_shared<NoPreferencesRight>();
+    SetUserAccessService(denied);
+    EXPECT_EQ(Run({QStringLiteral("mail-settings")}),
+        QStringList{QStringLiteral("error ") + ExceptionText(EUserAccessDenied()).trimmed()});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    test::RegisterAllowAllUserAccess();
 }
 
 TEST_F(MailAndBrowserTest, TheSignInWindowClosesAfterTheRedirectTheAddonTakes)
