@@ -541,16 +541,19 @@ TEST_F(MailAndBrowserTest, TheHtmlEditorGivesTheTextBackOnlyWhenSaved)
     const QString text = QStringLiteral("<p>Rucksack „Alpin“ &amp; more</p>");
     struct Case {
         const char* name;
-        QStringList macros;
+        QStringList macros;  // the add-on's list
+        QStringList offered;  // what the editor's menu offers
         bool save;
         QString answer;
     };
     // What the user leaves in the editor before closing it.
     const QString edited = QStringLiteral("<p>Neu: „Alpin“ &amp; mehr</p>");
+    const QStringList macros{QStringLiteral("[product_name]"), QStringLiteral("[price]")};
     const Case cases[] = {
-        {"no macro list, Cancel", {}, false, QStringLiteral("mail-html 0 ") + text},
-        {"two macros, OK", {QStringLiteral("[product_name]"), QStringLiteral("[price]")}, true,
-            QStringLiteral("mail-html 1 ") + edited},
+        {"no macro list, Cancel", {}, {}, false, QStringLiteral("mail-html 0 ") + text},
+        {"two macros, OK", macros, macros, true, QStringLiteral("mail-html 1 ") + edited},
+        {"a macro that cannot be read", {macros[0], QStringLiteral("<unreadable>"), macros[1]},
+            {macros[0]}, false, QStringLiteral("mail-html 0 ") + text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,8 +582,10 @@ TEST_F(MailAndBrowserTest, TheHtmlEditorGivesTheTextBackOnlyWhenSaved)
             line += u'\t' + Escaped(macro);
         EXPECT_EQ(Run({line}), QStringList{c.answer});
         EXPECT_TRUE(ready);
-        EXPECT_EQ(offered, c.macros);
+        EXPECT_EQ(offered, c.offered);
     }
+    EXPECT_EQ(Services->TextsOf(QStringLiteral("TTb_WebBrowser.Tb_ListToStringList")),
+        QStringList{QStringLiteral("This value cannot be read")});
 }
 
 }  // namespace

@@ -198,9 +198,14 @@ std::vector<std::string> Fields(const std::string& AText)
 class TTestValue : public TTbInterfacedObject<ITb_Value> {
 public:
     explicit TTestValue(std::u16string AText) : FText(std::move(AText)) { }
+    // The text "<unreadable>" fails to be read.
     HRESULT get_AsString(BSTR* Value) override
     {
-        return Guard([&] { Out(Value, FText); });
+        return Guard([&] {
+            if (FText == u"<unreadable>")
+                throw EAddonCallFailed(std::string("This value cannot be read"));
+            Out(Value, FText);
+        });
     }
     HRESULT put_AsString(BSTR AsString) override
     {
