@@ -1,5 +1,6 @@
 // The e-mail manager and the web browser served to add-ons. The manager sends
-// through the current profile's SMTP settings with the program's own sender
+// through the SMTP settings of the current profile (of the run's profile in
+// the scheduled-task program) with the program's own sender
 // (certificate and host name verified, a password only over TLS, the
 // password read from the secret store by the settings and never logged); what
 // the add-on hands in never starts a header or an SMTP command. The browser
