@@ -316,6 +316,21 @@ TScheduledTaskOutcome TScheduledTaskRun::Refuse(
     return outcome;
 }
 
+namespace {
+
+QString& RunProfile()
+{
+    static QString profile;
+    return profile;
+}
+
+}  // namespace
+
+QString ScheduledRunProfile()
+{
+    return RunProfile();
+}
+
 void RegisterScheduledTaskWork(std::function<void()> AAfterRun)
 {
     TTaskWork work;
@@ -354,6 +369,8 @@ void RegisterScheduledTaskWork(std::function<void()> AAfterRun)
             if (AAfterRun)
                 AAfterRun();
         });
+        RunProfile() = AProfile;
+        const TScopeExit runEnds([] { RunProfile().clear(); });
         const TScheduledTaskOutcome outcome = TScheduledTaskRun(hooks).Run(ALine, true);
         return outcome.ExitCode;
     };

@@ -113,5 +113,9 @@ private:
 // aborted run (report and record). AAfterRun runs once the task is done (the
 // add-ons go).
 void RegisterScheduledTaskWork(std::function<void()> AAfterRun = {});
+// The profile the scheduled-task program's run works on, while it runs (the
+// settings' current profile stays the user's choice); empty otherwise. What
+// a task reads of its profile's settings (the add-ons' mail) comes from it.
+QString ScheduledRunProfile();
 
 }  // namespace tb

@@ -2,11 +2,16 @@
 
 #include "connsetup/HtmlToPlainText.h"
 #include "foundation/TextUtils.h"
+#include "platform/Exception.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringEncoder>
 #include <QtCore/QUuid>
 
@@ -115,7 +120,51 @@ QByteArray textPart(const TEmailPart& APart, const QString& ACharset)
     return out;
 }
 
+// A header parameter: quoted when it is printable ASCII that needs no
+// escape, else in the RFC 2231 form (UTF-8, percent-encoded), so that no
+// character of a file name can end the header or start another.
+QByteArray headerParameter(const QByteArray& AName, const QString& AValue)
+{
+    bool plain = !AValue.isEmpty();
+    for (const QChar c : AValue)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == u'"' || c == u'\\')
+            plain = false;
+    if (plain)
+        return AName + "=\"" + AValue.toLatin1() + '"';
+    return AName + "*=utf-8''"
+        + AValue.toUtf8().toPercentEncoding(QByteArray(), QByteArray("'()*%"));
+}
+
+QByteArray attachmentPart(const TEmailAttachment& AAttachment)
+{
+    QString type = AAttachment.ContentType.trimmed();
+    static const QRegularExpression mediaType(
+        QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+$"));
+    if (!mediaType.match(type).hasMatch())
+        type = QStringLiteral("application/octet-stream");
+    QByteArray out = "Content-Type: " + type.toLatin1() + "; "
+        + headerParameter("name", AAttachment.FileName) + "\r\n";
+    out += "Content-Transfer-Encoding: base64\r\n";
+    out += "Content-Disposition: attachment; " + headerParameter("filename", AAttachment.FileName)
+        + "\r\n\r\n";
+    out += base64Lines(AAttachment.Data);
+    return out;
+}
+
 }  // namespace
+
+TEmailAttachment EmailAttachmentOfFile(const QString& AFileName)
+{
+    QFile file(AFileName);
+    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open the file \"%1\" to attach it").arg(AFileName));
+    TEmailAttachment attachment;
+    attachment.Data = file.readAll();
+    attachment.FileName = QFileInfo(AFileName).fileName();
+    attachment.ContentType =
+        QMimeDatabase().mimeTypeForFileNameAndData(AFileName, attachment.Data).name();
+    return attachment;
+}
 
 QStringList TEmailMessage::RecipientAddresses() const
 {
@@ -156,9 +205,17 @@ QByteArray TEmailMessage::ToMime(const QString& AMessageDomain) const
     out += "MIME-Version: 1.0\r\n";
 
     const QString charset = mimeCharset(Charset);
+    QByteArray mixed;
+    if (!Attachments.isEmpty()) {
+        mixed = newBoundary();
+        out += "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n";
+        out += "This is a multi-part message in MIME format.\r\n";
+        out += "--" + mixed + "\r\n";
+    }
     const QByteArray related = newBoundary();
     out += "Content-Type: multipart/related; boundary=\"" + related + "\"\r\n\r\n";
-    out += "This is a multi-part message in MIME format.\r\n";
+    if (mixed.isEmpty())
+        out += "This is a multi-part message in MIME format.\r\n";
     out += "--" + related + "\r\n";
     if (Alternative) {
         const QByteArray alternative = newBoundary();
@@ -171,6 +228,11 @@ QByteArray TEmailMessage::ToMime(const QString& AMessageDomain) const
             out += textPart(part, charset);
     }
     out += "--" + related + "--\r\n";
+    if (!mixed.isEmpty()) {
+        for (const TEmailAttachment& attachment : Attachments)
+            out += "--" + mixed + "\r\n" + attachmentPart(attachment);
+        out += "--" + mixed + "--\r\n";
+    }
     return out;
 }
 

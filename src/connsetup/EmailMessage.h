@@ -3,8 +3,9 @@
 // the scheduled tasks' reports, the add-ons' mails): always MIME, a
 // multipart/related message holding either one text/plain part or a
 // multipart/alternative of text/plain (the HTML rendered as text) and
-// text/html. Names and subjects outside ASCII go into RFC 2047 encoded words,
-// bodies into Base64. Qt Core only.
+// text/html. Files attached go with it in a multipart/mixed message, each with
+// its name. Names and subjects outside ASCII go into RFC 2047 encoded words,
+// bodies and files into Base64. Qt Core only.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -22,6 +23,12 @@ struct TEmailPart {
     QString Text;
 };
 
+struct TEmailAttachment {
+    QString FileName;  // the name the recipient sees (no folder)
+    QString ContentType;  // "application/octet-stream" when empty
+    QByteArray Data;
+};
+
 class TEmailMessage {
 public:
     TEmailAddress From;
@@ -35,6 +42,7 @@ public:
     // alternatives, in that order.
     QList<TEmailPart> Parts;
     bool Alternative = false;
+    QList<TEmailAttachment> Attachments;
 
     void Clear() { *this = TEmailMessage(); }
     // The bare addresses of the recipients (the SMTP envelope).
@@ -50,6 +58,10 @@ TEmailAddress ParseEmailAddress(const QString& AText);
 // A list of addresses separated by "," or ";" (commas inside quotes or angle
 // brackets do not split).
 QList<TEmailAddress> ParseEmailAddressList(const QString& AText);
+// A file as an attachment: its bytes, its name without the folder and the
+// type its content and name suggest. Throws Exception when it cannot be read.
+TEmailAttachment EmailAttachmentOfFile(const QString& AFileName);
+
 // The header form of an address: an encoded word or a quoted name where needed.
 QByteArray EncodeEmailAddress(const TEmailAddress& AAddress);
 // An unstructured header text (the subject): as it is when printable ASCII,

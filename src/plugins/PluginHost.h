@@ -14,6 +14,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -27,8 +28,20 @@ struct TAddonWindowSide {
     std::function<void()> BringAppToFront;
     std::function<bool(const QString& AText)> Confirm;
     std::function<int32_t(addon::TillbayDataType AType)> SelectedRecordCount;
+    // The e-mail manager and the web browser: the Preferences dialog at its
+    // e-mail page (returns when it closes; throws when the user lacks the
+    // right), the sign-in window shown modally at AUrl (AOnRedirect sees each
+    // address it reaches and answers whether to close), and the HTML editor
+    // in visual mode (true and the edited text on OK).
+    std::function<void()> ShowEmailSettings;
+    std::function<void(const QString& ACaption, const QString& AUrl,
+        const std::function<bool(const QString& AUrl)>& AOnRedirect)>
+        ShowOAuthLogin;
+    std::function<bool(QString& AHtml, const QStringList& AMacros)> RunHtmlEditor;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
+// The window side registered; its members are empty in a windowless run.
+const TAddonWindowSide& AddonWindowSide();
 
 // The host object handed to InitializePluginWS.
 addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();

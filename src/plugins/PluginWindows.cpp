@@ -20,7 +20,10 @@
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
+#include "sources/ui/weblogin/OAuthLogin.h"
 #include "ui/ControllerServices.h"
+#include "ui/html/BaseHtmlEditor.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -187,6 +190,20 @@ void RegisterAddonWindowSide()
     };
     side.Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
     side.SelectedRecordCount = &AddonSelectedRecordCount;
+    // The e-mail manager and the web browser.
+    side.ShowEmailSettings = [] {
+        if (const auto utils = CommonUtilsMethods())
+            utils->ShowEmailSettingsTab();
+    };
+    side.ShowOAuthLogin = [](const QString& ACaption, const QString& AUrl,
+                              const std::function<bool(const QString&)>& AOnRedirect) {
+        ShowOAuthLogin(ACaption, AUrl, [&AOnRedirect](const QString& AAddress, bool& AClose) {
+            AClose = AOnRedirect(AAddress);
+        });
+    };
+    side.RunHtmlEditor = [](QString& AHtml, const QStringList& AMacros) {
+        return TfmBaseHtmlEditor::RunForString(AHtml, false, &AMacros);
+    };
     SetAddonWindowSide(std::move(side));
 }
 

@@ -4,8 +4,9 @@
 // while it initialises, an icon through GetPluginIcon. Every initialisation
 // appends "init" to the file named by TB_TESTADDON_COUNTER.
 //
-// The command runs the lines of the file named by TB_TESTADDON_SCRIPT against
-// the host's support object and appends what it saw to TB_TESTADDON_OUT:
+// The command (and the task, when TB_TESTADDON_TASK_RUNS_SCRIPT is "1") runs
+// the lines of the file named by TB_TESTADDON_SCRIPT against the host's
+// support object and appends what it saw to TB_TESTADDON_OUT:
 //   log <text>                          AddLogStr
 //   sql <statement>                     ExecCustomSQL      -> "rows <n>"
 //   update <type> <id> <field> <value>  UpdateStoreData    -> "updated"
@@ -14,6 +15,7 @@
 //   put <name> <value>                  ManagerSettings_S  -> "put"
 //   create <clsid>                      CreateInstance     -> "create <status>"
 //   message <text>                      ShowStdMessage_1
+// and the verbs of the e-mail manager and the web browser (RunMailVerb).
 // A failed call appends "error <message>".
 //
 // TB_TESTADDON_VARIANT makes the refused variants: 1 exports no initializer,
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #ifndef TB_TESTADDON_VARIANT
 #define TB_TESTADDON_VARIANT 0
@@ -154,6 +157,275 @@ TGUID ParseGuid(const std::string& AText)
     return MakeGuid(text);
 }
 
+// ---- The e-mail manager and the web browser ----------------------------------------------
+// Fields are separated by tabs; "\r", "\n", "\t" and "\\" in a field stand
+// for those characters.
+//   mail-check                          IsSettingsCorrect -> "mail-check <0|1> <message>"
+//   mail-settings                       ShowSettings      -> "mail-settings shown"
+//   mail-send <plain 0|1> TAB <to> TAB <subject> TAB <body> [TAB <file>]...
+//                                       SendEmail  -> "mail-sent <status> <id> <message>"
+//   mail-status <id>                    GetEmailStatus    -> "mail-status <nil|object>"
+//   mail-oauth <caption> TAB <url>      ShowOAuthLogin: the events close on the first
+//                                       address other than <url>; each address they see
+//                                       -> "mail-redirect <address>", then "mail-oauth done"
+//   mail-html <text> [TAB <macro>]...   RunHtmlEditor (no list without macros)
+//                                       -> "mail-html <0|1> <text>"
+
+std::string Unescaped(const std::string& AText)
+{
+    std::string result;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] != '\\' || i + 1 == AText.size()) {
+            result += AText[i];
+            continue;
+        }
+        const char next = AText[++i];
+        result += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return result;
+}
+
+std::vector<std::string> Fields(const std::string& AText)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(AText);
+    while (std::getline(in, field, '\t'))
+        fields.push_back(Unescaped(field));
+    return fields;
+}
+
+class TTestValue : public TTbInterfacedObject<ITb_Value> {
+public:
+    explicit TTestValue(std::u16string AText) : FText(std::move(AText)) { }
+    // The text "<unreadable>" fails to be read.
+    HRESULT get_AsString(BSTR* Value) override
+    {
+        return Guard([&] {
+            if (FText == u"<unreadable>")
+                throw EAddonCallFailed(std::string("This value cannot be read"));
+            Out(Value, FText);
+        });
+    }
+    HRESULT put_AsString(BSTR AsString) override
+    {
+        FText = std::u16string(BstrView(AsString));
+        return S_OK;
+    }
+    HRESULT get_AsInteger(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_AsInteger(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_AsInt64(int64_t*) override { return E_NOTIMPL; }
+    HRESULT put_AsInt64(int64_t) override { return E_NOTIMPL; }
+    HRESULT get_AsFloat(double*) override { return E_NOTIMPL; }
+    HRESULT put_AsFloat(double) override { return E_NOTIMPL; }
+    HRESULT get_AsDateTime(DATE*) override { return E_NOTIMPL; }
+    HRESULT put_AsDateTime(DATE) override { return E_NOTIMPL; }
+    HRESULT get_AsBoolean(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_AsBoolean(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT get_AsVariant(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_AsVariant(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_ValueType(E_Tb_DataType* Value) override
+    {
+        if (!Value)
+            return E_POINTER;
+        *Value = TbDT_String;
+        return S_OK;
+    }
+
+private:
+    std::u16string FText;
+};
+
+class TTestList : public TTbInterfacedObject<ITb_List> {
+public:
+    explicit TTestList(const std::vector<std::string>& ATexts)
+    {
+        for (const std::string& text : ATexts)
+            FItems.emplace_back(new TTestValue(Utf8ToUtf16(text)));
+    }
+    HRESULT get_Count(int32_t* Value) override
+    {
+        return Guard([&] { Out(Value, int32_t(FItems.size())); });
+    }
+    HRESULT get_Item(int32_t AIndex, ITb_Value** Result) override
+    {
+        return Guard([&] {
+            if (!Result || AIndex < 0 || size_t(AIndex) >= FItems.size())
+                throw EAddonCallFailed(std::string("List index out of bounds"));
+            *Result = TComPtr<ITb_Value>(FItems[size_t(AIndex)]).Detach();
+        });
+    }
+    HRESULT AddItem(ITb_Value* AItem) override
+    {
+        FItems.emplace_back(AItem);
+        return S_OK;
+    }
+
+private:
+    std::vector<TComPtr<ITb_Value>> FItems;
+};
+
+class TTestEmailRequest : public TTbInterfacedObject<ITb_SendEmailRequest> {
+public:
+    HRESULT get_SendTo(BSTR* Value) override
+    {
+        return Guard([&] { Out(Value, FSendTo); });
+    }
+    HRESULT put_SendTo(BSTR SendTo) override
+    {
+        FSendTo = std::u16string(BstrView(SendTo));
+        return S_OK;
+    }
+    HRESULT get_Subject(BSTR* Value) override
+    {
+        return Guard([&] { Out(Value, FSubject); });
+    }
+    HRESULT put_Subject(BSTR Subject) override
+    {
+        FSubject = std::u16string(BstrView(Subject));
+        return S_OK;
+    }
+    HRESULT get_Body(BSTR* Value) override
+    {
+        return Guard([&] { Out(Value, FBody); });
+    }
+    HRESULT put_Body(BSTR Body) override
+    {
+        FBody = std::u16string(BstrView(Body));
+        return S_OK;
+    }
+    HRESULT get_Attachments(ITb_List** Value) override
+    {
+        return Guard([&] {
+            if (!Value)
+                throw EAddonCallFailed(std::string("Invalid pointer"));
+            *Value = TComPtr<ITb_List>(FAttachments.Get()).Detach();
+        });
+    }
+    HRESULT get_IsPlainText(VARIANT_BOOL* Value) override
+    {
+        return Guard([&] { Out(Value, FIsPlainText != VARIANT_FALSE); });
+    }
+    HRESULT put_IsPlainText(VARIANT_BOOL IsPlainText) override
+    {
+        FIsPlainText = IsPlainText;
+        return S_OK;
+    }
+
+    std::u16string FSendTo;
+    std::u16string FSubject;
+    std::u16string FBody;
+    VARIANT_BOOL FIsPlainText = VARIANT_TRUE;
+    TComPtr<ITb_List> FAttachments;
+};
+
+// Closes the window on the first address other than the one it was opened at.
+class TTestOAuthEvents : public TTbInterfacedObject<ITb_OAuthLoginEvents> {
+public:
+    explicit TTestOAuthEvents(std::u16string AStart) : FStart(std::move(AStart)) { }
+    HRESULT OnAfterRedirect(BSTR AURL, VARIANT_BOOL* ADoCloseWebView) override
+    {
+        return Guard([&] {
+            const std::u16string url(BstrView(AURL));
+            Output("mail-redirect " + Utf16ToUtf8(url));
+            if (ADoCloseWebView && url != FStart)
+                *ADoCloseWebView = VARIANT_TRUE;
+        });
+    }
+
+private:
+    std::u16string FStart;
+};
+
+template <class I> TComPtr<I> CreateServed(const TGUID& AClsid)
+{
+    TComPtr<I> object;
+    const HRESULT status =
+        Host()->CreateInstance(AClsid, I::kIid, reinterpret_cast<void**>(object.Put()));
+    if (Failed(status)) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "%08X", unsigned(status));
+        Output(std::string("error create ") + hex);
+    }
+    return object;
+}
+
+void RunMailVerb(const std::string& AVerb, const std::string& ARest)
+{
+    const std::vector<std::string> fields = Fields(ARest);
+    auto field = [&fields](size_t AIndex) {
+        return AIndex < fields.size() ? fields[AIndex] : std::string();
+    };
+    if (AVerb == "mail-check" || AVerb == "mail-settings" || AVerb == "mail-send"
+        || AVerb == "mail-status") {
+        TComPtr<ITb_EmailManager> mail = CreateServed<ITb_EmailManager>(CLSID_Tb_EmailManager);
+        if (!mail)
+            return;
+        if (AVerb == "mail-check") {
+            TBstr message;
+            VARIANT_BOOL correct = VARIANT_FALSE;
+            if (Check(mail.Get(), mail->IsSettingsCorrect(message.Put(), &correct)))
+                Output(std::string("mail-check ") + (correct ? "1 " : "0 ")
+                    + Utf16ToUtf8(message.Str()));
+        } else if (AVerb == "mail-settings") {
+            if (Check(mail.Get(), mail->ShowSettings()))
+                Output("mail-settings shown");
+        } else if (AVerb == "mail-send") {
+            TComPtr<TTestEmailRequest> request(new TTestEmailRequest);
+            request->FIsPlainText = field(0) == "0" ? VARIANT_FALSE : VARIANT_TRUE;
+            request->FSendTo = Utf8ToUtf16(field(1));
+            request->FSubject = Utf8ToUtf16(field(2));
+            request->FBody = Utf8ToUtf16(field(3));
+            if (fields.size() > 4)
+                request->FAttachments = TComPtr<ITb_List>(
+                    new TTestList(std::vector<std::string>(fields.begin() + 4, fields.end())));
+            TComPtr<ITb_SendEmailResponse> response;
+            if (!Check(mail.Get(), mail->SendEmail(request.Get(), response.Put())))
+                return;
+            if (!response) {
+                Output("mail-sent nil");
+                return;
+            }
+            E_Tb_EmailStatus status = TbES_Delayed;
+            int32_t id = -1;
+            TBstr message;
+            response->get_Status(&status);
+            response->get_ID(&id);
+            response->get_Message(message.Put());
+            Output("mail-sent " + std::to_string(int(status)) + " " + std::to_string(id) + " "
+                + Utf16ToUtf8(message.Str()));
+        } else {
+            TComPtr<ITb_SendEmailResponse> response;
+            if (Check(
+                    mail.Get(), mail->GetEmailStatus(std::atoi(field(0).c_str()), response.Put())))
+                Output(std::string("mail-status ") + (response ? "object" : "nil"));
+        }
+        return;
+    }
+    TComPtr<ITb_WebBrowser> browser = CreateServed<ITb_WebBrowser>(CLSID_Tb_WebBrowser);
+    if (!browser)
+        return;
+    if (AVerb == "mail-oauth") {
+        const TBstr caption(Utf8ToUtf16(field(0)));
+        const TBstr url(Utf8ToUtf16(field(1)));
+        TComPtr<ITb_OAuthLoginEvents> events(new TTestOAuthEvents(Utf8ToUtf16(field(1))));
+        if (Check(browser.Get(), browser->ShowOAuthLogin(caption.Get(), url.Get(), events.Get())))
+            Output("mail-oauth done");
+    } else if (AVerb == "mail-html") {
+        TComPtr<ITb_List> macros;
+        if (fields.size() > 1)
+            macros = TComPtr<ITb_List>(
+                new TTestList(std::vector<std::string>(fields.begin() + 1, fields.end())));
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        // In and out: the editor may free it and hand back another string.
+        BSTR text = SysAllocString(Utf8ToUtf16(field(0)));
+        if (Check(browser.Get(), browser->RunHtmlEditor(&text, macros.Get(), &saved)))
+            Output(std::string("mail-html ") + (saved ? "1 " : "0 ")
+                + Utf16ToUtf8(std::u16string(BstrView(text))));
+        SysFreeString(text);
+    }
+}
+
 void RunScript()
 {
     std::ifstream script(Env("TB_TESTADDON_SCRIPT"));
@@ -221,6 +493,8 @@ void RunScript()
             Output(std::string("create ") + hex);
         } else if (verb == "message") {
             Check(s, s->ShowStdMessage_1(arg.Get(), 0));
+        } else if (verb.rfind("mail-", 0) == 0) {
+            RunMailVerb(verb, rest);
         }
     }
 }
@@ -250,6 +524,9 @@ public:
     bool DoExecuteTask(const std::u16string& AConfig, std::u16string& ALog) override
     {
         Output("task " + Utf16ToUtf8(AConfig));
+        // A scheduled run can call the host's objects as the command does.
+        if (Env("TB_TESTADDON_TASK_RUNS_SCRIPT") == "1")
+            RunScript();
         if (AConfig == u"Failing config") {
             ALog = u"failed " + AConfig;
             return false;
