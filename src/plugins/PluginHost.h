@@ -27,8 +27,14 @@ struct TAddonWindowSide {
     std::function<void()> BringAppToFront;
     std::function<bool(const QString& AText)> Confirm;
     std::function<int32_t(addon::TillbayDataType AType)> SelectedRecordCount;
+    // Product insert/update and the marketplace product feed:
+    // the ids selected in the products window's editor, joined by ","; empty
+    // when that window is not open or nothing is selected.
+    std::function<QString()> SelectedProductsIDList;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
+// The window side registered (members unset without one).
+const TAddonWindowSide& AddonWindowSide();
 
 // The host object handed to InitializePluginWS.
 addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();
