@@ -117,7 +117,8 @@ protected:
         QProcess client;
         client.start(program, args);
         if (!client.waitForFinished(60000) || client.exitCode() != 0) {
-            ADD_FAILURE() << ASQL.toStdString() << ": " << client.readAllStandardError().toStdString();
+            ADD_FAILURE() << ASQL.toStdString() << ": "
+                          << client.readAllStandardError().toStdString();
             return {};
         }
         QStringList rows;
@@ -150,12 +151,14 @@ TEST_P(ProductUpdateAndFeedTest, ProductsAreInsertedAndUpdatedByCodeAsTheShopSto
     const QString categoriesOf30 = One(QStringLiteral(
         "SELECT GROUP_CONCAT(category_id ORDER BY category_id) FROM oc_product_to_category "
         "WHERE product_id = 30"));
-    const QString description28 = One(QStringLiteral(
-        "SELECT description FROM oc_product_description WHERE product_id = 28 AND language_id = 1"));
+    const QString description28 =
+        One(QStringLiteral("SELECT description FROM oc_product_description WHERE product_id = 28 "
+                           "AND language_id = 1"));
     // A supplier's reference the shop keeps unique (a column and key of its own).
     Shop.exec(QStringLiteral("ALTER TABLE oc_product ADD tb_supplier_ref VARCHAR(20) NULL, "
                              "ADD UNIQUE KEY tb_unique_ref (tb_supplier_ref)"));
-    Shop.exec(QStringLiteral("UPDATE oc_product SET tb_supplier_ref = 'REF-42' WHERE product_id = 42"));
+    Shop.exec(
+        QStringLiteral("UPDATE oc_product SET tb_supplier_ref = 'REF-42' WHERE product_id = 42"));
     const QString xml = QStringLiteral(
         "xml=<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
         "<FIELDS><FIELD attrname=\"p_upc\" fieldtype=\"string\" WIDTH=\"20\"/>"
@@ -255,20 +258,21 @@ TEST_P(ProductUpdateAndFeedTest, ProductsAreInsertedAndUpdatedByCodeAsTheShopSto
                     QStringLiteral("0")}}},
         {"a duplicate key refuses a new product and writes nothing under its id",
             {{QStringLiteral("ProductCode=NEW-DUP"), QStringLiteral("ProductName=Duplicate"),
-                QStringLiteral("Category=Desktops"), QStringLiteral("Active=1"),
-                QString(xml).replace(QStringLiteral("p_upc"), QStringLiteral("p_tb_supplier_ref"))
-                    .replace(QStringLiteral("UPC-31"), QStringLiteral("REF-42"))},
-            // The next new record gets the id the refused one would have had,
-            // and none of its values.
-            {QStringLiteral("ProductCode=NEW-2"), QStringLiteral("ProductName=Second"),
-                QStringLiteral("UpdateType=1")}},
+                 QStringLiteral("Category=Desktops"), QStringLiteral("Active=1"),
+                 QString(xml)
+                     .replace(QStringLiteral("p_upc"), QStringLiteral("p_tb_supplier_ref"))
+                     .replace(QStringLiteral("UPC-31"), QStringLiteral("REF-42"))},
+                // The next new record gets the id the refused one would have had,
+                // and none of its values.
+                {QStringLiteral("ProductCode=NEW-2"), QStringLiteral("ProductName=Second"),
+                    QStringLiteral("UpdateType=1")}},
             {QStringLiteral("product 0 3 NEW-DUP"),
                 QStringLiteral("product %1 0 NEW-2").arg(next.toInt() + 1)},
             {{QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'NEW-DUP'"),
                  QStringLiteral("0")},
                 {QStringLiteral("SELECT CONCAT_WS('|', status, IFNULL(tb_supplier_ref, 'none')) "
-                             "FROM oc_product WHERE model = 'NEW-2'"),
-                QStringLiteral("0|none")},
+                                "FROM oc_product WHERE model = 'NEW-2'"),
+                    QStringLiteral("0|none")},
                 {QStringLiteral("SELECT CONCAT_WS('|', name, meta_title) FROM "
                                 "oc_product_description WHERE product_id = %1")
                         .arg(next.toInt() + 1),
@@ -288,6 +292,14 @@ TEST_P(ProductUpdateAndFeedTest, ProductsAreInsertedAndUpdatedByCodeAsTheShopSto
         for (const auto& [query, expected] : c.checks)
             EXPECT_EQ(One(query), expected) << query.toStdString();
     }
+    // The refused product's error is logged under the method.
+    Logs.reset();
+    const QString log = MainLog();
+    Logs.emplace();
+    const qsizetype at = log.indexOf(QStringLiteral("TTillbayDataUpdate.InsertUpdateProduct2"));
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(log.mid(at, 2000).contains(QStringLiteral("REF-42")))
+        << log.mid(at, 2000).toStdString();
 }
 
 TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTypedAndPictureAddresses)
@@ -301,10 +313,12 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
                                  "VALUES (30, 'catalog/more/p%1.jpg', %2)")
                       .arg(i)
                       .arg(100 + i));
-    Shop.exec(QStringLiteral("ALTER TABLE oc_product ADD tb_colour VARCHAR(20) NOT NULL DEFAULT ''"));
+    Shop.exec(
+        QStringLiteral("ALTER TABLE oc_product ADD tb_colour VARCHAR(20) NOT NULL DEFAULT ''"));
     Shop.exec(QStringLiteral("UPDATE oc_product SET tb_colour = 'red' WHERE product_id = 42"));
-    Shop.exec(QStringLiteral("UPDATE oc_product_description SET name = 'Fish &amp; Chips &#39;n&#39; "
-                             "more' WHERE product_id = 30"));
+    Shop.exec(
+        QStringLiteral("UPDATE oc_product_description SET name = 'Fish &amp; Chips &#39;n&#39; "
+                       "more' WHERE product_id = 30"));
 
     const QString definitions = Plugins.path() + QStringLiteral("/definitions.xml");
     const QString filtered = Plugins.path() + QStringLiteral("/filtered.xml");
@@ -370,7 +384,8 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
     };
     const auto expected = [this](int AProduct, int AFurther) {
         QStringList urls{QStringLiteral("http://shop.example/image/")
-            + One(QStringLiteral("SELECT image FROM oc_product WHERE product_id = %1").arg(AProduct))};
+            + One(QStringLiteral("SELECT image FROM oc_product WHERE product_id = %1")
+                      .arg(AProduct))};
         for (const QString& image : Client(
                  QStringLiteral("SELECT image FROM oc_product_image WHERE product_id = %1 ORDER BY "
                                 "sort_order, product_image_id LIMIT %2")
@@ -385,12 +400,14 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
     EXPECT_EQ(pictures(p42).at(5).isEmpty(), false);
     EXPECT_EQ(pictures(p42).at(6), QString());
     EXPECT_EQ(pictures(p30), expected(30, 11));
-    EXPECT_EQ(pictures(p30).last(), QStringLiteral("http://shop.example/image/catalog/more/p%1.jpg")
-                                        .arg(11 - One(QStringLiteral("SELECT COUNT(*) FROM "
-                                                                     "oc_product_image WHERE "
-                                                                     "product_id = 30 AND "
-                                                                     "sort_order < 100"))
-                                                      .toInt()));
+    EXPECT_EQ(pictures(p30).last(),
+        QStringLiteral("http://shop.example/image/catalog/more/p%1.jpg")
+            .arg(11
+                - One(QStringLiteral("SELECT COUNT(*) FROM "
+                                     "oc_product_image WHERE "
+                                     "product_id = 30 AND "
+                                     "sort_order < 100"))
+                      .toInt()));
 
     // A list that names no product gives none, not the whole catalogue.
     EXPECT_TRUE(ReadPacket(nothing).Rows.isEmpty());
