@@ -1,16 +1,27 @@
 // A supplier add-on's product insert/update and a marketplace add-on's
 // product feed, called by the test add-on's commands on a shop of the test
 // server (both schemas); the mariadb client reads back what was written and
-// gives the rows the feed is compared with.
+// gives the rows the feed is compared with. The feed's selection is the
+// products window's.
 #include "TestAddonSupport.h"
 #include "app/DataRelatedMethods.h"
 #include "app/ServiceContainers.h"
+#include "catalog/Categories.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/TbGrid.h"
+#include "platform/grid/TbTreeList.h"
+#include "platform/grid/TreeListModel.h"
 #include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
+#include "products/Products.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/ListSelection.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+#include "ui/SharedDisplayerBaseTreeList.h"
 #include "ui/UiTestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -326,7 +337,7 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
     const QString links = Plugins.path() + QStringLiteral("/links.xml");
     const QStringList results = Run({
         QStringLiteral("update-feed %1 1 0 0 -").arg(definitions),
-        QStringLiteral("update-feed %1 0 1 1 28,30,41,42").arg(filtered),
+        QStringLiteral("update-feed %1 0 1 1 28,30,35,41,42").arg(filtered),
         QStringLiteral("update-feed %1 0 0 0 x").arg(nothing),
         QStringLiteral("update-categories %1 20,28").arg(links),
         QStringLiteral("update-idfield"),
@@ -362,12 +373,13 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
     for (const auto& row : feed.Rows)
         ids << row.value(QStringLiteral("product_id"));
     EXPECT_EQ(ids.join(u'|'),
-        Client(QStringLiteral("SELECT product_id FROM oc_product WHERE product_id IN (28, 30, 41, "
-                              "42) AND status = 1 AND quantity > 0 ORDER BY product_id"))
+        Client(QStringLiteral("SELECT product_id FROM oc_product WHERE product_id IN (28, 30, 35, "
+                              "41, 42) AND status = 1 AND quantity > 0 ORDER BY product_id"))
             .join(u'|'));
-    ASSERT_EQ(feed.Rows.size(), 2);
+    ASSERT_EQ(feed.Rows.size(), 3);
     const QHash<QString, QString>& p30 = feed.Rows.at(0);
-    const QHash<QString, QString>& p42 = feed.Rows.at(1);
+    const QHash<QString, QString>& p35 = feed.Rows.at(1);
+    const QHash<QString, QString>& p42 = feed.Rows.at(2);
     EXPECT_EQ(p30.value(QStringLiteral("products_name")), QStringLiteral("Fish & Chips 'n' more"));
     EXPECT_EQ(p42.value(QStringLiteral("products_name")), QStringLiteral("Apple Cinema 30\""));
     EXPECT_EQ(p42.value(QStringLiteral("tb_colour")), QStringLiteral("red"));
@@ -397,6 +409,8 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
         return urls;
     };
     EXPECT_EQ(pictures(p42), expected(42, 11));
+    // A product without pictures has no addresses.
+    EXPECT_EQ(pictures(p35), QStringList(12, QString()));
     EXPECT_EQ(pictures(p42).at(5).isEmpty(), false);
     EXPECT_EQ(pictures(p42).at(6), QString());
     EXPECT_EQ(pictures(p30), expected(30, 11));
@@ -420,6 +434,44 @@ TEST_P(ProductUpdateAndFeedTest, TheFeedGivesTheFilteredProductsWithTextsAsTyped
         Client(QStringLiteral("SELECT DISTINCT product_id FROM oc_product_to_category WHERE "
                               "category_id IN (20, 28) ORDER BY product_id"))
             .join(u'|'));
+}
+
+TEST_P(ProductUpdateAndFeedTest, TheSelectionIsThatOfTheProductsWindowWhileItIsOpen)
+{
+    EXPECT_EQ(Run({QStringLiteral("update-selected")}), QStringList{QStringLiteral("selected -1")});
+
+    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>(Ui);
+    products->resize(1400, 900);
+    products->show();
+    ASSERT_TRUE(test::SpinUntil([&] { return products->Products() != nullptr; }));
+    auto* categories = dynamic_cast<TControllerCategory*>(products->Categories());
+    ASSERT_NE(categories, nullptr);
+    TTbTreeList& tree = *categories->DisplayerCategories()->TbTreeList();
+    ASSERT_TRUE(test::SpinUntil([&] { return tree.TreeModel().findKey(20).isValid(); }));
+    test::SelectTreeNodes(tree, {20});
+    TControllerProduct& controller = *products->Products();
+    TTbGridDBTableView& list = *controller.GridDisplayer()->TbGrid()->GridView();
+    const auto listed = [&](int AId) {
+        for (int row = 0; row < list.gridModel().rowCount(); ++row)
+            if (list.gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::SpinUntil([&] { return listed(30) && listed(42); }));
+    test::SelectGridRows(list, QStringLiteral("product_id"), {30, 42});
+    ASSERT_TRUE(test::WaitForIds([&] { return controller.Editor()->IdList().Ids(); }, {30, 42}));
+
+    const QStringList selected = Run({QStringLiteral("update-selected")});
+    ASSERT_EQ(selected.size(), 1);
+    ASSERT_TRUE(selected.first().startsWith(QStringLiteral("selected ")));
+    QStringList ids = selected.first().mid(9).split(u',');
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({QStringLiteral("30"), QStringLiteral("42")}));
+
+    products->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(test::SpinUntil([&] { return products.isNull(); }));
+    EXPECT_EQ(Run({QStringLiteral("update-selected")}), QStringList{QStringLiteral("selected -1")});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ProductUpdateAndFeedTest,
