@@ -5,14 +5,13 @@
 // product edit model, so that every column is stored in the form the shop's
 // own admin stores it (texts escaped, a new product with the shop's defaults,
 // its default store and its meta title), in every schema from 1.5 to 3.0. A
-// new product's row goes first: when the server refuses it (a duplicate
-// key) the script stops and nothing is written under its id.
+// new product's own row is written by itself first: when the server refuses
+// it (a duplicate key) nothing else is written under its id.
 #include "plugins/served/ServedClasses.h"
 
 #include "app/Constants.h"
 #include "app/DataRelatedMethods.h"
 #include "db/ConnectionLiteralRenderer.h"
-#include "db/ConnectionSetup.h"
 #include "db/PluginsSupportUtils.h"
 #include "db/SqlUtils.h"
 #include "db/TbConnection.h"
@@ -36,7 +35,6 @@
 #include "shopmodel/ModelEditDataProduct.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QSet>
 
 #include <memory>
 #include <optional>
