@@ -53,6 +53,14 @@ QString StoreImageUrl(
         + WithoutLeadingSlash(ARelativePath);
 }
 
+QString GetStoreImageUrl(const QString& ARelativePath)
+{
+    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    if (!profile || ARelativePath.trimmed().isEmpty())
+        return {};
+    return StoreImageUrl(profile->StoreUrl(), QString(), ARelativePath.trimmed());
+}
+
 QString LocalDecimalToDot(const QString& AText)
 {
     // The system locale is read once: building the whole format settings

@@ -26,6 +26,11 @@ QString GetCommonTablePrefix();
 // "/"), "image/" and the relative path (without a leading "/").
 QString StoreImageUrl(
     const QString& AStoreUrl, const QString& AShopFolder, const QString& ARelativePath);
+// The web address of a shop image of the current profile's store
+// (StoreImageUrl with the profile's store URL; the program reaches the shop
+// at its store URL itself, with no folder below it). Empty for a blank path
+// or without a profile.
+QString GetStoreImageUrl(const QString& ARelativePath);
 
 // The first of the locale's decimal separators in the text made ".".
 QString LocalDecimalToDot(const QString& AText);

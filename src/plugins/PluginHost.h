@@ -38,6 +38,10 @@ struct TAddonWindowSide {
         const std::function<bool(const QString& AUrl)>& AOnRedirect)>
         ShowOAuthLogin;
     std::function<bool(QString& AHtml, const QStringList& AMacros)> RunHtmlEditor;
+    // Product insert/update and the marketplace product feed:
+    // the ids selected in the products window's editor, joined by ","; empty
+    // when that window is not open or nothing is selected.
+    std::function<QString()> SelectedProductsIDList;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
 // The window side registered; its members are empty in a windowless run.

@@ -6,6 +6,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "catalog/CustomersTb.h"
+#include "foundation/IdList.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
@@ -203,6 +204,18 @@ void RegisterAddonWindowSide()
     };
     side.RunHtmlEditor = [](QString& AHtml, const QStringList& AMacros) {
         return TfmBaseHtmlEditor::RunForString(AHtml, false, &AMacros);
+    };
+    // Product insert/update and the marketplace product feed.
+    side.SelectedProductsIDList = [] {
+        for (QWidget* window : QApplication::allWidgets())
+            if (auto* products = qobject_cast<TfmProducts*>(window)) {
+                const TControllerBaseEntity* controller = products->Products();
+                if (!controller || !controller->Editor())
+                    return QString();
+                const TIdList& ids = controller->Editor()->IdList();
+                return ids.Count() > 0 ? ids.Ids().ToStringUnsorded() : QString();
+            }
+        return QString();
     };
     SetAddonWindowSide(std::move(side));
 }

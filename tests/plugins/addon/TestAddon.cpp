@@ -16,6 +16,21 @@
 //   create <clsid>                      CreateInstance     -> "create <status>"
 //   message <text>                      ShowStdMessage_1
 // and the verbs of the e-mail manager and the web browser (RunMailVerb).
+// Product insert/update and the product feed (one object of each class per
+// run of the script; fields of a record are "name=value" parts separated by
+// tabs, the names those of RTillbayProductsFieldsData, "xml" the further
+// fields):
+//   update-product <fields>             InsertUpdateProduct (TillbayDataUpdate) or, with
+//                                       "xml", InsertUpdateProduct2 (TillbayDataUpdate2)
+//                                       -> "product <ProductID> <Status> <ProductCode>"
+//   update-feed <file> <fields> <stock> <positive> <ids>
+//                                       GetProductsData, the packet into <file> -> "feed"
+//                                       (the flags 0 or 1; "-" for no ids)
+//   update-idfield                      GetProductsIDFieldName -> "idfield <name>"
+//   update-macros                       GetAdditionalMacroList -> "macros <text, CR LF as |>"
+//   update-connection                   GetCurrentConnectionName -> "connection <name>"
+//   update-categories <file> <ids>      GetProdToCatIDRelations, the packet into <file>
+//   update-selected                     GetSelectedProductsIDList -> "selected <ids>"
 // A failed call appends "error <message>".
 //
 // TB_TESTADDON_VARIANT makes the refused variants: 1 exports no initializer,
@@ -426,6 +441,159 @@ void RunMailVerb(const std::string& AVerb, const std::string& ARest)
     }
 }
 
+// The objects of product insert/update and of the feed, made on first use
+// in a run of the script.
+struct TUpdateObjects {
+    TComPtr<ITillbayDataUpdate> Update;
+    TComPtr<ITillbayDataUpdate2> Update2;
+    TComPtr<ITillbayPluginsEbay> Feed;
+};
+
+template <class I> TComPtr<I> Created(const TGUID& AClsid)
+{
+    TComPtr<I> made;
+    const HRESULT status =
+        Host()->CreateInstance(AClsid, I::kIid, reinterpret_cast<void**>(made.Put()));
+    if (Failed(status) || !made) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "%08X", unsigned(status));
+        Output(std::string("error create ") + hex);
+    }
+    return made;
+}
+
+void WriteFile(const std::string& AFile, const std::u16string& AText)
+{
+    std::ofstream out(AFile, std::ios::binary | std::ios::trunc);
+    out << Utf16ToUtf8(AText);
+}
+
+// The verbs of product insert/update and of the feed; false for another verb.
+bool RunUpdateVerb(TUpdateObjects& AObjects, const std::string& AVerb, const std::string& ARest)
+{
+    if (AVerb.rfind("update-", 0) != 0)
+        return false;
+    if (AVerb == "update-product") {
+        std::string fields[11];
+        std::string xml;
+        bool hasXml = false;
+        static const char* const names[] = {"ProductCode", "ProductName", "Active", "Price",
+            "Quantity", "Category", "Manufacturer", "UpdateType", "Description", "FullDescription",
+            "UpdateEmptyFields"};
+        std::istringstream parts(ARest);
+        std::string part;
+        while (std::getline(parts, part, '\t')) {
+            const size_t at = part.find('=');
+            if (at == std::string::npos)
+                continue;
+            const std::string name = part.substr(0, at);
+            const std::string value = part.substr(at + 1);
+            if (name == "xml") {
+                xml = value;
+                hasXml = true;
+            }
+            for (int i = 0; i < 11; ++i)
+                if (name == names[i])
+                    fields[i] = value;
+        }
+        const TBstr code(Utf8ToUtf16(fields[0]));
+        const TBstr name(Utf8ToUtf16(fields[1]));
+        const TBstr category(Utf8ToUtf16(fields[5]));
+        const TBstr manufacturer(Utf8ToUtf16(fields[6]));
+        const TBstr description(Utf8ToUtf16(fields[8]));
+        const TBstr full(Utf8ToUtf16(fields[9]));
+        const TBstr additional(Utf8ToUtf16(xml));
+        RTillbayProductsFieldsData record{};
+        record.ProductCode = code.Get();
+        record.ProductName = name.Get();
+        record.Active = fields[2] == "1" ? VARIANT_TRUE : VARIANT_FALSE;
+        record.Price = fields[3].empty() ? -1 : std::stod(fields[3]);
+        record.Quantity = fields[4].empty() ? -1 : std::stoi(fields[4]);
+        record.Category = category.Get();
+        record.Manufacturer = manufacturer.Get();
+        record.UpdateType = E_Tb_UpdateMethod(fields[7].empty() ? 0 : std::stoi(fields[7]));
+        record.Description = description.Get();
+        record.FullDescription = full.Get();
+        record.UpdateEmptyFields = fields[10] == "1" ? VARIANT_TRUE : VARIANT_FALSE;
+        R_Tb_UpdateResult result{};
+        HRESULT status = E_FAIL;
+        IUnknown* object = nullptr;
+        if (hasXml) {
+            if (!AObjects.Update2)
+                AObjects.Update2 = Created<ITillbayDataUpdate2>(CLSID_TillbayDataUpdate2);
+            if (!AObjects.Update2)
+                return true;
+            object = AObjects.Update2.Get();
+            status = AObjects.Update2->InsertUpdateProduct2(record, additional.Get(), &result);
+        } else {
+            if (!AObjects.Update)
+                AObjects.Update = Created<ITillbayDataUpdate>(CLSID_TillbayDataUpdate);
+            if (!AObjects.Update)
+                return true;
+            object = AObjects.Update.Get();
+            status = AObjects.Update->InsertUpdateProduct(record, &result);
+        }
+        if (Check(object, status))
+            Output("product " + std::to_string(result.ProductID) + " "
+                + std::to_string(int(result.Status)) + " "
+                + Utf16ToUtf8(BstrView(result.ProductCode)));
+        SysFreeString(result.ProductCode);
+        SysFreeString(result.Message);
+        return true;
+    }
+    if (!AObjects.Feed)
+        AObjects.Feed = Created<ITillbayPluginsEbay>(CLSID_TillbayPluginsEbay);
+    if (!AObjects.Feed)
+        return true;
+    ITillbayPluginsEbay* feed = AObjects.Feed.Get();
+    std::istringstream words(ARest);
+    TBstr text;
+    if (AVerb == "update-feed") {
+        std::string file;
+        int onlyFields = 0;
+        int inStock = 0;
+        int positive = 0;
+        std::string ids;
+        words >> file >> onlyFields >> inStock >> positive >> ids;
+        const TBstr idList(Utf8ToUtf16(ids == "-" ? std::string() : ids));
+        const TBstr language(u"1");
+        if (Check(feed,
+                feed->GetProductsData(onlyFields ? VARIANT_TRUE : VARIANT_FALSE, language.Get(),
+                    idList.Get(), inStock ? VARIANT_TRUE : VARIANT_FALSE,
+                    positive ? VARIANT_TRUE : VARIANT_FALSE, text.Put()))) {
+            WriteFile(file, text.Str());
+            Output("feed");
+        }
+    } else if (AVerb == "update-idfield") {
+        if (Check(feed, feed->GetProductsIDFieldName(text.Put())))
+            Output("idfield " + Utf16ToUtf8(text.Str()));
+    } else if (AVerb == "update-macros") {
+        if (Check(feed, feed->GetAdditionalMacroList(text.Put()))) {
+            std::string macros = Utf16ToUtf8(text.Str());
+            for (size_t at = macros.find("\r\n"); at != std::string::npos;
+                 at = macros.find("\r\n", at))
+                macros.replace(at, 2, "|");
+            Output("macros " + macros);
+        }
+    } else if (AVerb == "update-connection") {
+        if (Check(feed, feed->GetCurrentConnectionName(text.Put())))
+            Output("connection " + Utf16ToUtf8(text.Str()));
+    } else if (AVerb == "update-categories") {
+        std::string file;
+        std::string ids;
+        words >> file >> ids;
+        const TBstr idList(Utf8ToUtf16(ids));
+        if (Check(feed, feed->GetProdToCatIDRelations(idList.Get(), text.Put()))) {
+            WriteFile(file, text.Str());
+            Output("categories");
+        }
+    } else if (AVerb == "update-selected") {
+        if (Check(feed, feed->GetSelectedProductsIDList(text.Put())))
+            Output("selected " + Utf16ToUtf8(text.Str()));
+    }
+    return true;
+}
+
 void RunScript()
 {
     std::ifstream script(Env("TB_TESTADDON_SCRIPT"));
@@ -435,6 +603,7 @@ void RunScript()
         return;
     }
     ITillbaySupportUtils6* s = support.Get();
+    TUpdateObjects updateObjects;
     std::string line;
     while (std::getline(script, line)) {
         std::istringstream words(line);
@@ -443,7 +612,8 @@ void RunScript()
         std::string rest;
         std::getline(words >> std::ws, rest);
         const TBstr arg(Utf8ToUtf16(rest));
-        if (verb == "log") {
+        if (RunUpdateVerb(updateObjects, verb, rest)) {
+        } else if (verb == "log") {
             const TBstr method(u"CommandExecute");
             const TBstr plugin(u"Test Addon");
             Check(s, s->AddLogStr(arg.Get(), method.Get(), plugin.Get()));
