@@ -13,6 +13,7 @@
 #include "plugins/sdk/TbPluginsBase.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <functional>
@@ -27,8 +28,14 @@ struct TAddonWindowSide {
     std::function<void()> BringAppToFront;
     std::function<bool(const QString& AText)> Confirm;
     std::function<int32_t(addon::TillbayDataType AType)> SelectedRecordCount;
+    // Export data: the identifiers selected in the open window of the type
+    // (the products' and customers' editors, the rows of the orders' grid);
+    // empty without the window or a selection.
+    std::function<QList<qint32>(addon::TillbayDataType AType)> SelectedRecordIds;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
+// What the windowed program set (members it did not set are empty).
+const TAddonWindowSide& AddonWindowSide();
 
 // The host object handed to InitializePluginWS.
 addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();
