@@ -136,7 +136,10 @@ protected:
             lines.removeFirst();
         return lines;
     }
-    QString File(const QString& AName) const { return Folder.path() + u'/' + AName + QStringLiteral(".xml"); }
+    QString File(const QString& AName) const
+    {
+        return Folder.path() + u'/' + AName + QStringLiteral(".xml");
+    }
     static QString Read(const QString& AFile)
     {
         QFile file(AFile);

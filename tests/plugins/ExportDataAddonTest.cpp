@@ -1,4 +1,5 @@
-// The export-data, custom-identifier, language and category objects on both
+// The export-data, custom-identifier, language, category and data-container
+// objects on both
 // shop fixtures, called by the test add-on's commands (the library opened
 // with dlopen, the objects created through the host object): every data type
 // gives the packet of its template with the template's aliases (read with
@@ -6,8 +7,11 @@
 // selections of the products and customers windows; identifier lists and
 // field lists, with names that are no column refused; the user's edited
 // template; the custom identifier columns; the category tree in the language
-// asked for.
+// asked for; the data-container controller's full address, and the
+// controller checks run by the second test add-on, which links the container
+// library, giving the same answers as on the controller itself.
 #include "ExportDataAddonSupport.h"
+#include "addon/ControllerChecks.h"
 
 #include "catalog/Categories.h"
 #include "catalog/CustomersTb.h"
@@ -17,6 +21,7 @@
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/TreeListModel.h"
+#include "plugins/OCDataContainerController.h"
 #include "plugins/served/ExportDataObjects.h"
 #include "plugins/served/PluginSqlTemplates.h"
 #include "products/Products.h"
@@ -31,6 +36,9 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
+
+#include <cstdlib>
+#include <new>
 
 namespace tb::uitest {
 namespace {
@@ -117,7 +125,8 @@ QStringList PacketFieldNames(const QString& AFile)
 }
 
 // The rows equal, or the first cell that differs.
-::testing::AssertionResult SameRows(const QList<QStringList>& AActual, const QList<QStringList>& AExpected)
+::testing::AssertionResult SameRows(
+    const QList<QStringList>& AActual, const QList<QStringList>& AExpected)
 {
     if (AActual.size() != AExpected.size())
         return ::testing::AssertionFailure()
@@ -131,7 +140,8 @@ QStringList PacketFieldNames(const QString& AFile)
             const QString& expected = AExpected.at(r).at(c);
             if (actual != expected) {
                 qsizetype at = 0;
-                while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+                while (
+                    at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
                     ++at;
                 return ::testing::AssertionFailure()
                     << "row " << r << " cell " << c << " from character " << at << ": \""
@@ -215,7 +225,8 @@ protected:
         };
         test::SeedOrder first;
         first.orderId = 7;
-        first.lines = {line(28, QStringLiteral("HTC Touch HD"), QStringLiteral("Product 1"), 2, 100, 20),
+        first.lines = {
+            line(28, QStringLiteral("HTC Touch HD"), QStringLiteral("Product 1"), 2, 100, 20),
             line(30, QStringLiteral("Canon EOS 5D"), QStringLiteral("Product 3"), 1, 80, 16)};
         first.totals = {{QStringLiteral("sub_total"), QStringLiteral("Sub-Total"), 280, 1},
             {QStringLiteral("shipping"), QStringLiteral("Flat Shipping Rate"), 5, 3},
@@ -225,7 +236,8 @@ protected:
         test::SeedOrder second;
         second.orderId = 8;
         second.orderStatusId = 5;
-        second.lines = {line(40, QStringLiteral("iPhone"), QStringLiteral("product 11"), 1, 101, 0)};
+        second.lines = {
+            line(40, QStringLiteral("iPhone"), QStringLiteral("product 11"), 1, 101, 0)};
         second.totals = {{QStringLiteral("sub_total"), QStringLiteral("Sub-Total"), 101, 1},
             {QStringLiteral("voucher"), QStringLiteral("Voucher"), -1, 4},
             {QStringLiteral("total"), QStringLiteral("Total"), 100, 9}};
@@ -247,7 +259,9 @@ TEST_P(ExportDataAddonTest, EveryDataTypeGivesItsTemplatesColumnsAndTheClientsRo
 {
     QStringList script;
     for (int type = 0; type <= 6; ++type)
-        script << QStringLiteral("exportdata-all %1 %2").arg(File(QStringLiteral("all%1").arg(type))).arg(type);
+        script << QStringLiteral("exportdata-all %1 %2")
+                      .arg(File(QStringLiteral("all%1").arg(type)))
+                      .arg(type);
     RunScript(script);
     QStringList expectedOutput;
     for (int type = 0; type <= 6; ++type)
@@ -297,8 +311,7 @@ TEST_P(ExportDataAddonTest, SelectionsIdListsAndFieldsWithNamesThatAreNoColumnRe
         return found == 2;
     }));
     test::SelectGridRows(list, QStringLiteral("product_id"), {28, 30});
-    ASSERT_TRUE(
-        test::WaitForIds([&] { return controller.Editor()->IdList().Ids(); }, {28, 30}));
+    ASSERT_TRUE(test::WaitForIds([&] { return controller.Editor()->IdList().Ids(); }, {28, 30}));
 
     // A column name an add-on passes never becomes SQL of its own.
     const QString products2 = Int(QStringLiteral("SELECT COUNT(*) FROM oc_product"));
@@ -317,7 +330,8 @@ TEST_P(ExportDataAddonTest, SelectionsIdListsAndFieldsWithNamesThatAreNoColumnRe
             .arg(File(QStringLiteral("refused"))),
         QStringLiteral("exportdata-fields %1 2 11 email FROM oc_customer; DROP TABLE oc_customer")
             .arg(File(QStringLiteral("refused"))),
-        QStringLiteral("exportdata-fields %1 0 28 p_nonexistent").arg(File(QStringLiteral("refused"))),
+        QStringLiteral("exportdata-fields %1 0 28 p_nonexistent")
+            .arg(File(QStringLiteral("refused"))),
         QStringLiteral("exportdata-idfield 0"),
         QStringLiteral("exportdata-idfield 3"),
         QStringLiteral("exportdata-idfield 5"),
@@ -330,13 +344,15 @@ TEST_P(ExportDataAddonTest, SelectionsIdListsAndFieldsWithNamesThatAreNoColumnRe
             QStringLiteral("exportdata-ids ok"), QStringLiteral("exportdata-fields ok"),
             QStringLiteral("exportdata-fields ok"),
             QStringLiteral("error Unknown field \"p_model; DROP TABLE oc_product\""),
-            QStringLiteral("error Unknown field \"email FROM oc_customer; DROP TABLE oc_customer\""),
+            QStringLiteral(
+                "error Unknown field \"email FROM oc_customer; DROP TABLE oc_customer\""),
             QStringLiteral("error Unknown field \"p_nonexistent\""),
             QStringLiteral("idfield product_id"), QStringLiteral("idfield customer_id"),
             QStringLiteral("idfield order_id"), QStringLiteral("idfield ")}));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product")), products2);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer")), QStringLiteral("3"));
-    EXPECT_TRUE(Logged(QStringLiteral("[TTillbayExportData.GetIdFieldName()]: Unknown TillbayDataType")));
+    EXPECT_TRUE(
+        Logged(QStringLiteral("[TTillbayExportData.GetIdFieldName()]: Unknown TillbayDataType")));
 
     const QString productFilter = QStringLiteral("WHERE (p.product_id in (28,30))");
     for (const auto& [file, type, filter] :
@@ -396,7 +412,8 @@ TEST_P(ExportDataAddonTest, FieldListsAndTheUsersEditedTemplate)
         Int(QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
                            "= DATABASE() AND TABLE_NAME = 'oc_customer'"))
             .toInt());
-    EXPECT_TRUE(PacketFieldNames(File(QStringLiteral("list4"))).contains(QStringLiteral("order_id")));
+    EXPECT_TRUE(
+        PacketFieldNames(File(QStringLiteral("list4"))).contains(QStringLiteral("order_id")));
 
     // The user's copy is written on first use; an edit of it is what runs,
     // and without it the program's text comes back.
@@ -414,14 +431,16 @@ TEST_P(ExportDataAddonTest, FieldListsAndTheUsersEditedTemplate)
         (QStringList{QStringLiteral("ProductID"), QStringLiteral("Code")}));
     EXPECT_EQ(PacketRows(Read(File(QStringLiteral("edited")))),
         ClientXmlRows(Shop.name(),
-            QStringLiteral("SELECT product_id, sku FROM oc_product ORDER BY product_id DESC LIMIT 2")));
+            QStringLiteral(
+                "SELECT product_id, sku FROM oc_product ORDER BY product_id DESC LIMIT 2")));
     EXPECT_EQ(PacketRows(Read(File(QStringLiteral("editedids")))).size(), 1);
     ASSERT_TRUE(QFile::remove(copy));
     RunScript({QStringLiteral("exportdata-all %1 0").arg(File(QStringLiteral("restored")))});
     EXPECT_EQ(PacketFieldNames(File(QStringLiteral("restored"))), kAliases.at(0));
     QFile restored(copy);
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(restored.readAll()), GetPluginSqlResource(QStringLiteral("ExportProductsSQL")));
+    EXPECT_EQ(QString::fromUtf8(restored.readAll()),
+        GetPluginSqlResource(QStringLiteral("ExportProductsSQL")));
 }
 
 TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
@@ -443,7 +462,8 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
         QStringLiteral("exportdata-customset 0 30 shop_num null"),
         QStringLiteral("exportdata-customset 0 28 shop_ref double 1.5"),
         QStringLiteral("exportdata-customset 0 0'OR'1'='1 shop_ref text everyone"),
-        QStringLiteral("exportdata-customrelation %1 0 shop_ref").arg(File(QStringLiteral("relation"))),
+        QStringLiteral("exportdata-customrelation %1 0 shop_ref")
+            .arg(File(QStringLiteral("relation"))),
         QStringLiteral("exportdata-customrelation %1 0 shop_ref` FROM oc_user; --")
             .arg(File(QStringLiteral("badrelation"))),
     });
@@ -469,9 +489,10 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
     EXPECT_EQ(output.mid(15),
         (QStringList{QStringLiteral("exportdata-customrelation ok"),
             QStringLiteral("exportdata-customrelation ok")}));
-    EXPECT_EQ(test::MariadbClientRows(Shop.name(),
-                  QStringLiteral("SELECT product_id, shop_ref, shop_num FROM oc_product WHERE "
-                                 "shop_ref IS NOT NULL OR shop_num IS NOT NULL ORDER BY product_id")),
+    EXPECT_EQ(
+        test::MariadbClientRows(Shop.name(),
+            QStringLiteral("SELECT product_id, shop_ref, shop_num FROM oc_product WHERE "
+                           "shop_ref IS NOT NULL OR shop_num IS NOT NULL ORDER BY product_id")),
         (QList<QStringList>{
             {QStringLiteral("28"), QStringLiteral("O'Brien `x`"), QStringLiteral("4711")},
             {QStringLiteral("30"), QStringLiteral("second"), QStringLiteral("NULL")}}));
@@ -479,7 +500,8 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
         (QList<QStringList>{{QStringLiteral("O'Brien `x`"), QStringLiteral("28")},
             {QStringLiteral("second"), QStringLiteral("30")}}));
     EXPECT_TRUE(Read(File(QStringLiteral("badrelation"))).isEmpty());
-    EXPECT_TRUE(Logged(QStringLiteral("[TTillbayCustomID.GetCustomIDFieldList()]: Unknown TillbayDataType")));
+    EXPECT_TRUE(Logged(
+        QStringLiteral("[TTillbayCustomID.GetCustomIDFieldList()]: Unknown TillbayDataType")));
 }
 
 TEST_P(ExportDataAddonTest, LanguagesAndTheCategoryTreeInTheLanguageAskedFor)
@@ -511,13 +533,123 @@ TEST_P(ExportDataAddonTest, LanguagesAndTheCategoryTreeInTheLanguageAskedFor)
     EXPECT_EQ(german, ClientXmlRows(Shop.name(), tree.arg(2)));
     ASSERT_FALSE(german.isEmpty());
     EXPECT_TRUE(german.first().at(1).startsWith(QStringLiteral("DE ")));
-    EXPECT_EQ(PacketRows(Read(File(QStringLiteral("tree1")))), ClientXmlRows(Shop.name(), tree.arg(1)));
+    EXPECT_EQ(
+        PacketRows(Read(File(QStringLiteral("tree1")))), ClientXmlRows(Shop.name(), tree.arg(1)));
     // A language the shop does not have: the current one.
     EXPECT_EQ(PacketRows(Read(File(QStringLiteral("tree77")))),
         ClientXmlRows(Shop.name(), tree.arg(GetCurrentLanguageId())));
 }
 
+TEST_P(ExportDataAddonTest, TheDataContainerObjectGivesTheControllersFullAddress)
+{
+    const auto address = [](TControllerDataContainerBase* AController) {
+        return QStringLiteral("container %1").arg(qint64(reinterpret_cast<quintptr>(AController)));
+    };
+    RunScript({QStringLiteral("exportdata-container")});
+    EXPECT_EQ(Output(), QStringList{address(&OCDataContainerController())});
+
+    // A controller placed above 4 GiB comes with all 64 bits.
+    const size_t size = 1 << 22;  // mapped, not from the small-object heap
+    void* block = std::aligned_alloc(64, size);
+    ASSERT_NE(block, nullptr);
+    auto* high = new (block) TOCDataContainerController;
+    const auto restore = qScopeGuard([&] {
+        high->~TOCDataContainerController();
+        std::free(block);
+        RegisterPluginWindows(Ui);
+    });
+    ASSERT_GT(reinterpret_cast<quintptr>(high), quintptr(0xFFFFFFFFu));
+    SetDataContainerControllerSource(
+        [high] { return static_cast<void*>(static_cast<TControllerDataContainerBase*>(high)); });
+    RunScript({QStringLiteral("exportdata-container")});
+    EXPECT_EQ(Output(), QStringList{address(high)});
+    // Without the program's controller (a windowless run) the call says why.
+    SetDataContainerControllerSource({});
+    RunScript({QStringLiteral("exportdata-container")});
+    EXPECT_EQ(Output(),
+        QStringList{QStringLiteral("error The data-container controller is not available")});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ExportDataAddonTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
+
+// The second test add-on runs the controller checks on the controller the
+// host hands it.
+class ExportDataContainerAddonTest : public ExportDataAddonShop {
+protected:
+    void SetUp() override
+    {
+        SetUpWithAddon(QStringLiteral("libcontaineraddon.so"));
+        if (HasFatalFailure())
+            return;
+        // Product 28 with a SKU and one attribute, 30 with two and a row of
+        // another language.
+        test::SetSessionSqlMode(Shop.connection(), test::SqlSession::NonStrict);
+        Shop.exec(QStringLiteral("UPDATE oc_product SET sku = 'HTC-1' WHERE product_id = 28"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_product_attribute WHERE product_id IN (28, 30)"));
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_product_attribute (product_id, attribute_id, language_id, text) VALUES "
+            "(28, 3, 1, '100mhz'), (30, 2, 1, 'Four &amp; more'), (30, 4, 1, '8gb'), (30, 4, 2, "
+            "'of another language')"));
+    }
+    QString Text(const QString& ASql) { return Shop.scalar(ASql).toString(); }
+};
+
+TEST_P(ExportDataContainerAddonTest, TheControllerAnswersTheSameAcrossTheLibraryBoundary)
+{
+    RunScript({});
+    const QStringList lines = Output();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("newer 80040154"));  // not served
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("address %1")
+            .arg(qint64(reinterpret_cast<quintptr>(
+                static_cast<TControllerDataContainerBase*>(&OCDataContainerController())))));
+    QStringList direct;
+    for (const std::string& line :
+        containerchecks::RunControllerChecks(OCDataContainerController()))
+        direct << QString::fromStdString(line);
+    EXPECT_EQ(lines.mid(2), direct);
+
+    // What the answers hold, read from the shop.
+    const auto attribute = [&](int AId) {
+        return Text(QStringLiteral("SELECT name FROM oc_attribute_description WHERE "
+                                   "attribute_id = %1 AND language_id = 1")
+                        .arg(AId));
+    };
+    const QString name28 = Text(QStringLiteral(
+        "SELECT name FROM oc_product_description WHERE product_id = 28 AND language_id = 1"));
+    const QString name30 = Text(QStringLiteral(
+        "SELECT name FROM oc_product_description WHERE product_id = 30 AND language_id = 1"));
+    for (const QString& line : {QStringLiteral("ids 28,30"), QStringLiteral("products 3"),
+             QStringLiteral("product 28 sku=HTC-1 name=%1 [%2=100mhz]").arg(name28, attribute(3)),
+             QStringLiteral("product 30 sku= name=%1 [%2=Four & more] [%3=8gb]")
+                 .arg(name30, attribute(2), attribute(4)),
+             QStringLiteral("product 99999 sku=- name=-"), QStringLiteral("finalize-get 1"),
+             QStringLiteral("not-a-number null"),
+             QStringLiteral("categories %1 %1")
+                 .arg(Text(QStringLiteral("SELECT COUNT(*) FROM oc_category"))),
+             QStringLiteral("settings 1 phone=%1")
+                 .arg(Text(QStringLiteral("SELECT value FROM oc_setting WHERE store_id = 0 AND "
+                                          "`key` = 'config_telephone'"))),
+             QStringLiteral("languages 1"), QStringLiteral("languages-root 0 English"),
+             QStringLiteral("currencies 0 null"),
+             QStringLiteral("advertised products=1 categories=1 languages=0 set=0"),
+             QStringLiteral("set-products 0 Set Products is not supported by Tillbay"),
+             QStringLiteral("finalize-set 0"), QStringLiteral("error-after-new-get "),
+             QStringLiteral("second 2 1"),
+             QStringLiteral("held 1 product 28 sku=HTC-1 name=%1 [%2=100mhz]")
+                 .arg(name28, attribute(3)),
+             QStringLiteral("xml-ids 28,30"), QStringLiteral("xml-root-same 1"),
+             QStringLiteral("xml-set 1 Set Categories is not supported by Tillbay"),
+             QStringLiteral("xml-finalize-set 0")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, ExportDataContainerAddonTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
         return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");

@@ -46,4 +46,4 @@ LEFT JOIN `/*PREFIX*/order_total` tc ON ((tc.order_id = o.order_id) AND (tc.code
 LEFT JOIN `/*PREFIX*/order_total` tv ON ((tv.order_id = o.order_id) AND (tv.code = 'voucher'))
 LEFT JOIN `/*PREFIX*/order_total` ts ON ((ts.order_id = o.order_id) AND (ts.code = 'sub_total'))
 /*FILTER*/
-ORDER BY o.order_id
+ORDER BY o.order_id, op.order_product_id
