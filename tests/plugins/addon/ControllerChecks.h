@@ -43,7 +43,8 @@ inline std::string ProductLine(TDataContainerProduct* AProduct)
     if (!AProduct)
         return "product null";
     std::string line = "product " + std::to_string(AProduct->ID());
-    line += " sku=" + (AProduct->ValueExists(QStringLiteral("rd_prod_sku")) ? Str(AProduct->SKU()) : "-");
+    line += " sku="
+        + (AProduct->ValueExists(QStringLiteral("rd_prod_sku")) ? Str(AProduct->SKU()) : "-");
     const auto* texts = AProduct->ValueExists(QStringLiteral("nn_lang_data"))
         ? AProduct->ProductLangData()->GetLanguageContainer(QStringLiteral("1"))
         : nullptr;
@@ -66,7 +67,8 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
     const QStringList ids = C.InitializeGet(ProductRequest());
     out.push_back("ids " + Str(ids.join(u',')));
     {
-        const std::shared_ptr<TDataContainerRoot> root = C.GetData(ids + QStringList{QStringLiteral("99999")});
+        const std::shared_ptr<TDataContainerRoot> root =
+            C.GetData(ids + QStringList{QStringLiteral("99999")});
         out.push_back("products " + std::to_string(root ? root->Count() : -1));
         for (int i = 0; root && i < root->Count(); ++i)
             out.push_back(ProductLine(root->GetElementIdxAsProduct(i)));
@@ -88,8 +90,8 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
             TDataContainerCategory* first = root->GetElementIdxAsCategory(0);
             TCategoryLangData* texts = first->LangData()->GetLanguageContainer(QStringLiteral("1"));
             out.push_back("category " + std::to_string(first->ID()) + " "
-                + (texts ? Str(texts->Name()) : "-") + " products="
-                + std::to_string(first->ProductsCount()));
+                + (texts ? Str(texts->Name()) : "-")
+                + " products=" + std::to_string(first->ProductsCount()));
         }
     }
     C.FinalizeGet();
@@ -100,11 +102,11 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
     out.push_back("settings-ids " + std::to_string(C.InitializeGet(settings).size()));
     {
         const std::shared_ptr<TDataContainerRoot> root = C.GetData({});
-        TDataContainerStoreSettings* store = root && root->Count() == 1
-            ? root->GetElementIdxAsStoreSettings(0)
-            : nullptr;
-        out.push_back(store ? "settings " + std::to_string(store->Count()) + " phone=" + Str(store->Phone())
-                            : std::string("settings none"));
+        TDataContainerStoreSettings* store =
+            root && root->Count() == 1 ? root->GetElementIdxAsStoreSettings(0) : nullptr;
+        out.push_back(store
+                ? "settings " + std::to_string(store->Count()) + " phone=" + Str(store->Phone())
+                : std::string("settings none"));
     }
     C.FinalizeGet();
 
@@ -125,7 +127,8 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
     out.push_back("currencies " + std::to_string(C.InitializeGet(currencies).size()) + " "
         + (C.GetData({QStringLiteral("1")}) ? "root" : "null"));
     C.FinalizeGet();
-    out.push_back("advertised products=" + flag(C.IsGetDataSupported(TDCEntityDataType::edtProducts))
+    out.push_back(
+        "advertised products=" + flag(C.IsGetDataSupported(TDCEntityDataType::edtProducts))
         + " categories=" + flag(C.IsGetDataSupported(TDCEntityDataType::edtCategories))
         + " languages=" + flag(C.IsGetDataSupported(TDCEntityDataType::edtLanguages))
         + " set=" + flag(C.IsSetDataSupported(TDCEntityDataType::edtEbayOrders)));
@@ -147,8 +150,8 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
     const std::shared_ptr<TDataContainerRoot> held = C.GetData({QStringLiteral("28")});
     const std::shared_ptr<TDataContainerRoot> second =
         C.GetData({QStringLiteral("30"), QStringLiteral("28")});
-    out.push_back("second " + std::to_string(second ? second->Count() : -1) + " "
-        + flag(second != held));
+    out.push_back(
+        "second " + std::to_string(second ? second->Count() : -1) + " " + flag(second != held));
     C.FinalizeGet();
     C.InitializeGet(TRequestDataContainerCategories());
     C.GetData({});
@@ -165,14 +168,16 @@ inline std::vector<std::string> RunControllerChecks(TControllerDataContainerBase
     const QByteArray rootXml = C.GetDataXml(idsXml);
     out.push_back("xml-root-same " + flag(rootXml == directRoot));
     const std::unique_ptr<TDataContainerRoot> root = TDataContainerRoot::FromXml(rootXml);
-    out.push_back("xml-root " + (root && root->Count() > 0 ? ProductLine(root->GetElementIdxAsProduct(0))
-                                                           : std::string("-")));
+    out.push_back("xml-root "
+        + (root && root->Count() > 0 ? ProductLine(root->GetElementIdxAsProduct(0))
+                                     : std::string("-")));
     C.FinalizeGet();
     C.InitializeSet();
     TDataContainerRoot categories(TDCEntityDataType::edtCategories);
     categories.AddElementAsCategory()->SetID(1);
-    out.push_back("xml-set " + flag(C.SetDataXml(categories.SaveToStr()) == TResultSetDataContainer().SaveToStr())
-        + " " + Str(C.LastError()));
+    out.push_back("xml-set "
+        + flag(C.SetDataXml(categories.SaveToStr()) == TResultSetDataContainer().SaveToStr()) + " "
+        + Str(C.LastError()));
     out.push_back("xml-finalize-set " + flag(C.FinalizeSet()));
     return out;
 }
