@@ -38,9 +38,11 @@ std::function<void*()>& ControllerSource()
     return source;
 }
 
-std::u16string U16(const QString& AText)
+// The text as the BSTR result copies it (a packet can be large: no copy of
+// its own); valid while AText is.
+std::u16string_view U16(const QString& AText)
 {
-    return AText.toStdU16String();
+    return {reinterpret_cast<const char16_t*>(AText.utf16()), size_t(AText.size())};
 }
 
 TTbConnection& MainConnection()
@@ -186,7 +188,7 @@ public:
             const QStringList ids = IntegersOf(FromBstr(IDList));
             Out(Result,
                 ids.isEmpty() || !IsKnownType(DataType)
-                    ? std::u16string()
+                    ? std::u16string_view()
                     : U16(Export(DataType, KeyFilter(DataType, ids))));
         });
     }
