@@ -70,6 +70,28 @@ inline double runClientBatchToFile(
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The mariadb client running ASelect with --xml on the database, its output
+// into AFile: the seconds it took. Throws std::runtime_error when the client
+// is missing or fails.
+inline double runClientXmlToFile(
+    const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
+{
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty())
+        throw std::runtime_error("mariadb is missing");
+    QStringList args = clientServerArgs();
+    args << QStringLiteral("--xml") << QString::fromUtf8(ADatabase) << QStringLiteral("-e")
+         << ASelect;
+    QProcess process;
+    process.setStandardOutputFile(AFile);
+    QElapsedTimer t;
+    t.start();
+    process.start(client, args);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 class LocalCopyHost : public tb::IBridgeControllerHost {
 public:
     explicit LocalCopyHost(tb::TMySqlConnectOptions o) : o_(std::move(o)) { }

@@ -13,6 +13,7 @@
 #include "plugins/sdk/TbPluginsBase.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -42,6 +43,10 @@ struct TAddonWindowSide {
     // the ids selected in the products window's editor, joined by ","; empty
     // when that window is not open or nothing is selected.
     std::function<QString()> SelectedProductsIDList;
+    // Export data: the identifiers selected in the open window of the type
+    // (the products' and customers' editors, the rows of the orders' grid);
+    // empty without the window or a selection.
+    std::function<QList<qint32>(addon::TillbayDataType AType)> SelectedRecordIds;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
 // The window side registered; its members are empty in a windowless run.

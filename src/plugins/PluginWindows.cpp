@@ -15,8 +15,10 @@
 #include "orders/Orders.h"
 #include "platform/ribbon/Ribbon.h"
 #include "plugins/AddonTasks.h"
+#include "plugins/OCDataContainerController.h"
 #include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
+#include "plugins/served/ExportDataObjects.h"
 #include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
@@ -157,6 +159,37 @@ int32_t AddonSelectedRecordCount(addon::TillbayDataType AType)
     return 0;
 }
 
+// Export data: the identifiers selected in the open window of the type.
+QList<qint32> AddonSelectedRecordIds(addon::TillbayDataType AType)
+{
+    const auto editorIds = [](const TControllerBaseEntity* AController) {
+        return AController && AController->Editor()
+            ? QList<qint32>(AController->Editor()->IdList().Ids())
+            : QList<qint32>();
+    };
+    for (QWidget* window : QApplication::allWidgets()) {
+        switch (AType) {
+        case addon::Tb_Products:
+        case addon::Tb_MapProducts:
+            if (auto* products = qobject_cast<TfmProducts*>(window))
+                return editorIds(products->Products());
+            break;
+        case addon::Tb_Customers:
+        case addon::Tb_MapCustomers:
+            if (auto* customers = qobject_cast<TfmCustomersTb*>(window))
+                return editorIds(customers->Customers());
+            break;
+        case addon::Tb_Orders:
+        case addon::Tb_OrderDetails:
+            if (auto* orders = qobject_cast<TfmOrders*>(window))
+                return orders->Controller() ? orders->Controller()->GetSelectedIDList()
+                                            : QList<qint32>();
+            break;
+        }
+    }
+    return {};
+}
+
 // What the add-ons' host object tells of the program's windows.
 void RegisterAddonWindowSide()
 {
@@ -217,6 +250,8 @@ void RegisterAddonWindowSide()
             }
         return QString();
     };
+    // Export data.
+    side.SelectedRecordIds = &AddonSelectedRecordIds;
     SetAddonWindowSide(std::move(side));
 }
 
@@ -323,6 +358,11 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
     static TPluginToolbarService service;
     SetPluginToolbarService(&service);
     RegisterAddonWindowSide();
+    // Add-ons reach the program's one data-container controller.
+    SetDataContainerControllerSource([] {
+        return static_cast<void*>(
+            static_cast<TControllerDataContainerBase*>(&OCDataContainerController()));
+    });
     // The scheduled tasks run the add-ons' tasks, and the add-task dialog
     // lists them; the start-up step below loads them.
     RegisterAddonTaskExecution(false);

@@ -462,6 +462,32 @@ template <class I> TComPtr<I> Created(const TGUID& AClsid)
     return made;
 }
 
+// ---- Export data, custom identifiers, languages, categories, the controller ----
+//   exportdata-all <file> <type>                 GetAllTbData        -> file
+//   exportdata-selected <file> <type>            GetSelectedTbData   -> file
+//   exportdata-ids <file> <type> <ids>           GetRecordDataByIDs  -> file
+//   exportdata-fieldlist <file> <type> [ignore]  GetFieldList2       -> file
+//   exportdata-fields <file> <type> <ids> <fields...>  GetDataForFields -> file
+//   exportdata-idfield <type>                    GetIDFieldName      -> "idfield <name>"
+//   exportdata-customlist <fieldtype> <type>     GetCustomIDFieldList -> "customlist <a,b>"
+//   exportdata-customcreate <fieldtype> <type> <name>  CreateNewCustomIDField -> "customcreate
+//   <message>" exportdata-customrelation <file> <type> <name>     GetCustomIDToIDRelation -> file
+//   exportdata-customset <type> <id> <field> int|text|null|double <value>
+//                                                SetCustomIDValue    -> "customset <message>"
+//   exportdata-languages <file>                  GetLanguageList     -> file
+//   exportdata-language                          GetCurrentLanguageID -> "language <id>"
+//   exportdata-categories <file> <language>      GetCategoryTreeList -> file
+//   exportdata-container                         GetDataContainer    -> "container <address>"
+// A text result written to a file appends "<verb> ok".
+
+template <class I> TComPtr<I> CreatedQuietly(const TGUID& AClsid)
+{
+    TComPtr<I> object;
+    if (Host())
+        Host()->CreateInstance(AClsid, I::kIid, reinterpret_cast<void**>(object.Put()));
+    return object;
+}
+
 void WriteFile(const std::string& AFile, const std::u16string& AText)
 {
     std::ofstream out(AFile, std::ios::binary | std::ios::trunc);
@@ -594,6 +620,176 @@ bool RunUpdateVerb(TUpdateObjects& AObjects, const std::string& AVerb, const std
     return true;
 }
 
+std::string Rest(std::istringstream& AWords)
+{
+    std::string rest;
+    std::getline(AWords >> std::ws, rest);
+    return rest;
+}
+
+// One line of the export-data verbs; false when the verb is none of them.
+bool RunExportDataLine(const std::string& AVerb, std::istringstream& AWords)
+{
+    if (AVerb.rfind("exportdata-", 0) != 0)
+        return false;
+    const std::string verb = AVerb.substr(11);
+    const auto toFile = [&](IUnknown* AObject, HRESULT AStatus, const std::string& AFile,
+                            const TBstr& AText) {
+        if (Check(AObject, AStatus)) {
+            WriteFile(AFile, AText.Str());
+            Output(AVerb + " ok");
+        }
+    };
+    if (verb == "all" || verb == "selected" || verb == "ids" || verb == "fieldlist"
+        || verb == "fields" || verb == "idfield") {
+        TComPtr<ITillbayExportData2> data = CreatedQuietly<ITillbayExportData2>(
+            verb == "all" ? CLSID_TillbayExportData : CLSID_TillbayExportData2);
+        if (!data) {
+            Output("error no export data object");
+            return true;
+        }
+        std::string file;
+        if (verb != "idfield")
+            AWords >> file;
+        int type = 0;
+        AWords >> type;
+        const TillbayDataType dataType = TillbayDataType(type);
+        TBstr result;
+        if (verb == "all") {
+            toFile(data.Get(), data->GetAllTbData(dataType, result.Put()), file, result);
+        } else if (verb == "selected") {
+            toFile(data.Get(), data->GetSelectedTbData(dataType, result.Put()), file, result);
+        } else if (verb == "ids") {
+            const TBstr ids(Utf8ToUtf16(Rest(AWords)));
+            toFile(data.Get(), data->GetRecordDataByIDs(dataType, ids.Get(), result.Put()), file,
+                result);
+        } else if (verb == "fieldlist") {
+            const TBstr ignore(Utf8ToUtf16(Rest(AWords)));
+            toFile(data.Get(), data->GetFieldList2(dataType, ignore.Get(), result.Put()), file,
+                result);
+        } else if (verb == "fields") {
+            std::string ids;
+            AWords >> ids;
+            const TBstr idText(Utf8ToUtf16(ids));
+            const TBstr fields(Utf8ToUtf16(Rest(AWords)));
+            toFile(data.Get(),
+                data->GetDataForFields(dataType, fields.Get(), idText.Get(), result.Put()), file,
+                result);
+        } else if (Check(data.Get(), data->GetIDFieldName(dataType, result.Put()))) {
+            Output("idfield " + Utf16ToUtf8(result.Str()));
+        }
+        return true;
+    }
+    if (verb.rfind("custom", 0) == 0) {
+        TComPtr<ITillbayCustomID> custom = CreatedQuietly<ITillbayCustomID>(CLSID_TillbayCustomID);
+        if (!custom) {
+            Output("error no custom id object");
+            return true;
+        }
+        TBstr result;
+        if (verb == "customlist") {
+            int fieldType = 0;
+            int type = 0;
+            AWords >> fieldType >> type;
+            if (Check(custom.Get(),
+                    custom->GetCustomIDFieldList(
+                        E_Tb_CustomIDFieldType(fieldType), TillbayDataType(type), result.Put()))) {
+                std::string names = Utf16ToUtf8(result.Str());
+                for (size_t at = names.find("\r\n"); at != std::string::npos;
+                     at = names.find("\r\n", at))
+                    names.replace(at, 2, ",");
+                Output("customlist " + names);
+            }
+        } else if (verb == "customcreate") {
+            int fieldType = 0;
+            int type = 0;
+            AWords >> fieldType >> type;
+            const TBstr name(Utf8ToUtf16(Rest(AWords)));
+            if (Check(custom.Get(),
+                    custom->CreateNewCustomIDField(name.Get(), E_Tb_CustomIDFieldType(fieldType),
+                        TillbayDataType(type), result.Put())))
+                Output("customcreate " + Utf16ToUtf8(result.Str()));
+        } else if (verb == "customrelation") {
+            std::string file;
+            int type = 0;
+            AWords >> file >> type;
+            const TBstr name(Utf8ToUtf16(Rest(AWords)));
+            toFile(custom.Get(),
+                custom->GetCustomIDToIDRelation(name.Get(), TillbayDataType(type), result.Put()),
+                file, result);
+        } else if (verb == "customset") {
+            int type = 0;
+            std::string id;
+            std::string field;
+            std::string kind;
+            AWords >> type >> id >> field >> kind;
+            const std::string value = Rest(AWords);
+            VARIANT variant;
+            if (kind == "int") {
+                variant.vt = VT_I4;
+                variant.lVal = std::atoi(value.c_str());
+            } else if (kind == "text") {
+                variant.vt = VT_BSTR;
+                variant.bstrVal = SysAllocString(Utf8ToUtf16(value));
+            } else if (kind == "double") {
+                variant.vt = VT_R8;
+                variant.dblVal = std::atof(value.c_str());
+            } else {
+                variant.vt = VT_NULL;
+            }
+            const TBstr idText(Utf8ToUtf16(id));
+            const TBstr fieldText(Utf8ToUtf16(field));
+            if (Check(custom.Get(),
+                    custom->SetCustomIDValue(TillbayDataType(type), idText.Get(), fieldText.Get(),
+                        variant, result.Put())))
+                Output("customset " + Utf16ToUtf8(result.Str()));
+            VariantClear(&variant);
+        }
+        return true;
+    }
+    if (verb == "languages" || verb == "language") {
+        TComPtr<ITillbayLanguageList> languages =
+            CreatedQuietly<ITillbayLanguageList>(CLSID_TillbayLanguageList);
+        TBstr result;
+        if (!languages) {
+            Output("error no language object");
+        } else if (verb == "languages") {
+            std::string file;
+            AWords >> file;
+            toFile(languages.Get(), languages->GetLanguageList(result.Put()), file, result);
+        } else if (Check(languages.Get(), languages->GetCurrentLanguageID(result.Put()))) {
+            Output("language " + Utf16ToUtf8(result.Str()));
+        }
+        return true;
+    }
+    if (verb == "categories") {
+        TComPtr<ITillbayCategoryTreeList> tree =
+            CreatedQuietly<ITillbayCategoryTreeList>(CLSID_TillbayCategoryTreeList);
+        std::string file;
+        AWords >> file;
+        const TBstr language(Utf8ToUtf16(Rest(AWords)));
+        TBstr result;
+        if (!tree)
+            Output("error no category tree object");
+        else
+            toFile(
+                tree.Get(), tree->GetCategoryTreeList(language.Get(), result.Put()), file, result);
+        return true;
+    }
+    if (verb == "container") {
+        TComPtr<ITillbayGetDataContainer> container =
+            CreatedQuietly<ITillbayGetDataContainer>(CLSID_TillbayGetDataContainer);
+        int64_t address = 0;
+        if (!container)
+            Output("error no data container object");
+        else if (Check(container.Get(), container->GetDataContainer(&address)))
+            Output("container " + std::to_string(address));
+        return true;
+    }
+    Output("error unknown verb " + AVerb);
+    return true;
+}
+
 void RunScript()
 {
     std::ifstream script(Env("TB_TESTADDON_SCRIPT"));
@@ -609,6 +805,8 @@ void RunScript()
         std::istringstream words(line);
         std::string verb;
         words >> verb;
+        if (RunExportDataLine(verb, words))
+            continue;
         std::string rest;
         std::getline(words >> std::ws, rest);
         const TBstr arg(Utf8ToUtf16(rest));

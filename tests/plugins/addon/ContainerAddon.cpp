@@ -1,0 +1,105 @@
+// The second test add-on: built against the public add-on headers, the
+// container library's headers and the controller's base alone (copied out of
+// the source tree), linked against the shared container library, as a
+// marketplace add-on is built. Its one command asks the host for the
+// data-container object, takes the controller at the address it gives, runs
+// the controller checks on it (ControllerChecks.h) and appends one line per
+// answer to the file named by TB_TESTADDON_OUT, after "address <decimal>"
+// and the status of creating the newer data-container class, which the host
+// does not serve.
+#include "ControllerChecks.h"
+#include "TbPluginsBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace tb::containeraddon {
+
+using namespace tb::addon;
+
+TComPtr<ITbPluginHost>& Host()
+{
+    static TComPtr<ITbPluginHost> host;
+    return host;
+}
+
+void Output(const std::string& ALine)
+{
+    const char* file = std::getenv("TB_TESTADDON_OUT");
+    if (!file)
+        return;
+    std::ofstream out(file, std::ios::app);
+    out << ALine << '\n';
+}
+
+void RunChecks()
+{
+    TComPtr<IUnknown> newer;
+    const HRESULT status = Host()->CreateInstance(
+        CLSID_TillbayGetDataContainer2, IUnknown::kIid, reinterpret_cast<void**>(newer.Put()));
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "%08X", unsigned(status));
+    Output(std::string("newer ") + hex);
+
+    TComPtr<ITillbayGetDataContainer> container;
+    if (Failed(Host()->CreateInstance(CLSID_TillbayGetDataContainer, ITillbayGetDataContainer::kIid,
+            reinterpret_cast<void**>(container.Put())))
+        || !container) {
+        Output("error no data container object");
+        return;
+    }
+    int64_t address = 0;
+    if (Failed(container->GetDataContainer(&address)) || address == 0) {
+        Output("error " + Utf16ToUtf8(ErrorDescriptionOf(container.Get())));
+        return;
+    }
+    Output("address " + std::to_string(address));
+    auto* controller = reinterpret_cast<TControllerDataContainerBase*>(std::intptr_t(address));
+    for (const std::string& line : containerchecks::RunControllerChecks(*controller))
+        Output(line);
+}
+
+class TChecksCommand : public TTbPluginCommand {
+public:
+    using TTbPluginCommand::TTbPluginCommand;
+    std::u16string Get_CommandCaption() override { return u"Controller Checks"; }
+    std::u16string Get_CommandID() override { return u"containeraddon.checks"; }
+    void DoCommandExecute() override { RunChecks(); }
+};
+
+class TContainerAddon : public TTbPluginWithScheduler {
+public:
+    TContainerAddon() { FCommands.AddCommand<TChecksCommand>(); }
+    std::u16string Get_PluginName() override { return u"Container Addon"; }
+    std::u16string Get_PluginDescription() override
+    {
+        return u"Runs gets and sets on the program's data-container controller";
+    }
+    std::u16string Get_PluginVersion() override { return u"1.0.0"; }
+    std::u16string Get_PluginID() override { return u"containeraddon"; }
+};
+
+}  // namespace tb::containeraddon
+
+namespace tb {
+
+TB_ADDON_EXPORT int32_t TbPluginContractVersion()
+{
+    return addon::kTbPluginContractVersion;
+}
+
+TB_ADDON_EXPORT addon::HRESULT InitializePluginWS(
+    addon::IPlugin** APlugin, addon::ITbPluginHost* AHost)
+{
+    containeraddon::Host() = addon::TComPtr<addon::ITbPluginHost>(AHost);
+    *APlugin = addon::TComPtr<addon::IPlugin>(new containeraddon::TContainerAddon).Detach();
+    return addon::S_OK;
+}
+
+TB_ADDON_EXPORT void FinalizePlugin()
+{
+    containeraddon::Host().Reset();
+}
+
+}  // namespace tb
