@@ -580,6 +580,11 @@ void SetAddonWindowSide(TAddonWindowSide ASide)
     WindowSide() = std::move(ASide);
 }
 
+const TAddonWindowSide& CatalogWindowSide()
+{
+    return WindowSide();
+}
+
 void RegisterAddonClass(const TGUID& AClsid, TAddonClassFactory AFactory)
 {
     ServedClasses().emplace_back(AClsid, std::move(AFactory));

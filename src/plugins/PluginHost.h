@@ -13,6 +13,7 @@
 #include "plugins/sdk/TbPluginsBase.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <functional>
@@ -27,8 +28,22 @@ struct TAddonWindowSide {
     std::function<void()> BringAppToFront;
     std::function<bool(const QString& AText)> Confirm;
     std::function<int32_t(addon::TillbayDataType AType)> SelectedRecordCount;
+    // The catalogue bridge and the scheduler support:
+    // the ids selected in the products window (empty when it is closed);
+    std::function<QList<int>()> CatalogSelectedProductIds;
+    // the write-back's progress window over AMax products with the text
+    // template ATemplate ("%d of %d"): the function returned moves the bar
+    // and answers false once Cancel was pressed; the window closes when the
+    // last copy of it goes;
+    std::function<std::function<bool(int APosition)>(int AMax, const QString& ATemplate)>
+        CatalogWriteBackProgress;
+    // the add-task dialog preset with an add-on's task and configuration:
+    // true when a task was created.
+    std::function<bool(const QString& AMethod, const QString& AConfiguration)> CatalogAddTask;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
+// The window side set last (members unset without windows).
+const TAddonWindowSide& CatalogWindowSide();
 
 // The host object handed to InitializePluginWS.
 addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();

@@ -14,7 +14,9 @@
 //   put <name> <value>                  ManagerSettings_S  -> "put"
 //   create <clsid>                      CreateInstance     -> "create <status>"
 //   message <text>                      ShowStdMessage_1
-// A failed call appends "error <message>".
+//   catalog-...                         the catalogue bridge (RunCatalogVerb)
+// A failed call appends "error <message>". A scheduler task run with
+// TB_TESTADDON_TASK_SCRIPT set runs that script the same way.
 //
 // TB_TESTADDON_VARIANT makes the refused variants: 1 exports no initializer,
 // 2 reports another contract version, 3 crashes in its initializer, 4 never
@@ -154,9 +156,97 @@ TGUID ParseGuid(const std::string& AText)
     return MakeGuid(text);
 }
 
-void RunScript()
+std::string ReadFile(const std::string& AName)
 {
-    std::ifstream script(Env("TB_TESTADDON_SCRIPT"));
+    std::ifstream in(AName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The catalogue bridge and the scheduler support:
+//   catalog-products <0|1 selected> <file> <fields>  GetStoreProducts, the
+//                          packet into <file> ("\n" in <fields> breaks a line)
+//                          -> "catalog-products"
+//   catalog-languages      GetStoreLanguages -> "catalog-languages <text>"
+//   catalog-write <file>   SetICEcatProductsData with the packet of <file>
+//                          -> "catalog-write"
+//   catalog-features <id> <file|->  BeginUpdate, SetProductFeatures, EndUpdate
+//                          -> "catalog-features <status> <message>"
+//   catalog-task <method>|<config>  AddTaskToScheduler -> "catalog-task <0|1>"
+// False for a verb of another group.
+bool RunCatalogVerb(const std::string& AVerb, const std::string& ARest)
+{
+    if (AVerb.rfind("catalog-", 0) != 0)
+        return false;
+    if (AVerb == "catalog-task") {
+        TComPtr<ITillbaySchedulerSupport> scheduler;
+        if (!Check(Host().Get(),
+                Host()->CreateInstance(CLSID_TillbaySchedulerSupport,
+                    ITillbaySchedulerSupport::kIid, reinterpret_cast<void**>(scheduler.Put()))))
+            return true;
+        const size_t bar = ARest.find('|');
+        const TBstr method(Utf8ToUtf16(ARest.substr(0, bar)));
+        const TBstr config(Utf8ToUtf16(bar == std::string::npos ? "" : ARest.substr(bar + 1)));
+        VARIANT_BOOL added = VARIANT_FALSE;
+        if (Check(
+                scheduler.Get(), scheduler->AddTaskToScheduler(method.Get(), config.Get(), &added)))
+            Output(std::string("catalog-task ") + (added ? "1" : "0"));
+        return true;
+    }
+    TComPtr<ITillbayPluginsICEcatBridge2> bridge;
+    if (!Check(Host().Get(),
+            Host()->CreateInstance(CLSID_TillbayPluginsICEcatBridge2,
+                ITillbayPluginsICEcatBridge2::kIid, reinterpret_cast<void**>(bridge.Put()))))
+        return true;
+    ITillbayPluginsICEcatBridge2* b = bridge.Get();
+    std::istringstream parts(ARest);
+    if (AVerb == "catalog-products") {
+        int selected = 0;
+        std::string file;
+        std::string fields;
+        parts >> selected >> file;
+        std::getline(parts >> std::ws, fields);
+        for (size_t at = fields.find("\\n"); at != std::string::npos; at = fields.find("\\n", at))
+            fields.replace(at, 2, "\n");
+        const TBstr list(Utf8ToUtf16(fields));
+        TBstr packet;
+        if (Check(b,
+                b->GetStoreProducts(
+                    list.Get(), selected ? VARIANT_TRUE : VARIANT_FALSE, packet.Put()))) {
+            std::ofstream(file, std::ios::binary) << Utf16ToUtf8(packet.Str());
+            Output("catalog-products");
+        }
+    } else if (AVerb == "catalog-languages") {
+        TBstr languages;
+        if (Check(b, b->GetStoreLanguages(languages.Put())))
+            Output("catalog-languages " + Utf16ToUtf8(languages.Str()));
+    } else if (AVerb == "catalog-write") {
+        const TBstr packet(Utf8ToUtf16(ReadFile(ARest)));
+        if (Check(b, b->SetICEcatProductsData(packet.Get())))
+            Output("catalog-write");
+    } else if (AVerb == "catalog-features") {
+        int32_t product = 0;
+        std::string file;
+        parts >> product >> file;
+        const TBstr features(Utf8ToUtf16(file == "-" ? std::string() : ReadFile(file)));
+        R_Tb_UpdateResult result{};
+        if (Check(b, b->BeginUpdate())
+            && Check(b, b->SetProductFeatures(product, features.Get(), &result))
+            && Check(b, b->EndUpdate()))
+            Output("catalog-features " + std::to_string(int(result.Status)) + " "
+                + Utf16ToUtf8(BstrView(result.Message)));
+        SysFreeString(result.ProductCode);
+        SysFreeString(result.Message);
+    } else {
+        Output("error unknown verb " + AVerb);
+    }
+    return true;
+}
+
+void RunScript(const std::string& AFile)
+{
+    std::ifstream script(AFile);
     TComPtr<ITillbaySupportUtils6> support = Support();
     if (!support) {
         Output("error no support object");
@@ -221,6 +311,7 @@ void RunScript()
             Output(std::string("create ") + hex);
         } else if (verb == "message") {
             Check(s, s->ShowStdMessage_1(arg.Get(), 0));
+        } else if (RunCatalogVerb(verb, rest)) {
         }
     }
 }
@@ -233,7 +324,7 @@ public:
     void DoCommandExecute() override
     {
         Output("command");
-        RunScript();
+        RunScript(Env("TB_TESTADDON_SCRIPT"));
     }
 };
 
@@ -250,6 +341,8 @@ public:
     bool DoExecuteTask(const std::u16string& AConfig, std::u16string& ALog) override
     {
         Output("task " + Utf16ToUtf8(AConfig));
+        if (!Env("TB_TESTADDON_TASK_SCRIPT").empty())
+            RunScript(Env("TB_TESTADDON_TASK_SCRIPT"));
         if (AConfig == u"Failing config") {
             ALog = u"failed " + AConfig;
             return false;
