@@ -77,7 +77,9 @@ TEST_P(CatalogBridgeTaskTest, TheTaskProgramWritesThePacketBeforeItEnds)
                                          "AND language_id = 1"))
                   .toString(),
         QStringLiteral("Named by the task,Also by the task"))
-        << Home.log().mid(Home.log().indexOf(QStringLiteral("OnUpdateProducts")) - 600, 900).toStdString();
+        << Home.log()
+               .mid(Home.log().indexOf(QStringLiteral("OnUpdateProducts")) - 600, 900)
+               .toStdString();
     EXPECT_EQ(shop.scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
                                          "product_id = 28 AND language_id = 1"))
                   .toString(),

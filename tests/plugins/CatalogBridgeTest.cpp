@@ -5,6 +5,7 @@
 // write-back of one packet through the product edit model with its pictures
 // queued to the FTP server, Cancel in its progress window, the features and
 // the add-task dialog whose units systemd accepts.
+#include "plugins/served/CatalogBridge.h"
 #include "TestAddonSupport.h"
 #include "app/DataRelatedMethods.h"
 #include "app/FTPTaskManagerHook.h"
@@ -21,7 +22,6 @@
 #include "plugins/PluginHost.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
-#include "plugins/served/CatalogBridge.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
@@ -154,9 +154,10 @@ protected:
         QFile::remove(file);
         QString fields = AFields;
         const QStringList out = Run({QStringLiteral("catalog-products %1 %2 %3")
-                .arg(ASelected ? 1 : 0)
-                .arg(file, fields.replace(u'\n', QStringLiteral("\\n")))});
-        EXPECT_EQ(out, (QStringList{QStringLiteral("command"), QStringLiteral("catalog-products")}));
+                                         .arg(ASelected ? 1 : 0)
+                                         .arg(file, fields.replace(u'\n', QStringLiteral("\\n")))});
+        EXPECT_EQ(
+            out, (QStringList{QStringLiteral("command"), QStringLiteral("catalog-products")}));
         auto packet = std::make_unique<TMemDataSet>();
         QFile xml(file);
         if (xml.open(QIODevice::ReadOnly))
@@ -182,6 +183,15 @@ protected:
             .toString();
     }
     QString Text(const QString& ASql) { return Shop.scalar(ASql).toString(); }
+    // The shop's files on the test FTP server; uploads go through its queue.
+    void UseShopFtp(const test::TestShop& AFiles)
+    {
+        Profile->SetFTPClientSettings(test::TestShop::ftpSettings());
+        Profile->SetSettings(QStringLiteral("FTPStoreDir"), AFiles.ftpStoreDir());
+        RegisterFTPTaskManager();
+        FTPTaskManagerHook()->CreateTaskManager(false);
+        ASSERT_NE(GetFTPTaskManager(), nullptr);
+    }
     // The main log's lines of the method ("[method]: text" each).
     QStringList Logged(const QString& AMethod)
     {
@@ -245,7 +255,8 @@ TEST(CatalogColumnDefinition, OnlyTheAllowedTypesWithLiteralDefaultsPass)
         {"ALTER TABLE oc_customer ADD `ean_code` INT", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AllowedCatalogColumnType(QStringLiteral("ean_code"), QString::fromUtf8(c.definition)),
+        EXPECT_EQ(
+            AllowedCatalogColumnType(QStringLiteral("ean_code"), QString::fromUtf8(c.definition)),
             QString::fromUtf8(c.type))
             << c.definition;
 }
@@ -329,29 +340,27 @@ TEST_P(CatalogBridgeTest, MoreThanThirtyThousandProductsAreToldAndTheFirstByName
         "oc_product_description d ON d.product_id = 28 AND d.language_id = 1")
                   .arg(columns.at(1)));
     auto packet = Products(QString());
-    EXPECT_EQ(Catalog->Messages,
-        QStringList{SharedCV(QStringLiteral("cvIceCatMaxProdWarning"))});
+    EXPECT_EQ(Catalog->Messages, QStringList{SharedCV(QStringLiteral("cvIceCatMaxProdWarning"))});
     EXPECT_TRUE(Catalog->Messages.value(0).startsWith(
         QStringLiteral("Because of performance issues maximum number of products")));
     ASSERT_EQ(packet->recordCount(), 30000);
     QStringList ids = Column(*packet, QStringLiteral("ProductID"));
-    QStringList expected = Text(QStringLiteral(
-        "SELECT GROUP_CONCAT(product_id ORDER BY product_id SEPARATOR ',') FROM (SELECT p.product_id "
-        "FROM oc_product p LEFT JOIN oc_product_description pd ON pd.product_id = p.product_id AND "
-        "pd.language_id = 1 ORDER BY pd.name LIMIT 30000) t")).split(u',');
-    std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    QStringList expected =
+        Text(QStringLiteral("SELECT GROUP_CONCAT(product_id ORDER BY product_id SEPARATOR ',') "
+                            "FROM (SELECT p.product_id "
+                            "FROM oc_product p LEFT JOIN oc_product_description pd ON "
+                            "pd.product_id = p.product_id AND "
+                            "pd.language_id = 1 ORDER BY pd.name LIMIT 30000) t"))
+            .split(u',');
+    std::sort(ids.begin(), ids.end(),
+        [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     EXPECT_EQ(ids, expected);
 }
 
 TEST_P(CatalogBridgeTest, OnePacketIsWrittenThroughTheProductModelWithItsPicturesOnTheServer)
 {
-    // The shop's files on the test FTP server; uploads go through its queue.
     const test::TestShop files(Shop.name());
-    Profile->SetFTPClientSettings(test::TestShop::ftpSettings());
-    Profile->SetSettings(QStringLiteral("FTPStoreDir"), files.ftpStoreDir());
-    RegisterFTPTaskManager();
-    FTPTaskManagerHook()->CreateTaskManager(false);
-    ASSERT_NE(GetFTPTaskManager(), nullptr);
+    UseShopFtp(files);
 
     // Pictures from two folders (the data folder's and the temporary one's),
     // one outside both, and a text named as a picture.
@@ -371,19 +380,22 @@ TEST_P(CatalogBridgeTest, OnePacketIsWrittenThroughTheProductModelWithItsPicture
 
     const QList<QMap<QString, QString>> records = {
         // Skipped: no valid product.
-        {{u"ProductId"_s, u"-1"_s}, {u"UpdateProduct"_s, u"1"_s}, {u"Product"_s, u"Never written"_s}},
+        {{u"ProductId"_s, u"-1"_s}, {u"UpdateProduct"_s, u"1"_s},
+            {u"Product"_s, u"Never written"_s}},
         // Long and short description: the long one, u"\n"_s as u"<br>"_s; a new
         // manufacturer; a column trimmed; an unknown column skipped.
-        {{u"ProductId"_s, u"28"_s}, {u"UpdateProduct"_s, u"1"_s}, {u"Product"_s, u"Renamed from the catalogue"_s},
-            {u"UpdateLongDescr"_s, u"1"_s}, {u"LongDescr"_s, u"Line one\\nLine two"_s},
-            {u"UpdateShortDescr"_s, u"1"_s}, {u"ShortDescr"_s, u"Short"_s}, {u"UpdateManufacturer"_s, u"1"_s},
+        {{u"ProductId"_s, u"28"_s}, {u"UpdateProduct"_s, u"1"_s},
+            {u"Product"_s, u"Renamed from the catalogue"_s}, {u"UpdateLongDescr"_s, u"1"_s},
+            {u"LongDescr"_s, u"Line one\\nLine two"_s}, {u"UpdateShortDescr"_s, u"1"_s},
+            {u"ShortDescr"_s, u"Short"_s}, {u"UpdateManufacturer"_s, u"1"_s},
             {u"Manufacturer"_s, u"Brand New Maker"_s}, {u"upc"_s, u"  UPC-28  "_s},
             {u"nonexistent_col"_s, u"x"_s}},
         // The same manufacturer in other letters: no second one. The short
         // description alone; the thumbnail and a gallery from two folders,
         // the picture outside them and the text skipped.
-        {{u"ProductId"_s, u"29"_s}, {u"UpdateManufacturer"_s, u"1"_s}, {u"Manufacturer"_s, u"brand new MAKER"_s},
-            {u"UpdateShortDescr"_s, u"1"_s}, {u"ShortDescr"_s, u"Only short"_s}, {u"UpdateThumbPic"_s, u"1"_s},
+        {{u"ProductId"_s, u"29"_s}, {u"UpdateManufacturer"_s, u"1"_s},
+            {u"Manufacturer"_s, u"brand new MAKER"_s}, {u"UpdateShortDescr"_s, u"1"_s},
+            {u"ShortDescr"_s, u"Only short"_s}, {u"UpdateThumbPic"_s, u"1"_s},
             {u"ThumbPic"_s, thumb}, {u"UpdateGalleryPic"_s, u"1"_s},
             {u"GalleryPic"_s, gallery1 + u',' + gallery2 + u',' + outside + u',' + fake}},
         // Nothing asked for: nothing written.
@@ -410,7 +422,8 @@ TEST_P(CatalogBridgeTest, OnePacketIsWrittenThroughTheProductModelWithItsPicture
     EXPECT_EQ(Text(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = 30 "
                                   "AND language_id = 1")),
         name30);
-    EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer")).toInt(), before + 1);
+    EXPECT_EQ(
+        Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer")).toInt(), before + 1);
     EXPECT_EQ(Text(QStringLiteral(
                   "SELECT GROUP_CONCAT(DISTINCT m.name) FROM oc_product p JOIN oc_manufacturer m "
                   "ON m.manufacturer_id = p.manufacturer_id WHERE p.product_id IN (28, 29)")),
@@ -434,11 +447,41 @@ TEST_P(CatalogBridgeTest, OnePacketIsWrittenThroughTheProductModelWithItsPicture
     EXPECT_FALSE(files.exists(QStringLiteral("image/catalog/catalog-outside.png")));
     EXPECT_FALSE(files.exists(QStringLiteral("image/catalog/notes.jpg")));
 
-    const QStringList logged = Logged(QStringLiteral("TTillbayPluginsICEcatBridge.OnUpdateProducts()"));
-    EXPECT_EQ(logged.filter(QStringLiteral("nonexistent_col")).size(), 1) << logged.join(u'\n').toStdString();
+    const QStringList logged =
+        Logged(QStringLiteral("TTillbayPluginsICEcatBridge.OnUpdateProducts()"));
+    EXPECT_EQ(logged.filter(QStringLiteral("nonexistent_col")).size(), 1)
+        << logged.join(u'\n').toStdString();
     EXPECT_EQ(logged.filter(QStringLiteral("catalog-outside.png")).size(), 1);
     EXPECT_EQ(logged.filter(QStringLiteral("notes.jpg")).size(), 1);
     EXPECT_EQ(Catalog->Alerts, QStringList{QStringLiteral("2 product(s) updated from IceCat.")});
+}
+
+TEST_P(CatalogBridgeTest, AGalleryThatCannotBeWrittenLeavesTheProductsPicturesAsTheyWere)
+{
+    const test::TestShop files(Shop.name());
+    UseShopFtp(files);
+    const QString gallery = QStringLiteral(
+        "SELECT GROUP_CONCAT(product_image_id, ':', image ORDER BY product_image_id) FROM "
+        "oc_product_image WHERE product_id = 30");
+    const QString before = Text(gallery);
+    ASSERT_FALSE(before.isEmpty());
+    // The shop refuses the new row (a trigger stands for any failed insert).
+    Shop.exec(QStringLiteral(
+        "CREATE TRIGGER tb_refuse_picture BEFORE INSERT ON oc_product_image FOR EACH ROW BEGIN "
+        "IF NEW.image LIKE '%refused%' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+        "'picture refused'; END IF; END"));
+    const QString picture = DataDir() + QStringLiteral("/icecat/refused.png");
+    WriteFile(picture, PictureBytes("PNG", qRgb(1, 2, 3)));
+    WriteBack(Packet(
+        {{{u"ProductId"_s, u"30"_s}, {u"UpdateGalleryPic"_s, u"1"_s}, {u"GalleryPic"_s, picture}}},
+        {}));
+    Shop.exec(QStringLiteral("DROP TRIGGER tb_refuse_picture"));
+    EXPECT_EQ(Text(gallery), before);
+    EXPECT_EQ(Logged(QStringLiteral("TTillbayPluginsICEcatBridge.OnUpdateProducts()"))
+                  .filter(QStringLiteral("picture refused"))
+                  .size(),
+        1);
+    EXPECT_TRUE(Catalog->Alerts.isEmpty());
 }
 
 TEST_P(CatalogBridgeTest, CancelInTheProgressWindowAfterTheFirstProductLeavesTheRest)
@@ -481,7 +524,7 @@ TEST_P(CatalogBridgeTest, AWriteBackStillWaitingIsWrittenWhenTheAddonsGo)
     const QString file = Plugins.filePath(QStringLiteral("packet.xml"));
     WriteFile(file,
         Packet({{{u"ProductId"_s, u"31"_s}, {u"UpdateProduct"_s, u"1"_s},
-                    {u"Product"_s, u"Written at the end"_s}}},
+                   {u"Product"_s, u"Written at the end"_s}}},
             {})
             .toUtf8());
     EXPECT_EQ(Run({QStringLiteral("catalog-write ") + file}),
@@ -498,22 +541,21 @@ TEST_P(CatalogBridgeTest, FeaturesBecomeAttributesOfKnownNamesOnly)
 {
     const QString attribute = Text(QStringLiteral(
         "SELECT MIN(attribute_id) FROM oc_attribute_description WHERE language_id = 1"));
-    const QString name = DecodeShopText(Text(
-        QStringLiteral("SELECT name FROM oc_attribute_description WHERE attribute_id = %1 AND "
-                       "language_id = 1")
-            .arg(attribute)));
+    const QString name = DecodeShopText(
+        Text(QStringLiteral("SELECT name FROM oc_attribute_description WHERE attribute_id = %1 AND "
+                            "language_id = 1")
+                 .arg(attribute)));
     Shop.exec(QStringLiteral("DELETE FROM oc_product_attribute WHERE product_id = 33"));
     const QString attributes = Text(QStringLiteral("SELECT COUNT(*) FROM oc_attribute"));
     const QString file = Plugins.filePath(QStringLiteral("features.xml"));
     WriteFile(file,
-        QStringLiteral(
-            "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-            "<FIELD attrname=\"FeatureName\" fieldtype=\"string\" WIDTH=\"100\"/>"
-            "<FIELD attrname=\"FeatureValue\" fieldtype=\"string\" WIDTH=\"100\"/>"
-            "</FIELDS><PARAMS/></METADATA><ROWDATA>"
-            "<ROW FeatureName=\"%1\" FeatureValue=\"3.2 GHz &amp; more\"/>"
-            "<ROW FeatureName=\"No Such Feature\" FeatureValue=\"skipped\"/>"
-            "</ROWDATA></DATAPACKET>")
+        QStringLiteral("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"FeatureName\" fieldtype=\"string\" WIDTH=\"100\"/>"
+                       "<FIELD attrname=\"FeatureValue\" fieldtype=\"string\" WIDTH=\"100\"/>"
+                       "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                       "<ROW FeatureName=\"%1\" FeatureValue=\"3.2 GHz &amp; more\"/>"
+                       "<ROW FeatureName=\"No Such Feature\" FeatureValue=\"skipped\"/>"
+                       "</ROWDATA></DATAPACKET>")
             .arg(name.toHtmlEscaped())
             .toUtf8());
     EXPECT_EQ(Run({QStringLiteral("catalog-features 33 ") + file,
@@ -523,8 +565,8 @@ TEST_P(CatalogBridgeTest, FeaturesBecomeAttributesOfKnownNamesOnly)
     EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(attribute_id, ':', language_id) FROM "
                                   "oc_product_attribute WHERE product_id = 33")),
         attribute + QStringLiteral(":1"));
-    EXPECT_EQ(DecodeShopText(Text(QStringLiteral(
-                  "SELECT text FROM oc_product_attribute WHERE product_id = 33"))),
+    EXPECT_EQ(DecodeShopText(Text(
+                  QStringLiteral("SELECT text FROM oc_product_attribute WHERE product_id = 33"))),
         QStringLiteral("3.2 GHz & more"));
     EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM oc_attribute")), attributes);
 }
@@ -533,7 +575,7 @@ TEST_P(CatalogBridgeTest, TheAddTaskDialogComesPresetAndItsUnitsPassSystemd)
 {
     const QString units = Home() + QStringLiteral("/units");
     struct THolder : QWidget, IUiServicesHolder {
-        explicit THolder(TUiServices& AUi) : Ui(AUi) {}
+        explicit THolder(TUiServices& AUi) : Ui(AUi) { }
         TUiServices* HeldUiServices() const override { return &Ui; }
         TUiServices& Ui;
     } holder(Ui);
@@ -557,8 +599,8 @@ TEST_P(CatalogBridgeTest, TheAddTaskDialogComesPresetAndItsUnitsPassSystemd)
         (QStringList{QStringLiteral("command"), QStringLiteral("catalog-task 1")}));
     EXPECT_EQ(method, QStringLiteral("testaddon.task"));
     EXPECT_EQ(config, QStringLiteral("Second config"));
-    const QStringList made = QDir(units).entryList({QStringLiteral("*.service"),
-        QStringLiteral("*.timer")}, QDir::Files);
+    const QStringList made = QDir(units).entryList(
+        {QStringLiteral("*.service"), QStringLiteral("*.timer")}, QDir::Files);
     ASSERT_EQ(made.size(), 2) << made.join(u' ').toStdString();
     QStringList arguments{QStringLiteral("verify"), QStringLiteral("--user")};
     for (const QString& unit : made)
