@@ -316,6 +316,12 @@ TEST_P(CatalogBridgeTest, ExtraColumnsAreMadeOnceOfTheAllowedTypesAndTheRowsAreT
     EXPECT_EQ(ids, (QStringList{QStringLiteral("28"), QStringLiteral("30")}));
     EXPECT_EQ(Run({QStringLiteral("catalog-languages")}),
         (QStringList{QStringLiteral("command"), QStringLiteral("catalog-languages Default")}));
+    // The connection key is the support object's.
+    const QStringList keys = Run({QStringLiteral("key"), QStringLiteral("catalog-key")});
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys.at(1).startsWith(QStringLiteral("key ")));
+    EXPECT_GT(keys.at(1).size(), 20);
+    EXPECT_EQ(keys.at(2), QStringLiteral("catalog-") + keys.at(1));
     EXPECT_TRUE(Catalog->Messages.isEmpty());
 }
 

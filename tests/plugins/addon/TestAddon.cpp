@@ -169,6 +169,7 @@ std::string ReadFile(const std::string& AName)
 //                          packet into <file> ("\n" in <fields> breaks a line)
 //                          -> "catalog-products"
 //   catalog-languages      GetStoreLanguages -> "catalog-languages <text>"
+//   catalog-key            GetStoreConnectionKey -> "catalog-key <md5>"
 //   catalog-write <file>   SetICEcatProductsData with the packet of <file>
 //                          -> "catalog-write"
 //   catalog-features <id> <file|->  BeginUpdate, SetProductFeatures, EndUpdate
@@ -217,6 +218,10 @@ bool RunCatalogVerb(const std::string& AVerb, const std::string& ARest)
             std::ofstream(file, std::ios::binary) << Utf16ToUtf8(packet.Str());
             Output("catalog-products");
         }
+    } else if (AVerb == "catalog-key") {
+        TBstr key;
+        if (Check(b, b->GetStoreConnectionKey(key.Put())))
+            Output("catalog-key " + Utf16ToUtf8(key.Str()));
     } else if (AVerb == "catalog-languages") {
         TBstr languages;
         if (Check(b, b->GetStoreLanguages(languages.Put())))
