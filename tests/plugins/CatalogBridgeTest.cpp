@@ -15,17 +15,25 @@
 #include "automation/TaskSchedulerBackends.h"
 #include "automation/WindowsTaskDataModule.h"
 #include "automation/ui/AddSchedulerTask.h"
+#include "catalog/CatalogWindows.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
 #include "model/ShopText.h"
 #include "platform/dataset/DataPacketXml.h"
+#include "platform/grid/GridView.h"
+#include "platform/grid/TbGrid.h"
+#include "platform/grid/TbTreeList.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
+#include "products/Products.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/ListSelection.h"
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
 #include "transfer/FTPTaskManager.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+#include "ui/SharedDisplayerBaseTreeList.h"
 #include "ui/UiTestSupport.h"
 
 #include <QtCore/QBuffer>
@@ -306,14 +314,9 @@ TEST_P(CatalogBridgeTest, ExtraColumnsAreMadeOnceOfTheAllowedTypesAndTheRowsAreT
     EXPECT_EQ(second->recordCount(), count);
     EXPECT_EQ(Logged(QStringLiteral("TTillbayPluginsICEcatBridge.GetAdditionalFields")).size(), 1);
 
-    // The products window's selection when asked for, and the languages.
-    TAddonWindowSide side = CatalogWindowSide();
-    side.CatalogSelectedProductIds = [] { return QList<int>{30, 28}; };
-    SetAddonWindowSide(side);
-    auto selected = Products(QString(), true);
-    QStringList ids = Column(*selected, QStringLiteral("ProductID"));
-    ids.sort();
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("28"), QStringLiteral("30")}));
+    // Only the selection when asked for: none while the products window is
+    // closed.
+    EXPECT_EQ(Products(QString(), true)->recordCount(), count);
     EXPECT_EQ(Run({QStringLiteral("catalog-languages")}),
         (QStringList{QStringLiteral("command"), QStringLiteral("catalog-languages Default")}));
     // The connection key is the support object's.
@@ -323,6 +326,37 @@ TEST_P(CatalogBridgeTest, ExtraColumnsAreMadeOnceOfTheAllowedTypesAndTheRowsAreT
     EXPECT_GT(keys.at(1).size(), 20);
     EXPECT_EQ(keys.at(2), QStringLiteral("catalog-") + keys.at(1));
     EXPECT_TRUE(Catalog->Messages.isEmpty());
+}
+
+TEST_P(CatalogBridgeTest, TheProductsSelectedInTheProductsWindowAreTheOnesAskedFor)
+{
+    RegisterCatalogWindows(Ui);
+    RegisterProductWindows(Ui);
+    QPointer<TfmProducts> window = TfmChildBase::Create<TfmProducts>(Ui);
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_TRUE(test::SpinUntil([&] { return window->Products() && window->Categories(); }));
+    auto* tree = dynamic_cast<TSharedDisplayerBaseTreeList*>(window->Categories()->Displayer());
+    ASSERT_NE(tree, nullptr);
+    TTbTreeList& categories = *tree->TbTreeList();
+    ASSERT_TRUE(test::SpinUntil([&] { return categories.TreeModel().findKey(20).isValid(); }));
+    test::SelectTreeNodes(categories, {20});
+    TTbGridDBTableView& list = *window->Products()->GridDisplayer()->TbGrid()->GridView();
+    ASSERT_TRUE(test::SpinUntil([&] { return list.gridModel().rowCount() > 2; }));
+    QList<int> chosen;
+    for (int row = 0; row < 2; ++row)
+        chosen << list.gridModel().value(row, QStringLiteral("product_id")).toInt();
+    test::SelectGridRows(list, QStringLiteral("product_id"), chosen);
+    ASSERT_TRUE(
+        test::WaitForIds([&] { return window->Products()->Editor()->IdList().Ids(); }, chosen));
+    auto selected = Products(QString(), true);
+    QList<int> ids;
+    for (const QString& id : Column(*selected, QStringLiteral("ProductID")))
+        ids << id.toInt();
+    std::sort(ids.begin(), ids.end());
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(ids, chosen);
+    window->close();
 }
 
 TEST_P(CatalogBridgeTest, MoreThanThirtyThousandProductsAreToldAndTheFirstByNameReturned)
