@@ -47,6 +47,18 @@ struct TAddonWindowSide {
     // (the products' and customers' editors, the rows of the orders' grid);
     // empty without the window or a selection.
     std::function<QList<qint32>(addon::TillbayDataType AType)> SelectedRecordIds;
+    // The catalogue bridge and the scheduler support:
+    // the ids selected in the products window (empty when it is closed);
+    std::function<QList<int>()> CatalogSelectedProductIds;
+    // the write-back's progress window over AMax products with the text
+    // template ATemplate ("%d of %d"): the function returned moves the bar
+    // and answers false once Cancel was pressed; the window closes when the
+    // last copy of it goes;
+    std::function<std::function<bool(int APosition)>(int AMax, const QString& ATemplate)>
+        CatalogWriteBackProgress;
+    // the add-task dialog preset with an add-on's task and configuration:
+    // true when a task was created.
+    std::function<bool(const QString& AMethod, const QString& AConfiguration)> CatalogAddTask;
 };
 void SetAddonWindowSide(TAddonWindowSide ASide);
 // The window side registered; its members are empty in a windowless run.

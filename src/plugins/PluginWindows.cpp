@@ -3,8 +3,11 @@
 #include "app/CoreStartup.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
+#include "app/ProgressDual.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
+#include "automation/WindowsTaskDataModule.h"
+#include "automation/ui/AddSchedulerTask.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/IdList.h"
 #include "foundation/LogFacade.h"
@@ -19,6 +22,7 @@
 #include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
 #include "plugins/served/ExportDataObjects.h"
+#include "plugins/served/CatalogBridge.h"
 #include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
@@ -190,6 +194,56 @@ QList<qint32> AddonSelectedRecordIds(addon::TillbayDataType AType)
     return {};
 }
 
+// The ids selected in the products window; empty when it is closed.
+QList<int> SelectedProductIds()
+{
+    QList<int> ids;
+    for (QWidget* window : QApplication::allWidgets()) {
+        auto* products = qobject_cast<TfmProducts*>(window);
+        if (!products || !products->Products() || !products->Products()->Editor())
+            continue;
+        for (const qint32 id : products->Products()->Editor()->IdList().Ids())
+            ids << id;
+        break;
+    }
+    return ids;
+}
+
+// The write-back started from the test add-on's button on the "Addons" bar,
+// with its progress window kept at its last product for the picture.
+QWidget* CatalogWriteBackForTour(TfmMain& AMain)
+{
+    QAction* command = nullptr;
+    for (QAction* action : AMain.findChildren<QAction*>()) {
+        if (action->objectName().startsWith(QStringLiteral("AddonCommand_")))
+            command = action;
+    }
+    if (!command)
+        return nullptr;
+    auto kept = std::make_shared<std::function<bool(int)>>();
+    TAddonWindowSide side = AddonWindowSide();
+    const auto before = side.CatalogWriteBackProgress;
+    side.CatalogWriteBackProgress = [kept](int AMax, const QString& ATemplate) {
+        *kept = OpenCatalogWriteBackProgress(AMax, ATemplate);
+        return *kept;
+    };
+    SetAddonWindowSide(side);
+    command->trigger();
+    FinishPendingCatalogWriteBacks();
+    side.CatalogWriteBackProgress = before;
+    SetAddonWindowSide(side);
+    UndoAfterScreenshot([kept] { *kept = nullptr; });
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TfmProgressDual*>(window) && window->isVisible())
+            shown = window;
+    }
+    if (shown)
+        shown->move(AMain.geometry().center() - shown->rect().center());
+    QApplication::processEvents();
+    return shown;
+}
+
 // What the add-ons' host object tells of the program's windows.
 void RegisterAddonWindowSide()
 {
@@ -252,6 +306,13 @@ void RegisterAddonWindowSide()
     };
     // Export data.
     side.SelectedRecordIds = &AddonSelectedRecordIds;
+    // The catalogue bridge and the scheduler support.
+    side.CatalogSelectedProductIds = &SelectedProductIds;
+    side.CatalogWriteBackProgress = &OpenCatalogWriteBackProgress;
+    side.CatalogAddTask = [](const QString& AMethod, const QString& AConfiguration) {
+        TWindowsTaskDataModule module;
+        return AddAddonTaskWithDialog(module, AddonMainWindow(), AMethod, AConfiguration);
+    };
     SetAddonWindowSide(std::move(side));
 }
 
@@ -382,6 +443,35 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
     // The "Addons" tab of the tour shows the bar with the add-on's button.
     AddScreenshotCommandStep(QStringLiteral("customers-addons-menu"),
         QStringLiteral("acCustomerSM"), PopUpAddonsMenuForTour);
+    AddScreenshotStep(QStringLiteral("catalog-write-back-progress"), CatalogWriteBackForTour);
+}
+
+std::function<bool(int APosition)> OpenCatalogWriteBackProgress(int AMax, const QString& ATemplate)
+{
+    QPointer<TfmProgressDual> created = TfmProgressDual::CreateForm_1Progress(QString());
+    if (!created)
+        return {};
+    created->UpdateTimeout = 200;
+    created->StartFirstProcess(AMax, 0, ATemplate);
+    // The window goes with the last copy of the function.
+    const std::shared_ptr<QPointer<TfmProgressDual>> window(
+        new QPointer<TfmProgressDual>(created), [](QPointer<TfmProgressDual>* AWindow) {
+            delete AWindow->data();
+            delete AWindow;
+        });
+    return [window, ATemplate](int APosition) {
+        TfmProgressDual* progress = window->data();
+        if (!progress)
+            return false;
+        progress->ChangeProgressFirst(APosition, ATemplate);
+        return !progress->CancelButtonPressed();
+    };
+}
+
+bool AddAddonTaskWithDialog(TWindowsTaskDataModule& AModule, QWidget* AParent,
+    const QString& AMethod, const QString& AConfiguration)
+{
+    return AddNewTask(AModule, AParent, AMethod, AConfiguration);
 }
 
 }  // namespace tb

@@ -13,11 +13,13 @@
 
 class QMenu;
 class QToolBar;
+class QWidget;
 
 namespace tb {
 
 class TRibbonGroup;
 class TUiServices;
+class TWindowsTaskDataModule;
 
 // Registers the add-on host with the program: the start-up step that loads
 // the plugins folder, the main window's bar and the entity windows' menus.
@@ -30,5 +32,15 @@ void RegisterMainMenuToolbar(TRibbonGroup* ABar);
 // when it gets one) or at the end of ABar.
 void RegisterPluginToolbar(
     int AFormId, QToolBar* ABar, std::function<bool()> ACanExecute, QMenu* ASubMenu);
+
+// The catalogue write-back's progress window over AMax products, with the
+// text template ATemplate ("%d of %d"): the function returned moves the bar
+// and answers false once Cancel was pressed; the window goes with the last
+// copy of the function.
+std::function<bool(int APosition)> OpenCatalogWriteBackProgress(int AMax, const QString& ATemplate);
+// The add-task dialog over AParent (a window that holds the UI context), preset with an add-on's
+// task method and configuration, creating the task through AModule: true when a task was created.
+bool AddAddonTaskWithDialog(TWindowsTaskDataModule& AModule, QWidget* AParent,
+    const QString& AMethod, const QString& AConfiguration);
 
 }  // namespace tb

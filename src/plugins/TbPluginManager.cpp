@@ -8,6 +8,7 @@
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "plugins/PluginHost.h"
+#include "plugins/served/CatalogBridge.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -261,6 +262,9 @@ int RunAddonProbeIfAsked(int argc, char* argv[])
 void TTbPluginManager::UnloadPlugins()
 {
     LogDebug(QStringLiteral("TTbPluginManager.UnloadPlugins start"), {});
+    // What an add-on handed in to be written later is written before the
+    // add-ons (and with them the task run or the program) go.
+    FinishPendingCatalogWriteBacks();
     ClearReconnectNotifications();
     // The last registered goes first: a library may use what an earlier one registered.
     while (!FPlugins.empty())

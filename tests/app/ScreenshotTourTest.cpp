@@ -203,6 +203,29 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     ASSERT_TRUE(plugins.isValid());
     ASSERT_TRUE(test::CopyTestAddonInto(QStringLiteral(TB_TESTADDON_PATH), plugins.path()));
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_PLUGINS"), plugins.path());
+    // Its command hands the catalogue bridge a packet of three products
+    // (none of the tour shop's, so nothing of it changes); the write-back's
+    // progress window is pictured.
+    QTemporaryDir catalog;
+    ASSERT_TRUE(catalog.isValid());
+    {
+        QFile packet(catalog.filePath(QStringLiteral("packet.xml")));
+        ASSERT_TRUE(packet.open(QIODevice::WriteOnly));
+        packet.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                     "<FIELD attrname=\"ProductId\" fieldtype=\"i4\" required=\"true\"/>"
+                     "<FIELD attrname=\"UpdateProduct\" fieldtype=\"i4\" required=\"true\"/>"
+                     "<FIELD attrname=\"Product\" fieldtype=\"string\" WIDTH=\"99\" "
+                     "required=\"true\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                     "<ROW ProductId=\"990001\" UpdateProduct=\"1\" Product=\"Tour one\"/>"
+                     "<ROW ProductId=\"990002\" UpdateProduct=\"1\" Product=\"Tour two\"/>"
+                     "<ROW ProductId=\"990003\" UpdateProduct=\"1\" Product=\"Tour three\"/>"
+                     "</ROWDATA></DATAPACKET>");
+        QFile script(catalog.filePath(QStringLiteral("script.txt")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write((QStringLiteral("catalog-write ") + packet.fileName() + u'\n').toUtf8());
+    }
+    home.setVariable(
+        QStringLiteral("TB_TESTADDON_SCRIPT"), catalog.filePath(QStringLiteral("script.txt")));
     // The Google pictures: the Drive browser, the import wizard's sheet page
     // and the export's sheet controls on the stand-in's account.
     ASSERT_FALSE(qEnvironmentVariable("TB_TEST_GOOGLE_URL").isEmpty())
@@ -382,6 +405,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-products-menu",
              "custom-sql-customers-menu",
              "customers-addons-menu",
+             "catalog-write-back-progress",
              "active-scheduled-tasks",
              "scheduled-task-countdown",
              "custom-sql-parameters",

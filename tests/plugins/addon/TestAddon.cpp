@@ -31,7 +31,9 @@
 //   update-connection                   GetCurrentConnectionName -> "connection <name>"
 //   update-categories <file> <ids>      GetProdToCatIDRelations, the packet into <file>
 //   update-selected                     GetSelectedProductsIDList -> "selected <ids>"
-// A failed call appends "error <message>".
+//   catalog-...                         the catalogue bridge (RunCatalogVerb)
+// A failed call appends "error <message>". A scheduler task run with
+// TB_TESTADDON_TASK_SCRIPT set runs that script the same way.
 //
 // TB_TESTADDON_VARIANT makes the refused variants: 1 exports no initializer,
 // 2 reports another contract version, 3 crashes in its initializer, 4 never
@@ -790,9 +792,103 @@ bool RunExportDataLine(const std::string& AVerb, std::istringstream& AWords)
     return true;
 }
 
-void RunScript()
+std::string ReadFile(const std::string& AName)
 {
-    std::ifstream script(Env("TB_TESTADDON_SCRIPT"));
+    std::ifstream in(AName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The catalogue bridge and the scheduler support:
+//   catalog-products <0|1 selected> <file> <fields>  GetStoreProducts, the
+//                          packet into <file> ("\n" in <fields> breaks a line)
+//                          -> "catalog-products"
+//   catalog-languages      GetStoreLanguages -> "catalog-languages <text>"
+//   catalog-key            GetStoreConnectionKey -> "catalog-key <md5>"
+//   catalog-write <file>   SetICEcatProductsData with the packet of <file>
+//                          -> "catalog-write"
+//   catalog-features <id> <file|->  BeginUpdate, SetProductFeatures, EndUpdate
+//                          -> "catalog-features <status> <message>"
+//   catalog-task <method>|<config>  AddTaskToScheduler -> "catalog-task <0|1>"
+// False for a verb of another group.
+bool RunCatalogVerb(const std::string& AVerb, const std::string& ARest)
+{
+    if (AVerb.rfind("catalog-", 0) != 0)
+        return false;
+    if (AVerb == "catalog-task") {
+        TComPtr<ITillbaySchedulerSupport> scheduler;
+        if (!Check(Host().Get(),
+                Host()->CreateInstance(CLSID_TillbaySchedulerSupport,
+                    ITillbaySchedulerSupport::kIid, reinterpret_cast<void**>(scheduler.Put()))))
+            return true;
+        const size_t bar = ARest.find('|');
+        const TBstr method(Utf8ToUtf16(ARest.substr(0, bar)));
+        const TBstr config(Utf8ToUtf16(bar == std::string::npos ? "" : ARest.substr(bar + 1)));
+        VARIANT_BOOL added = VARIANT_FALSE;
+        if (Check(
+                scheduler.Get(), scheduler->AddTaskToScheduler(method.Get(), config.Get(), &added)))
+            Output(std::string("catalog-task ") + (added ? "1" : "0"));
+        return true;
+    }
+    TComPtr<ITillbayPluginsICEcatBridge2> bridge;
+    if (!Check(Host().Get(),
+            Host()->CreateInstance(CLSID_TillbayPluginsICEcatBridge2,
+                ITillbayPluginsICEcatBridge2::kIid, reinterpret_cast<void**>(bridge.Put()))))
+        return true;
+    ITillbayPluginsICEcatBridge2* b = bridge.Get();
+    std::istringstream parts(ARest);
+    if (AVerb == "catalog-products") {
+        int selected = 0;
+        std::string file;
+        std::string fields;
+        parts >> selected >> file;
+        std::getline(parts >> std::ws, fields);
+        for (size_t at = fields.find("\\n"); at != std::string::npos; at = fields.find("\\n", at))
+            fields.replace(at, 2, "\n");
+        const TBstr list(Utf8ToUtf16(fields));
+        TBstr packet;
+        if (Check(b,
+                b->GetStoreProducts(
+                    list.Get(), selected ? VARIANT_TRUE : VARIANT_FALSE, packet.Put()))) {
+            std::ofstream(file, std::ios::binary) << Utf16ToUtf8(packet.Str());
+            Output("catalog-products");
+        }
+    } else if (AVerb == "catalog-key") {
+        TBstr key;
+        if (Check(b, b->GetStoreConnectionKey(key.Put())))
+            Output("catalog-key " + Utf16ToUtf8(key.Str()));
+    } else if (AVerb == "catalog-languages") {
+        TBstr languages;
+        if (Check(b, b->GetStoreLanguages(languages.Put())))
+            Output("catalog-languages " + Utf16ToUtf8(languages.Str()));
+    } else if (AVerb == "catalog-write") {
+        const TBstr packet(Utf8ToUtf16(ReadFile(ARest)));
+        if (Check(b, b->SetICEcatProductsData(packet.Get())))
+            Output("catalog-write");
+    } else if (AVerb == "catalog-features") {
+        int32_t product = 0;
+        std::string file;
+        parts >> product >> file;
+        const TBstr features(Utf8ToUtf16(file == "-" ? std::string() : ReadFile(file)));
+        R_Tb_UpdateResult result{};
+        if (Check(b, b->BeginUpdate())
+            && Check(b, b->SetProductFeatures(product, features.Get(), &result))
+            && Check(b, b->EndUpdate()))
+            Output("catalog-features " + std::to_string(int(result.Status)) + " "
+                + Utf16ToUtf8(BstrView(result.Message)));
+        SysFreeString(result.ProductCode);
+        SysFreeString(result.Message);
+    } else {
+        Output("error unknown verb " + AVerb);
+    }
+    return true;
+}
+
+
+void RunScript(const std::string& AFile)
+{
+    std::ifstream script(AFile);
     TComPtr<ITillbaySupportUtils6> support = Support();
     if (!support) {
         Output("error no support object");
@@ -863,6 +959,7 @@ void RunScript()
             Check(s, s->ShowStdMessage_1(arg.Get(), 0));
         } else if (verb.rfind("mail-", 0) == 0) {
             RunMailVerb(verb, rest);
+        } else if (RunCatalogVerb(verb, rest)) {
         }
     }
 }
@@ -875,7 +972,7 @@ public:
     void DoCommandExecute() override
     {
         Output("command");
-        RunScript();
+        RunScript(Env("TB_TESTADDON_SCRIPT"));
     }
 };
 
@@ -893,8 +990,10 @@ public:
     {
         Output("task " + Utf16ToUtf8(AConfig));
         // A scheduled run can call the host's objects as the command does.
-        if (Env("TB_TESTADDON_TASK_RUNS_SCRIPT") == "1")
-            RunScript();
+        if (!Env("TB_TESTADDON_TASK_SCRIPT").empty())
+            RunScript(Env("TB_TESTADDON_TASK_SCRIPT"));
+        else if (Env("TB_TESTADDON_TASK_RUNS_SCRIPT") == "1")
+            RunScript(Env("TB_TESTADDON_SCRIPT"));
         if (AConfig == u"Failing config") {
             ALog = u"failed " + AConfig;
             return false;
