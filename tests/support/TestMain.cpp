@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -95,8 +96,21 @@ void removeRuntimeDir()
         std::filesystem::remove_all(runtimeDir(), ignored);
 }
 
-void makeRuntimeDir()
+// A death test's child (the program started again to run one test) keeps
+// the folder of the run that started it: it ends without the exit handlers
+// that would remove a folder of its own.
+bool isDeathTestChild(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test"))
+            return true;
+    return false;
+}
+
+void makeRuntimeDir(int argc, char** argv)
+{
+    if (isDeathTestChild(argc, argv) && std::getenv("XDG_RUNTIME_DIR"))
+        return;
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp && std::string(tmp).size() <= 40 ? tmp : "/tmp";
     std::string pattern = base + "/tbrt-XXXXXX";
@@ -113,7 +127,7 @@ void makeRuntimeDir()
 int main(int argc, char** argv)
 {
     std::atexit(tb::test::waitForEndingThreads);
-    tb::test::makeRuntimeDir();
+    tb::test::makeRuntimeDir(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // No test reaches the machine's session bus (and its keyring): the tests
     // of the keyring start a bus of their own (support/PrivateSessionBus.h).
