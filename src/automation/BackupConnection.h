@@ -34,6 +34,15 @@ public:
     // The current row's value of a column: nullptr for NULL.
     virtual const char* value(int column) const = 0;
     virtual qsizetype length(int column) const = 0;
+    // The current row's values and their lengths, every column at once, as
+    // value() and length() give them (nullptr and 0 for NULL).
+    virtual void cells(const char** values, qsizetype* lengths) const
+    {
+        for (int c = 0; c < int(fields().size()); ++c) {
+            values[c] = value(c);
+            lengths[c] = values[c] ? length(c) : 0;
+        }
+    }
     virtual TSqlError error() const = 0;
 };
 

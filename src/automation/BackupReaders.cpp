@@ -11,7 +11,9 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -107,11 +109,14 @@ protected:
         for (;;) {
             if (s_.stop)
                 return -1;
-            if (text_.spill >= 0)
-                break;
             // Text of a later table that this reader read before may hold
             // its memory: the text the writer takes now always gets its own.
             const bool taken = s_.writing == index_;
+            // A text that went on disk stays there until the writer took
+            // it and caught up with the file: then the rest comes through
+            // memory, after all of the file.
+            if (text_.spill >= 0 && !(taken && text_.copied >= text_.spilled))
+                break;
             if (s_.pending[reader_] < s_.memoryBound
                 || (taken && text_.inMemory < s_.memoryBound)) {
                 text_.chunks.emplace_back(data, qsizetype(length));
@@ -396,6 +401,11 @@ int TBackupReaders::rangeCount(qsizetype index) const
     return int(std::max<size_t>(1, d_->plans[size_t(index)].texts.size()));
 }
 
+int TBackupReaders::readerCount(bool transactional) const
+{
+    return d_->readersOf[transactional ? 1 : 0];
+}
+
 std::optional<TBackupSplitKey> TBackupReaders::splitKey(
     TBackupConnection* connection, const QString& table)
 {
@@ -466,15 +476,50 @@ bool TBackupReaders::open(QString* reason)
     // Where tables may be cut, every reader may work on one; else no more
     // readers than tables.
     qsizetype most[2];
-    for (int kind = 0; kind < 2; ++kind)
+    qint64 bytes[2] = {0, 0};
+    for (int kind = 0; kind < 2; ++kind) {
         most[kind] = s.splitRows > 0 ? readers_ : qsizetype(s.queue[kind].size());
+        for (const size_t i : s.queue[kind])
+            bytes[kind] += std::max<qint64>(0, s.tables[qsizetype(i)].bytes);
+    }
+    // The readers go where the rows are: each kind of table gets a share of
+    // them by the size of its tables, one at least when it has tables (half
+    // each when the sizes are unknown). A kind that holds nearly all the
+    // rows keeps every reader, and the other kind gets one more connection:
+    // a shop of MyISAM tables with a few small InnoDB ones is read on all
+    // the readers.
     const qsizetype locked = qsizetype(s.queue[0].size()), snapshot = qsizetype(s.queue[1].size());
-    int lockReaders = locked == 0 ? 0 : (snapshot == 0 ? readers_ : std::max(1, readers_ / 2));
-    lockReaders = int(std::min<qsizetype>(lockReaders, most[0]));
-    int snapReaders = snapshot == 0 ? 0 : std::max(1, readers_ - lockReaders);
-    snapReaders = int(std::min<qsizetype>(snapReaders, most[1]));
+    int wanted[2] = {locked == 0 ? 0 : readers_, snapshot == 0 ? 0 : readers_};
+    if (locked != 0 && snapshot != 0) {
+        int larger = 0;
+        wanted[0] = std::max(1, readers_ / 2);
+        if (bytes[0] + bytes[1] > 0) {
+            const double share0 = double(bytes[0]) / double(bytes[0] + bytes[1]);
+            larger = share0 >= 0.5 ? 0 : 1;
+            const double share = larger == 0 ? share0 : 1 - share0;
+            wanted[larger] = std::clamp(int(std::lround(readers_ * share)), 1, readers_);
+        }
+        wanted[1 - larger] = std::max(1, readers_ - wanted[larger]);
+    }
+    const int lockReaders = int(std::min<qsizetype>(wanted[0], most[0]));
+    const int snapReaders = int(std::min<qsizetype>(wanted[1], most[1]));
     s.readersOf[0] = lockReaders;
     s.readersOf[1] = snapReaders;
+    // The tables that would keep a reader busy for half its share or more
+    // are read first, the largest first, so that none of them starts when
+    // the others are done; the others follow in the script's order, ready
+    // for the writer as it comes to them.
+    for (int kind = 0; kind < 2; ++kind) {
+        if (s.readersOf[kind] < 2 || bytes[kind] <= 0)
+            continue;
+        const qint64 large = std::max<qint64>(1, bytes[kind] / (2 * s.readersOf[kind]));
+        std::deque<size_t>& queue = s.queue[kind];
+        const auto sizeOf = [&](size_t i) { return s.tables[qsizetype(i)].bytes; };
+        const auto end = std::stable_partition(
+            queue.begin(), queue.end(), [&](size_t i) { return sizeOf(i) >= large; });
+        std::stable_sort(
+            queue.begin(), end, [&](size_t a, size_t b) { return sizeOf(a) > sizeOf(b); });
+    }
     for (int r = 0; r < lockReaders + snapReaders; ++r) {
         TSqlError e;
         std::unique_ptr<TBackupConnection> c = connection_->clone(&e);
@@ -590,7 +635,6 @@ bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
     }
     TTableText& text = *at;
     s.changed.notify_all();
-    QByteArray spilled;
     for (;;) {
         std::deque<QByteArray> got;
         bool done = false;
@@ -609,7 +653,8 @@ bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
             if (text.reader >= 0)
                 s.pending[size_t(text.reader)] -= bytes;
             text.inMemory = 0;
-            // Memory chunks always come before the spill file's text.
+            // Memory chunks come before the spill file's text, or after all
+            // of it (see TChunkDevice).
             spill = text.spill;
             from = text.copied;
             to = text.spilled;
@@ -620,23 +665,16 @@ bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
             rows = text.rows;
             s.changed.notify_all();
         }
-        for (const QByteArray& chunk : got) {
-            out.write(QByteArrayView(chunk));
-            out.flushIfFull();
-        }
-        while (spill >= 0 && from < to) {
-            out.flush();
-            spilled.resize(qsizetype(std::min<qint64>(to - from, 1 << 20)));
-            const ssize_t n = ::pread(spill, spilled.data(), size_t(spilled.size()), from);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
+        for (const QByteArray& chunk : got)
+            out.writeThrough(QByteArrayView(chunk));
+        if (spill >= 0 && from < to) {
+            try {
+                out.copyFrom(spill, from, to - from);
+            } catch (...) {
                 stop();
-                throw Exception(QStringLiteral("Cannot read the backup's spill file: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                throw;
             }
-            out.write(QByteArrayView(spilled.constData(), n));
-            from += n;
+            from = to;
             std::lock_guard lock(s.mutex);
             text.copied = from;
         }

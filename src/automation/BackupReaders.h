@@ -37,6 +37,9 @@ class TScriptOutput;
 struct TBackupReadTable {
     QString name;
     bool transactional = false;
+    // Size of its rows as the server estimates it (0: unknown): the largest
+    // tables are started first, and the readers go where the rows are.
+    qint64 bytes = 0;
 };
 
 // The integer key a table's rows are cut along: the key's name and its
@@ -83,6 +86,9 @@ public:
     // How many ranges the table at index was read in (1: whole); known once
     // its rows were written.
     int rangeCount(qsizetype index) const;
+    // How many readers read the tables of the kind (transactional: under
+    // the snapshot, else under the read lock); known once open.
+    int readerCount(bool transactional) const;
 
     // The key a table can be cut along, if any; throws when the table's
     // keys cannot be read.

@@ -212,7 +212,7 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     QList<TBackupReadTable> reads;
     for (const TTableEntry& t : tables) {
         if (!t.view && !s.CreateOnlyDDL)
-            reads << TBackupReadTable{t.name, t.transactional};
+            reads << TBackupReadTable{t.name, t.transactional, t.bytes};
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
@@ -251,12 +251,15 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
     check(connection_->select(QStringLiteral("SHOW FULL TABLES"), &all));
     TSqlRows engines;
     check(connection_->select(
-        QStringLiteral("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES"
+        QStringLiteral("SELECT TABLE_NAME, ENGINE, DATA_LENGTH FROM information_schema.TABLES"
                        " WHERE TABLE_SCHEMA = DATABASE()"),
         &engines));
     QHash<QString, QByteArray> engineOf;
-    for (const auto& row : engines)
+    QHash<QString, qint64> bytesOf;  // the server's estimate
+    for (const auto& row : engines) {
         engineOf.insert(QString::fromUtf8(row.value(0)), row.value(1));
+        bytesOf.insert(QString::fromUtf8(row.value(0)), row.value(2).toLongLong());
+    }
 
     QStringList wanted;
     const TBackupSettings& s = backupSettings_;
@@ -274,6 +277,7 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
             continue;
         t.view = row.value(1) == "VIEW";
         t.transactional = isTransactionalEngine(engineOf.value(t.name));
+        t.bytes = bytesOf.value(t.name);
         byName.insert(t.name.toLower(), t);
     }
     QList<TTableEntry> tables;
@@ -488,7 +492,8 @@ bool TCustomBackupRestorer::CreateBackup(const QString& fileName)
     const QString partial = fileName + QStringLiteral(".partial");
     try {
         QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // The script writer buffers on its own.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw EBackupError(
                 QStringLiteral("Cannot create %1: %2").arg(partial, file.errorString()));
         bool ok = CreateBackup(&file);

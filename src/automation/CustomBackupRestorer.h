@@ -152,6 +152,7 @@ private:
         QString name;
         bool view = false;
         bool transactional = false;
+        qint64 bytes = 0;  // size of its rows as the server estimates it
     };
 
     // backup

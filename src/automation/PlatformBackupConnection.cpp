@@ -67,6 +67,15 @@ public:
         return raw.data() ? raw.data() : "";
     }
     qsizetype length(int column) const override { return stream_->raw(column).size(); }
+    void cells(const char** values, qsizetype* lengths) const override
+    {
+        const char* const* row = stream_->rowValues();
+        const unsigned long* sizes = stream_->rowLengths();
+        for (qsizetype c = 0; c < fields_.size(); ++c) {
+            values[c] = row[c];
+            lengths[c] = row[c] ? qsizetype(sizes[c]) : 0;
+        }
+    }
     TSqlError error() const override { return error_; }
 
 private:

@@ -8,6 +8,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QIODevice>
 
+#include <vector>
+
 namespace tb {
 
 // A backup that cannot be written or read to its end.
@@ -35,12 +37,25 @@ public:
             flush();
     }
     void flush();
+    // Writes a large text as it is, after what the buffer holds.
+    void writeThrough(QByteArrayView text);
+    // Appends length bytes of the file fd from offset on: copied by the
+    // kernel when the device is a file (a large text that waited on disk),
+    // else read through memory. Throws on a read or write error.
+    void copyFrom(int fd, qint64 offset, qint64 length);
 
     QByteArray& buffer() { return buffer_; }
 
 private:
     static constexpr qsizetype FlushSize = 1 << 20;
+    // Of a file, every this many bytes written go on to the disk while the
+    // backup goes on: the durable end (fsync) then waits for the last ones.
+    static constexpr qint64 WriteBehindSize = 32 << 20;
+    void writeBehind();
+
     QIODevice* device_;
+    class QFileDevice* file_ = nullptr;  // device_ when it is a file
+    qint64 behind_ = 0;  // bytes of the file handed on to the disk
     QByteArray buffer_;
 };
 
@@ -77,6 +92,8 @@ private:
     TScriptOutput& out_;
     QByteArray insertLine_;  // "INSERT INTO `t` ( `a`, `b`)" + CRLF + "VALUES ("
     QList<TBackupField> fields_;
+    std::vector<const char*> values_;  // of the row being written
+    std::vector<qsizetype> lengths_;
     qint64 rows_ = 0;
     int statements_ = 0;
     int rowsInStatement_ = 0;

@@ -187,4 +187,51 @@ TEST(BackupRanges, WithoutTheGlobalLockEveryTableIsReadWhole)
     EXPECT_EQ(text.count("('"), 4000);
 }
 
+// The readers are shared out by the size of each kind's tables: the kind
+// that holds nearly all the rows keeps all four, the other gets one more;
+// unknown sizes share them half and half. Either way every table is read.
+TEST(BackupReaders, ReadersGoWhereTheRowsAre)
+{
+    ScratchDatabase source(QStringLiteral("brshare"));
+    QList<TBackupReadTable> tables;
+    for (int i = 1; i <= 4; ++i) {
+        for (const char* engine : {"MyISAM", "InnoDB"}) {
+            const QString name = QStringLiteral("%1%2").arg(QLatin1String(engine).left(1)).arg(i);
+            source.exec(QStringLiteral("CREATE TABLE `%1` (`id` INT PRIMARY KEY) ENGINE=%2")
+                            .arg(name, QLatin1String(engine)));
+            insertNumberedRows(source, name, 10, QStringLiteral("n"));
+            tables << TBackupReadTable{name, QByteArrayView(engine) == "InnoDB"};
+        }
+    }
+    struct Case {
+        qint64 lockedBytes, snapshotBytes;  // of each table of the kind
+        int lockReaders, snapshotReaders;
+    };
+    const Case cases[] = {
+        {1 << 20, 16384, 4, 1},
+        {16384, 1 << 20, 1, 4},
+        {1 << 20, 1 << 20, 2, 2},
+        {1 << 20, 1 << 18, 3, 1},
+        {0, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        for (TBackupReadTable& t : tables)
+            t.bytes = t.transactional ? c.snapshotBytes : c.lockedBytes;
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), tables, 4);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        EXPECT_EQ(readers.readerCount(false), c.lockReaders) << c.lockedBytes;
+        EXPECT_EQ(readers.readerCount(true), c.snapshotReaders) << c.lockedBytes;
+        QByteArray text;
+        QBuffer buffer(&text);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        TScriptOutput out(&buffer);
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            ASSERT_TRUE(readers.writeRows(i, out, {}));
+        out.flush();
+        EXPECT_EQ(text.count("INSERT INTO"), tables.size()) << c.lockedBytes;
+    }
+}
+
 }  // namespace tb

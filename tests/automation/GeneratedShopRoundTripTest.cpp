@@ -190,35 +190,73 @@ TEST(GeneratedShopUnderWrites, BackupRestoresToOneMoment)
 // With a memory bound far below one table's text, every reader that is
 // ahead of the writer spills: the text comes out in table order all the
 // same, byte for byte as one reader writes it, and nothing stays on disk.
+// The largest tables are read first (the sizes known) or in the script's
+// order; into a file the spilled text is copied by the kernel, into memory
+// it is read back.
 TEST_F(GeneratedShop, SpilledTextComesBackInTableOrder)
 {
     TShop& s = shop();
     TEngineOn on(s.db.name());
     QList<TBackupReadTable> tables;
     for (const QStringList& row :
-        s.db.connection().rows(QStringLiteral("SELECT TABLE_NAME, ENGINE FROM "
+        s.db.connection().rows(QStringLiteral("SELECT TABLE_NAME, ENGINE, DATA_LENGTH FROM "
                                               "information_schema.TABLES WHERE TABLE_SCHEMA = "
                                               "DATABASE() ORDER BY TABLE_NAME")))
-        tables << TBackupReadTable{row[0], row[1] == QLatin1String("InnoDB")};
-    auto textOf = [&](int readers, qint64 bound, const QString& folder) {
+        tables << TBackupReadTable{row[0], row[1] == QLatin1String("InnoDB"), row[2].toLongLong()};
+    QList<TBackupReadTable> unsized = tables;
+    for (TBackupReadTable& t : unsized)
+        t.bytes = 0;
+    QTemporaryDir spill;
+    auto textOf = [&](const QList<TBackupReadTable>& list, int readers, qint64 bound, bool toFile) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        TScriptOutput out(&buffer);
-        TBackupReaders r(on.connection.get(), tables, readers, folder, bound);
-        QString why;
-        EXPECT_TRUE(r.open(&why)) << why.toStdString();
-        for (qsizetype i = 0; i < tables.size(); ++i)
-            EXPECT_TRUE(r.writeRows(i, out, {}));
-        out.flush();
+        QFile file(spill.filePath(QStringLiteral("script.sql")));
+        QIODevice* device = &buffer;
+        if (toFile) {
+            EXPECT_TRUE(
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+            device = &file;
+        } else {
+            buffer.open(QIODevice::WriteOnly);
+        }
+        {
+            TScriptOutput out(device);
+            TBackupReaders r(on.connection.get(), list, readers, spill.path(), bound);
+            QString why;
+            EXPECT_TRUE(r.open(&why)) << why.toStdString();
+            for (qsizetype i = 0; i < list.size(); ++i)
+                EXPECT_TRUE(r.writeRows(i, out, {}));
+            out.flush();
+        }
+        if (toFile) {
+            file.close();
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+            file.close();
+            file.remove();
+        }
         return bytes;
     };
-    QTemporaryDir spill;
-    const QByteArray one = textOf(1, TBackupReaders::DefaultMemoryBound, spill.path());
-    const QByteArray many = textOf(4, 4096, spill.path());
+    const QByteArray one = textOf(unsized, 1, TBackupReaders::DefaultMemoryBound, false);
     EXPECT_GT(one.size(), 1 << 20);
-    EXPECT_TRUE(one == many) << one.size() << " " << many.size();
-    EXPECT_TRUE(filesIn(spill.path()).isEmpty()) << filesIn(spill.path()).join(u' ').toStdString();
+    struct Case {
+        bool sized;
+        qint64 bound;
+        bool toFile;
+    };
+    const Case cases[] = {
+        {false, 4096, false},
+        {true, 4096, false},
+        {true, 4096, true},
+        {true, 256 << 10, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray many = textOf(c.sized ? tables : unsized, 4, c.bound, c.toFile);
+        EXPECT_TRUE(one == many) << one.size() << " " << many.size() << " sized " << c.sized
+                                 << " bound " << c.bound << " file " << c.toFile;
+        EXPECT_TRUE(filesIn(spill.path()).isEmpty())
+            << filesIn(spill.path()).join(u' ').toStdString();
+    }
 }
 
 // Cancel at the first chance and at later ones: the backup leaves no file

@@ -75,6 +75,72 @@ TEST(ScriptValues, EscapingAndHexLiterals)
     }
 }
 
+// Long values go through the escaper sixteen bytes at a time: a byte to
+// escape or a non-ASCII one at every place of a block and across blocks
+// comes out as the byte-by-byte rule has it, and the statement's length
+// in UTF-16 units stays right (four-byte characters count two).
+TEST(ScriptValues, LongValuesEscapeAtEveryPlace)
+{
+    const auto expected = [](const QByteArray& in) {
+        QByteArray out;
+        for (const char ch : in) {
+            switch (ch) {
+            case '\0':
+                out += "\\0";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += ch;
+            }
+        }
+        return out;
+    };
+    const QByteArray specials[] = {QByteArray(1, '\0'), "'", "\"", "\\", "\r", "\n", "\t", "\b",
+        "\x01", "\x0E", "\xC3\xA9", "\xF0\x9F\x98\x80", "\x7F"};
+    for (const QByteArray& special : specials) {
+        for (int length = 15; length <= 50; length += 7) {
+            for (int at = 0; at + special.size() <= length; ++at) {
+                QByteArray in(length, 'a');
+                in.replace(at, special.size(), special);
+                TMemoryRows rows({{"c", TBackupFieldKind::Text}}, {{in}});
+                EXPECT_EQ(writeRows(rows),
+                    "INSERT INTO `t` ( `c`)\r\nVALUES ('" + expected(in) + "');\r\n")
+                    << in.toHex().constData();
+            }
+        }
+    }
+    // 200,000 characters a row in surrogate pairs (100,000 four-byte
+    // characters) pass the statement's limit at the third row, though
+    // 400,000 bytes a row would at the second.
+    const QByteArray pairs = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100000).toUtf8();
+    QList<QList<QByteArray>> data;
+    for (int i = 0; i < 4; ++i)
+        data.append({pairs});
+    TMemoryRows wide({{"v", TBackupFieldKind::Text}}, data);
+    const QByteArray script = writeRows(wide);
+    EXPECT_EQ(script.left(script.indexOf(");\r\n")).count("\r\n"), 3);
+}
+
 TEST(ScriptValues, NullsAndZeroDatesAreWrittenAsTheyAre)
 {
     TMemoryRows rows({{"a", TBackupFieldKind::Text}, {"b", TBackupFieldKind::Binary},

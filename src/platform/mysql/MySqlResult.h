@@ -94,6 +94,10 @@ public:
     void setOnPreempt(std::function<void()> handler) { onPreempt_ = std::move(handler); }
     bool isNull(int column) const { return row_[column] == nullptr; }
     QByteArrayView raw(int column) const;
+    // The current row as the client library holds it: a value a column
+    // (nullptr for NULL) and their lengths.
+    const char* const* rowValues() const { return row_; }
+    const unsigned long* rowLengths() const { return lengths_; }
     QVariant value(int column) const;
     QString text(int column) const;
 
