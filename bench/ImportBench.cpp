@@ -58,7 +58,31 @@ const QStringList& PriceLabels()
     return labels;
 }
 
-double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly = false)
+// TB_BENCH_IMPORT_PERF_CTL=<fifo> with TB_BENCH_IMPORT_PROFILE=new, update or
+// prices: "enable" and "disable" go to that perf control fifo around our
+// import of that kind, for a profile of it alone (perf record -D -1
+// --control fifo:<fifo>).
+void PerfControl(const char* AKind, const char* ACommand)
+{
+    static const QByteArray fifo = qgetenv("TB_BENCH_IMPORT_PERF_CTL");
+    static const QByteArray kind = qgetenv("TB_BENCH_IMPORT_PROFILE");
+    if (fifo.isEmpty() || kind != AKind)
+        return;
+    QFile control(QString::fromLocal8Bit(fifo));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        control.write(ACommand);
+        control.write("\n");
+    }
+}
+
+struct TPerfWindow {
+    const char* Kind;
+    explicit TPerfWindow(const char* AKind) : Kind(AKind) { PerfControl(Kind, "enable"); }
+    ~TPerfWindow() { PerfControl(Kind, "disable"); }
+};
+
+double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly = false,
+    const char* AKind = "new")
 {
     const QStringList& labels = APricesOnly ? PriceLabels() : ImportLabels();
     TModelProductsImport model;
@@ -83,6 +107,7 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly =
     o.PortionSize = 5000;
     pre.SetSourceFile(AFile, AFile, fcsUtf8);
     QElapsedTimer t;
+    const TPerfWindow window(AKind);
     t.start();
     model.InitializeImportProcess();
     pre.InitImportProcess();
@@ -240,8 +265,8 @@ void ImportVsBare(benchmark::State& state)
             seconds = OurImport(shop, newFile);
             peak = std::max(peak, peakMemoryMB() - before);
             oursNew.push_back(seconds);
-            oursUpdate.push_back(OurImport(shop, updateFile));
-            oursPrices.push_back(OurImport(shop, pricesFile, true));
+            oursUpdate.push_back(OurImport(shop, updateFile, false, "update"));
+            oursPrices.push_back(OurImport(shop, pricesFile, true, "prices"));
             // The category and manufacturer the file names, as our import made them.
             TMySqlConnection& c = shop.Session();
             const QString p = QString::fromUtf8(shop.shop.prefix());

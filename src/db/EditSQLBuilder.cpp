@@ -54,11 +54,18 @@ QString TInsertSQLBuilder::DuplicateKeySection(const QStringList& columns) const
 {
     if (!FAddOnDuplicateKeySection)
         return {};
+    // Rows of one table give the same columns over and over.
+    thread_local QStringList lastColumns;
+    thread_local QString lastSection;
+    if (!lastSection.isEmpty() && columns == lastColumns)
+        return lastSection;
     QStringList pieces;
     pieces.reserve(columns.size());
     for (const QString& n : columns)
         pieces.append(n + QStringLiteral("=VALUES(") + n + u')');
-    return QStringLiteral(" ON DUPLICATE KEY UPDATE ") + pieces.join(u',');
+    lastColumns = columns;
+    lastSection = QStringLiteral(" ON DUPLICATE KEY UPDATE ") + pieces.join(u',');
+    return lastSection;
 }
 
 QString TInsertSQLBuilder::ToString() const

@@ -407,7 +407,13 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
     return arAdded;
 }
 
-QString TImportStatementMerger::Merged(const TGroup& AGroup)
+bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion, unsigned long ANumber)
+{
+    // MySQL 8 has them too, but written "VALUES ROW(..)".
+    return AVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive) && ANumber >= 100303;
+}
+
+QString TImportStatementMerger::Merged(const TGroup& AGroup) const
 {
     const TParsed& first = AGroup.First;
     if (first.Kind == skDeleteIds)
@@ -430,19 +436,36 @@ QString TImportStatementMerger::Merged(const TGroup& AGroup)
         return first.Head + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE (")
             + first.IdColumn + QStringLiteral(" = ") + AGroup.Rows.first() + u')';
     }
+    // The first row names the columns; the others follow as a SELECT each,
+    // or as the tuples of one table value constructor.
     QString rows;
+    qsizetype size = 0;
     for (qsizetype r = 0; r < AGroup.Rows.size(); ++r) {
-        rows += r == 0 ? QStringLiteral("SELECT ") : QStringLiteral(" UNION ALL SELECT ");
+        size += AGroup.Rows.at(r).size() + 24;
+        for (qsizetype c = 0; c < columns; ++c)
+            size += constant.at(c) ? 0 : AGroup.Values.at(r).at(c).size() + 1;
+    }
+    rows.reserve(size);
+    for (qsizetype r = 0; r < AGroup.Rows.size(); ++r) {
+        if (r == 0)
+            rows += QStringLiteral("SELECT ");
+        else if (!FRowConstructors)
+            rows += QStringLiteral(" UNION ALL SELECT ");
+        else
+            rows += r == 1 ? QStringLiteral(" UNION ALL VALUES (") : QStringLiteral(",(");
         rows += AGroup.Rows.at(r);
         if (r == 0)
             rows += QStringLiteral(" AS tb_k");
         for (qsizetype c = 0; c < columns; ++c) {
             if (constant.at(c))
                 continue;
-            rows += u',' + AGroup.Values.at(r).at(c);
+            rows += u',';
+            rows += AGroup.Values.at(r).at(c);
             if (r == 0)
                 rows += QStringLiteral(" AS tb_c") + QString::number(c);
         }
+        if (r > 0 && FRowConstructors)
+            rows += u')';
     }
     QStringList sets;
     for (qsizetype c = 0; c < columns; ++c)

@@ -29,6 +29,19 @@ class TImportStatementMerger {
 public:
     enum TAddResult { arAdded, arConflict, arUnmergeable };
 
+    // ARowConstructors: the server takes "VALUES (..),(..)" as a part of a
+    // UNION (MariaDB from 10.3.3, SupportsRowConstructors): the rows of a
+    // joined UPDATE go as one table value constructor after the first,
+    // named row, which the server reads and plans far quicker than a
+    // SELECT per row.
+    explicit TImportStatementMerger(bool ARowConstructors = false)
+        : FRowConstructors(ARowConstructors)
+    {
+    }
+    // Whether a server of that version text and number
+    // (mysql_get_server_info, mysql_get_server_version) takes them.
+    static bool SupportsRowConstructors(const QString& AVersion, unsigned long ANumber);
+
     // The record's statements (without their closing ";"). AIdempotentOnly:
     // only statements that may run twice with the same outcome (UPDATE,
     // DELETE, INSERT IGNORE, INSERT ... ON DUPLICATE KEY UPDATE) are taken,
@@ -66,11 +79,12 @@ private:
         int Count = 0;
     };
     static bool Parse(const QString& AStatement, TParsed& AOut);
-    static QString Merged(const TGroup& AGroup);
+    QString Merged(const TGroup& AGroup) const;
 
     QList<TGroup> FGroups;
     QHash<QString, int> FGroupOfKey;
     int FRecords = 0;
+    bool FRowConstructors = false;
 };
 
 }  // namespace tb

@@ -552,10 +552,12 @@ void TModelBaseImport::FlushBatch()
     }
     // The merging is planned aside while the next rows are made.
     const bool transactional = TablesTransactional();
+    const bool rowConstructors = RowConstructors();
     const std::vector<TQueuedRow>* batch = rows.get();
-    FPlanned = TPlannedBatch{std::move(rows),
-        std::async(std::launch::async,
-            [batch, transactional] { return PlanMerge(*batch, transactional); })};
+    FPlanned = TPlannedBatch{
+        std::move(rows), std::async(std::launch::async, [batch, transactional, rowConstructors] {
+            return PlanMerge(*batch, transactional, rowConstructors);
+        })};
 }
 
 void TModelBaseImport::RunPlannedBatch()
@@ -578,11 +580,23 @@ void TModelBaseImport::RunPlannedBatch()
     }
 }
 
+bool TModelBaseImport::RowConstructors()
+{
+    if (FRowConstructors < 0) {
+        const TMySqlConnection& session = Connection().Connection();
+        FRowConstructors = TImportStatementMerger::SupportsRowConstructors(
+                               session.serverVersion(), session.serverVersionNumber())
+            ? 1
+            : 0;
+    }
+    return FRowConstructors == 1;
+}
+
 std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
-    const std::vector<TQueuedRow>& ARows, bool ATransactional)
+    const std::vector<TQueuedRow>& ARows, bool ATransactional, bool ARowConstructors)
 {
     std::vector<TMergeSegment> plan;
-    TImportStatementMerger merger;
+    TImportStatementMerger merger(ARowConstructors);
     std::vector<size_t> segment;
     QSet<qint64> ids;
     const auto closeSegment = [&] {
@@ -967,6 +981,8 @@ bool TModelBaseImport::ExecuteImport()
         // the keys of this one: memory stays that of a portion, whatever the
         // size of the file.
         forgetCreatedKeys = LookUpCreatedKeys();
+        if (MergesRowStatements())
+            RowConstructors();
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();

@@ -318,7 +318,7 @@ private:
         QStringList Statements;  // the merged statements; empty: alone
     };
     static std::vector<TMergeSegment> PlanMerge(
-        const std::vector<TQueuedRow>& ARows, bool ATransactional);
+        const std::vector<TQueuedRow>& ARows, bool ATransactional, bool ARowConstructors);
     // The batch planned aside, run now in its order.
     void RunPlannedBatch();
     // Rows whose statements went into AStatements, run as one; row by row
@@ -349,6 +349,11 @@ private:
     QString FCachedEntityInfo;
     TImportCounters FImportCounters;
     int FTransactional = -1;  // -1 unknown
+    // Whether the server takes table value constructors in a UNION
+    // (TImportStatementMerger); -1 unknown. Read before a script is in
+    // flight, since the server's version waits for it.
+    int FRowConstructors = -1;
+    bool RowConstructors();
     // The ids of ARows' new records that their merged statements wrote.
     QList<qint64> WrittenNewIDs(const std::vector<TQueuedRow>& ARows);
     // The main table's ids of the records that meet ACondition.

@@ -27,6 +27,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 namespace tb::test {
 
@@ -834,7 +835,9 @@ TEST_P(ProductImportTest, AModelMadeInAnEarlierPortionIsUpdatedByALaterOne)
 // The merged statements of several records leave a table as the records'
 // own statements one after the other do: plain, IGNORE and ON DUPLICATE KEY
 // INSERTs, UPDATEs by id with a value that differs and one that does not,
-// DELETEs of id lists; texts with quotes, commas and backslashes.
+// DELETEs of id lists; texts with quotes, commas and backslashes. The joined
+// UPDATE's rows go as a SELECT each, and as one table value constructor on
+// a server that takes it.
 TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
 {
     const auto records = [](const QString& ATable) {
@@ -857,29 +860,52 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         }
         return result;
     };
-    for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s}) {
+    for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s, u"tb_rows_values"_s}) {
         db_->exec(u"CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, a INT NOT NULL DEFAULT 0, b "
                   "VARCHAR(40) NULL, c DATETIME NULL)"_s.arg(table));
         db_->exec(u"INSERT INTO %1 (id, a, b) VALUES (101, 5, 'old'), (103, 5, 'old'), (2, 9, "
                   "'x'), (4, 9, 'x'), (6, 9, 'x'), (105, 1, 'keep')"_s.arg(table));
     }
-    db_->exec(u"DELETE FROM tb_rows_one WHERE id IN (2, 4, 6)"_s);
-    db_->exec(u"DELETE FROM tb_rows_merged WHERE id IN (2, 4, 6)"_s);
+    for (const QString& table : {u"tb_rows_one"_s, u"tb_rows_merged"_s, u"tb_rows_values"_s})
+        db_->exec(u"DELETE FROM %1 WHERE id IN (2, 4, 6)"_s.arg(table));
     for (const QStringList& record : records(u"tb_rows_one"_s))
         for (const QString& statement : record)
             db_->exec(statement);
-    TImportStatementMerger merger;
-    for (const QStringList& record : records(u"tb_rows_merged"_s))
-        ASSERT_EQ(merger.Add(record), TImportStatementMerger::arAdded);
-    const QStringList merged = merger.Statements();
-    EXPECT_EQ(merged.size(), 5) << merged.join(u'\n').toStdString();
-    for (const QString& statement : merged)
-        db_->exec(statement);
     const QString select =
         u"SELECT id, a, COALESCE(b, '-'), COALESCE(c, '-') FROM %1 ORDER BY id"_s;
-    EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_merged"_s)),
-        db_->connection().rows(select.arg(u"tb_rows_one"_s)));
+    st_mysql* server = db_->connection().handle();
+    const bool serverTakesValues = TImportStatementMerger::SupportsRowConstructors(
+        QString::fromUtf8(mysql_get_server_info(server)), mysql_get_server_version(server));
+    for (const bool values : {false, true}) {
+        SCOPED_TRACE(values ? "table value constructor" : "a SELECT per row");
+        if (values && !serverTakesValues)
+            continue;
+        const QString table = values ? u"tb_rows_values"_s : u"tb_rows_merged"_s;
+        TImportStatementMerger merger(values);
+        for (const QStringList& record : records(table))
+            ASSERT_EQ(merger.Add(record), TImportStatementMerger::arAdded);
+        const QStringList merged = merger.Statements();
+        EXPECT_EQ(merged.size(), 5) << merged.join(u'\n').toStdString();
+        EXPECT_EQ(merged.join(u'\n').contains(u" UNION ALL VALUES ("_s), values);
+        for (const QString& statement : merged)
+            db_->exec(statement);
+        EXPECT_EQ(db_->connection().rows(select.arg(table)),
+            db_->connection().rows(select.arg(u"tb_rows_one"_s)));
+    }
     EXPECT_EQ(db_->connection().rows(select.arg(u"tb_rows_one"_s)).size(), 15);
+    // Which servers take them: MariaDB from 10.3.3; MySQL writes them otherwise.
+    const struct {
+        const char* Version;
+        unsigned long Number;
+        bool Takes;
+    } servers[] = {{"10.11.19-MariaDB-0+deb12u1", 101119, true}, {"10.3.3-MariaDB", 100303, true},
+        {"10.3.2-MariaDB-log", 100302, false}, {"5.5.5-10.6.16-MariaDB", 100616, true},
+        {"8.0.36", 80036, false}, {"5.7.44-log", 50744, false}};
+    for (const auto& server : servers)
+        EXPECT_EQ(TImportStatementMerger::SupportsRowConstructors(
+                      QString::fromLatin1(server.Version), server.Number),
+            server.Takes)
+            << server.Version;
 
     // Statements that depend on the ones before stay alone; another order starts anew.
     TImportStatementMerger other;

@@ -300,6 +300,8 @@ void TModelProductsImport::BeforeImport()
     FModelProductEdit->SetNeedUpLoadFiles(FProductOptions.UploadImages && FImageUploader);
     FModelProductEdit->SetDefaultFilePath(FProductOptions.DefaultImagesPath);
     LoadNewRowDefaults();
+    FEscapedColumns.clear();
+    FMasterLanguage = GetCurrentLanguageId();
 }
 
 qint64 TModelProductsImport::GetMaxMainID()
@@ -510,8 +512,12 @@ std::optional<int> TModelProductsImport::LookUpClass(QHash<QString, int>& AMap, 
 QString TModelProductsImport::StoredText(
     const QString& ATable, const QString& AColumn, const QString& AText)
 {
-    return FModelProductEdit->ci().StoresTextEscaped(ATable, AColumn) ? EscapeShopText(AText)
-                                                                      : AText;
+    const QString key = ATable + QChar(0x1F) + AColumn;
+    auto found = FEscapedColumns.constFind(key);
+    if (found == FEscapedColumns.constEnd())
+        found =
+            FEscapedColumns.insert(key, FModelProductEdit->ci().StoresTextEscaped(ATable, AColumn));
+    return found.value() ? EscapeShopText(AText) : AText;
 }
 
 QString TModelProductsImport::SettingValue(const QString& AKey)
@@ -979,7 +985,7 @@ void TModelProductsImport::ConvertCategoryData(
         return;
     const QString separator = FOptions.MultiValueSeparator;
     const QString doubled = separator + separator;
-    const int master = GetCurrentLanguageId();
+    const int master = FMasterLanguage;
     const TImportValueInfo* picked = nullptr;
     for (const TImportValueInfo& value : AValues)
         if (value.LanguageID == master && !value.Text.trimmed().isEmpty())

@@ -169,6 +169,11 @@ private:
 
     bool FStockStatusLoaded = false;
     bool FMissingNamesLogged = false;  // the warning of new products without names, once a run
+    // Per portion, read by BeforeImport: whether the shop stores a column's
+    // texts escaped (table and column -> yes), and the language whose
+    // category path is taken first; the same for every row.
+    QHash<QString, bool> FEscapedColumns;
+    int FMasterLanguage = 0;
     QHash<QString, int> FStockStatus;  // language|name
     bool FWeightClassLoaded = false;
     QHash<QString, int> FWeightClassMap;  // language|title
