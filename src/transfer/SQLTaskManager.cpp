@@ -174,6 +174,8 @@ qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID, quint64*
 void TSQLTaskManager::QueueRecord(qint32 AID, const QString& ASQL, TSQLTaskStateEnum AState)
 {
     sqlQueueAppendRecord(FPendingBytes, AID, ASQL, quint8(AState));
+    if (AState != TSQLTaskStateEnum::tsExecuted)
+        FPendingNeedsSync = true;
     ++FQueuedSeq;
 }
 
@@ -372,6 +374,7 @@ void TSQLTaskManager::WriteLoop()
     for (;;) {
         QByteArray bytes;
         bool rewrite = false;
+        bool sync = true;
         quint64 seq = 0;
         {
             std::unique_lock lock(FLock);
@@ -391,11 +394,13 @@ void TSQLTaskManager::WriteLoop()
                 FRewrite = false;
             } else {
                 bytes.swap(FPendingBytes);
+                sync = FPendingNeedsSync;
             }
+            FPendingNeedsSync = false;
         }
         bool ok = false;
         try {
-            ok = rewrite ? WriteAnew(bytes) : AppendSynced(bytes);
+            ok = rewrite ? WriteAnew(bytes) : AppendSynced(bytes, sync);
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TSQLThread.SaveData"));
         }
@@ -427,7 +432,7 @@ void TSQLTaskManager::WriteLoop()
     }
 }
 
-bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
+bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes, bool ASync)
 {
     if (ABytes.isEmpty())
         return true;
@@ -447,7 +452,7 @@ bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
         if (!existed)
             SyncFolderEntries(FFolder);
     }
-    if (!WriteWholeBuffer(FFile, ABytes) || ::fdatasync(FFile) != 0) {
+    if (!WriteWholeBuffer(FFile, ABytes) || (ASync && ::fdatasync(FFile) != 0)) {
         WriteLog(QStringLiteral("Queue file cannot be written: %1 (%2)")
                      .arg(FFilePath, QString::fromLocal8Bit(strerror(errno))),
             QStringLiteral("TSQLThread.SaveData"));

@@ -12,9 +12,11 @@
 //   identifier (int32), length n in UTF-16 units (int32), the statement
 //   (2n bytes, UTF-16LE), state (1 byte: 0 waiting, 1 executing, 2 executed).
 // A record of an identifier in the executed state cancels its earlier record
-// (length 0). At destruction the file is written anew with the statements
-// still waiting; a record stored as executing runs again (the statements
-// given to the queue are safe to repeat).
+// (length 0). Such a mark is written at once but not synced on its own: the
+// next statement's sync takes it to the disk, and a mark lost with a power
+// failure only runs its statement once more. At destruction the file is written anew with the
+// statements still waiting; a record stored as executing runs again (the statements given to the
+// queue are safe to repeat).
 //
 // A statement the server refuses is tried four times; then it is logged and
 // set aside for the rest of the session (it stays in the file for the next
@@ -122,7 +124,9 @@ private:
     QByteArray Snapshot() const;  // under FLock: every record of the table
     int CountRemaining() const;  // under FLock
     bool WriteAnew(const QByteArray& AContent);  // writer thread; file replaced
-    bool AppendSynced(const QByteArray& ABytes);  // writer thread
+    // Writer thread; ASync false for records that need not be on the disk
+    // on their own (they go with the next synced ones).
+    bool AppendSynced(const QByteArray& ABytes, bool ASync);
     void CloseFile();
 
     const TSQLQueueConnection FConnection;
@@ -138,6 +142,8 @@ private:
     std::condition_variable FProgress;  // stored or run: waiters look again
     std::map<qint32, TEntry> FTasks;  // the table, in identifier order
     QByteArray FPendingBytes;  // records not yet handed to the writer
+    // FPendingBytes holds a waiting statement (and not only executed marks).
+    bool FPendingNeedsSync = false;
     bool FRewrite = false;  // the writer replaces the file by a snapshot
     quint64 FQueuedSeq = 0;  // changes made to the table
     quint64 FStoredSeq = 0;  // changes on the disk
