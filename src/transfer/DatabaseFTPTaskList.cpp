@@ -525,8 +525,10 @@ void TDatabaseFTPTaskList::ForgetStoredDeletions(int AMsec)
     }
     if (batches.isEmpty() || !FSQLTaskManager || !FJournal)
         return;
-    // The marks grow: the last one stored means all of them are.
-    if (!FSQLTaskManager->WaitStored(AMsec, batches.last().first)) {
+    // The marks grow: the last one stored means all of them are. Without
+    // a wait nobody asks for a sync: the queue syncs them soon by itself.
+    const quint64 last = batches.last().first;
+    if (AMsec > 0 ? !FSQLTaskManager->WaitStored(AMsec, last) : !FSQLTaskManager->IsStored(last)) {
         std::lock_guard lock(FUpdateLock);
         FForgetAfter = batches + FForgetAfter;
         return;
@@ -564,7 +566,10 @@ void TDatabaseFTPTaskList::HandOnLocked(std::unique_lock<std::mutex>& AUpdate)
             if (!batch.rows.empty())
                 FSQLTaskManager->AddTask(InsertStatement(batch.rows), -1, &mark);
             else
-                FSQLTaskManager->AddTask(DeleteStatement(batch.deletes), -1, &mark);
+                // A finished task's row may go a moment later: until then the
+                // journal keeps its finished note (ForgetStoredDeletions).
+                FSQLTaskManager->AddTask(
+                    DeleteStatement(batch.deletes), -1, &mark, TSQLTaskManager::TStoreSync::Later);
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
         }
@@ -666,6 +671,8 @@ void TDatabaseFTPTaskList::FlushLoop()
 {
     // A batch waits at most about a second for more of its kind.
     constexpr auto kMaxWait = std::chrono::milliseconds(700);
+    // How often stored deletions are looked for while some are not yet.
+    constexpr auto kForgetLook = std::chrono::milliseconds(100);
     std::unique_lock lock(FUpdateLock);
     while (!FStopFlusher) {
         if (!FClosedBatches.empty()) {
@@ -679,27 +686,29 @@ void TDatabaseFTPTaskList::FlushLoop()
             lock.lock();
             continue;
         }
-        if (!FForgetAfter.isEmpty()) {
-            // Off the callers' threads: this waits for the queue's writer.
+        const auto now = std::chrono::steady_clock::now();
+        if (!FForgetAfter.isEmpty() && FSQLTaskManager
+            && FSQLTaskManager->IsStored(FForgetAfter.last().first)) {
             lock.unlock();
-            ForgetStoredDeletions(5000);
+            ForgetStoredDeletions(0);
             lock.lock();
-            if (!FForgetAfter.isEmpty() && FAppendRows.empty() && FDelTaskIDs.isEmpty()
-                && FClosedBatches.empty())
-                FPendingChanged.wait_for(lock, std::chrono::milliseconds(500));
             continue;
         }
-        if (FAppendRows.empty() && FDelTaskIDs.isEmpty()) {
+        const bool pending = !FAppendRows.empty() || !FDelTaskIDs.isEmpty();
+        if (pending && now >= FPendingSince + kMaxWait) {
+            CloseBatchesLocked();
+            continue;
+        }
+        if (!pending && FForgetAfter.isEmpty()) {
             FFlusherIdle = true;
             FPendingChanged.wait(lock);
             FFlusherIdle = false;
             continue;
         }
-        const auto due = FPendingSince + kMaxWait;
-        if (std::chrono::steady_clock::now() >= due)
-            CloseBatchesLocked();
-        else
-            FPendingChanged.wait_until(lock, due);
+        auto until = pending ? FPendingSince + kMaxWait : now + kForgetLook;
+        if (!FForgetAfter.isEmpty())
+            until = std::min(until, now + kForgetLook);
+        FPendingChanged.wait_until(lock, until);
     }
 }
 
