@@ -92,6 +92,9 @@ public:
     bool NeedOverwriteConfirmation(const QString&) override { return true; }
     void NotifyUploadsFinished(TFTPConfig*) override { }
     void ConfigIdle(TFTPConfig*) override { }
+    // The ids go on from run to run, as the manager's do in a session: the
+    // journal of the task database may still hold the finished notes of an
+    // earlier run's tasks (until their rows' deletion is on the disk).
     qint32 AllocateTaskID(qint32 ARequested) override
     {
         return ARequested > 0 ? ARequested : ++maxId;
@@ -99,7 +102,7 @@ public:
 
     TMemoryFTPTaskList db;
     TFTPTaskList* list = nullptr;  // in place of db when set
-    qint32 maxId = 0;
+    static inline qint32 maxId = 0;
 };
 
 // A noisy picture of 1000 x 1000 as a JPEG of about 200 KB.

@@ -357,48 +357,51 @@ void TDatabaseFTPTaskList::InsertNewTask(
     bool wake = false;
     try {
         std::lock_guard lock(FUpdateLock);
-        const QString rule = FRuleTexts.Text(AItem.fResizeRule.get());
-        // Appended, not formatted: a "%1" in a path stays text.
-        QString tuple;
-        tuple.reserve(80 + AItem.fTarget.size() + AItem.fSource.size() + rule.size()
-            + AItem.fLastError.size());
-        const auto literal = [&tuple](const QString& AText) {
-            tuple += QLatin1Char('\'');
-            appendTaskDbEscaped(tuple, AText);
-            tuple += QLatin1String("', ");
-        };
-        const auto number = [&tuple](qint64 AValue) {
-            appendTaskDbNumber(tuple, AValue);
-            tuple += QLatin1String(", ");
-        };
-        tuple += QLatin1Char('(');
-        number(AItem.fItemID);
-        number(GetConfigID(AConfigName));
-        literal(AItem.fTarget);
-        literal(AItem.fSource);
-        number(AItem.fDeleteAfterUpload ? 1 : 0);
-        literal(rule);
-        number(int(AItem.fPriority));
-        number(int(AItem.fTaskType));
-        number(AItem.fCountTry);
-        literal(AItem.fLastError);
-        tuple.chop(2);
-        tuple += QLatin1Char(')');
-        wake = FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty();
-        if (wake)
+        // Only the values are kept here: the statement is made off the
+        // caller's thread (HandOnLocked).
+        TPendingRow row;
+        row.id = AItem.fItemID;
+        row.config = GetConfigID(AConfigName);
+        row.target = AItem.fTarget;
+        row.source = AItem.fSource;
+        row.rule = FRuleTexts.Text(AItem.fResizeRule.get());
+        row.lastError = AItem.fLastError;
+        row.deleteAfterUpload = AItem.fDeleteAfterUpload;
+        row.priority = int(AItem.fPriority);
+        row.taskType = int(AItem.fTaskType);
+        row.countTry = AItem.fCountTry;
+        if (FAppendRows.empty() && FDelTaskIDs.isEmpty()) {
             FPendingSince = std::chrono::steady_clock::now();
-        FAppendTasks.insert(AItem.fItemID, tuple);
+            wake = FFlusherIdle;
+        }
+        // Ids come in rising order: only an older one can be there already,
+        // and the newer values replace it.
+        auto same = FAppendRows.end();
+        if (row.id <= FAppendMaxID)
+            same = std::find_if(FAppendRows.begin(), FAppendRows.end(),
+                [&](const TPendingRow& AOther) { return AOther.id == row.id; });
+        FAppendMaxID = std::max(FAppendMaxID, row.id);
+        if (same != FAppendRows.end()) {
+            *same = std::move(row);
+        } else {
+            if (FAppendRows.empty())
+                FAppendRows.reserve(kBatchSize + 1);
+            FAppendRows.push_back(std::move(row));
+        }
         // Deleted and queued again: it lives.
         if (FDelTaskSet.remove(AItem.fItemID))
             FDelTaskIDs.removeOne(AItem.fItemID);
-        if (FAppendTasks.size() > kBatchSize)
-            FlushLocked();
+        if (int(FAppendRows.size()) > kBatchSize) {
+            CloseBatchesLocked();
+            wake = true;
+        }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.InsertNewTask"));
     }
-    // The flusher needs to know only when a batch begins.
+    // The flusher needs to know only when a batch closes, or begins while it
+    // waits with nothing pending.
     if (wake)
-        FPendingChanged.notify_all();
+        FPendingChanged.notify_one();
 }
 
 void TDatabaseFTPTaskList::DeleteTask(qint32 ATaskID)
@@ -408,25 +411,27 @@ void TDatabaseFTPTaskList::DeleteTask(qint32 ATaskID)
     bool wake = false;
     try {
         std::lock_guard lock(FUpdateLock);
-        wake = FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty();
-        if (wake)
+        if (FAppendRows.empty() && FDelTaskIDs.isEmpty()) {
             FPendingSince = std::chrono::steady_clock::now();
+            wake = FFlusherIdle;
+        }
         // An insert still pending is dropped; the delete stays for a row an
         // earlier batch may have written.
-        FAppendTasks.remove(ATaskID);
+        if (ATaskID <= FAppendMaxID)
+            std::erase_if(FAppendRows, [&](const TPendingRow& ARow) { return ARow.id == ATaskID; });
         if (!FDelTaskSet.contains(ATaskID)) {
             FDelTaskSet.insert(ATaskID);
             FDelTaskIDs.append(ATaskID);
         }
         if (FDelTaskIDs.size() > kBatchSize) {
-            FlushLocked();
-            wake = true;  // the journal may forget them once stored
+            CloseBatchesLocked();
+            wake = true;  // handed on, and the journal may forget them once stored
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.DeleteTask"));
     }
     if (wake)
-        FPendingChanged.notify_all();
+        FPendingChanged.notify_one();
 }
 
 void TDatabaseFTPTaskList::DeleteTaskForConfig(const QString& AConfigName, qint32 ADelFromID)
@@ -434,16 +439,19 @@ void TDatabaseFTPTaskList::DeleteTaskForConfig(const QString& AConfigName, qint3
     if (!FSQLTaskManager)
         return;
     try {
-        std::lock_guard lock(FUpdateLock);
+        std::lock_guard handing(FHandOnLock);
+        std::unique_lock lock(FUpdateLock);
         const auto found = FConfigItems.constFind(AConfigName);
         if (found == FConfigItems.constEnd())
             return;  // nothing was ever stored for it
-        // Behind every batch handed on so far: none of their rows comes back.
-        FlushLocked();
+        const qint32 config = found.value();
+        // Behind every batch queued so far: none of their rows comes back.
+        CloseBatchesLocked();
+        HandOnLocked(lock);
         FSQLTaskManager->AddTask(ADelFromID <= 0
-                ? QStringLiteral("DELETE FROM `tasks` WHERE id_config = %1").arg(found.value())
+                ? QStringLiteral("DELETE FROM `tasks` WHERE id_config = %1").arg(config)
                 : QStringLiteral("DELETE FROM `tasks` WHERE id_config = %1 AND id_item >= %2")
-                      .arg(found.value())
+                      .arg(config)
                       .arg(ADelFromID));
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TFTPTaskList.DeleteTaskForConfig"));
@@ -455,8 +463,11 @@ void TDatabaseFTPTaskList::CleanTasks()
     if (!FSQLTaskManager)
         return;
     try {
+        std::lock_guard handing(FHandOnLock);
         std::lock_guard lock(FUpdateLock);
-        FAppendTasks.clear();
+        FAppendRows.clear();
+        FAppendMaxID = 0;
+        FClosedBatches.clear();
         FDelTaskIDs.clear();
         FDelTaskSet.clear();
         FConfigItems.clear();
@@ -476,11 +487,19 @@ void TDatabaseFTPTaskList::CleanTasks()
 
 void TDatabaseFTPTaskList::FlushUpdate()
 {
-    {
-        std::lock_guard lock(FUpdateLock);
-        FlushLocked();
-    }
-    FPendingChanged.notify_all();
+    HandOnAll();
+    // The flusher forgets the deletions once they are stored.
+    FPendingChanged.notify_one();
+}
+
+void TDatabaseFTPTaskList::HandOnAll()
+{
+    if (!FSQLTaskManager)
+        return;
+    std::lock_guard handing(FHandOnLock);
+    std::unique_lock lock(FUpdateLock);
+    CloseBatchesLocked();
+    HandOnLocked(lock);
 }
 
 bool TDatabaseFTPTaskList::WaitChangesStored(int AMsec)
@@ -506,8 +525,10 @@ void TDatabaseFTPTaskList::ForgetStoredDeletions(int AMsec)
     }
     if (batches.isEmpty() || !FSQLTaskManager || !FJournal)
         return;
-    // The marks grow: the last one stored means all of them are.
-    if (!FSQLTaskManager->WaitStored(AMsec, batches.last().first)) {
+    // The marks grow: the last one stored means all of them are. Without
+    // a wait nobody asks for a sync: the queue syncs them soon by itself.
+    const quint64 last = batches.last().first;
+    if (AMsec > 0 ? !FSQLTaskManager->WaitStored(AMsec, last) : !FSQLTaskManager->IsStored(last)) {
         std::lock_guard lock(FUpdateLock);
         FForgetAfter = batches + FForgetAfter;
         return;
@@ -518,52 +539,111 @@ void TDatabaseFTPTaskList::ForgetStoredDeletions(int AMsec)
     FJournal->Forget(ids);
 }
 
-void TDatabaseFTPTaskList::FlushLocked()
+void TDatabaseFTPTaskList::CloseBatchesLocked()
 {
-    try {
-        if (FSQLTaskManager && !FAppendTasks.isEmpty()) {
-            // Built in one piece: the tuples are copied once.
-            const QLatin1StringView head("INSERT INTO `tasks` (");
-            const QLatin1StringView values(") \nVALUES ");
-            const QLatin1StringView tail("ON DUPLICATE KEY UPDATE \npriority = VALUES(priority), "
-                                         "count_try = VALUES(count_try), last_error = "
-                                         "VALUES(last_error)");
-            qsizetype size = head.size() + kTaskDbTaskColumns.size() + values.size() + tail.size();
-            for (const QString& tuple : std::as_const(FAppendTasks))
-                size += tuple.size() + 1;
-            QString sql;
-            sql.reserve(size);
-            sql += head;
-            sql += kTaskDbTaskColumns;
-            sql += values;
-            bool first = true;
-            for (const QString& tuple : std::as_const(FAppendTasks)) {
-                if (!first)
-                    sql += QLatin1Char(',');
-                first = false;
-                sql += tuple;
-            }
-            sql += tail;
-            FSQLTaskManager->AddTask(sql, -1, &FInsertMark);
-        }
-        if (FSQLTaskManager && !FDelTaskIDs.isEmpty()) {
-            QStringList ids;
-            ids.reserve(FDelTaskIDs.size());
-            for (const qint32 id : std::as_const(FDelTaskIDs))
-                ids << QString::number(id);
-            quint64 mark = 0;
-            FSQLTaskManager->AddTask(QStringLiteral("DELETE FROM `tasks` WHERE id_item IN (%1);")
-                                         .arg(ids.join(QLatin1Char(','))),
-                -1, &mark);
-            if (FJournal && mark != 0)
-                FForgetAfter.append({mark, FDelTaskIDs});
-        }
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
+    if (!FAppendRows.empty()) {
+        TClosedBatch batch;
+        batch.rows.swap(FAppendRows);
+        FClosedBatches.push_back(std::move(batch));
     }
-    FAppendTasks.clear();
-    FDelTaskIDs.clear();
+    if (!FDelTaskIDs.isEmpty()) {
+        TClosedBatch batch;
+        batch.deletes.swap(FDelTaskIDs);
+        FClosedBatches.push_back(std::move(batch));
+    }
+    FAppendMaxID = 0;
     FDelTaskSet.clear();
+}
+
+void TDatabaseFTPTaskList::HandOnLocked(std::unique_lock<std::mutex>& AUpdate)
+{
+    while (!FClosedBatches.empty()) {
+        TClosedBatch batch = std::move(FClosedBatches.front());
+        FClosedBatches.pop_front();
+        AUpdate.unlock();
+        quint64 mark = 0;
+        try {
+            if (!batch.rows.empty())
+                FSQLTaskManager->AddTask(InsertStatement(batch.rows), -1, &mark);
+            else
+                // A finished task's row may go a moment later: until then the
+                // journal keeps its finished note (ForgetStoredDeletions).
+                FSQLTaskManager->AddTask(
+                    DeleteStatement(batch.deletes), -1, &mark, TSQLTaskManager::TStoreSync::Later);
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
+        }
+        AUpdate.lock();
+        if (mark != 0) {
+            if (!batch.rows.empty())
+                FInsertMark = mark;
+            else if (FJournal)
+                FForgetAfter.append({mark, std::move(batch.deletes)});
+        }
+    }
+}
+
+QString TDatabaseFTPTaskList::InsertStatement(const std::vector<TPendingRow>& ARows)
+{
+    const QLatin1StringView head("INSERT INTO `tasks` (");
+    const QLatin1StringView values(") \nVALUES ");
+    const QLatin1StringView tail("ON DUPLICATE KEY UPDATE \npriority = VALUES(priority), "
+                                 "count_try = VALUES(count_try), last_error = "
+                                 "VALUES(last_error)");
+    qsizetype size = head.size() + kTaskDbTaskColumns.size() + values.size() + tail.size();
+    for (const TPendingRow& row : ARows)
+        size += 80 + row.target.size() + row.source.size() + row.rule.size() + row.lastError.size();
+    QString sql;
+    sql.reserve(size);
+    sql += head;
+    sql += kTaskDbTaskColumns;
+    sql += values;
+    // Appended, not formatted: a "%1" in a path stays text.
+    const auto literal = [&sql](const QString& AText) {
+        sql += QLatin1Char('\'');
+        appendTaskDbEscaped(sql, AText);
+        sql += QLatin1String("', ");
+    };
+    const auto number = [&sql](qint64 AValue) {
+        appendTaskDbNumber(sql, AValue);
+        sql += QLatin1String(", ");
+    };
+    bool first = true;
+    for (const TPendingRow& row : ARows) {
+        if (!first)
+            sql += QLatin1Char(',');
+        first = false;
+        sql += QLatin1Char('(');
+        number(row.id);
+        number(row.config);
+        literal(row.target);
+        literal(row.source);
+        number(row.deleteAfterUpload ? 1 : 0);
+        literal(row.rule);
+        number(row.priority);
+        number(row.taskType);
+        number(row.countTry);
+        literal(row.lastError);
+        sql.chop(2);
+        sql += QLatin1Char(')');
+    }
+    sql += tail;
+    return sql;
+}
+
+QString TDatabaseFTPTaskList::DeleteStatement(const QList<qint32>& AIDs)
+{
+    QString sql = QStringLiteral("DELETE FROM `tasks` WHERE id_item IN (");
+    sql.reserve(sql.size() + AIDs.size() * 8 + 2);
+    bool first = true;
+    for (const qint32 id : AIDs) {
+        if (!first)
+            sql += QLatin1Char(',');
+        first = false;
+        appendTaskDbNumber(sql, id);
+    }
+    sql += QLatin1String(");");
+    return sql;
 }
 
 bool TDatabaseFTPTaskList::WaitTaskStored(qint32 ATaskID, int AMsec)
@@ -572,19 +652,18 @@ bool TDatabaseFTPTaskList::WaitTaskStored(qint32 ATaskID, int AMsec)
         return true;  // nothing is stored (said once in the log)
     (void)ATaskID;
     quint64 mark = 0;
-    bool flushed = false;
     {
-        std::lock_guard lock(FUpdateLock);
         // Everything queued so far goes with it: once a worker sends, no
         // task queued before it can be lost any more. Later statements
-        // (deletes, newer batches) need not be waited for.
-        flushed = !FAppendTasks.isEmpty();
-        if (flushed)
-            FlushLocked();
+        // (deletes, newer batches) need not be waited for. A batch the
+        // flusher is handing on is in the queue once the lock is had.
+        std::lock_guard handing(FHandOnLock);
+        std::unique_lock lock(FUpdateLock);
+        if (!FAppendRows.empty())
+            CloseBatchesLocked();
+        HandOnLocked(lock);
         mark = FInsertMark;
     }
-    if (flushed)
-        FPendingChanged.notify_all();
     return mark == 0 || FSQLTaskManager->WaitStored(AMsec, mark);
 }
 
@@ -592,26 +671,44 @@ void TDatabaseFTPTaskList::FlushLoop()
 {
     // A batch waits at most about a second for more of its kind.
     constexpr auto kMaxWait = std::chrono::milliseconds(700);
+    // How often stored deletions are looked for while some are not yet.
+    constexpr auto kForgetLook = std::chrono::milliseconds(100);
     std::unique_lock lock(FUpdateLock);
     while (!FStopFlusher) {
-        if (!FForgetAfter.isEmpty()) {
-            // Off the callers' threads: this waits for the queue's writer.
+        if (!FClosedBatches.empty()) {
+            // The statements are made here, off the callers' threads.
             lock.unlock();
-            ForgetStoredDeletions(5000);
+            {
+                std::lock_guard handing(FHandOnLock);
+                std::unique_lock update(FUpdateLock);
+                HandOnLocked(update);
+            }
             lock.lock();
-            if (!FForgetAfter.isEmpty() && FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty())
-                FPendingChanged.wait_for(lock, std::chrono::milliseconds(500));
             continue;
         }
-        if (FAppendTasks.isEmpty() && FDelTaskIDs.isEmpty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!FForgetAfter.isEmpty() && FSQLTaskManager
+            && FSQLTaskManager->IsStored(FForgetAfter.last().first)) {
+            lock.unlock();
+            ForgetStoredDeletions(0);
+            lock.lock();
+            continue;
+        }
+        const bool pending = !FAppendRows.empty() || !FDelTaskIDs.isEmpty();
+        if (pending && now >= FPendingSince + kMaxWait) {
+            CloseBatchesLocked();
+            continue;
+        }
+        if (!pending && FForgetAfter.isEmpty()) {
+            FFlusherIdle = true;
             FPendingChanged.wait(lock);
+            FFlusherIdle = false;
             continue;
         }
-        const auto due = FPendingSince + kMaxWait;
-        if (std::chrono::steady_clock::now() >= due)
-            FlushLocked();
-        else
-            FPendingChanged.wait_until(lock, due);
+        auto until = pending ? FPendingSince + kMaxWait : now + kForgetLook;
+        if (!FForgetAfter.isEmpty())
+            until = std::min(until, now + kForgetLook);
+        FPendingChanged.wait_until(lock, until);
     }
 }
 

@@ -6,8 +6,11 @@
 // statement) and handed to a background SQL queue (SQLTaskManager.h), whose
 // file keeps them on the disk until they ran; a batch waits at most about a
 // second, and at once when a worker is about to take a task (WaitTaskStored
-// then waits until every task queued so far is on the disk). Configuration
-// rows, counts and reads run at once on a connection of the list's own.
+// then waits until every task queued so far is on the disk). The caller that
+// queues only keeps the task's values: the statements are made and handed
+// on by the list's own thread, in the order their batches closed (or by
+// whoever must wait for them). Configuration rows, counts and reads run at
+// once on a connection of the list's own.
 //
 // Values go into statements as single-quoted literals escaped for a session
 // whose sql_mode this list sets itself (no NO_BACKSLASH_ESCAPES), on its own
@@ -32,16 +35,17 @@
 #include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tb {
 
@@ -97,11 +101,40 @@ public:
     static QString NotPersistentText(const QString& AReason);
 
 private:
+    // A task waiting for its INSERT, as it was queued.
+    struct TPendingRow {
+        qint32 id = 0;
+        qint32 config = 0;
+        QString target;
+        QString source;
+        QString rule;
+        QString lastError;
+        bool deleteAfterUpload = false;
+        int priority = 0;
+        int taskType = 0;
+        int countTry = 0;
+    };
+    // A closed batch, not handed to the SQL queue yet: inserts or deletions.
+    struct TClosedBatch {
+        std::vector<TPendingRow> rows;
+        QList<qint32> deletes;
+    };
+
     bool CheckLocalDatabase();  // under FDbLock
     // Both tables made; with ACheckFirst only those that fail a look.
     void CreateTables(bool ACheckFirst);  // under FDbLock
     void FillConfigList();
-    void FlushLocked();  // under FUpdateLock
+    // Under FUpdateLock: the pending inserts and deletions close their
+    // batches (nothing is handed on yet).
+    void CloseBatchesLocked();
+    // Under FHandOnLock: every closed batch made a statement and handed to
+    // the SQL queue, in order; AUpdate holds FUpdateLock, released while a
+    // statement is made.
+    void HandOnLocked(std::unique_lock<std::mutex>& AUpdate);
+    // Closes the pending batches and hands on every closed one.
+    void HandOnAll();
+    static QString InsertStatement(const std::vector<TPendingRow>& ARows);
+    static QString DeleteStatement(const QList<qint32>& AIDs);
     qint32 GetConfigID(const QString& AName);  // under FUpdateLock
     // Runs one statement on the list's connection; throws TMySqlError.
     void ExecSQL(const QString& ASQL);  // under FDbLock
@@ -119,8 +152,13 @@ private:
     std::mutex FDbLock;  // the connection
     TMySqlConnection FDBConnection;
 
+    // Taken before FUpdateLock: one thread at a time hands closed batches
+    // to the SQL queue, so that they reach it in the order they closed.
+    std::mutex FHandOnLock;
     std::mutex FUpdateLock;  // the pending lists, the configuration numbers
-    QMap<qint32, QString> FAppendTasks;  // task id -> its VALUES tuple
+    std::vector<TPendingRow> FAppendRows;  // in the order queued, one per id
+    qint32 FAppendMaxID = 0;  // the highest id in FAppendRows
+    std::deque<TClosedBatch> FClosedBatches;
     QList<qint32> FDelTaskIDs;
     QSet<qint32> FDelTaskSet;
     QHash<QString, qint32> FConfigItems;  // profile name -> id_config
@@ -128,6 +166,7 @@ private:
     std::chrono::steady_clock::time_point FPendingSince;
     quint64 FInsertMark = 0;  // the queue's mark of the last insert batch
     bool FStopFlusher = false;
+    bool FFlusherIdle = false;  // waits with nothing pending: a new batch wakes it
     std::condition_variable FPendingChanged;
     std::thread FFlusher;
     // Deletions handed on: the queue's mark of their statement, their ids.

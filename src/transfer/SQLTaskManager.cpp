@@ -22,6 +22,9 @@ namespace {
 
 // The file is rewritten once it holds this much more than its live records.
 constexpr qint64 kSQLQueueCompactBytes = 1 << 20;
+// How long a statement added to be stored soon may wait for its sync, and a
+// file with nothing left to run for its removal, unless someone waits.
+constexpr std::chrono::milliseconds kSQLQueueLaterSync{1000};
 
 void sqlQueueAppendRecord(QByteArray& AOut, qint32 AID, QStringView ASQL, quint8 AState)
 {
@@ -148,7 +151,8 @@ void TSQLTaskManager::ReadData()
     ++FQueuedSeq;
 }
 
-qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID, quint64* AStoredMark)
+qint32 TSQLTaskManager::AddTask(
+    const QString& ASqlStr, qint32 ATaskID, quint64* AStoredMark, TStoreSync ASync)
 {
     if (ASqlStr.trimmed().isEmpty())
         return 0;
@@ -162,7 +166,7 @@ qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID, quint64*
         if (FTasks.count(id))
             return 0;
         FTasks.emplace(id, TEntry{ASqlStr});
-        QueueRecord(id, ASqlStr, TSQLTaskStateEnum::tsWaiting);
+        QueueRecord(id, ASqlStr, TSQLTaskStateEnum::tsWaiting, ASync);
         if (AStoredMark)
             *AStoredMark = FQueuedSeq;
     }
@@ -171,9 +175,16 @@ qint32 TSQLTaskManager::AddTask(const QString& ASqlStr, qint32 ATaskID, quint64*
     return id;
 }
 
-void TSQLTaskManager::QueueRecord(qint32 AID, const QString& ASQL, TSQLTaskStateEnum AState)
+void TSQLTaskManager::QueueRecord(
+    qint32 AID, const QString& ASQL, TSQLTaskStateEnum AState, TStoreSync ASync)
 {
     sqlQueueAppendRecord(FPendingBytes, AID, ASQL, quint8(AState));
+    if (AState != TSQLTaskStateEnum::tsExecuted) {
+        if (ASync == TStoreSync::AtOnce)
+            FPendingAtOnce = true;
+        else
+            FPendingLater = true;
+    }
     ++FQueuedSeq;
 }
 
@@ -216,10 +227,30 @@ QList<TSQLTaskManager::TTaskInfo> TSQLTaskManager::Tasks() const
 bool TSQLTaskManager::WaitStored(int AMsec, quint64 AMark)
 {
     std::unique_lock lock(FLock);
-    const quint64 target = AMark > 0 ? AMark : FQueuedSeq;
-    FProgress.wait_for(lock, std::chrono::milliseconds(AMsec),
-        [&] { return FStoredSeq >= target || FWriteFailed; });
-    return FStoredSeq >= target;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMsec);
+    quint64 target = AMark > 0 ? AMark : FQueuedSeq;
+    for (;;) {
+        // Everything: a file with nothing left to run goes now (looked at
+        // again once what was written before is stored).
+        if (AMark == 0 && FStoredSeq >= target && FTasks.empty() && FFileSeenBytes > 0
+            && !FRewrite) {
+            FRewrite = true;
+            target = ++FQueuedSeq;
+        }
+        if (FStoredSeq >= target || FWriteFailed)
+            return FStoredSeq >= target;
+        // Whatever waits for a later sync is synced now.
+        FSyncNow = true;
+        FWriteChanged.notify_one();
+        if (FProgress.wait_until(lock, deadline) == std::cv_status::timeout)
+            return FStoredSeq >= target;
+    }
+}
+
+bool TSQLTaskManager::IsStored(quint64 AMark) const
+{
+    std::lock_guard lock(FLock);
+    return FStoredSeq >= AMark;
 }
 
 bool TSQLTaskManager::WaitUntilEmpty(int AMsec)
@@ -259,6 +290,8 @@ void TSQLTaskManager::ClearAllTasks()
         FProgress.wait(lock, [&] { return !FRunning; });
         FTasks.clear();
         FPendingBytes.clear();
+        FPendingAtOnce = false;
+        FPendingLater = false;
         FRewrite = true;
         ++FQueuedSeq;
         FTaskCounter.store(kFirstAutoTaskID - 1);
@@ -336,7 +369,7 @@ void TSQLTaskManager::Execute()
             if (it != FTasks.end()) {
                 if (done) {
                     FTasks.erase(it);
-                    QueueRecord(id, QString(), TSQLTaskStateEnum::tsExecuted);
+                    QueueRecord(id, QString(), TSQLTaskStateEnum::tsExecuted, TStoreSync::Later);
                 } else {
                     it->second.state = TSQLTaskStateEnum::tsWaiting;
                     if (!unreachable && ++it->second.failures >= kMaxAttempts) {
@@ -368,50 +401,92 @@ void TSQLTaskManager::Execute()
 
 void TSQLTaskManager::WriteLoop()
 {
+    enum class TJob { Append, Rewrite, Sync };
     qint64 compactAt = kSQLQueueCompactBytes;
     for (;;) {
         QByteArray bytes;
-        bool rewrite = false;
+        TJob job = TJob::Append;
+        bool sync = true;
+        bool later = false;
         quint64 seq = 0;
         {
             std::unique_lock lock(FLock);
-            FWriteChanged.wait(
-                lock, [&] { return FStopWriter || FRewrite || !FPendingBytes.isEmpty(); });
-            if (FStopWriter && !FRewrite && FPendingBytes.isEmpty())
+            // Something owed: records written and not synced yet, or a file
+            // with nothing left to run. Done when a waiter asks, or after
+            // kSQLQueueLaterSync.
+            const auto owed = [&] { return FLaterOwed || (FTasks.empty() && FFileSeenBytes > 0); };
+            for (;;) {
+                if (FStopWriter || FRewrite || !FPendingBytes.isEmpty())
+                    break;
+                if (!owed()) {
+                    FWriteChanged.wait(lock);
+                    continue;
+                }
+                const auto due = FOwedSince + kSQLQueueLaterSync;
+                if (FSyncNow || std::chrono::steady_clock::now() >= due)
+                    break;
+                FWriteChanged.wait_until(lock, due);
+            }
+            if (FStopWriter && !FRewrite && FPendingBytes.isEmpty() && !FLaterOwed)
                 return;
-            // Too much of the file is done with, or all of it: written anew
-            // (or removed) instead of growing.
-            if (FFileBytes + FPendingBytes.size() > compactAt || (FTasks.empty() && FFileBytes > 0))
+            // Too much of the file is done with: written anew instead of
+            // growing. All of it: removed.
+            if (FFileSeenBytes + FPendingBytes.size() > compactAt)
                 FRewrite = true;
+            if (!FRewrite && FPendingBytes.isEmpty()) {
+                if (FTasks.empty())
+                    FRewrite = true;
+                else
+                    job = TJob::Sync;
+            }
             seq = FQueuedSeq;
-            rewrite = FRewrite;
-            if (rewrite) {
+            if (FRewrite) {
+                job = TJob::Rewrite;
                 bytes = Snapshot();
                 FPendingBytes.clear();
                 FRewrite = false;
-            } else {
+            } else if (job == TJob::Append) {
                 bytes.swap(FPendingBytes);
+                later = FPendingLater;
+                // A waiter takes what waits for a later sync with it.
+                sync = FPendingAtOnce || (FSyncNow && (FPendingLater || FLaterOwed));
             }
+            FPendingAtOnce = false;
+            FPendingLater = false;
         }
         bool ok = false;
         try {
-            ok = rewrite ? WriteAnew(bytes) : AppendSynced(bytes);
+            ok = job == TJob::Rewrite ? WriteAnew(bytes)
+                : job == TJob::Sync   ? SyncWritten()
+                                      : AppendSynced(bytes, sync);
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TSQLThread.SaveData"));
         }
-        if (rewrite && ok)
+        if (job == TJob::Rewrite && ok)
             compactAt = std::max(kSQLQueueCompactBytes, qint64(bytes.size()) * 4);
         bool giveUp = false;
         {
             std::lock_guard lock(FLock);
             if (ok) {
-                FStoredSeq = std::max(FStoredSeq, seq);
                 FWriteFailed = false;
-                // All ran meanwhile: the file goes (and a waiter waits for that).
-                if (FTasks.empty() && FFileBytes > 0 && FPendingBytes.isEmpty()) {
-                    FRewrite = true;
-                    ++FQueuedSeq;
+                FFileSeenBytes = FFileBytes;
+                if (job != TJob::Append || sync) {
+                    // Everything written is on the disk.
+                    FStoredSeq = std::max(FStoredSeq, seq);
+                    FLaterOwed = false;
+                } else if (later || FLaterOwed) {
+                    // Stored once synced; the executed marks after them too.
+                    FLaterOwed = true;
+                } else {
+                    // Executed marks only: nothing to run is lost without them.
+                    FStoredSeq = std::max(FStoredSeq, seq);
                 }
+                const bool owedAfter = FLaterOwed || (FTasks.empty() && FFileSeenBytes > 0);
+                if (owedAfter && !FWasOwed)
+                    FOwedSince = std::chrono::steady_clock::now();
+                FWasOwed = owedAfter;
+                if (!owedAfter)
+                    FSyncNow = false;
             } else {
                 // The file is in an unknown state: the next pass writes it anew.
                 FWriteFailed = true;
@@ -427,7 +502,24 @@ void TSQLTaskManager::WriteLoop()
     }
 }
 
-bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
+bool TSQLTaskManager::SyncWritten()
+{
+    if (FFile < 0)
+        return true;  // written anew (synced) since
+    if (::fdatasync(FFile) != 0) {
+        WriteLog(QStringLiteral("Queue file cannot be written: %1 (%2)")
+                     .arg(FFilePath, QString::fromLocal8Bit(strerror(errno))),
+            QStringLiteral("TSQLThread.SaveData"));
+        CloseFile();
+        return false;
+    }
+    if (FFolderSyncOwed)
+        SyncFolderEntries(FFolder);
+    FFolderSyncOwed = false;
+    return true;
+}
+
+bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes, bool ASync)
 {
     if (ABytes.isEmpty())
         return true;
@@ -444,10 +536,10 @@ bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
         ::fchmod(FFile, 0600);
         struct stat st { };
         FFileBytes = ::fstat(FFile, &st) == 0 ? st.st_size : 0;
-        if (!existed)
-            SyncFolderEntries(FFolder);
+        // The new file's name is on the disk with its first synced records.
+        FFolderSyncOwed = FFolderSyncOwed || !existed;
     }
-    if (!WriteWholeBuffer(FFile, ABytes) || ::fdatasync(FFile) != 0) {
+    if (!WriteWholeBuffer(FFile, ABytes) || (ASync && ::fdatasync(FFile) != 0)) {
         WriteLog(QStringLiteral("Queue file cannot be written: %1 (%2)")
                      .arg(FFilePath, QString::fromLocal8Bit(strerror(errno))),
             QStringLiteral("TSQLThread.SaveData"));
@@ -455,6 +547,10 @@ bool TSQLTaskManager::AppendSynced(const QByteArray& ABytes)
         return false;
     }
     FFileBytes += ABytes.size();
+    if (ASync && FFolderSyncOwed) {
+        SyncFolderEntries(FFolder);
+        FFolderSyncOwed = false;
+    }
     return true;
 }
 
@@ -465,6 +561,10 @@ bool TSQLTaskManager::WriteAnew(const QByteArray& AContent)
     if (AContent.isEmpty()) {
         if (::unlink(path.constData()) != 0 && errno != ENOENT)
             return false;
+        // Gone for good: a file that came back after a power failure could
+        // lack statements written after its last sync.
+        SyncFolderEntries(FFolder);
+        FFolderSyncOwed = false;
         FFileBytes = 0;
         return true;
     }
@@ -483,6 +583,7 @@ bool TSQLTaskManager::WriteAnew(const QByteArray& AContent)
         return false;
     }
     SyncFolderEntries(FFolder);
+    FFolderSyncOwed = false;
     FFileBytes = AContent.size();
     return true;
 }

@@ -80,7 +80,11 @@ QByteArray journalRecord(char AKind, qint32 ATaskID, const TTransferJournal::TSe
 }
 
 // How long the syncer waits for more notes before it syncs those asked for.
-constexpr std::chrono::milliseconds kJournalSyncGathering{10};
+// Nobody waits for them meanwhile (a worker goes on with its next uploads,
+// and one that must wait syncs at once itself); every sync is a flush of the
+// whole disk, which slows the server's writes of the uploaded files beside
+// it, so fewer are better: a busy queue sends some fifty uploads a sync.
+constexpr std::chrono::milliseconds kJournalSyncGathering{50};
 
 // The file grows by this much at a time, zeros written ahead: a record then
 // overwrites blocks that exist already, and its sync need not wait for the
@@ -129,7 +133,7 @@ void TTransferJournal::SyncLoop()
         syncWanted_.wait(lock,
             [&] { return stopSyncer_ || (syncWant_ > syncedSeq_.load() && syncWant_ != failed); });
         syncerBusy_ = true;
-        // The notes of the next few milliseconds share the sync: a disk
+        // The notes of the next moments share the sync: a disk
         // kept flushing without pause slows every other write on it (the
         // server's files too), and nobody waits for these notes meanwhile
         // (a caller that waits syncs at once itself).

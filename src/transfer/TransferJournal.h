@@ -9,7 +9,7 @@
 // the call returns, or before the caller goes on with its task
 // (NoteFinishedSyncLater, WaitSynced). One sync runs at a time and covers
 // every note written before it, so notes of several workers share syncs; a
-// note nobody waits for yet is synced with those of the next few
+// note nobody waits for yet is synced with those of the next 50
 // milliseconds.
 //
 // At the next start the finished ids leave the task database

@@ -9,9 +9,11 @@
 #include "support/TestServer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QtEndian>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,47 @@ TEST_F(SQLQueueTest, TheFileIsAppendedAsStatementsArrive)
     queue->ResumeProces();
     ASSERT_TRUE(queue->WaitUntilEmpty(20000));
     EXPECT_EQ(logged(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+// A statement to be synced later is stored with the next one synced at once
+// (never counted stored before the statements ahead of it), or by itself
+// when nobody asks; either way the file holds it for the next start.
+TEST_F(SQLQueueTest, AStatementSyncedLaterIsStoredWithTheNextOrByItself)
+{
+    using TSync = TSQLTaskManager::TStoreSync;
+    auto queue = makeQueue();
+    queue->SuspendProces();
+    quint64 later = 0, atOnce = 0, alone = 0;
+    const qint32 first =
+        queue->AddTask(insertOf(QStringLiteral("later")), -1, &later, TSync::Later);
+    queue->AddTask(insertOf(QStringLiteral("at once")), -1, &atOnce, TSync::AtOnce);
+    ASSERT_TRUE(queue->WaitStored(5000, atOnce));
+    EXPECT_TRUE(queue->IsStored(later));
+
+    queue->AddTask(insertOf(QStringLiteral("alone")), -1, &alone, TSync::Later);
+    QElapsedTimer waited;
+    waited.start();
+    while (!queue->IsStored(alone) && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_TRUE(queue->IsStored(alone));
+
+    QFile copy(queueFile());
+    ASSERT_TRUE(copy.copy(folder.filePath(QStringLiteral("Copy.dat"))));
+    {
+        TSQLTaskManager reader(connection(), true, QStringLiteral("Copy"), folder.path());
+        reader.SuspendProces();
+        const auto tasks = reader.Tasks();
+        ASSERT_EQ(tasks.size(), 3);
+        EXPECT_EQ(tasks[0].FID, first);
+        EXPECT_EQ(tasks[2].FSQL, insertOf(QStringLiteral("alone")));
+        reader.ClearAllTasks();
+    }
+    queue->ResumeProces();
+    ASSERT_TRUE(queue->WaitUntilEmpty(20000));
+    EXPECT_EQ(logged(),
+        (QStringList{QStringLiteral("later"), QStringLiteral("at once"), QStringLiteral("alone")}));
+    ASSERT_TRUE(queue->WaitStored(5000));
+    EXPECT_FALSE(QFileInfo::exists(queueFile()));
 }
 
 // A statement the server refuses every time is tried four times, stays in
