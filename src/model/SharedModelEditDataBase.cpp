@@ -262,7 +262,8 @@ void TSharedModelEditDataBase::PrepareEditRecord()
     }
     // The children follow the same ids (in mass editing with a template row).
     for (TSharedModelEditDataBase* child : FChildren)
-        child->StartEditing(false);
+        if (!child->LeftOutOfBatch())
+            child->StartEditing(false);
 }
 
 // --- Recording -------------------------------------------------------------------------
@@ -328,7 +329,8 @@ void TSharedModelEditDataBase::Check(
     if (InitDataChange(dco))
         CommitCurrentChange();
     for (TSharedModelEditDataBase* child : FChildren)
-        child->OnParentCheck(AFieldName, AOldValue, ANewValue);
+        if (!child->LeftOutOfBatch())
+            child->OnParentCheck(AFieldName, AOldValue, ANewValue);
 }
 
 bool TSharedModelEditDataBase::InitDataChange(TDataChangeOperator& AChange)
@@ -500,7 +502,8 @@ QList<QVariant> TSharedModelEditDataBase::LanguagesForChildren(bool ASkipCurrent
 void TSharedModelEditDataBase::BeforeCollectChanges()
 {
     for (TSharedModelEditDataBase* child : FChildren)
-        child->BeforeCollectChanges();
+        if (!child->LeftOutOfBatch())
+            child->BeforeCollectChanges();
 }
 
 void TSharedModelEditDataBase::BeforeApply()
@@ -513,6 +516,8 @@ void TSharedModelEditDataBase::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     for (TSharedModelEditDataBase* child : FChildren) {
+        if (child->LeftOutOfBatch())
+            continue;
         child->PrepareChangeForPost(AChange, AId, AHandled);
         if (AHandled)
             return;

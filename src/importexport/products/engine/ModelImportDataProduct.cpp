@@ -149,6 +149,31 @@ void TModelImportDataProduct::InitializeImport()
     TSharedModelImportDataBase::InitializeImport();
 }
 
+void TModelImportDataProduct::LeaveOutUnusedChildren()
+{
+    auto& product = static_cast<TModelEditDataProduct&>(*ModelEditData());
+    const bool inserts = ImportType() != si::itUpdate;
+    bool descriptions = inserts;
+    bool stores = inserts;
+    IStoreLanguages* sl = ci().sl();
+    for (const si::TImportFieldInfo& info : Fields().Items()) {
+        if (info.SourceFieldName.trimmed().isEmpty() && info.Expression.trimmed().isEmpty())
+            continue;
+        QString base = info.DbFieldName;
+        QVariant language;
+        if (info.DbFieldName == StoreNameField())
+            stores = true;
+        else if (sl != nullptr && sl->ExtractFieldName(base, language))
+            descriptions = true;
+    }
+    for (TSharedModelEditDataBase* child : product.Children()) {
+        const bool used = child == product.Stores()
+            ? stores
+            : (dynamic_cast<TModelEditDataProductLang*>(child) != nullptr && descriptions);
+        child->SetLeftOutInBatch(!used);
+    }
+}
+
 int TModelImportDataProduct::FindStore(const QString& AName)
 {
     if (!FStore) {

@@ -41,6 +41,12 @@ protected:
     QString GetEntityCaption() const override;
     TAfterImportCustomSqlManagerClass GetAfterImportCustomSqlManagerClass() const override;
     void InitializeImport() override;
+    // The import writes the product's own columns, its descriptions and its
+    // stores: the descriptions take part when a column of a language is
+    // linked or new products may be made (their name), the stores when the
+    // store name is linked or new products may be made (the default store);
+    // every other child is left out.
+    void LeaveOutUnusedChildren() override;
     bool StartEditRow() override;
     bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
         const QString& AText) override;
