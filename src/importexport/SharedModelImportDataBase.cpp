@@ -801,8 +801,22 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         FRunFailed = true;
         return false;
     }
-    for (const auto& [field, value] : values)
-        SetCurrentFieldValue(field, value);
+    {
+        // The record's own row takes its values in one edit (each value
+        // would otherwise begin one, copying the whole row).
+        TDataSet& row = FModelEditData->DataSet().Data();
+        const bool oneEdit = row.isOpen() && !row.isEmpty() && !row.isEditing();
+        if (oneEdit)
+            row.edit();
+        TScopeFail cancelEdit([&] {
+            if (oneEdit && row.isEditing())
+                row.cancel();
+        });
+        for (const auto& [field, value] : values)
+            SetCurrentFieldValue(field, value);
+        if (oneEdit && row.isEditing())
+            row.post();
+    }
     GetChanges(ARecord.Changes);
     ARecord.IsNew = FModelEditData->IsInserting();
     bool ok = false;
