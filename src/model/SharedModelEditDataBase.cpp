@@ -197,6 +197,7 @@ void TSharedModelEditDataBase::ResetEditState()
     FCurrentUK = TUpdateKind::ukModify;
     FActiveIds = *FIdList;
     FOldValues.clear();
+    FFreshBatchRow = false;
 }
 
 void TSharedModelEditDataBase::LoadData()
@@ -222,6 +223,7 @@ void TSharedModelEditDataBase::LoadIdle()
             key->setValue(Id());
         data.post();
     }
+    FFreshBatchRow = true;
 }
 
 void TSharedModelEditDataBase::LoadRecords()
@@ -293,6 +295,12 @@ QString TSharedModelEditDataBase::OldValueKey(const QString& AFieldName) const
 
 QVariant TSharedModelEditDataBase::GetOldValue(const QString& AFieldName)
 {
+    // The row batch mode made for the record holds its key and nothing else:
+    // every other column's old value is Null, as the first one recorded would
+    // be, and none is kept (unless one was set, SetOldValue).
+    if (FFreshBatchRow && FIsIdle && FOldValues.isEmpty()
+        && AFieldName.compare(KeyColumn(), Qt::CaseInsensitive) != 0)
+        return {};
     const QString key = OldValueKey(AFieldName);
     const auto it = FOldValues.constFind(key);
     if (it != FOldValues.cend())

@@ -294,6 +294,8 @@ private:
     QString FSelectFieldsOnlySQL;
     bool FIsIdle = false;
     bool FLeftOutInBatch = false;
+    // The rows were made by LoadIdle for the record, not read.
+    bool FFreshBatchRow = false;
     bool FInsertCalled = false;
     int FIdFromServer = 0;  // the new id Insert took from the server; 0 = none
     bool FApplyInThread = false;
