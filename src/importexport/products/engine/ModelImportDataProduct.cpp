@@ -151,10 +151,8 @@ void TModelImportDataProduct::InitializeImport()
 
 void TModelImportDataProduct::LeaveOutUnusedChildren()
 {
-    auto& product = static_cast<TModelEditDataProduct&>(*ModelEditData());
-    const bool inserts = ImportType() != si::itUpdate;
-    bool descriptions = inserts;
-    bool stores = inserts;
+    FDescriptionsLinked = false;
+    FStoreLinked = false;
     IStoreLanguages* sl = ci().sl();
     for (const si::TImportFieldInfo& info : Fields().Items()) {
         if (info.SourceFieldName.trimmed().isEmpty() && info.Expression.trimmed().isEmpty())
@@ -162,10 +160,19 @@ void TModelImportDataProduct::LeaveOutUnusedChildren()
         QString base = info.DbFieldName;
         QVariant language;
         if (info.DbFieldName == StoreNameField())
-            stores = true;
+            FStoreLinked = true;
         else if (sl != nullptr && sl->ExtractFieldName(base, language))
-            descriptions = true;
+            FDescriptionsLinked = true;
     }
+    LeaveOutChildrenFor(ImportType() != si::itUpdate);
+}
+
+void TModelImportDataProduct::LeaveOutChildrenFor(bool AInserting)
+{
+    auto& product = static_cast<TModelEditDataProduct&>(*ModelEditData());
+    // A new product gets its name and the default store.
+    const bool descriptions = FDescriptionsLinked || AInserting;
+    const bool stores = FStoreLinked || AInserting;
     for (TSharedModelEditDataBase* child : product.Children()) {
         const bool used = child == product.Stores()
             ? stores
@@ -202,6 +209,10 @@ int TModelImportDataProduct::FindStore(const QString& AName)
 bool TModelImportDataProduct::StartEditRow()
 {
     FStoreAssigned = false;
+    // The children an update of an existing product needs are fewer.
+    const si::TImportType type = ImportType();
+    LeaveOutChildrenFor(type == si::itInsert || type == si::itForceInsert
+        || (type == si::itInsertAndUpdate && CurrentIdInDb() <= 0));
     return TSharedModelImportDataBase::StartEditRow();
 }
 
