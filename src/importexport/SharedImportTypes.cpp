@@ -198,8 +198,18 @@ void TImportRecord::Clear()
 
 void TImportRecord::ClearValues()
 {
-    for (QStringList& values : FValues)
-        values.clear();
+    if (!FValues.isDetached()) {
+        // A copy of the record (a pending record's values) keeps its own: a
+        // shared hash is not copied only to be emptied.
+        QHash<QString, QStringList> empty;
+        empty.reserve(FValues.size());
+        for (auto it = FValues.cbegin(); it != FValues.cend(); ++it)
+            empty.insert(it.key(), {});
+        FValues = std::move(empty);
+    } else {
+        for (QStringList& values : FValues)
+            values.clear();
+    }
     FSourceRecords.clear();
     FCurrentIndex = -1;
 }

@@ -200,8 +200,19 @@ void TSharedModelImportDataBase::ImportRows(IReader* AReader)
 {
     FReader = AReader;
     std::exception_ptr failure;
+    // The portions' scripts run on one worker session, opened by the first
+    // (a script that fails takes it with it, the next opens another).
+    TSharedApplierBase* applier = nullptr;
+    bool keptBefore = false;
+    const TScopeExit release([&applier, &keptBefore] {
+        if (applier)
+            applier->SetKeepWorkerSession(keptBefore);
+    });
     try {
         InitializeImport();
+        applier = &FModelEditData->Applier();
+        keptBefore = applier->KeepWorkerSession();
+        applier->SetKeepWorkerSession(true);
         Progress(pctStartMain, -1);
         while (ProceedPortion()) {
             if (FCanceled)
@@ -275,6 +286,7 @@ void TSharedModelImportDataBase::InitializeImport()
         FModelGetDataId.reset(GetModelGetDataClass()(this));
     ReadTextColumnSizes();
     InitFields();
+    LeaveOutUnusedChildren();
     if (FModelGetDataId) {
         TSharedModelGetDataBase& lookup = *FModelGetDataId;
         PrepareIdLookupModel(lookup);
@@ -789,8 +801,22 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         FRunFailed = true;
         return false;
     }
-    for (const auto& [field, value] : values)
-        SetCurrentFieldValue(field, value);
+    {
+        // The record's own row takes its values in one edit (each value
+        // would otherwise begin one, copying the whole row).
+        TDataSet& row = FModelEditData->DataSet().Data();
+        const bool oneEdit = row.isOpen() && !row.isEmpty() && !row.isEditing();
+        if (oneEdit)
+            row.edit();
+        TScopeFail cancelEdit([&] {
+            if (oneEdit && row.isEditing())
+                row.cancel();
+        });
+        for (const auto& [field, value] : values)
+            SetCurrentFieldValue(field, value);
+        if (oneEdit && row.isEditing())
+            row.post();
+    }
     GetChanges(ARecord.Changes);
     ARecord.IsNew = FModelEditData->IsInserting();
     bool ok = false;
@@ -1256,18 +1282,27 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         strictMode = MergedSqlMode();
     }
     TChangeStatements statements;
-    const auto setMode = [&](const QString& AMode) {
-        TChangeStatement statement;
-        statement.text =
-            QStringLiteral("SET SESSION sql_mode = ") + Fci->smc()->Connection().quoteString(AMode);
-        return statement;
+    const auto statement = [](const QString& AText) {
+        TChangeStatement made;
+        made.text = AText;
+        return made;
     };
-    if (!strictMode.isEmpty())
-        statements.append(setMode(strictMode));
+    // The session's own mode is put back after the run: a worker's session
+    // is kept for the scripts after it, and its mode may differ from the
+    // store connection's. After a failure the session may be a new one,
+    // which has its own mode already.
+    const QString restoreMode =
+        QStringLiteral("SET SESSION sql_mode = IFNULL(@tb_merged_sql_mode, @@SESSION.sql_mode)");
+    if (!strictMode.isEmpty()) {
+        statements.append(
+            statement(QStringLiteral("SET @tb_merged_sql_mode = @@SESSION.sql_mode")));
+        statements.append(statement(QStringLiteral("SET SESSION sql_mode = ")
+            + Fci->smc()->Connection().quoteString(strictMode)));
+    }
     for (const QString& text : AMerged)
         statements.append(MergedChangeStatement(text));
     if (!strictMode.isEmpty())
-        statements.append(setMode(FSessionSqlMode));
+        statements.append(statement(restoreMode));
     try {
         FModelEditData->Applier().ExecuteInThreadOrThrow(statements);
         for (TPendingRecord* record : ARecords)
@@ -1277,7 +1312,7 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
         if (!strictMode.isEmpty()) {
             try {
-                FModelEditData->Applier().ExecuteInThreadOrThrow({setMode(FSessionSqlMode)});
+                FModelEditData->Applier().ExecuteInThreadOrThrow({statement(restoreMode)});
             } catch (const std::exception& restore) {
                 LogException(
                     restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));

@@ -202,6 +202,10 @@ protected:
     // One relation per field of the edit model: ftWideString, {ifoCanBeId}.
     virtual void FillFields(sharedimport::TImportFields& AFields);
     virtual void InitFields();
+    // Once the fields are known: the children of the edit model that the
+    // run writes nothing of are left out of it (SetLeftOutInBatch). The
+    // base leaves every child in.
+    virtual void LeaveOutUnusedChildren() { }
     virtual void PrepareIdLookupModel(TSharedModelGetDataBase& AModel);
     virtual void CreateDbValuesModel(const QStringList& AFieldNames);
     virtual void CreatePreviewField(

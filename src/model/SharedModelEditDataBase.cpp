@@ -197,6 +197,7 @@ void TSharedModelEditDataBase::ResetEditState()
     FCurrentUK = TUpdateKind::ukModify;
     FActiveIds = *FIdList;
     FOldValues.clear();
+    FFreshBatchRow = false;
 }
 
 void TSharedModelEditDataBase::LoadData()
@@ -222,6 +223,7 @@ void TSharedModelEditDataBase::LoadIdle()
             key->setValue(Id());
         data.post();
     }
+    FFreshBatchRow = true;
 }
 
 void TSharedModelEditDataBase::LoadRecords()
@@ -262,7 +264,8 @@ void TSharedModelEditDataBase::PrepareEditRecord()
     }
     // The children follow the same ids (in mass editing with a template row).
     for (TSharedModelEditDataBase* child : FChildren)
-        child->StartEditing(false);
+        if (!child->LeftOutOfBatch())
+            child->StartEditing(false);
 }
 
 // --- Recording -------------------------------------------------------------------------
@@ -292,6 +295,12 @@ QString TSharedModelEditDataBase::OldValueKey(const QString& AFieldName) const
 
 QVariant TSharedModelEditDataBase::GetOldValue(const QString& AFieldName)
 {
+    // The row batch mode made for the record holds its key and nothing else:
+    // every other column's old value is Null, as the first one recorded would
+    // be, and none is kept (unless one was set, SetOldValue).
+    if (FFreshBatchRow && FIsIdle && FOldValues.isEmpty()
+        && AFieldName.compare(KeyColumn(), Qt::CaseInsensitive) != 0)
+        return {};
     const QString key = OldValueKey(AFieldName);
     const auto it = FOldValues.constFind(key);
     if (it != FOldValues.cend())
@@ -328,7 +337,8 @@ void TSharedModelEditDataBase::Check(
     if (InitDataChange(dco))
         CommitCurrentChange();
     for (TSharedModelEditDataBase* child : FChildren)
-        child->OnParentCheck(AFieldName, AOldValue, ANewValue);
+        if (!child->LeftOutOfBatch())
+            child->OnParentCheck(AFieldName, AOldValue, ANewValue);
 }
 
 bool TSharedModelEditDataBase::InitDataChange(TDataChangeOperator& AChange)
@@ -500,7 +510,8 @@ QList<QVariant> TSharedModelEditDataBase::LanguagesForChildren(bool ASkipCurrent
 void TSharedModelEditDataBase::BeforeCollectChanges()
 {
     for (TSharedModelEditDataBase* child : FChildren)
-        child->BeforeCollectChanges();
+        if (!child->LeftOutOfBatch())
+            child->BeforeCollectChanges();
 }
 
 void TSharedModelEditDataBase::BeforeApply()
@@ -513,6 +524,8 @@ void TSharedModelEditDataBase::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     for (TSharedModelEditDataBase* child : FChildren) {
+        if (child->LeftOutOfBatch())
+            continue;
         child->PrepareChangeForPost(AChange, AId, AHandled);
         if (AHandled)
             return;

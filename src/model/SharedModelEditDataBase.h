@@ -116,6 +116,12 @@ public:
     bool IsIdle() const { return FIsIdle; }
     virtual void SetIsIdle(bool AValue);
     void ResetIdleMode() { FIdForInsert = 0; }
+    // A child that a run in batch mode writes nothing of (an import whose
+    // columns all lie elsewhere) is left out of it: it is neither started
+    // for each record nor asked about the changes collected, and records
+    // nothing. Deleting still reaches it; outside batch mode it takes part.
+    void SetLeftOutInBatch(bool AValue) { FLeftOutInBatch = AValue; }
+    bool LeftOutOfBatch() const { return FIsIdle && FLeftOutInBatch; }
 
     void SetOnPostChangesEvent(TNotifyEvent A) { FOnPostChangesEvent = std::move(A); }
     void SetOnBeforeDeleteRecord(TNotifyEvent A) { FOnBeforeDeleteRecord = std::move(A); }
@@ -287,6 +293,9 @@ private:
     QStringList FFieldsNames;
     QString FSelectFieldsOnlySQL;
     bool FIsIdle = false;
+    bool FLeftOutInBatch = false;
+    // The rows were made by LoadIdle for the record, not read.
+    bool FFreshBatchRow = false;
     bool FInsertCalled = false;
     int FIdFromServer = 0;  // the new id Insert took from the server; 0 = none
     bool FApplyInThread = false;

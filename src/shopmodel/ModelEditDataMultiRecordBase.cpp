@@ -55,7 +55,8 @@ void TSharedModelEditDataMultiRecordBase::PrepareEditRecord()
 {
     FInsertPreformed = false;
     for (TSharedModelEditDataBase* child : Children())
-        child->StartEditing(false);
+        if (!child->LeftOutOfBatch())
+            child->StartEditing(false);
 }
 
 void TSharedModelEditDataMultiRecordBase::ResetEditing(bool ACancel)

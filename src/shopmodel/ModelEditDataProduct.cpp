@@ -160,6 +160,17 @@ void TModelEditDataProduct::SetShopDefaults()
     FBatchDefaultsFresh.setRemainingTime(IsIdle() ? 1000 : 0);
 }
 
+QDateTime TModelEditDataProduct::StampTime()
+{
+    if (!IsIdle())
+        return QDateTime::currentDateTime();
+    if (FBatchStampFresh.hasExpired()) {
+        FBatchStamp = QDateTime::currentDateTime();
+        FBatchStampFresh.setRemainingTime(1000);
+    }
+    return FBatchStamp;
+}
+
 void TModelEditDataProduct::Insert(int AId)
 {
     TModelEditDataWithUrlAlias::Insert(AId);
@@ -173,7 +184,7 @@ void TModelEditDataProduct::PrepareChangeForPost(
     TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
     if (AChange.TableIs(ci().tnProduct())) {
         UploadChangedImage(AChange, ci().fnProduct_Image(), QStringLiteral("product/"));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = StampTime();
         if (AChange.KindIs(TUpdateKind::ukInsert))
             AChange.AddChange(ci().fnProduct_DateAdded(), QVariant(), now);
         AChange.AddChange(ci().fnProduct_DateModified(), QVariant(), now);

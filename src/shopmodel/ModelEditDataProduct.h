@@ -21,6 +21,7 @@
 
 #include "foundation/IntList.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -98,6 +99,11 @@ private:
     // the order of the INSERT's columns), and until when they hold.
     QList<std::pair<QString, QVariant>> FBatchDefaults;
     QDeadlineTimer FBatchDefaultsFresh;
+    // The time a product's row is stamped with; in batch mode taken once a
+    // second (the local clock's zone is looked up on every reading).
+    QDateTime StampTime();
+    QDateTime FBatchStamp;
+    QDeadlineTimer FBatchStampFresh;
     const TIntList* FLinkedIdList = nullptr;
     TModelEditDataProductOption* FOptions = nullptr;
     TModelEditDataProductOptionValue* FValues = nullptr;

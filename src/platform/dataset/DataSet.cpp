@@ -94,7 +94,13 @@ void TDataSet::addCalculatedField(TDataFieldDef def)
 
 TDataField* TDataSet::findField(QStringView name) const
 {
-    const auto it = byName_.constFind(name.toString().toLower());
+    // Most names are asked for in lower case already: those are looked up in
+    // place, without a copy.
+    const bool lower = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 128 ? !(c >= u'A' && c <= u'Z') : !c.isSurrogate() && c.toLower() == c;
+    });
+    const auto it = byName_.constFind(
+        lower ? QString::fromRawData(name.data(), name.size()) : name.toString().toLower());
     return it == byName_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
 }
 

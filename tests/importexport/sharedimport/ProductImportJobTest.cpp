@@ -2,8 +2,10 @@
 // products identified by model (a new model twice in one file inserts once
 // and updates once, continuation rows add to their record), by the name in
 // one language, the store name assigning stores (an unknown one a warning
-// of its row), the fields offered, a failed batch leaving no half-written
-// product, and the id lists the after-import queries of products receive.
+// of its row), the fields offered, a price list writing nothing of an
+// existing product but its own row while a new one among them is made
+// whole, a failed batch leaving no half-written product, and the id lists
+// the after-import queries of products receive.
 
 #include "SharedImportTestSupport.h"
 
@@ -225,6 +227,52 @@ TEST_P(ProductImportJobTest, AStoreAnExistingProductIsInAlreadyIsNotWrittenAgain
     EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = 28")),
         QStringLiteral("5.0000"));
     EXPECT_EQ(Model().UpdatedIds().Count(), 3);
+}
+
+TEST_P(ProductImportJobTest, APriceListWritesOnlyTheRowOfAnExistingProductAndANewOneWhole)
+{
+    // Every row of products 1 and 2 outside the product table, as text.
+    const auto otherRows = [this] {
+        QStringList rows;
+        for (const QString& table :
+            {QStringLiteral("oc_product_description"), QStringLiteral("oc_product_to_store"),
+                QStringLiteral("oc_product_to_category"), QStringLiteral("oc_product_to_layout"),
+                QStringLiteral("oc_product_special"), QStringLiteral("oc_product_image")})
+            for (const QStringList& row : shop_->db.connection().rows(
+                     QStringLiteral("SELECT * FROM %1 WHERE product_id IN (28, 29) ORDER BY 1, 2")
+                         .arg(table)))
+                rows.append(table + u':' + row.join(u'|'));
+        return rows;
+    };
+    Link({QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")},
+        {QStringLiteral("model")});
+    const QStringList before = otherRows();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(Import({QStringLiteral("model;price;quantity"), QStringLiteral("Product 1;5;7"),
+                  QStringLiteral("PRICE-NEW;9;3"), QStringLiteral("Product 2;6;8")}),
+        si::irSuccess)
+        << job_->LastMessage().toStdString();
+
+    EXPECT_EQ(otherRows(), before);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(price, '/', quantity) FROM oc_product WHERE "
+                                    "product_id = 28")),
+        QStringLiteral("5.0000/7"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(price, '/', quantity) FROM oc_product WHERE "
+                                    "product_id = 29")),
+        QStringLiteral("6.0000/8"));
+    // The new product between them has its description and the default store.
+    const int made = ProductOf(QStringLiteral("PRICE-NEW"));
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product_description WHERE "
+                                    "product_id = %1 AND language_id = 1")
+                         .arg(made)),
+        QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT GROUP_CONCAT(store_id) FROM oc_product_to_store WHERE product_id = %1")
+                         .arg(made)),
+        QStringLiteral("0"));
+    EXPECT_EQ(Model().UpdatedIds().Count(), 2);
+    EXPECT_EQ(Model().InsertedIds().Count(), 1);
 }
 
 TEST_P(ProductImportJobTest, AFailedBatchLeavesNoHalfProductAndNamesTheBadRow)

@@ -149,6 +149,38 @@ void TModelImportDataProduct::InitializeImport()
     TSharedModelImportDataBase::InitializeImport();
 }
 
+void TModelImportDataProduct::LeaveOutUnusedChildren()
+{
+    FDescriptionsLinked = false;
+    FStoreLinked = false;
+    IStoreLanguages* sl = ci().sl();
+    for (const si::TImportFieldInfo& info : Fields().Items()) {
+        if (info.SourceFieldName.trimmed().isEmpty() && info.Expression.trimmed().isEmpty())
+            continue;
+        QString base = info.DbFieldName;
+        QVariant language;
+        if (info.DbFieldName == StoreNameField())
+            FStoreLinked = true;
+        else if (sl != nullptr && sl->ExtractFieldName(base, language))
+            FDescriptionsLinked = true;
+    }
+    LeaveOutChildrenFor(ImportType() != si::itUpdate);
+}
+
+void TModelImportDataProduct::LeaveOutChildrenFor(bool AInserting)
+{
+    auto& product = static_cast<TModelEditDataProduct&>(*ModelEditData());
+    // A new product gets its name and the default store.
+    const bool descriptions = FDescriptionsLinked || AInserting;
+    const bool stores = FStoreLinked || AInserting;
+    for (TSharedModelEditDataBase* child : product.Children()) {
+        const bool used = child == product.Stores()
+            ? stores
+            : (dynamic_cast<TModelEditDataProductLang*>(child) != nullptr && descriptions);
+        child->SetLeftOutInBatch(!used);
+    }
+}
+
 int TModelImportDataProduct::FindStore(const QString& AName)
 {
     if (!FStore) {
@@ -177,6 +209,10 @@ int TModelImportDataProduct::FindStore(const QString& AName)
 bool TModelImportDataProduct::StartEditRow()
 {
     FStoreAssigned = false;
+    // The children an update of an existing product needs are fewer.
+    const si::TImportType type = ImportType();
+    LeaveOutChildrenFor(type == si::itInsert || type == si::itForceInsert
+        || (type == si::itInsertAndUpdate && CurrentIdInDb() <= 0));
     return TSharedModelImportDataBase::StartEditRow();
 }
 

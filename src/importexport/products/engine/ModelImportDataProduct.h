@@ -41,6 +41,12 @@ protected:
     QString GetEntityCaption() const override;
     TAfterImportCustomSqlManagerClass GetAfterImportCustomSqlManagerClass() const override;
     void InitializeImport() override;
+    // The import writes the product's own columns, its descriptions and its
+    // stores: the descriptions take part when a column of a language is
+    // linked or the record is a new product (its name), the stores when the
+    // store name is linked or the record is a new product (the default
+    // store); every other child is left out.
+    void LeaveOutUnusedChildren() override;
     bool StartEditRow() override;
     bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
         const QString& AText) override;
@@ -55,6 +61,9 @@ private:
     std::unique_ptr<TModelGetDataStore> FStore;
     QHash<QString, int> FStoreByName;  // lower-case name -> store id
     bool FStoreAssigned = false;  // the record being gathered named a known store
+    bool FDescriptionsLinked = false;  // a column of a language is linked
+    bool FStoreLinked = false;  // the store name is linked
+    void LeaveOutChildrenFor(bool AInserting);
 };
 
 }  // namespace tb
