@@ -19,6 +19,7 @@
 #include "model/ShopText.h"
 #include "platform/dataset/DataPacketXml.h"
 #include "plugins/PluginHost.h"
+#include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
 #include "plugins/served/ServedClasses.h"
 #include "shopmodel/ImageTransfer.h"
