@@ -885,7 +885,6 @@ bool RunCatalogVerb(const std::string& AVerb, const std::string& ARest)
     return true;
 }
 
-
 void RunScript(const std::string& AFile)
 {
     std::ifstream script(AFile);
