@@ -141,20 +141,7 @@ protected:
         ShopTest::TearDown();
     }
     // Runs the add-on's command with the script's lines; what it wrote back.
-    QStringList Run(const QStringList& ALines)
-    {
-        QFile file(Script);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {QStringLiteral("no script")};
-        file.write((ALines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        QFile::remove(Out);
-        PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
-        QFile out(Out);
-        if (!out.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList Run(const QStringList& ALines) { return RunTestAddonCommand(Script, Out, ALines); }
     // GetStoreProducts through the add-on: the packet read back.
     std::unique_ptr<TMemDataSet> Products(const QString& AFields, bool ASelected = false)
     {
@@ -332,23 +319,11 @@ TEST_P(CatalogBridgeTest, TheProductsSelectedInTheProductsWindowAreTheOnesAskedF
 {
     RegisterCatalogWindows(Ui);
     RegisterProductWindows(Ui);
-    QPointer<TfmProducts> window = TfmChildBase::Create<TfmProducts>(Ui);
-    window->resize(1400, 900);
-    window->show();
-    ASSERT_TRUE(test::SpinUntil([&] { return window->Products() && window->Categories(); }));
-    auto* tree = dynamic_cast<TSharedDisplayerBaseTreeList*>(window->Categories()->Displayer());
-    ASSERT_NE(tree, nullptr);
-    TTbTreeList& categories = *tree->TbTreeList();
-    ASSERT_TRUE(test::SpinUntil([&] { return categories.TreeModel().findKey(20).isValid(); }));
-    test::SelectTreeNodes(categories, {20});
-    TTbGridDBTableView& list = *window->Products()->GridDisplayer()->TbGrid()->GridView();
-    ASSERT_TRUE(test::SpinUntil([&] { return list.gridModel().rowCount() > 2; }));
-    QList<int> chosen;
-    for (int row = 0; row < 2; ++row)
-        chosen << list.gridModel().value(row, QStringLiteral("product_id")).toInt();
-    test::SelectGridRows(list, QStringLiteral("product_id"), chosen);
-    ASSERT_TRUE(
-        test::WaitForIds([&] { return window->Products()->Editor()->IdList().Ids(); }, chosen));
+    QPointer<TfmProducts> window;
+    QList<qint32> chosen;
+    SelectInProductsWindow(Ui, 20, chosen, window);
+    if (HasFatalFailure())
+        return;
     auto selected = Products(QString(), true);
     QList<int> ids;
     for (const QString& id : Column(*selected, QStringLiteral("ProductID")))

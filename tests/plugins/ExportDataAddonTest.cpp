@@ -13,6 +13,8 @@
 #include "ExportDataAddonSupport.h"
 #include "addon/ControllerChecks.h"
 
+#include "TestAddonSupport.h"
+
 #include "catalog/Categories.h"
 #include "catalog/CustomersTb.h"
 #include "platform/dataset/DataPacketXml.h"
@@ -291,27 +293,11 @@ TEST_P(ExportDataAddonTest, EveryDataTypeGivesItsTemplatesColumnsAndTheClientsRo
 TEST_P(ExportDataAddonTest, SelectionsIdListsAndFieldsWithNamesThatAreNoColumnRefused)
 {
     // The products window with two products selected; no customers window.
-    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>(Ui);
-    products->resize(1400, 900);
-    products->show();
-    ASSERT_TRUE(test::SpinUntil([&] { return products->Products() != nullptr; }));
-    auto* categories = dynamic_cast<TControllerCategory*>(products->Categories());
-    ASSERT_NE(categories, nullptr);
-    TTbTreeList& tree = *categories->DisplayerCategories()->TbTreeList();
-    ASSERT_TRUE(test::SpinUntil([&] { return tree.TreeModel().findKey(20).isValid(); }));
-    test::SelectTreeNodes(tree, {20});
-    TControllerProduct& controller = *products->Products();
-    TTbGridDBTableView& list = *controller.GridDisplayer()->TbGrid()->GridView();
-    ASSERT_TRUE(test::SpinUntil([&] {
-        int found = 0;
-        for (int row = 0; row < list.gridModel().rowCount(); ++row) {
-            const int id = list.gridModel().value(row, QStringLiteral("product_id")).toInt();
-            found += id == 28 || id == 30 ? 1 : 0;
-        }
-        return found == 2;
-    }));
-    test::SelectGridRows(list, QStringLiteral("product_id"), {28, 30});
-    ASSERT_TRUE(test::WaitForIds([&] { return controller.Editor()->IdList().Ids(); }, {28, 30}));
+    QPointer<TfmProducts> products;
+    QList<qint32> chosen{28, 30};
+    SelectInProductsWindow(Ui, 20, chosen, products);
+    if (HasFatalFailure())
+        return;
 
     // A column name an add-on passes never becomes SQL of its own.
     const QString products2 = Int(QStringLiteral("SELECT COUNT(*) FROM oc_product"));

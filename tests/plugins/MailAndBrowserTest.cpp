@@ -182,17 +182,7 @@ protected:
     // Runs the lines through the add-on's command; what it wrote.
     QStringList Run(const QStringList& ALines)
     {
-        QFile file(Script);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {QStringLiteral("no script")};
-        file.write((ALines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        QFile::remove(Out);
-        PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
-        QFile out(Out);
-        if (!out.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = RunTestAddonCommand(Script, Out, ALines);
         if (!lines.isEmpty() && lines.first() == u"command")
             lines.removeFirst();
         return lines;

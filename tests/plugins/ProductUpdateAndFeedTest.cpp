@@ -97,16 +97,7 @@ protected:
     // Runs the lines through the add-on's command; what it wrote back.
     QStringList Run(const QStringList& ALines)
     {
-        QFile file(Script);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write((ALines.join(u'\n') + u'\n').toUtf8());
-        file.close();
-        QFile::remove(Out);
-        PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
-        QFile out(Out);
-        if (!out.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = RunTestAddonCommand(Script, Out, ALines);
         lines.removeAll(QStringLiteral("command"));
         return lines;
     }
@@ -440,26 +431,11 @@ TEST_P(ProductUpdateAndFeedTest, TheSelectionIsThatOfTheProductsWindowWhileItIsO
 {
     EXPECT_EQ(Run({QStringLiteral("update-selected")}), QStringList{QStringLiteral("selected -1")});
 
-    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>(Ui);
-    products->resize(1400, 900);
-    products->show();
-    ASSERT_TRUE(test::SpinUntil([&] { return products->Products() != nullptr; }));
-    auto* categories = dynamic_cast<TControllerCategory*>(products->Categories());
-    ASSERT_NE(categories, nullptr);
-    TTbTreeList& tree = *categories->DisplayerCategories()->TbTreeList();
-    ASSERT_TRUE(test::SpinUntil([&] { return tree.TreeModel().findKey(20).isValid(); }));
-    test::SelectTreeNodes(tree, {20});
-    TControllerProduct& controller = *products->Products();
-    TTbGridDBTableView& list = *controller.GridDisplayer()->TbGrid()->GridView();
-    const auto listed = [&](int AId) {
-        for (int row = 0; row < list.gridModel().rowCount(); ++row)
-            if (list.gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(test::SpinUntil([&] { return listed(30) && listed(42); }));
-    test::SelectGridRows(list, QStringLiteral("product_id"), {30, 42});
-    ASSERT_TRUE(test::WaitForIds([&] { return controller.Editor()->IdList().Ids(); }, {30, 42}));
+    QPointer<TfmProducts> products;
+    QList<qint32> chosen{30, 42};
+    SelectInProductsWindow(Ui, 20, chosen, products);
+    if (HasFatalFailure())
+        return;
 
     const QStringList selected = Run({QStringLiteral("update-selected")});
     ASSERT_EQ(selected.size(), 1);
