@@ -1,17 +1,26 @@
 #include "automation/AutoImportData.h"
 
 #include "automation/AutoBackupTasks.h"
+#include "db/DataOperator.h"
 #include "db/MyQuery.h"
 #include "db/TbConnection.h"
 #include "db/TbConnectionHooks.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "importexport/SavedConfigurations.h"
+#include "importexport/products/engine/ControllerImpExpProductsBase.h"
+#include "model/EntityChangeKinds.h"
+#include "model/OCConnectionInfo.h"
+#include "model/ShopHelpers.h"
 #include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlField.h"
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+
+#include <QtCore/QLocale>
 
 #include <algorithm>
 
@@ -79,8 +88,7 @@ QString autoImportColumnType(const TMySqlField& AField)
         const int scale = int(std::min<unsigned>(AField.decimals, 30));
         const int sign = AField.isUnsigned() ? 0 : 1;
         const int point = scale > 0 ? 1 : 0;
-        const int precision =
-            std::clamp(int(AField.length) - sign - point, std::max(scale, 1), 65);
+        const int precision = std::clamp(int(AField.length) - sign - point, std::max(scale, 1), 65);
         return QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(scale) + unsignedText;
     }
     case aftDate:
@@ -131,7 +139,54 @@ bool autoImportIsBinaryValue(const TMySqlField& AField)
     }
 }
 
+TdmMainDataAutoImport*& autoImportModuleSlot()
+{
+    static TdmMainDataAutoImport* module = nullptr;
+    return module;
+}
+
+TAutoImportConfigurationEditor& autoImportEditorSlot()
+{
+    static TAutoImportConfigurationEditor editor;
+    return editor;
+}
+
 }  // namespace
+
+TdmMainDataAutoImport* AutoImportDataModule()
+{
+    return autoImportModuleSlot();
+}
+
+void SetAutoImportConfigurationEditor(TAutoImportConfigurationEditor AEditor)
+{
+    autoImportEditorSlot() = std::move(AEditor);
+}
+
+QString AutoImportConfigList()
+{
+    return GetConfigNames(QStringLiteral("Products_Import_Config_List"));
+}
+
+bool ConfigureAutoImportTask(QString& AConfigName)
+{
+    const TAutoImportConfigurationEditor editor = autoImportEditorSlot();
+    if (!editor)
+        throw Exception(QStringLiteral("The import wizard is not available here"));
+    return editor(AConfigName);
+}
+
+bool ExecuteAutoImportTask(const QString& AConfigName, QString& ALog)
+{
+    std::unique_ptr<TdmMainDataAutoImport> own;
+    TdmMainDataAutoImport* module = AutoImportDataModule();
+    if (!module) {
+        own = std::make_unique<TdmMainDataAutoImport>();
+        module = own.get();
+        module->ReinitDataModule();
+    }
+    return module->StartImport(AConfigName, ALog);
+}
 
 QString AutoImportDatabaseName(const QString& AStoreDatabase)
 {
@@ -184,9 +239,15 @@ TdmMainDataAutoImport::TdmMainDataAutoImport(TOptionsSource AOptions, TNameSourc
     : FOptions(AOptions ? std::move(AOptions) : TOptionsSource(&LocalServerOwnerOptions)),
       FName(AName ? std::move(AName) : TNameSource(&CurrentAutoImportDatabaseName))
 {
+    if (!autoImportModuleSlot())
+        autoImportModuleSlot() = this;
 }
 
-TdmMainDataAutoImport::~TdmMainDataAutoImport() = default;
+TdmMainDataAutoImport::~TdmMainDataAutoImport()
+{
+    if (autoImportModuleSlot() == this)
+        autoImportModuleSlot() = nullptr;
+}
 
 bool TdmMainDataAutoImport::ReinitDataModule()
 {
@@ -243,8 +304,7 @@ void TdmMainDataAutoImport::EnsureRunTable()
     }
 }
 
-int TdmMainDataAutoImport::AddRun(
-    const QDateTime& ADate, const QString& AConfigName, bool APreview)
+int TdmMainDataAutoImport::AddRun(const QDateTime& ADate, const QString& AConfigName, bool APreview)
 {
     TMySqlConnection& local = Open();
     const int ident =
@@ -257,8 +317,8 @@ int TdmMainDataAutoImport::AddRun(
                        "store_name) VALUES (:ident, :snapshootdate, :previewsnapshoot, "
                        ":store_name)"));
     query.SetParamByName(QStringLiteral("ident"), ident);
-    query.SetParamByName(QStringLiteral("snapshootdate"),
-        ADate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    query.SetParamByName(
+        QStringLiteral("snapshootdate"), ADate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     query.SetParamByName(
         QStringLiteral("previewsnapshoot"), APreview ? QStringLiteral("1") : QStringLiteral("0"));
     query.SetParamByName(QStringLiteral("store_name"), AConfigName);
@@ -296,10 +356,10 @@ void TdmMainDataAutoImport::DeleteRuns(const QList<int>& AIdents)
 {
     TMySqlConnection& local = Open();
     for (const int ident : AIdents) {
+        local.execute(QStringLiteral("DELETE FROM snapshootdates WHERE ident = %1;").arg(ident));
         local.execute(
-            QStringLiteral("DELETE FROM snapshootdates WHERE ident = %1;").arg(ident));
-        local.execute(QStringLiteral("DROP TABLE IF EXISTS %1;")
-                          .arg(TMySqlConnection::quoteIdentifier(BeforeImportSnapshotTable(ident))));
+            QStringLiteral("DROP TABLE IF EXISTS %1;")
+                .arg(TMySqlConnection::quoteIdentifier(BeforeImportSnapshotTable(ident))));
         local.execute(QStringLiteral("DROP TABLE IF EXISTS %1;")
                           .arg(TMySqlConnection::quoteIdentifier(AfterImportSnapshotTable(ident))));
     }
@@ -310,8 +370,8 @@ bool TdmMainDataAutoImport::HasTable(const QString& ATable)
     TMySqlConnection& local = Open();
     return local
                .query(QStringLiteral("SHOW TABLES LIKE %1")
-                          .arg(local.quoteString(QString(ATable).replace(QLatin1Char('_'),
-                              QStringLiteral("\\_")))))
+                          .arg(local.quoteString(
+                              QString(ATable).replace(QLatin1Char('_'), QStringLiteral("\\_")))))
                ->rowCount()
         > 0;
 }
@@ -379,17 +439,99 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
     return done;
 }
 
+bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, QString& ALog)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    FImportLog = QStringList{QStringLiteral("Automated product import results (")
+        + QLocale().toString(start, QLocale::ShortFormat) + QStringLiteral("):")};
+    bool success = false;
+    int ident = -1;
+    try {
+        ident = AddRun(start, AConfigName, false);
+        TTbConnection* target = AutoBackupMainConnection();
+        if (!target || !target->Connected())
+            throw Exception(QStringLiteral("There is no connection to the store database."));
+        // The task program has no shop core: the shop's tables and columns
+        // are looked up for this run alone.
+        std::unique_ptr<TOCConnectionInfo> runInfo;
+        if (!GlobalConnectionInfo()) {
+            runInfo = std::make_unique<TOCConnectionInfo>();
+            runInfo->Initialize(*target);
+            SetGlobalConnectionInfo(runInfo.get());
+        }
+        const TScopeExit dropRunInfo([&runInfo] {
+            if (runInfo)
+                SetGlobalConnectionInfo(nullptr);
+        });
+        TControllerImpExpProductsBase::SetControllerClass();
+        bool snapshots = false;
+        {
+            // The configuration is read over the run's connection, as the
+            // import itself.
+            TDataOperator::ChangeConnection(target);
+            const TScopeExit reset([] { TDataOperator::ResetConnection(); });
+            snapshots = TControllerImportExportBase::NeedImportSnapShot(AConfigName);
+        }
+        const QString prefix = target->Prefix().trimmed();
+        const qint64 products =
+            target->Connection()
+                .query(
+                    QStringLiteral("SELECT count(*) FROM %1")
+                        .arg(TMySqlConnection::quoteIdentifier(prefix + QStringLiteral("product"))))
+                ->value(0, 0)
+                .toLongLong();
+        if (snapshots && products > kProductLimit) {
+            // Nobody may be at the screen (a scheduled run): the notice is
+            // part of the log, never a dialog to wait on.
+            snapshots = false;
+            FImportLog << cvNumberOfProductsExceedsTheLimit;
+        }
+        const int language = CurrentLanguageOf(target->ConfigItem());
+        if (!snapshots
+            || TakeSnapshot(target->Connection(), prefix, language,
+                BeforeImportSnapshotTable(ident), FImportLog)) {
+            QString importLog;
+            success =
+                TControllerImportExportBase::ExecuteImport(AConfigName, importLog, target, -1);
+            if (!importLog.isEmpty())
+                FImportLog << importLog;
+            if (success && snapshots) {
+                success = TakeSnapshot(target->Connection(), prefix, language,
+                    AfterImportSnapshotTable(ident), FImportLog);
+                if (success)
+                    PrepareSnapshotData(ident);
+            }
+            if (success)
+                PubSubEntityChange()->Publish({kEntityChangeProducts, kEntityChangeCategoriesBulk});
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+        FImportLog << ExceptionText(E);
+        success = false;
+    }
+    ALog = FImportLog.join(QLatin1Char('\n'));
+    FImportLog.clear();
+    if (ident >= 0) {
+        try {
+            StoreImportLog(ident, ALog);
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+        }
+    }
+    return success;
+}
+
 bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
 {
     try {
         TMySqlConnection& local = Open();
         const QString before = BeforeImportSnapshotTable(AIdent);
         const QString after = AfterImportSnapshotTable(AIdent);
-        const auto columns = local.query(
-            QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
-                           "ORDINAL_POSITION")
-                .arg(local.quoteString(before)));
+        const auto columns =
+            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
+                                       "ORDINAL_POSITION")
+                            .arg(local.quoteString(before)));
         QStringList same;
         for (qsizetype row = 0; row < columns->rowCount(); ++row) {
             const QString column = TMySqlConnection::quoteIdentifier(columns->text(row, 0));
@@ -398,8 +540,9 @@ bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
         }
         if (same.isEmpty())
             return true;
-        const auto equal = local.query(QStringLiteral("SELECT b.product_id FROM %1 AS b INNER "
-                                                      "JOIN %2 AS a ON %3")
+        const auto equal = local.query(
+            QStringLiteral("SELECT b.product_id FROM %1 AS b INNER "
+                           "JOIN %2 AS a ON %3")
                 .arg(TMySqlConnection::quoteIdentifier(before),
                     TMySqlConnection::quoteIdentifier(after), same.join(QStringLiteral(" AND "))));
         constexpr qsizetype chunk = 5000;
@@ -408,9 +551,9 @@ bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
             for (qsizetype row = first; row < std::min(equal->rowCount(), first + chunk); ++row)
                 ids << QString::number(equal->value(row, 0).toLongLong());
             for (const QString& table : {before, after})
-                local.execute(QStringLiteral("DELETE FROM %1 WHERE product_id IN(%2);")
-                                  .arg(TMySqlConnection::quoteIdentifier(table),
-                                      ids.join(QLatin1Char(','))));
+                local.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE product_id IN(%2);")
+                        .arg(TMySqlConnection::quoteIdentifier(table), ids.join(QLatin1Char(','))));
         }
         return true;
     } catch (const std::exception& E) {

@@ -14,6 +14,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -89,6 +90,16 @@ public:
     // left behind.
     bool TakeSnapshot(TMySqlConnection& ATarget, const QString& APrefix, int ALanguageId,
         const QString& ATable, QStringList& ALog);
+    // One real import of the saved product import AConfigName over the main
+    // connection: a run record, the snapshots before and after when the
+    // configuration asks for them and the store holds at most
+    // kProductLimit products (otherwise the limit's notice goes into the
+    // log), the import itself, the reduction of the snapshots and the log
+    // stored with the record, also when the run fails. ALog: the run's log.
+    // True when the import succeeded.
+    bool StartImport(const QString& AConfigName, QString& ALog);
+    static constexpr qint64 kProductLimit = 10000;
+
     // Leaves in the two snapshots of run n only the products that differ in
     // some column (NULL equals NULL): the "before" one then holds the changed
     // and deleted products, the "after" one the changed and new ones. False
@@ -99,10 +110,29 @@ private:
     TMySqlConnection& Open();
     void EnsureRunTable();
 
+    QStringList FImportLog;
     TOptionsSource FOptions;
     TNameSource FName;
     QString FDatabaseName;
     std::unique_ptr<TMySqlConnection> FConnection;
 };
+
+// The one module of the process while it exists (made by a window or by a
+// scheduled run), else null.
+TdmMainDataAutoImport* AutoImportDataModule();
+
+// The product import's configuration wizard in its automated-import mode
+// over AConfigName (empty: a new one); AConfigName becomes the name saved
+// there. Registered by the windowed program; the task program has none.
+using TAutoImportConfigurationEditor = std::function<bool(QString& AConfigName)>;
+void SetAutoImportConfigurationEditor(TAutoImportConfigurationEditor AEditor);
+// The task's configuration list (names of the saved product imports, one a
+// line) and its two calls as the add-on host makes them. Both throw on
+// failure; the editor throws when no wizard is registered.
+QString AutoImportConfigList();
+bool ConfigureAutoImportTask(QString& AConfigName);
+// A real import of the configuration through the process's module (one is
+// made for the run when none exists). ALog: the run's log.
+bool ExecuteAutoImportTask(const QString& AConfigName, QString& ALog);
 
 }  // namespace tb

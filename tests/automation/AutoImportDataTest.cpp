@@ -21,8 +21,8 @@ tb::test::OpenCart const kAutoImportFixtures[] = {
 // Product ids of a column of a local snapshot table, in order.
 QStringList autoImportIds(TMySqlConnection& ALocal, const QString& ATable)
 {
-    const auto r = ALocal.query(
-        QStringLiteral("SELECT product_id FROM %1 ORDER BY product_id").arg(ATable));
+    const auto r =
+        ALocal.query(QStringLiteral("SELECT product_id FROM %1 ORDER BY product_id").arg(ATable));
     QStringList ids;
     for (qsizetype i = 0; i < r->rowCount(); ++i)
         ids << r->text(i, 0);
@@ -49,8 +49,7 @@ protected:
     void SetUp() override
     {
         historyName = QStringLiteral("shop-%1").arg(++serial);
-        data = std::make_unique<TdmMainDataAutoImport>(
-            [] { return server->connectOptions(); },
+        data = std::make_unique<TdmMainDataAutoImport>([] { return server->connectOptions(); },
             [this] { return AutoImportDatabaseName(historyName); });
     }
     void TearDown() override
@@ -58,9 +57,9 @@ protected:
         data.reset();
         TMySqlConnection admin;
         admin.connect(server->connectOptions());
-        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1")
-                          .arg(TMySqlConnection::quoteIdentifier(
-                              AutoImportDatabaseName(historyName))));
+        admin.execute(
+            QStringLiteral("DROP DATABASE IF EXISTS %1")
+                .arg(TMySqlConnection::quoteIdentifier(AutoImportDatabaseName(historyName))));
     }
     // A session on a shop of the test server.
     static std::unique_ptr<TMySqlConnection> shopSession(const QString& ADatabase)
@@ -110,10 +109,10 @@ TEST_F(AutoImportDataTest, HistoryRecordsLogsAndDeletion)
     TMySqlConnection& local = data->Local();
     const auto created = local.query(QStringLiteral("SHOW CREATE TABLE snapshootdates"));
     const QString ddl = created->text(0, 1);
-    for (const char* part : {"`ident` int(4) NOT NULL AUTO_INCREMENT",
-             "`snapshootdate` datetime DEFAULT NULL", "`previewsnapshoot` char(1) NOT NULL",
-             "`store_name` varchar(128) DEFAULT NULL", "`import_log` text DEFAULT NULL",
-             "PRIMARY KEY (`ident`)"})
+    for (const char* part :
+        {"`ident` int(4) NOT NULL AUTO_INCREMENT", "`snapshootdate` datetime DEFAULT NULL",
+            "`previewsnapshoot` char(1) NOT NULL", "`store_name` varchar(128) DEFAULT NULL",
+            "`import_log` text DEFAULT NULL", "PRIMARY KEY (`ident`)"})
         EXPECT_TRUE(ddl.contains(QString::fromLatin1(part))) << part << "\n" << ddl.toStdString();
 
     const QDateTime start(QDate(2026, 3, 4), QTime(5, 6, 7));
@@ -130,8 +129,8 @@ TEST_F(AutoImportDataTest, HistoryRecordsLogsAndDeletion)
             local.execute(QStringLiteral("CREATE TABLE %1 (product_id INT)").arg(table));
 
     // A second module over the same store finds the same history.
-    TdmMainDataAutoImport again(
-        [] { return server->connectOptions(); }, [this] { return AutoImportDatabaseName(historyName); });
+    TdmMainDataAutoImport again([] { return server->connectOptions(); },
+        [this] { return AutoImportDatabaseName(historyName); });
     ASSERT_TRUE(again.ReinitDataModule());
     QList<TAutoImportRun> runs = again.Runs();
     ASSERT_EQ(runs.size(), 3);
@@ -191,8 +190,8 @@ TEST_F(AutoImportDataTest, SnapshotsOfBothFixturesReduceToWhatChanged)
         const int run = data->AddRun(QDateTime::currentDateTime(), QStringLiteral("csv"), false);
         const auto target = shopSession(shop.name());
         QStringList log;
-        ASSERT_TRUE(
-            data->TakeSnapshot(*target, QStringLiteral("oc_"), 1, BeforeImportSnapshotTable(run), log))
+        ASSERT_TRUE(data->TakeSnapshot(
+            *target, QStringLiteral("oc_"), 1, BeforeImportSnapshotTable(run), log))
             << log.join(u'\n').toStdString();
 
         shop.exec(QStringLiteral("UPDATE oc_product SET price = price + 1.25 WHERE product_id IN "
@@ -209,20 +208,20 @@ TEST_F(AutoImportDataTest, SnapshotsOfBothFixturesReduceToWhatChanged)
                                  "manufacturer_id, tax_class_id, date_added, date_modified FROM "
                                  "oc_product WHERE product_id = %1")
                       .arg(ids[0]));
-        ASSERT_TRUE(
-            data->TakeSnapshot(*target, QStringLiteral("oc_"), 1, AfterImportSnapshotTable(run), log))
+        ASSERT_TRUE(data->TakeSnapshot(
+            *target, QStringLiteral("oc_"), 1, AfterImportSnapshotTable(run), log))
             << log.join(u'\n').toStdString();
         EXPECT_EQ(shop.connection().rows(QStringLiteral("SHOW TABLES")), shopTables);
 
         TMySqlConnection& local = data->Local();
         EXPECT_EQ(autoImportIds(local, BeforeImportSnapshotTable(run)).size(), ids.size());
         // The texts and exact prices came over as the shop holds them.
-        const auto price = local.query(
-            QStringLiteral("SELECT price, name IS NULL FROM %1 WHERE product_id = %2")
-                .arg(AfterImportSnapshotTable(run), ids[0]));
+        const auto price =
+            local.query(QStringLiteral("SELECT price, name IS NULL FROM %1 WHERE product_id = %2")
+                            .arg(AfterImportSnapshotTable(run), ids[0]));
         EXPECT_EQ(price->text(0, 0),
             shop.scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1")
-                    .arg(ids[0]))
+                            .arg(ids[0]))
                 .toString());
         EXPECT_EQ(price->text(0, 1), QStringLiteral("0"));
 
