@@ -1,6 +1,8 @@
 #include "automation/AutoImportData.h"
 
 #include "automation/AutoBackupTasks.h"
+#include "automation/CustomBackupRestorer.h"
+#include "db/ConnectionController.h"
 #include "db/DataOperator.h"
 #include "db/MyQuery.h"
 #include "db/TbConnection.h"
@@ -18,8 +20,11 @@
 #include "platform/mysql/MySqlField.h"
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
+#include "transfer/FTPTaskManager.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QLocale>
 
 #include <algorithm>
@@ -153,6 +158,16 @@ TAutoImportConfigurationEditor& autoImportEditorSlot()
 
 }  // namespace
 
+// The settings that hold the main connection's profile (a preview's hidden
+// profile goes beside it), else the program's.
+TCustomManagerSettings& autoImportSettings()
+{
+    const TTbConnection* main = AutoBackupMainConnection();
+    if (main && main->ConfigItem() && main->ConfigItem()->ManagerSettings())
+        return *main->ConfigItem()->ManagerSettings();
+    return ManagerSettings();
+}
+
 TdmMainDataAutoImport* AutoImportDataModule()
 {
     return autoImportModuleSlot();
@@ -185,7 +200,7 @@ bool ExecuteAutoImportTask(const QString& AConfigName, QString& ALog)
         module = own.get();
         module->ReinitDataModule();
     }
-    return module->StartImport(AConfigName, ALog);
+    return module->StartImport(AConfigName, false, ALog);
 }
 
 QString AutoImportDatabaseName(const QString& AStoreDatabase)
@@ -254,6 +269,7 @@ bool TdmMainDataAutoImport::ReinitDataModule()
     try {
         FConnection.reset();
         Open();
+        RemovePreviewLeftovers();
         return true;
     } catch (const std::exception& E) {
         FConnection.reset();
@@ -439,71 +455,126 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
     return done;
 }
 
-bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, QString& ALog)
+QString AutoImportPreviewName(const QDateTime& AStart)
+{
+    return kAutoImportPreviewPrefix + AStart.toString(QStringLiteral("_dd_MM_yyyy__hh_mm_ss"));
+}
+
+void TdmMainDataAutoImport::DropPreviewDatabase(const QString& ADatabase)
+{
+    // Only a copy of our own making is ever dropped.
+    if (!ADatabase.startsWith(kAutoImportPreviewPrefix))
+        throw EInvalidArgument(QStringLiteral("Not a preview database: ") + ADatabase);
+    Open().execute(QStringLiteral("DROP DATABASE IF EXISTS %1;")
+                       .arg(TMySqlConnection::quoteIdentifier(ADatabase)));
+}
+
+void TdmMainDataAutoImport::RemovePreviewLeftovers()
+{
+    try {
+        TMySqlConnection& local = Open();
+        const auto databases = local.query(
+            QStringLiteral("SHOW DATABASES LIKE %1")
+                .arg(local.quoteString(
+                    QString(kAutoImportPreviewPrefix).replace(u'_', QStringLiteral("\\_"))
+                    + QLatin1Char('%'))));
+        for (qsizetype row = 0; row < databases->rowCount(); ++row)
+            DropPreviewDatabase(databases->text(row, 0));
+        TCustomManagerSettings& settings = autoImportSettings();
+        QStringList names;
+        settings.GetConfigNames(names, true);
+        for (const QString& name : names)
+            if (name.startsWith(kAutoImportPreviewPrefix))
+                settings.DeleteConfigItem(name);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.RemovePreviewLeftovers()"));
+    }
+}
+
+std::unique_ptr<TTbConnection> TdmMainDataAutoImport::OpenPreviewCopy(
+    TTbConnection& AMain, TCustomManagerSettings& ASettings, const QString& AName)
+{
+    // The hidden profile: the shop's, but on the local server and never a
+    // bridge or cloud one, so that nothing of the copy is posted anywhere.
+    TConfigItem* profile = ASettings.AddConfigItem(AName);
+    profile->Assign(AMain.ConfigItem());
+    profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+        DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+    profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+    profile->SetSettings(QStringLiteral("UseEmbeddedServer"), QStringLiteral("True"));
+    profile->SetSettings(QStringLiteral("DatabaseName"), AName);
+    std::unique_ptr<TTbConnection> copy =
+        ConnectionController().CreateStoreDBConnection(AName, &ASettings);
+    if (!copy->CreateDatabaseAndConnect())
+        throw Exception(copy->LastConnectionError());
+
+    const TBackupRestorerClass engineClass = BackupRestorerClass();
+    if (!engineClass)
+        throw Exception(
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
+    QString script;
+    {
+        const std::unique_ptr<TCustomBackupRestorer> writer = engineClass(AMain);
+        std::optional<QStringList> tables = writer->GetRelatedTablesList(rttProduct);
+        if (!tables)
+            throw Exception(QStringLiteral("Not found table list for current RelatedTableType"));
+        // The product tables and the shop's settings, which the import reads
+        // (its languages and defaults).
+        tables->append(AMain.NormalizeSQLTableNames(QStringLiteral("/*PREFIX*/setting")));
+        script = writer->GetDatabaseScriptToFile(&*tables);
+    }
+    if (script.isEmpty()) {
+        FImportLog << cvOperationWasCanceled;
+        return nullptr;
+    }
+    const TScopeExit removeScript([&script] { QFile::remove(script); });
+    bool restored = false;
+    {
+        const std::unique_ptr<TCustomBackupRestorer> reader = engineClass(*copy);
+        // The copy's database is new: the tables go straight into it.
+        reader->RestoreSettings().ClearDatabase = false;
+        restored = reader->RestoreScript(script);
+        if (!restored)
+            FImportLog << reader->ErrorList();
+    }
+    if (!restored) {
+        FImportLog << cvOperationWasCanceled;
+        return nullptr;
+    }
+    copy->RefreshDatabaseInfo(false);
+    return copy;
+}
+
+bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APreview, QString& ALog)
 {
     const QDateTime start = QDateTime::currentDateTime();
     FImportLog = QStringList{QStringLiteral("Automated product import results (")
         + QLocale().toString(start, QLocale::ShortFormat) + QStringLiteral("):")};
     bool success = false;
     int ident = -1;
+    TCustomManagerSettings& settings = autoImportSettings();
+    const QString previewName = AutoImportPreviewName(start);
+    std::unique_ptr<TTbConnection> preview;
     try {
-        ident = AddRun(start, AConfigName, false);
-        TTbConnection* target = AutoBackupMainConnection();
-        if (!target || !target->Connected())
-            throw Exception(QStringLiteral("There is no connection to the store database."));
-        // The task program has no shop core: the shop's tables and columns
-        // are looked up for this run alone.
-        std::unique_ptr<TOCConnectionInfo> runInfo;
-        if (!GlobalConnectionInfo()) {
-            runInfo = std::make_unique<TOCConnectionInfo>();
-            runInfo->Initialize(*target);
-            SetGlobalConnectionInfo(runInfo.get());
-        }
-        const TScopeExit dropRunInfo([&runInfo] {
-            if (runInfo)
-                SetGlobalConnectionInfo(nullptr);
+        // Whatever happens below, the copy and its profile go again.
+        const TScopeExit removePreview([&] {
+            if (!APreview)
+                return;
+            preview.reset();
+            DropPreviewDatabase(previewName);
+            settings.DeleteConfigItem(previewName);
         });
-        TControllerImpExpProductsBase::SetControllerClass();
-        bool snapshots = false;
-        {
-            // The configuration is read over the run's connection, as the
-            // import itself.
-            TDataOperator::ChangeConnection(target);
-            const TScopeExit reset([] { TDataOperator::ResetConnection(); });
-            snapshots = TControllerImportExportBase::NeedImportSnapShot(AConfigName);
+        ident = AddRun(start, AConfigName, APreview);
+        TTbConnection* main = AutoBackupMainConnection();
+        if (!main || !main->Connected() || !main->ConfigItem())
+            throw Exception(QStringLiteral("There is no connection to the store database."));
+        TTbConnection* target = main;
+        if (APreview) {
+            preview = OpenPreviewCopy(*main, settings, previewName);
+            target = preview.get();
         }
-        const QString prefix = target->Prefix().trimmed();
-        const qint64 products =
-            target->Connection()
-                .query(
-                    QStringLiteral("SELECT count(*) FROM %1")
-                        .arg(TMySqlConnection::quoteIdentifier(prefix + QStringLiteral("product"))))
-                ->value(0, 0)
-                .toLongLong();
-        if (snapshots && products > kProductLimit) {
-            // Nobody may be at the screen (a scheduled run): the notice is
-            // part of the log, never a dialog to wait on.
-            snapshots = false;
-            FImportLog << cvNumberOfProductsExceedsTheLimit;
-        }
-        const int language = CurrentLanguageOf(target->ConfigItem());
-        if (!snapshots
-            || TakeSnapshot(target->Connection(), prefix, language,
-                BeforeImportSnapshotTable(ident), FImportLog)) {
-            QString importLog;
-            success =
-                TControllerImportExportBase::ExecuteImport(AConfigName, importLog, target, -1);
-            if (!importLog.isEmpty())
-                FImportLog << importLog;
-            if (success && snapshots) {
-                success = TakeSnapshot(target->Connection(), prefix, language,
-                    AfterImportSnapshotTable(ident), FImportLog);
-                if (success)
-                    PrepareSnapshotData(ident);
-            }
-            if (success)
-                PubSubEntityChange()->Publish({kEntityChangeProducts, kEntityChangeCategoriesBulk});
-        }
+        if (target)
+            success = ImportInto(*target, AConfigName, APreview, ident);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
         FImportLog << ExceptionText(E);
@@ -518,6 +589,75 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, QString& ALo
             LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
         }
     }
+    return success;
+}
+
+bool TdmMainDataAutoImport::ImportInto(
+    TTbConnection& ATarget, const QString& AConfigName, bool APreview, int AIdent)
+{
+    // The task program has no shop core: the shop's tables and columns are
+    // looked up for this run alone.
+    std::unique_ptr<TOCConnectionInfo> runInfo;
+    if (!GlobalConnectionInfo()) {
+        runInfo = std::make_unique<TOCConnectionInfo>();
+        runInfo->Initialize(ATarget);
+        SetGlobalConnectionInfo(runInfo.get());
+    }
+    const TScopeExit dropRunInfo([&runInfo] {
+        if (runInfo)
+            SetGlobalConnectionInfo(nullptr);
+    });
+    TControllerImpExpProductsBase::SetControllerClass();
+    bool snapshots = APreview;
+    if (!APreview) {
+        // The configuration is read over the run's connection, as the import
+        // itself.
+        TDataOperator::ChangeConnection(&ATarget);
+        const TScopeExit reset([] { TDataOperator::ResetConnection(); });
+        snapshots = TControllerImportExportBase::NeedImportSnapShot(AConfigName);
+    }
+    const QString prefix = ATarget.Prefix().trimmed();
+    const qint64 products =
+        ATarget.Connection()
+            .query(QStringLiteral("SELECT count(*) FROM %1")
+                       .arg(TMySqlConnection::quoteIdentifier(prefix + QStringLiteral("product"))))
+            ->value(0, 0)
+            .toLongLong();
+    if (snapshots && products > kProductLimit) {
+        // Nobody may be at the screen (a scheduled run): the notice is part
+        // of the log, never a dialog to wait on.
+        snapshots = false;
+        FImportLog << cvNumberOfProductsExceedsTheLimit;
+    }
+    const int language = CurrentLanguageOf(ATarget.ConfigItem());
+    if (snapshots
+        && !TakeSnapshot(
+            ATarget.Connection(), prefix, language, BeforeImportSnapshotTable(AIdent), FImportLog))
+        return false;
+
+    // A preview computes the names of the images it would upload, and
+    // uploads nothing.
+    auto* transfers =
+        dynamic_cast<TFTPTaskManager*>(TCustomFTPTaskManager::CurrentFTPTaskManager());
+    const bool imitating = transfers && transfers->UploadImitation();
+    if (transfers && APreview)
+        transfers->SetUploadImitation(true);
+    const TScopeExit restoreUploads([&] {
+        if (transfers && APreview)
+            transfers->SetUploadImitation(imitating);
+    });
+    QString importLog;
+    bool success = TControllerImportExportBase::ExecuteImport(AConfigName, importLog, &ATarget, -1);
+    if (!importLog.isEmpty())
+        FImportLog << importLog;
+    if (success && snapshots) {
+        success = TakeSnapshot(
+            ATarget.Connection(), prefix, language, AfterImportSnapshotTable(AIdent), FImportLog);
+        if (success)
+            PrepareSnapshotData(AIdent);
+    }
+    if (success && !APreview)
+        PubSubEntityChange()->Publish({kEntityChangeProducts, kEntityChangeCategoriesBulk});
     return success;
 }
 

@@ -21,6 +21,9 @@
 
 namespace tb {
 
+class TCustomManagerSettings;
+class TTbConnection;
+
 // "autoimport_db_" and the store database name with every character outside
 // [A-Za-z0-9_] made "_" (so "-" too), the whole cut to 64.
 QString AutoImportDatabaseName(const QString& AStoreDatabase);
@@ -67,7 +70,8 @@ public:
     QString DatabaseName() const { return FDatabaseName; }
     // Closes and opens the history of the current store database, making the
     // database and the run table when they are missing (a run table that
-    // cannot be read is made anew). False when it failed (logged).
+    // cannot be read is made anew) and removing what a preview that died
+    // left. False when it failed (logged).
     bool ReinitDataModule();
     // The session on the history database (opened when needed). Throws.
     TMySqlConnection& Local();
@@ -90,14 +94,17 @@ public:
     // left behind.
     bool TakeSnapshot(TMySqlConnection& ATarget, const QString& APrefix, int ALanguageId,
         const QString& ATable, QStringList& ALog);
-    // One real import of the saved product import AConfigName over the main
-    // connection: a run record, the snapshots before and after when the
-    // configuration asks for them and the store holds at most
+    // One import of the saved product import AConfigName: a run record, the
+    // snapshots before and after when wanted and the target holds at most
     // kProductLimit products (otherwise the limit's notice goes into the
     // log), the import itself, the reduction of the snapshots and the log
-    // stored with the record, also when the run fails. ALog: the run's log.
-    // True when the import succeeded.
-    bool StartImport(const QString& AConfigName, QString& ALog);
+    // stored with the record, also when the run fails. A real import works
+    // on the main connection and takes snapshots when the configuration
+    // asks for them; a preview works on a copy of the shop's product tables
+    // on the local server (a hidden profile of its own, removed afterwards
+    // with its database), always with snapshots, and uploads no image.
+    // ALog: the run's log. True when the import succeeded.
+    bool StartImport(const QString& AConfigName, bool APreview, QString& ALog);
     static constexpr qint64 kProductLimit = 10000;
 
     // Leaves in the two snapshots of run n only the products that differ in
@@ -106,8 +113,22 @@ public:
     // when it failed (logged).
     bool PrepareSnapshotData(int AIdent);
 
+    // Removes what a preview that died left behind: hidden profiles and local
+    // databases of the preview's name. Failures are logged.
+    void RemovePreviewLeftovers();
+
 private:
     TMySqlConnection& Open();
+    // Drops the preview database ADatabase on the local server (a name of the
+    // preview's form only).
+    void DropPreviewDatabase(const QString& ADatabase);
+    // The hidden profile AName over the local server with a copy of the
+    // shop's product tables, connected; null (the reason in the log) when
+    // the copy could not be made. Throws.
+    std::unique_ptr<TTbConnection> OpenPreviewCopy(
+        TTbConnection& AMain, TCustomManagerSettings& ASettings, const QString& AName);
+    // The run's work on its target. Throws.
+    bool ImportInto(TTbConnection& ATarget, const QString& AConfigName, bool APreview, int AIdent);
     void EnsureRunTable();
 
     QStringList FImportLog;
@@ -116,6 +137,12 @@ private:
     QString FDatabaseName;
     std::unique_ptr<TMySqlConnection> FConnection;
 };
+
+// The hidden profile of a preview started at AStart, whose database on the
+// local server has the same name: "tb_invisible_autoimport_preview_" and
+// the time as "_dd_mm_yyyy__hh_mm_ss".
+inline const QString kAutoImportPreviewPrefix = QStringLiteral("tb_invisible_autoimport_preview_");
+QString AutoImportPreviewName(const QDateTime& AStart);
 
 // The one module of the process while it exists (made by a window or by a
 // scheduled run), else null.

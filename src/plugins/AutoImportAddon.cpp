@@ -37,8 +37,7 @@ public:
     {
         QString log;
         try {
-            const bool done =
-                ExecuteAutoImportTask(QString::fromStdU16String(ATaskConfigID), log);
+            const bool done = ExecuteAutoImportTask(QString::fromStdU16String(ATaskConfigID), log);
             ATaskResultLog = autoImportText(log);
             return done;
         } catch (const std::exception& E) {

@@ -3,6 +3,8 @@
 // test server, with its snapshots and its record in the history on the
 // program's own local server.
 
+#include "AutoImportTestSupport.h"
+
 #include "automation/AutoImportData.h"
 #include "foundation/DataFolder.h"
 #include "foundation/StringListCollection.h"
@@ -27,34 +29,6 @@
 namespace tb {
 
 namespace {
-
-// A saved product import of the CSV file (model, name, price; products
-// found by model), with or without snapshots.
-void saveAutoImportConfig(const QString& AName, const QString& AFile, bool ASnapshot)
-{
-    TImportRelations relations;
-    const QStringList fields{
-        QStringLiteral("model"), QStringLiteral("name_(en-gb)"), QStringLiteral("price")};
-    for (int i = 0; i < fields.size(); ++i)
-        relations.insert(fields.at(i), TImportRelation{i, {}, false});
-    const QString sep = OptionSeparator();
-    const QStringList lines{QStringLiteral("FileForImport=0") + sep + sep + AFile + sep
-            + QStringLiteral("4") + sep,
-        QStringLiteral("ImportRelations=") + ImportRelationsToOptionText(relations),
-        QStringLiteral("QuoteCharacter=\""), QStringLiteral("Delimiter=;"),
-        QStringLiteral("ImportMethod=0"), QStringLiteral("MVSeparator=|"),
-        QStringLiteral("UseQuoteCharacter=True"), QStringLiteral("FirstRowIsNames=True"),
-        QStringLiteral("IdentificationFields=model"),
-        QStringLiteral("NeedAutoImportSnapShot=") + (ASnapshot ? QStringLiteral("True") : QStringLiteral("False")),
-        QStringLiteral("AdditionalOptions=")
-            + JoinOptionTokens({QStringLiteral("UploadImages"), QStringLiteral("False")}),
-        QStringLiteral("ConfigName=") + AName};
-    TStringListCollection configs;
-    LoadConfigurationFromRegistry(configs, QStringLiteral("Products_Import_Config_List"));
-    configs.GetListByName(AName) = TStringList(lines);
-    ASSERT_TRUE(SaveConfigurationToRegistry(
-        configs, QStringLiteral("Products_Import_Config_List"), &ManagerSettings().SecretStore()));
-}
 
 // The task program for the configuration on the profile, without a display;
 // a run whose import failed ends with a failure code.
@@ -105,17 +79,10 @@ TEST(AutoImportTaskProgram, TimerRunsImportAndRecordTheirRuns)
     ASSERT_EQ(models.size(), 2);
     QTemporaryDir folder;
     const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
-    {
-        QFile out(csv);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("model;name;price\r\n");
-        out.write(models[0][0].toUtf8() + ";;1234.5000\r\n");
-        out.write(models[1][0].toUtf8() + ";;2345.2500\r\n");
-        out.write("NEW-SUPPLIER-1;Supplier novelty;99.9900\r\n");
-    }
-    saveAutoImportConfig(QStringLiteral("supplier"), csv, true);
-    saveAutoImportConfig(QStringLiteral("supplier quiet"), csv, false);
-    saveAutoImportConfig(QStringLiteral("gone"), csv + QStringLiteral(".missing"), true);
+    tb::autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+    tb::autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+    tb::autoimporttest::saveConfig(QStringLiteral("supplier quiet"), csv, false);
+    tb::autoimporttest::saveConfig(QStringLiteral("gone"), csv + QStringLiteral(".missing"), true);
     const int products = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
 
     runAutoImportTask(QStringLiteral("supplier"), QStringLiteral("My shop"));
@@ -138,12 +105,14 @@ TEST(AutoImportTaskProgram, TimerRunsImportAndRecordTheirRuns)
     server.start();
     TMySqlConnection history;
     history.connect(server.connectOptions(AutoImportDatabaseName(shop.name())));
-    const auto runs = history.query(QStringLiteral(
-        "SELECT ident, store_name, previewsnapshoot, import_log FROM snapshootdates ORDER BY ident"));
+    const auto runs =
+        history.query(QStringLiteral("SELECT ident, store_name, previewsnapshoot, import_log FROM "
+                                     "snapshootdates ORDER BY ident"));
     ASSERT_EQ(runs->rowCount(), 3);
     for (qsizetype i = 0; i < 3; ++i) {
         EXPECT_EQ(runs->text(i, 2), QStringLiteral("0"));
-        EXPECT_TRUE(runs->text(i, 3).startsWith(QStringLiteral("Automated product import results (")))
+        EXPECT_TRUE(
+            runs->text(i, 3).startsWith(QStringLiteral("Automated product import results (")))
             << runs->text(i, 3).toStdString();
     }
     EXPECT_EQ(runs->text(0, 1), QStringLiteral("supplier"));
@@ -152,12 +121,14 @@ TEST(AutoImportTaskProgram, TimerRunsImportAndRecordTheirRuns)
     EXPECT_EQ(runs->text(1, 1), QStringLiteral("supplier quiet"));
     EXPECT_EQ(runs->text(2, 1), QStringLiteral("gone"));
     const QString first = runs->text(0, 0);
-    EXPECT_EQ(autoImportTaskColumn(history,
-                  QStringLiteral("SELECT product_id FROM before_import_snapshot_%1 ORDER BY product_id")
-                      .arg(first)),
+    EXPECT_EQ(
+        autoImportTaskColumn(history,
+            QStringLiteral("SELECT product_id FROM before_import_snapshot_%1 ORDER BY product_id")
+                .arg(first)),
         (QStringList{models[0][1], models[1][1]}));
     const QStringList after = autoImportTaskColumn(history,
-        QStringLiteral("SELECT model FROM after_import_snapshot_%1 ORDER BY product_id").arg(first));
+        QStringLiteral("SELECT model FROM after_import_snapshot_%1 ORDER BY product_id")
+            .arg(first));
     EXPECT_EQ(after, (QStringList{models[0][0], models[1][0], QStringLiteral("NEW-SUPPLIER-1")}));
     // No snapshot for the quiet run; the failed one has its "before" only.
     const QStringList tables = autoImportTaskColumn(history, QStringLiteral("SHOW TABLES"));
@@ -189,9 +160,9 @@ TEST(AutoImportTaskProgram, SnapshotsStopAboveTenThousandProducts)
 
     // Copies of the first product up to 10,000 products.
     QStringList columns;
-    for (const QStringList& row : shop.connection().rows(
-             QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
-                            "= DATABASE() AND TABLE_NAME = 'oc_product' ORDER BY ORDINAL_POSITION")))
+    for (const QStringList& row : shop.connection().rows(QStringLiteral(
+             "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
+             "= DATABASE() AND TABLE_NAME = 'oc_product' ORDER BY ORDINAL_POSITION")))
         columns << row[0];
     QStringList values = columns;
     values.replaceInStrings(QStringLiteral("product_id"), QStringLiteral("NULL"));
@@ -210,7 +181,7 @@ TEST(AutoImportTaskProgram, SnapshotsStopAboveTenThousandProducts)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("model;name;price\r\nGEN-1;;5.0000\r\n");
     }
-    saveAutoImportConfig(QStringLiteral("one"), csv, true);
+    tb::autoimporttest::saveConfig(QStringLiteral("one"), csv, true);
     runAutoImportTask(QStringLiteral("one"), QStringLiteral("Big shop"));
     shop.exec(copies.arg(columns.join(u','), values.join(u','), QStringLiteral("1")));
     runAutoImportTask(QStringLiteral("one"), QStringLiteral("Big shop"));

@@ -32,7 +32,8 @@ TEST(AutoImportAddonTest, TheHostKnowsTheAddonItsTaskAndItsConfigurations)
 
     RegisterAutoImportAddon();
     RegisterAutoImportAddon();  // once only
-    const TTbPlugin* plugin = PluginManager().FindPluginById(QStringLiteral("plugin_autoimport_opencart"));
+    const TTbPlugin* plugin =
+        PluginManager().FindPluginById(QStringLiteral("plugin_autoimport_opencart"));
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->FName, QStringLiteral("Automated Product Import"));
     EXPECT_TRUE(plugin->FDescription.contains(QStringLiteral("source automatically.You can also")))
