@@ -16,9 +16,28 @@
 #include "support/StoreConnectionTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 namespace tb {
+
+namespace {
+
+// The statements that change something, as a real sync controller keeps
+// them (the recording one here is handed the reads too).
+QStringList autoImportWrites(const QStringList& AHanded)
+{
+    static const QRegularExpression writes(
+        QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|TRUNCATE|RENAME)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString& statement : AHanded)
+        if (writes.match(statement).hasMatch())
+            out << statement;
+    return out;
+}
+
+}  // namespace
 
 class AutoImportPreviewTest : public StoreConnectionTest {
 protected:
@@ -79,10 +98,7 @@ protected:
             values << r->text(i, 0);
         return values;
     }
-    QStringList localDatabases()
-    {
-        return localColumn(QStringLiteral("SHOW DATABASES"));
-    }
+    QStringList localDatabases() { return localColumn(QStringLiteral("SHOW DATABASES")); }
 
     static inline std::unique_ptr<QTemporaryDir> base;
     static inline std::unique_ptr<TLocalServer> server;
@@ -114,7 +130,8 @@ TEST_F(AutoImportPreviewTest, APreviewLeavesTheShopAndTheRealRunChangesIt)
         const QStringList databases = localDatabases();
 
         QString log;
-        ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), true, log)) << log.toStdString();
+        ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), true, log))
+            << log.toStdString();
         EXPECT_EQ(backuptest::tableChecksums(shop.connection()), checksums);
         EXPECT_EQ(localDatabases(), databases);
         QStringList profiles;
@@ -155,6 +172,61 @@ TEST_F(AutoImportPreviewTest, APreviewLeavesTheShopAndTheRealRunChangesIt)
         main.reset();
         settings_->DeleteConfigItem(QStringLiteral("shop"));
     }
+}
+
+// On a bridge profile nothing of a snapshot or of a preview reaches the
+// bridge: what the sync controller is handed are the import's own changes.
+// The test server stands in for the local copy's server, so the local copy
+// is the shop itself.
+TEST_F(AutoImportPreviewTest, ABridgeProfileCapturesOnlyTheImportsOwnChanges)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("autoimpbridge"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    RecordingBridgeHooks hooks;
+    TConfigItem* item = bridgeProfile(shop.name());
+    item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+    main = connectionFor(QStringLiteral("bridge"));
+    main->Connect();
+    TMainConnectionAccess access;
+    access.Connection = [this] { return main.get(); };
+    methods = std::make_shared<TDataRelatedMethodsContainer>(access);
+    SetDataRelatedMethods(methods);
+    const QString history = AutoImportDatabaseName(shop.name() + QStringLiteral("_bridge"));
+    module = std::make_unique<TdmMainDataAutoImport>(
+        [] {
+            TMySqlConnectOptions options = tb::test::mysqlOptions();
+            options.database.clear();
+            return options;
+        },
+        [history] { return history; });
+    ASSERT_TRUE(module->ReinitDataModule());
+    const QList<QStringList> models = shop.connection().rows(
+        QStringLiteral("SELECT model, product_id FROM oc_product ORDER BY product_id LIMIT 2"));
+    ASSERT_EQ(models.size(), 2);
+    const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
+    autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+    autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+    const QList<QStringList> shopTables = shop.connection().rows(QStringLiteral("SHOW TABLES"));
+
+    QString log;
+    ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), true, log)) << log.toStdString();
+    EXPECT_TRUE(autoImportWrites(hooks.handed).isEmpty())
+        << autoImportWrites(hooks.handed).join(u'\n').toStdString();
+    ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), false, log)) << log.toStdString();
+    const QStringList writes = autoImportWrites(hooks.handed);
+    EXPECT_FALSE(writes.filter(QStringLiteral("oc_product")).isEmpty())
+        << writes.join(u'\n').toStdString();
+    for (const QString& statement : writes) {
+        EXPECT_FALSE(statement.contains(QStringLiteral("import_snapshot")))
+            << statement.toStdString();
+        EXPECT_FALSE(statement.contains(kAutoImportPreviewPrefix)) << statement.toStdString();
+    }
+    EXPECT_EQ(shop.connection().rows(QStringLiteral("SHOW TABLES")), shopTables);
+    EXPECT_EQ(module->Runs().size(), 2);
+    module.reset();
+    SetDataRelatedMethods(nullptr);
+    main.reset();
+    tb::test::RawConnection().exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(history));
 }
 
 // What a preview that died left (its hidden profile and its database) goes

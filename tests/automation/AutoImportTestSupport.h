@@ -23,14 +23,15 @@ inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapsho
     for (int i = 0; i < fields.size(); ++i)
         relations.insert(fields.at(i), TImportRelation{i, {}, false});
     const QString sep = OptionSeparator();
-    const QStringList lines{QStringLiteral("FileForImport=0") + sep + sep + AFile + sep
-            + QStringLiteral("4") + sep,
+    const QStringList lines{
+        QStringLiteral("FileForImport=0") + sep + sep + AFile + sep + QStringLiteral("4") + sep,
         QStringLiteral("ImportRelations=") + ImportRelationsToOptionText(relations),
         QStringLiteral("QuoteCharacter=\""), QStringLiteral("Delimiter=;"),
         QStringLiteral("ImportMethod=0"), QStringLiteral("MVSeparator=|"),
         QStringLiteral("UseQuoteCharacter=True"), QStringLiteral("FirstRowIsNames=True"),
         QStringLiteral("IdentificationFields=model"),
-        QStringLiteral("NeedAutoImportSnapShot=") + (ASnapshot ? QStringLiteral("True") : QStringLiteral("False")),
+        QStringLiteral("NeedAutoImportSnapShot=")
+            + (ASnapshot ? QStringLiteral("True") : QStringLiteral("False")),
         QStringLiteral("AdditionalOptions=")
             + JoinOptionTokens({QStringLiteral("UploadImages"), QStringLiteral("False")}),
         QStringLiteral("ConfigName=") + AName};
