@@ -561,7 +561,11 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APrevie
             if (!APreview)
                 return;
             preview.reset();
-            DropPreviewDatabase(previewName);
+            try {
+                DropPreviewDatabase(previewName);
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+            }
             settings.DeleteConfigItem(previewName);
         });
         ident = AddRun(start, AConfigName, APreview);
