@@ -8,6 +8,7 @@
 #include "app/TbCore.h"
 #include "app/UiServices.h"
 #include "automation/AutoBackupTasks.h"
+#include "automation/AutoImportData.h"
 #include "automation/BackupConfigurations.h"
 #include "automation/CustomSqlFileRunner.h"
 #include "automation/DatabaseStructure.h"
@@ -38,8 +39,10 @@
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AutoBackupAddon.h"
+#include "plugins/AutoImportAddon.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
+#include "products/ProductImportExportService.h"
 #include "products/Products.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
@@ -99,6 +102,7 @@ int main(int argc, char* argv[])
     tb::RegisterShopBackupRestorerClass();
     tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
+    tb::RegisterAutoImportAddon();
     // The windows register into the program's UI context once it is made.
     return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {
         // The users and rights of the shop decide every right from here on.
@@ -142,6 +146,11 @@ int main(int argc, char* argv[])
         // The product import model, which enables the wizard's import branch
         // and the saved product imports.
         tb::TModelProductsImport::Register();
+        // The automated import's configurations are made in the product wizard.
+        tb::SetAutoImportConfigurationEditor([](QString& AConfigName) {
+            tb::IProductImportExportService* service = tb::ProductImportExportService();
+            return service && service->AddOrModifyConfiguration(AConfigName);
+        });
         // The per-entity import dialog behind the controllers' Import
         // button, with the product import model and view by class name.
         tb::RegisterImportDialog();

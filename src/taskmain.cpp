@@ -18,6 +18,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
 #include "plugins/AutoBackupAddon.h"
+#include "plugins/AutoImportAddon.h"
 #include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
     tb::RegisterShopBackupRestorerClass();
     tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
+    tb::RegisterAutoImportAddon();
     tb::RegisterAddonTaskExecution(true);
     tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
     return tb::TbTaskMain(argc, argv);

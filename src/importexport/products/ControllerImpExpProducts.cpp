@@ -11,7 +11,7 @@
 namespace tb {
 
 TControllerImpExpProducts::TControllerImpExpProducts(bool AWizardMode)
-    : TControllerImportExportBase(AWizardMode)
+    : TControllerImpExpProductsBase(AWizardMode)
 {
 }
 
@@ -21,69 +21,6 @@ void TControllerImpExpProducts::SetControllerClass()
 {
     TControllerImportExportBase::SetControllerClass(
         [](bool AWizardMode) { return std::make_unique<TControllerImpExpProducts>(AWizardMode); });
-}
-
-TModelProductsExport* TControllerImpExpProducts::ProductsExportModel() const
-{
-    return static_cast<TModelProductsExport*>(ExportModel());
-}
-
-void TControllerImpExpProducts::FillAgentInfo(TAgentOfSettingsInfo& AInfo)
-{
-    TControllerImportExportBase::FillAgentInfo(AInfo);
-    AInfo.ExportOptionsInfo = TFrameProductsExportOptions::GetExportOptionsInfo();
-    AInfo.ImportOptionsInfo = TFrameProductsImportOptions::GetImportOptionsInfo();
-    AInfo.ImportRegistryKeyValue = QStringLiteral("Products_Import_Config_List");
-    AInfo.ExportRegistryKeyValue = QStringLiteral("Products_Export_Config_List");
-}
-
-std::unique_ptr<TModelBaseImport> TControllerImpExpProducts::CreateImportModel()
-{
-    const TProductImportModelMaker& maker = ProductImportModelMaker();
-    if (!maker)
-        throw EInvalidArgument(
-            QStringLiteral("The product import is not available in this program."));
-    return maker();
-}
-
-std::unique_ptr<TModelBaseExport> TControllerImpExpProducts::CreateExportModel()
-{
-    return std::make_unique<TModelProductsExport>();
-}
-
-void TControllerImpExpProducts::ApplyExportOptions(TOutPutOptions& AOptions)
-{
-    TControllerImportExportBase::ApplyExportOptions(AOptions);
-    if (TModelProductsExport* model = ProductsExportModel())
-        model->Options().ImageExportMethod =
-            OptionText(AOptions, QStringLiteral("ExportImageMethod"));
-}
-
-void TControllerImpExpProducts::ApplyImportOptions(TOutPutOptions& AOptions)
-{
-    TControllerImportExportBase::ApplyImportOptions(AOptions);
-    auto* holder = dynamic_cast<IProductImportOptionsHolder*>(ImportModel());
-    if (holder == nullptr)
-        return;
-    TImportProductOptions& o = holder->ProductImportOptions();
-    const int method = OptionInteger(AOptions, QStringLiteral("CategoryImportMethod"), cimPath);
-    o.CategoryImportMethod =
-        method >= cimPath && method <= cimID ? TCategoryIDMethod(method) : cimPath;
-    o.DefaultCategory = OptionInteger(AOptions, QStringLiteral("DefaultCategory"), -1);
-    o.CreateCategoryIfNeed =
-        OptionBoolean(AOptions, QStringLiteral("CreateCategoryIfNotFound"), true);
-    o.DefaultManufacturer = OptionInteger(AOptions, QStringLiteral("DefaultManufacturer"), 0);
-    o.CreateManufacturerIfNeed =
-        OptionBoolean(AOptions, QStringLiteral("CreateManufacturerIfNotFound"), true);
-    o.UploadImages = OptionBoolean(AOptions, QStringLiteral("UploadImages"), true);
-    o.DefaultImagesPath = OptionText(AOptions, QStringLiteral("DefaultImagesPath"));
-    o.DeleteCurrentCategories =
-        OptionBoolean(AOptions, QStringLiteral("ClearCurrentCategories"), false);
-    o.DeleteCurrentOptions = OptionBoolean(AOptions, QStringLiteral("ClearCurrentOptions"), false);
-    o.DeleteCurrentSpecialPrice =
-        OptionBoolean(AOptions, QStringLiteral("ClearCurrentSpecialPrice"), false);
-    // A configuration without the key keeps the images, as the box starts unchecked.
-    o.DeleteProductImages = OptionBoolean(AOptions, QStringLiteral("ClearCurrentImages"), false);
 }
 
 void TControllerImpExpProducts::FillWizardOptions(TWizardOptions& AOptions)

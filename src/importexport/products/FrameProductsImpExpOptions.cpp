@@ -6,6 +6,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "importexport/products/engine/ControllerImpExpProductsBase.h"
 #include "importexport/products/engine/ProductImportLookups.h"
 #include "model/OCConnectionInfo.h"
 #include "ui/FtpWarningFrameFactory.h"
@@ -29,20 +30,13 @@ namespace tb {
 
 namespace {
 
-const QString kExportImageMethod = QStringLiteral("ExportImageMethod");
+const QString& kExportImageMethod = TControllerImpExpProductsBase::ExportImageMethodKey();
 const QString kYes = QStringLiteral("Yes");
 const QString kNo = QStringLiteral("No");
 
-// The import options in the order a configuration stores them.
 const QStringList& ImportOptionKeys()
 {
-    static const QStringList keys{QStringLiteral("CategoryImportMethod"),
-        QStringLiteral("DefaultCategory"), QStringLiteral("CreateCategoryIfNotFound"),
-        QStringLiteral("DefaultManufacturer"), QStringLiteral("CreateManufacturerIfNotFound"),
-        QStringLiteral("UploadImages"), QStringLiteral("DefaultImagesPath"),
-        QStringLiteral("ClearCurrentCategories"), QStringLiteral("ClearCurrentOptions"),
-        QStringLiteral("ClearCurrentSpecialPrice"), QStringLiteral("ClearCurrentImages")};
-    return keys;
+    return TControllerImpExpProductsBase::ImportOptionKeys();
 }
 
 QButtonGroup* AddRadioGroup(QWidget* AOwner, QGroupBox* AGroup, const QStringList& AItems)
@@ -140,7 +134,7 @@ TFrameProductsExportOptions* TFrameProductsExportOptions::CreateExportOptionsFra
 
 TImpExpOptionList TFrameProductsExportOptions::GetExportOptionsInfo()
 {
-    return {TImpExpOption{kExportImageMethod, QVariant(), kExportImageMethod, QString()}};
+    return TControllerImpExpProductsBase::ExportOptionsInfo();
 }
 
 TImpExpOptionList TFrameProductsExportOptions::GetOptions() const
@@ -317,10 +311,7 @@ TFrameProductsImportOptions* TFrameProductsImportOptions::CreateImportOptionsFra
 
 TImpExpOptionList TFrameProductsImportOptions::GetImportOptionsInfo()
 {
-    TImpExpOptionList options;
-    for (const QString& key : ImportOptionKeys())
-        options.append(TImpExpOption{key, QVariant(), QString(), QString()});
-    return options;
+    return TControllerImpExpProductsBase::ImportOptionsInfo();
 }
 
 TImpExpOptionList TFrameProductsImportOptions::GetOptions() const

@@ -1,0 +1,709 @@
+#include "automation/AutoImportData.h"
+
+#include "automation/AutoBackupTasks.h"
+#include "automation/CustomBackupRestorer.h"
+#include "db/ConnectionController.h"
+#include "db/DataOperator.h"
+#include "db/MyQuery.h"
+#include "db/TbConnection.h"
+#include "db/TbConnectionHooks.h"
+#include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
+#include "importexport/SavedConfigurations.h"
+#include "importexport/products/engine/ControllerImpExpProductsBase.h"
+#include "model/EntityChangeKinds.h"
+#include "model/OCConnectionInfo.h"
+#include "model/ShopHelpers.h"
+#include "platform/mysql/MySqlError.h"
+#include "platform/mysql/MySqlField.h"
+#include "platform/mysql/MySqlResult.h"
+#include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
+#include "settings/ManagerSettings.h"
+#include "transfer/FTPTaskManager.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+const QString kAutoImportCreateRuns = QStringLiteral(
+    "CREATE TABLE snapshootdates ( ident int(4) NOT NULL auto_increment, snapshootdate datetime "
+    "default NULL, previewsnapshoot char(1) NOT NULL, store_name varchar(128), import_log TEXT "
+    "DEFAULT NULL, PRIMARY KEY (ident) );");
+const QString kAutoImportSelectRuns = QStringLiteral(
+    "SELECT ident, snapshootdate, previewsnapshoot, store_name, import_log FROM snapshootdates "
+    "ORDER BY ident");
+
+// The server's "Unknown database".
+constexpr unsigned kAutoImportUnknownDatabase = 1049;
+// A snapshot's INSERT is sent once it is this long.
+constexpr qsizetype kAutoImportInsertBytes = 1 << 20;
+
+// The client library's column types (enum_field_types).
+enum TAutoImportFieldType : int {
+    aftDecimal = 0,
+    aftTiny = 1,
+    aftShort = 2,
+    aftLong = 3,
+    aftFloat = 4,
+    aftDouble = 5,
+    aftTimestamp = 7,
+    aftLongLong = 8,
+    aftInt24 = 9,
+    aftDate = 10,
+    aftTime = 11,
+    aftDateTime = 12,
+    aftYear = 13,
+    aftNewDate = 14,
+    aftTimestamp2 = 17,
+    aftDateTime2 = 18,
+    aftTime2 = 19,
+    aftNewDecimal = 246,
+};
+
+// The local column type that holds the values of a result column as the
+// store gives them. Texts of every length become LONGTEXT, binary values
+// LONGBLOB: a snapshot is only compared and shown, never written back.
+QString autoImportColumnType(const TMySqlField& AField)
+{
+    const QString unsignedText = AField.isUnsigned() ? QStringLiteral(" UNSIGNED") : QString();
+    switch (AField.type) {
+    case aftTiny:
+        return QStringLiteral("TINYINT") + unsignedText;
+    case aftShort:
+        return QStringLiteral("SMALLINT") + unsignedText;
+    case aftInt24:
+        return QStringLiteral("MEDIUMINT") + unsignedText;
+    case aftLong:
+        return QStringLiteral("INT") + unsignedText;
+    case aftLongLong:
+        return QStringLiteral("BIGINT") + unsignedText;
+    case aftFloat:
+    case aftDouble:
+        return QStringLiteral("DOUBLE");
+    case aftDecimal:
+    case aftNewDecimal: {
+        const int scale = int(std::min<unsigned>(AField.decimals, 30));
+        const int sign = AField.isUnsigned() ? 0 : 1;
+        const int point = scale > 0 ? 1 : 0;
+        const int precision = std::clamp(int(AField.length) - sign - point, std::max(scale, 1), 65);
+        return QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(scale) + unsignedText;
+    }
+    case aftDate:
+    case aftNewDate:
+        return QStringLiteral("DATE");
+    case aftTime:
+    case aftTime2:
+        return QStringLiteral("TIME");
+    case aftDateTime:
+    case aftDateTime2:
+    case aftTimestamp:
+    case aftTimestamp2:
+        // DATETIME: a TIMESTAMP column would take the session's time zone
+        // and an automatic update.
+        return QStringLiteral("DATETIME");
+    case aftYear:
+        return QStringLiteral("YEAR");
+    default:
+        return AField.isBinary() ? QStringLiteral("LONGBLOB")
+                                 : QStringLiteral("LONGTEXT CHARACTER SET utf8mb4");
+    }
+}
+
+bool autoImportIsBinaryValue(const TMySqlField& AField)
+{
+    switch (AField.type) {
+    case aftTiny:
+    case aftShort:
+    case aftInt24:
+    case aftLong:
+    case aftLongLong:
+    case aftFloat:
+    case aftDouble:
+    case aftDecimal:
+    case aftNewDecimal:
+    case aftDate:
+    case aftNewDate:
+    case aftTime:
+    case aftTime2:
+    case aftDateTime:
+    case aftDateTime2:
+    case aftTimestamp:
+    case aftTimestamp2:
+    case aftYear:
+        return false;
+    default:
+        return AField.isBinary();
+    }
+}
+
+TdmMainDataAutoImport*& autoImportModuleSlot()
+{
+    static TdmMainDataAutoImport* module = nullptr;
+    return module;
+}
+
+TAutoImportConfigurationEditor& autoImportEditorSlot()
+{
+    static TAutoImportConfigurationEditor editor;
+    return editor;
+}
+
+}  // namespace
+
+// The settings that hold the main connection's profile (a preview's hidden
+// profile goes beside it), else the program's.
+TCustomManagerSettings& autoImportSettings()
+{
+    const TTbConnection* main = AutoBackupMainConnection();
+    if (main && main->ConfigItem() && main->ConfigItem()->ManagerSettings())
+        return *main->ConfigItem()->ManagerSettings();
+    return ManagerSettings();
+}
+
+TdmMainDataAutoImport* AutoImportDataModule()
+{
+    return autoImportModuleSlot();
+}
+
+void SetAutoImportConfigurationEditor(TAutoImportConfigurationEditor AEditor)
+{
+    autoImportEditorSlot() = std::move(AEditor);
+}
+
+QString AutoImportConfigList()
+{
+    return GetConfigNames(QStringLiteral("Products_Import_Config_List"));
+}
+
+bool ConfigureAutoImportTask(QString& AConfigName)
+{
+    const TAutoImportConfigurationEditor editor = autoImportEditorSlot();
+    if (!editor)
+        throw Exception(QStringLiteral("The import wizard is not available here"));
+    return editor(AConfigName);
+}
+
+bool ExecuteAutoImportTask(const QString& AConfigName, QString& ALog)
+{
+    std::unique_ptr<TdmMainDataAutoImport> own;
+    TdmMainDataAutoImport* module = AutoImportDataModule();
+    if (!module) {
+        own = std::make_unique<TdmMainDataAutoImport>();
+        module = own.get();
+        module->ReinitDataModule();
+    }
+    return module->StartImport(AConfigName, false, ALog);
+}
+
+QString AutoImportDatabaseName(const QString& AStoreDatabase)
+{
+    QString name = QStringLiteral("autoimport_db_") + AStoreDatabase;
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
+            || (u >= u'0' && u <= u'9') || u == u'_';
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    return name.left(64);
+}
+
+QString CurrentAutoImportDatabaseName()
+{
+    // The profile of the main connection: a scheduled run connects to the
+    // task's profile, which need not be the one the program shows.
+    const TTbConnection* main = AutoBackupMainConnection();
+    const TConfigItem* profile =
+        main && main->ConfigItem() ? main->ConfigItem() : ManagerSettings().CurrentConfigItem();
+    if (!profile)
+        return AutoImportDatabaseName(QString());
+    return AutoImportDatabaseName(profile->IsBridge()
+            ? profile->GetSettings(QStringLiteral("BridgeDatabaseName"))
+            : profile->GetSettings(QStringLiteral("DatabaseName")));
+}
+
+QString BeforeImportSnapshotTable(int AIdent)
+{
+    return QStringLiteral("before_import_snapshot_") + QString::number(AIdent);
+}
+
+QString AfterImportSnapshotTable(int AIdent)
+{
+    return QStringLiteral("after_import_snapshot_") + QString::number(AIdent);
+}
+
+QString SnapshotProductQuery(const QString& APrefix, int ALanguageId)
+{
+    return QStringLiteral("SELECT p.*, pd.name, pd.meta_description, pd.meta_keyword FROM %1 AS p "
+                          "LEFT JOIN %2 AS pd ON ((p.product_id = pd.product_id)AND "
+                          "(pd.language_id = %3)) ")
+        .arg(TMySqlConnection::quoteIdentifier(APrefix + QStringLiteral("product")),
+            TMySqlConnection::quoteIdentifier(APrefix + QStringLiteral("product_description")))
+        .arg(ALanguageId);
+}
+
+TdmMainDataAutoImport::TdmMainDataAutoImport(TOptionsSource AOptions, TNameSource AName)
+    : FOptions(AOptions ? std::move(AOptions) : TOptionsSource(&LocalServerOwnerOptions)),
+      FName(AName ? std::move(AName) : TNameSource(&CurrentAutoImportDatabaseName))
+{
+    if (!autoImportModuleSlot())
+        autoImportModuleSlot() = this;
+}
+
+TdmMainDataAutoImport::~TdmMainDataAutoImport()
+{
+    if (autoImportModuleSlot() == this)
+        autoImportModuleSlot() = nullptr;
+}
+
+bool TdmMainDataAutoImport::ReinitDataModule()
+{
+    try {
+        FConnection.reset();
+        Open();
+        RemovePreviewLeftovers();
+        return true;
+    } catch (const std::exception& E) {
+        FConnection.reset();
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.ReinitDataModule()"));
+        return false;
+    }
+}
+
+TMySqlConnection& TdmMainDataAutoImport::Local()
+{
+    return Open();
+}
+
+TMySqlConnection& TdmMainDataAutoImport::Open()
+{
+    const QString name = FName();
+    if (FConnection && FConnection->isConnected() && name == FDatabaseName)
+        return *FConnection;
+    FConnection.reset();
+    FDatabaseName = name;
+    TMySqlConnectOptions options = FOptions();
+    options.database = name;
+    auto connection = std::make_unique<TMySqlConnection>();
+    try {
+        connection->connect(options);
+    } catch (const TMySqlError& E) {
+        if (E.code() != kAutoImportUnknownDatabase)
+            throw;
+        options.database.clear();
+        connection->connect(options);
+        connection->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
+                                .arg(TMySqlConnection::quoteIdentifier(name)));
+        connection->setDatabase(name);
+    }
+    FConnection = std::move(connection);
+    EnsureRunTable();
+    return *FConnection;
+}
+
+void TdmMainDataAutoImport::EnsureRunTable()
+{
+    try {
+        FConnection->query(kAutoImportSelectRuns + QStringLiteral(" LIMIT 0"));
+    } catch (const TMySqlError&) {
+        // Missing, or not the table the history needs: made anew.
+        FConnection->execute(QStringLiteral("DROP TABLE IF EXISTS snapshootdates;"));
+        FConnection->execute(kAutoImportCreateRuns);
+    }
+}
+
+int TdmMainDataAutoImport::AddRun(const QDateTime& ADate, const QString& AConfigName, bool APreview)
+{
+    TMySqlConnection& local = Open();
+    const int ident =
+        local.query(QStringLiteral("SELECT COALESCE(MAX(ident), 0) + 1 FROM snapshootdates"))
+            ->value(0, 0)
+            .toInt();
+    TMyQuerySQLMonitorIgnore query(&local);
+    query.SetSQL(
+        QStringLiteral("INSERT INTO snapshootdates (ident, snapshootdate, previewsnapshoot, "
+                       "store_name) VALUES (:ident, :snapshootdate, :previewsnapshoot, "
+                       ":store_name)"));
+    query.SetParamByName(QStringLiteral("ident"), ident);
+    query.SetParamByName(
+        QStringLiteral("snapshootdate"), ADate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    query.SetParamByName(
+        QStringLiteral("previewsnapshoot"), APreview ? QStringLiteral("1") : QStringLiteral("0"));
+    query.SetParamByName(QStringLiteral("store_name"), AConfigName);
+    query.ExecSQL();
+    return ident;
+}
+
+void TdmMainDataAutoImport::StoreImportLog(int AIdent, const QString& ALog)
+{
+    TMyQuerySQLMonitorIgnore query(&Open());
+    query.SetSQL(
+        QStringLiteral("UPDATE snapshootdates SET import_log = :import_log WHERE ident = :ident"));
+    query.SetParamByName(QStringLiteral("import_log"), ALog);
+    query.SetParamByName(QStringLiteral("ident"), AIdent);
+    query.ExecSQL();
+}
+
+QList<TAutoImportRun> TdmMainDataAutoImport::Runs()
+{
+    const auto result = Open().query(kAutoImportSelectRuns);
+    QList<TAutoImportRun> runs;
+    for (qsizetype row = 0; row < result->rowCount(); ++row) {
+        TAutoImportRun run;
+        run.Ident = result->value(row, 0).toInt();
+        run.SnapshotDate = result->value(row, 1).toDateTime();
+        run.Preview = result->text(row, 2) == QStringLiteral("1");
+        run.StoreName = result->text(row, 3);
+        run.ImportLog = result->text(row, 4);
+        runs.append(run);
+    }
+    return runs;
+}
+
+void TdmMainDataAutoImport::DeleteRuns(const QList<int>& AIdents)
+{
+    TMySqlConnection& local = Open();
+    for (const int ident : AIdents) {
+        local.execute(QStringLiteral("DELETE FROM snapshootdates WHERE ident = %1;").arg(ident));
+        local.execute(
+            QStringLiteral("DROP TABLE IF EXISTS %1;")
+                .arg(TMySqlConnection::quoteIdentifier(BeforeImportSnapshotTable(ident))));
+        local.execute(QStringLiteral("DROP TABLE IF EXISTS %1;")
+                          .arg(TMySqlConnection::quoteIdentifier(AfterImportSnapshotTable(ident))));
+    }
+}
+
+bool TdmMainDataAutoImport::HasTable(const QString& ATable)
+{
+    TMySqlConnection& local = Open();
+    return local
+               .query(QStringLiteral("SHOW TABLES LIKE %1")
+                          .arg(local.quoteString(
+                              QString(ATable).replace(QLatin1Char('_'), QStringLiteral("\\_")))))
+               ->rowCount()
+        > 0;
+}
+
+bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QString& APrefix,
+    int ALanguageId, const QString& ATable, QStringList& ALog)
+{
+    bool done = false;
+    try {
+        TMySqlConnection& local = Open();
+        const QString table = TMySqlConnection::quoteIdentifier(ATable);
+        // A table of this name left by an earlier run is not this run's.
+        local.execute(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(table));
+        TScopeExit dropUnfinished([&] {
+            if (!done)
+                local.execute(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(table));
+        });
+
+        const auto rows = ATarget.stream(SnapshotProductQuery(APrefix, ALanguageId));
+        const TMySqlFields& fields = rows->fields();
+        QStringList columns;
+        QStringList names;
+        QList<bool> binary;
+        for (const TMySqlField& field : fields.list()) {
+            names << TMySqlConnection::quoteIdentifier(field.name);
+            columns << names.last() + QLatin1Char(' ') + autoImportColumnType(field);
+            binary << autoImportIsBinaryValue(field);
+        }
+        if (fields.indexOf(u"product_id") >= 0)
+            columns << QStringLiteral("KEY (`product_id`)");
+        local.execute(QStringLiteral("CREATE TABLE %1 (%2) DEFAULT CHARSET=utf8mb4;")
+                          .arg(table, columns.join(QStringLiteral(", "))));
+
+        const QString head =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(u','));
+        QString insert;
+        while (rows->next()) {
+            insert += insert.isEmpty() ? head : QStringLiteral(",");
+            insert += QLatin1Char('(');
+            for (int i = 0; i < fields.count(); ++i) {
+                if (i > 0)
+                    insert += QLatin1Char(',');
+                if (rows->isNull(i))
+                    insert += QStringLiteral("NULL");
+                else if (binary[i])
+                    insert += QStringLiteral("X'")
+                        + QString::fromLatin1(rows->raw(i).toByteArray().toHex())
+                        + QLatin1Char('\'');
+                else
+                    insert += local.quoteString(rows->text(i));
+            }
+            insert += QLatin1Char(')');
+            if (insert.size() >= kAutoImportInsertBytes) {
+                local.execute(insert);
+                insert.clear();
+            }
+        }
+        if (!insert.isEmpty())
+            local.execute(insert);
+        done = true;
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.TakeSnapshot()"));
+        ALog << ExceptionText(E) << cvOperationWasCanceled;
+    }
+    return done;
+}
+
+QString AutoImportPreviewName(const QDateTime& AStart)
+{
+    return kAutoImportPreviewPrefix + AStart.toString(QStringLiteral("_dd_MM_yyyy__hh_mm_ss"));
+}
+
+void TdmMainDataAutoImport::DropPreviewDatabase(const QString& ADatabase)
+{
+    // Only a copy of our own making is ever dropped.
+    if (!ADatabase.startsWith(kAutoImportPreviewPrefix))
+        throw EInvalidArgument(QStringLiteral("Not a preview database: ") + ADatabase);
+    Open().execute(QStringLiteral("DROP DATABASE IF EXISTS %1;")
+                       .arg(TMySqlConnection::quoteIdentifier(ADatabase)));
+}
+
+void TdmMainDataAutoImport::RemovePreviewLeftovers()
+{
+    try {
+        TMySqlConnection& local = Open();
+        const auto databases = local.query(
+            QStringLiteral("SHOW DATABASES LIKE %1")
+                .arg(local.quoteString(
+                    QString(kAutoImportPreviewPrefix).replace(u'_', QStringLiteral("\\_"))
+                    + QLatin1Char('%'))));
+        for (qsizetype row = 0; row < databases->rowCount(); ++row)
+            DropPreviewDatabase(databases->text(row, 0));
+        TCustomManagerSettings& settings = autoImportSettings();
+        QStringList names;
+        settings.GetConfigNames(names, true);
+        for (const QString& name : names)
+            if (name.startsWith(kAutoImportPreviewPrefix))
+                settings.DeleteConfigItem(name);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.RemovePreviewLeftovers()"));
+    }
+}
+
+std::unique_ptr<TTbConnection> TdmMainDataAutoImport::OpenPreviewCopy(
+    TTbConnection& AMain, TCustomManagerSettings& ASettings, const QString& AName)
+{
+    // The hidden profile: the shop's, but on the local server and never a
+    // bridge or cloud one, so that nothing of the copy is posted anywhere.
+    TConfigItem* profile = ASettings.AddConfigItem(AName);
+    profile->Assign(AMain.ConfigItem());
+    profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+        DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+    profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+    profile->SetSettings(QStringLiteral("UseEmbeddedServer"), QStringLiteral("True"));
+    profile->SetSettings(QStringLiteral("DatabaseName"), AName);
+    std::unique_ptr<TTbConnection> copy =
+        ConnectionController().CreateStoreDBConnection(AName, &ASettings);
+    if (!copy->CreateDatabaseAndConnect())
+        throw Exception(copy->LastConnectionError());
+
+    const TBackupRestorerClass engineClass = BackupRestorerClass();
+    if (!engineClass)
+        throw Exception(
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
+    QString script;
+    {
+        const std::unique_ptr<TCustomBackupRestorer> writer = engineClass(AMain);
+        std::optional<QStringList> tables = writer->GetRelatedTablesList(rttProduct);
+        if (!tables)
+            throw Exception(QStringLiteral("Not found table list for current RelatedTableType"));
+        // The product tables and the shop's settings, which the import reads
+        // (its languages and defaults).
+        tables->append(AMain.NormalizeSQLTableNames(QStringLiteral("/*PREFIX*/setting")));
+        script = writer->GetDatabaseScriptToFile(&*tables);
+    }
+    if (script.isEmpty()) {
+        FImportLog << cvOperationWasCanceled;
+        return nullptr;
+    }
+    const TScopeExit removeScript([&script] { QFile::remove(script); });
+    bool restored = false;
+    {
+        const std::unique_ptr<TCustomBackupRestorer> reader = engineClass(*copy);
+        // The copy's database is new: the tables go straight into it.
+        reader->RestoreSettings().ClearDatabase = false;
+        restored = reader->RestoreScript(script);
+        if (!restored)
+            FImportLog << reader->ErrorList();
+    }
+    if (!restored) {
+        FImportLog << cvOperationWasCanceled;
+        return nullptr;
+    }
+    copy->RefreshDatabaseInfo(false);
+    return copy;
+}
+
+bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APreview, QString& ALog)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    FImportLog = QStringList{QStringLiteral("Automated product import results (")
+        + QLocale().toString(start, QLocale::ShortFormat) + QStringLiteral("):")};
+    bool success = false;
+    int ident = -1;
+    TCustomManagerSettings& settings = autoImportSettings();
+    const QString previewName = AutoImportPreviewName(start);
+    std::unique_ptr<TTbConnection> preview;
+    try {
+        // Whatever happens below, the copy and its profile go again.
+        const TScopeExit removePreview([&] {
+            if (!APreview)
+                return;
+            preview.reset();
+            try {
+                DropPreviewDatabase(previewName);
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+            }
+            settings.DeleteConfigItem(previewName);
+        });
+        ident = AddRun(start, AConfigName, APreview);
+        TTbConnection* main = AutoBackupMainConnection();
+        if (!main || !main->Connected() || !main->ConfigItem())
+            throw Exception(QStringLiteral("There is no connection to the store database."));
+        TTbConnection* target = main;
+        if (APreview) {
+            preview = OpenPreviewCopy(*main, settings, previewName);
+            target = preview.get();
+        }
+        if (target)
+            success = ImportInto(*target, AConfigName, APreview, ident);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+        FImportLog << ExceptionText(E);
+        success = false;
+    }
+    ALog = FImportLog.join(QLatin1Char('\n'));
+    FImportLog.clear();
+    if (ident >= 0) {
+        try {
+            StoreImportLog(ident, ALog);
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TdmMainDataAutoImport.StartImport"));
+        }
+    }
+    return success;
+}
+
+bool TdmMainDataAutoImport::ImportInto(
+    TTbConnection& ATarget, const QString& AConfigName, bool APreview, int AIdent)
+{
+    // The task program has no shop core: the shop's tables and columns are
+    // looked up for this run alone.
+    std::unique_ptr<TOCConnectionInfo> runInfo;
+    if (!GlobalConnectionInfo()) {
+        runInfo = std::make_unique<TOCConnectionInfo>();
+        runInfo->Initialize(ATarget);
+        SetGlobalConnectionInfo(runInfo.get());
+    }
+    const TScopeExit dropRunInfo([&runInfo] {
+        if (runInfo)
+            SetGlobalConnectionInfo(nullptr);
+    });
+    TControllerImpExpProductsBase::SetControllerClass();
+    bool snapshots = APreview;
+    if (!APreview) {
+        // The configuration is read over the run's connection, as the import
+        // itself.
+        TDataOperator::ChangeConnection(&ATarget);
+        const TScopeExit reset([] { TDataOperator::ResetConnection(); });
+        snapshots = TControllerImportExportBase::NeedImportSnapShot(AConfigName);
+    }
+    const QString prefix = ATarget.Prefix().trimmed();
+    const qint64 products =
+        ATarget.Connection()
+            .query(QStringLiteral("SELECT count(*) FROM %1")
+                       .arg(TMySqlConnection::quoteIdentifier(prefix + QStringLiteral("product"))))
+            ->value(0, 0)
+            .toLongLong();
+    if (snapshots && products > kProductLimit) {
+        // Nobody may be at the screen (a scheduled run): the notice is part
+        // of the log, never a dialog to wait on.
+        snapshots = false;
+        FImportLog << cvNumberOfProductsExceedsTheLimit;
+    }
+    const int language = CurrentLanguageOf(ATarget.ConfigItem());
+    if (snapshots
+        && !TakeSnapshot(
+            ATarget.Connection(), prefix, language, BeforeImportSnapshotTable(AIdent), FImportLog))
+        return false;
+
+    // A preview computes the names of the images it would upload, and
+    // uploads nothing.
+    auto* transfers =
+        dynamic_cast<TFTPTaskManager*>(TCustomFTPTaskManager::CurrentFTPTaskManager());
+    const bool imitating = transfers && transfers->UploadImitation();
+    if (transfers && APreview)
+        transfers->SetUploadImitation(true);
+    const TScopeExit restoreUploads([&] {
+        if (transfers && APreview)
+            transfers->SetUploadImitation(imitating);
+    });
+    QString importLog;
+    bool success = TControllerImportExportBase::ExecuteImport(AConfigName, importLog, &ATarget, -1);
+    if (!importLog.isEmpty())
+        FImportLog << importLog;
+    if (success && snapshots) {
+        success = TakeSnapshot(
+            ATarget.Connection(), prefix, language, AfterImportSnapshotTable(AIdent), FImportLog);
+        if (success)
+            PrepareSnapshotData(AIdent);
+    }
+    if (success && !APreview)
+        PubSubEntityChange()->Publish({kEntityChangeProducts, kEntityChangeCategoriesBulk});
+    return success;
+}
+
+bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
+{
+    try {
+        TMySqlConnection& local = Open();
+        const QString before = BeforeImportSnapshotTable(AIdent);
+        const QString after = AfterImportSnapshotTable(AIdent);
+        const auto columns =
+            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
+                                       "ORDINAL_POSITION")
+                            .arg(local.quoteString(before)));
+        QStringList same;
+        for (qsizetype row = 0; row < columns->rowCount(); ++row) {
+            const QString column = TMySqlConnection::quoteIdentifier(columns->text(row, 0));
+            // <=>: NULL on both sides or equal values.
+            same << QStringLiteral("(b.%1 <=> a.%1)").arg(column);
+        }
+        if (same.isEmpty())
+            return true;
+        const auto equal = local.query(
+            QStringLiteral("SELECT b.product_id FROM %1 AS b INNER "
+                           "JOIN %2 AS a ON %3")
+                .arg(TMySqlConnection::quoteIdentifier(before),
+                    TMySqlConnection::quoteIdentifier(after), same.join(QStringLiteral(" AND "))));
+        constexpr qsizetype chunk = 5000;
+        for (qsizetype first = 0; first < equal->rowCount(); first += chunk) {
+            QStringList ids;
+            for (qsizetype row = first; row < std::min(equal->rowCount(), first + chunk); ++row)
+                ids << QString::number(equal->value(row, 0).toLongLong());
+            for (const QString& table : {before, after})
+                local.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE product_id IN(%2);")
+                        .arg(TMySqlConnection::quoteIdentifier(table), ids.join(QLatin1Char(','))));
+        }
+        return true;
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.PrepareSnapshotData"));
+        return false;
+    }
+}
+
+}  // namespace tb

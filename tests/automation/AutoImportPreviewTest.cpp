@@ -1,0 +1,254 @@
+// The automated import's preview and real run in the program: the shop on
+// the test server (both fixtures) as the main connection, the history and
+// the preview's copy on a real local server in a temporary folder.
+
+#include "AutoImportTestSupport.h"
+#include "BackupTestSupport.h"
+
+#include "app/DataRelatedMethods.h"
+#include "automation/AutoBackupTasks.h"
+#include "automation/AutoImportData.h"
+#include "db/LocalCopyHooks.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "platform/localserver/LocalServer.h"
+#include "sources/SourcesCore.h"
+#include "support/AllowAllUserAccess.h"
+#include "support/StoreConnectionTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+namespace tb {
+
+namespace {
+
+// The statements that change something, as a real sync controller keeps
+// them (the recording one here is handed the reads too).
+QStringList autoImportWrites(const QStringList& AHanded)
+{
+    static const QRegularExpression writes(
+        QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|TRUNCATE|RENAME)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString& statement : AHanded)
+        if (writes.match(statement).hasMatch())
+            out << statement;
+    return out;
+}
+
+}  // namespace
+
+class AutoImportPreviewTest : public StoreConnectionTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        base = std::make_unique<QTemporaryDir>();
+        TLocalServerOptions options;
+        options.baseFolder = base->path();
+        server = std::make_unique<TLocalServer>(options);
+        server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        base.reset();
+    }
+    void SetUp() override
+    {
+        StoreConnectionTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        hook = std::make_unique<TLocalServerHook>(*server);
+        SetLocalServer(hook.get());
+        RegisterShopBackupRestorerClass();
+        RegisterSourcesCore();
+        TModelProductsImport::Register();
+        SetUserAccessService(std::make_shared<test::AllowAllUserAccess>());
+    }
+    void TearDown() override
+    {
+        module.reset();
+        SetDataRelatedMethods(nullptr);
+        methods.reset();
+        main.reset();
+        SetUserAccessService(nullptr);
+        SetBackupRestorerClass({});
+        SetLocalServer(nullptr);
+        hook.reset();
+        StoreConnectionTest::TearDown();
+    }
+    void connectMain(const QString& ADatabase)
+    {
+        TConfigItem* item = profile(QStringLiteral("shop"), ADatabase);
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+        main = connectionFor(QStringLiteral("shop"));
+        main->Connect();
+        TMainConnectionAccess access;
+        access.Connection = [this] { return main.get(); };
+        methods = std::make_shared<TDataRelatedMethodsContainer>(access);
+        SetDataRelatedMethods(methods);
+        module = std::make_unique<TdmMainDataAutoImport>();
+        ASSERT_TRUE(module->ReinitDataModule());
+    }
+    QStringList localColumn(const QString& ASql)
+    {
+        const auto r = module->Local().query(ASql);
+        QStringList values;
+        for (qsizetype i = 0; i < r->rowCount(); ++i)
+            values << r->text(i, 0);
+        return values;
+    }
+    QStringList localDatabases() { return localColumn(QStringLiteral("SHOW DATABASES")); }
+
+    static inline std::unique_ptr<QTemporaryDir> base;
+    static inline std::unique_ptr<TLocalServer> server;
+    QTemporaryDir folder;
+    std::unique_ptr<TLocalServerHook> hook;
+    std::unique_ptr<TTbConnection> main;
+    std::shared_ptr<TDataRelatedMethodsContainer> methods;
+    std::unique_ptr<TdmMainDataAutoImport> module;
+};
+
+// A preview of two price changes and a new product leaves the shop as it
+// was and nothing of its copy behind, and its snapshots hold what would
+// change; the real run then changes the shop as the preview said.
+TEST_F(AutoImportPreviewTest, APreviewLeavesTheShopAndTheRealRunChangesIt)
+{
+    for (const tb::test::OpenCart version :
+        {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
+        SCOPED_TRACE(version == tb::test::OpenCart::V2302 ? "2.3" : "3.0");
+        tb::test::ScratchDatabase shop(QStringLiteral("autoimpprev"));
+        shop.loadOpenCart(version);
+        connectMain(shop.name());
+        const QList<QStringList> models = shop.connection().rows(
+            QStringLiteral("SELECT model, product_id FROM oc_product ORDER BY product_id LIMIT 2"));
+        ASSERT_EQ(models.size(), 2);
+        const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
+        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+        autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+        const QMap<QString, QString> checksums = backuptest::tableChecksums(shop.connection());
+        const QStringList databases = localDatabases();
+
+        QString log;
+        ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), true, log))
+            << log.toStdString();
+        EXPECT_EQ(backuptest::tableChecksums(shop.connection()), checksums);
+        EXPECT_EQ(localDatabases(), databases);
+        QStringList profiles;
+        settings_->GetConfigNames(profiles, true);
+        EXPECT_EQ(profiles, QStringList{QStringLiteral("shop")});
+        QList<TAutoImportRun> runs = module->Runs();
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_TRUE(runs[0].Preview);
+        EXPECT_EQ(runs[0].ImportLog, log);
+        const int preview = runs[0].Ident;
+        EXPECT_EQ(localColumn(QStringLiteral("SELECT product_id FROM %1 ORDER BY product_id")
+                                  .arg(BeforeImportSnapshotTable(preview))),
+            (QStringList{models[0][1], models[1][1]}))
+            << log.toStdString();
+        EXPECT_EQ(localColumn(QStringLiteral("SELECT model FROM %1 ORDER BY product_id")
+                                  .arg(AfterImportSnapshotTable(preview))),
+            (QStringList{models[0][0], models[1][0], QStringLiteral("NEW-SUPPLIER-1")}));
+
+        ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), false, log))
+            << log.toStdString();
+        EXPECT_EQ(shop.scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1")
+                                  .arg(models[0][1]))
+                      .toString(),
+            QStringLiteral("1234.5000"));
+        EXPECT_EQ(shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = "
+                                             "'NEW-SUPPLIER-1'"))
+                      .toInt(),
+            1);
+        runs = module->Runs();
+        ASSERT_EQ(runs.size(), 2);
+        EXPECT_FALSE(runs[1].Preview);
+        EXPECT_EQ(localColumn(QStringLiteral("SELECT model FROM %1 ORDER BY product_id")
+                                  .arg(AfterImportSnapshotTable(runs[1].Ident))),
+            (QStringList{models[0][0], models[1][0], QStringLiteral("NEW-SUPPLIER-1")}));
+        module->DeleteRuns({runs[0].Ident, runs[1].Ident});
+        module.reset();
+        SetDataRelatedMethods(nullptr);
+        main.reset();
+        settings_->DeleteConfigItem(QStringLiteral("shop"));
+    }
+}
+
+// On a bridge profile nothing of a snapshot or of a preview reaches the
+// bridge: what the sync controller is handed are the import's own changes.
+// The test server stands in for the local copy's server, so the local copy
+// is the shop itself.
+TEST_F(AutoImportPreviewTest, ABridgeProfileCapturesOnlyTheImportsOwnChanges)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("autoimpbridge"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    RecordingBridgeHooks hooks;
+    TConfigItem* item = bridgeProfile(shop.name());
+    item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+    main = connectionFor(QStringLiteral("bridge"));
+    main->Connect();
+    TMainConnectionAccess access;
+    access.Connection = [this] { return main.get(); };
+    methods = std::make_shared<TDataRelatedMethodsContainer>(access);
+    SetDataRelatedMethods(methods);
+    const QString history = AutoImportDatabaseName(shop.name() + QStringLiteral("_bridge"));
+    module = std::make_unique<TdmMainDataAutoImport>(
+        [] {
+            TMySqlConnectOptions options = tb::test::mysqlOptions();
+            options.database.clear();
+            return options;
+        },
+        [history] { return history; });
+    ASSERT_TRUE(module->ReinitDataModule());
+    const QList<QStringList> models = shop.connection().rows(
+        QStringLiteral("SELECT model, product_id FROM oc_product ORDER BY product_id LIMIT 2"));
+    ASSERT_EQ(models.size(), 2);
+    const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
+    autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+    autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+    const QList<QStringList> shopTables = shop.connection().rows(QStringLiteral("SHOW TABLES"));
+
+    QString log;
+    ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), true, log)) << log.toStdString();
+    EXPECT_TRUE(autoImportWrites(hooks.handed).isEmpty())
+        << autoImportWrites(hooks.handed).join(u'\n').toStdString();
+    ASSERT_TRUE(module->StartImport(QStringLiteral("supplier"), false, log)) << log.toStdString();
+    const QStringList writes = autoImportWrites(hooks.handed);
+    EXPECT_FALSE(writes.filter(QStringLiteral("oc_product")).isEmpty())
+        << writes.join(u'\n').toStdString();
+    for (const QString& statement : writes) {
+        EXPECT_FALSE(statement.contains(QStringLiteral("import_snapshot")))
+            << statement.toStdString();
+        EXPECT_FALSE(statement.contains(kAutoImportPreviewPrefix)) << statement.toStdString();
+    }
+    EXPECT_EQ(shop.connection().rows(QStringLiteral("SHOW TABLES")), shopTables);
+    EXPECT_EQ(module->Runs().size(), 2);
+    module.reset();
+    SetDataRelatedMethods(nullptr);
+    main.reset();
+    tb::test::RawConnection().exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(history));
+}
+
+// What a preview that died left (its hidden profile and its database) goes
+// when the module next opens; other databases stay.
+TEST_F(AutoImportPreviewTest, LeftoversOfADeadPreviewAreRemoved)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("autoimpdead"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    connectMain(shop.name());
+    const QString dead = AutoImportPreviewName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(dead, QStringLiteral("tb_invisible_autoimport_preview__02_01_2026__03_04_05"));
+    module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(dead));
+    module->Local().execute(QStringLiteral("CREATE DATABASE `tb_invisible_autoimport_previewX`"));
+    settings_->AddConfigItem(dead);
+    module->RemovePreviewLeftovers();
+    const QStringList databases = localDatabases();
+    EXPECT_FALSE(databases.contains(dead));
+    EXPECT_TRUE(databases.contains(QStringLiteral("tb_invisible_autoimport_previewX")));
+    module->Local().execute(QStringLiteral("DROP DATABASE `tb_invisible_autoimport_previewX`"));
+    QStringList profiles;
+    settings_->GetConfigNames(profiles, true);
+    EXPECT_EQ(profiles, QStringList{QStringLiteral("shop")});
+}
+
+}  // namespace tb

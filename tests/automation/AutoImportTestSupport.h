@@ -1,0 +1,56 @@
+#pragma once
+// Saved product imports of the automated import's tests.
+
+#include "foundation/StringListCollection.h"
+#include "importexport/ImpExpOptions.h"
+#include "importexport/PreImportModel.h"
+#include "importexport/SavedConfigurations.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+namespace tb::autoimporttest {
+
+// A saved product import of the CSV file (model, name, price; products
+// found by model), with or without snapshots.
+inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapshot)
+{
+    TImportRelations relations;
+    const QStringList fields{
+        QStringLiteral("model"), QStringLiteral("name_(en-gb)"), QStringLiteral("price")};
+    for (int i = 0; i < fields.size(); ++i)
+        relations.insert(fields.at(i), TImportRelation{i, {}, false});
+    const QString sep = OptionSeparator();
+    const QStringList lines{
+        QStringLiteral("FileForImport=0") + sep + sep + AFile + sep + QStringLiteral("4") + sep,
+        QStringLiteral("ImportRelations=") + ImportRelationsToOptionText(relations),
+        QStringLiteral("QuoteCharacter=\""), QStringLiteral("Delimiter=;"),
+        QStringLiteral("ImportMethod=0"), QStringLiteral("MVSeparator=|"),
+        QStringLiteral("UseQuoteCharacter=True"), QStringLiteral("FirstRowIsNames=True"),
+        QStringLiteral("IdentificationFields=model"),
+        QStringLiteral("NeedAutoImportSnapShot=")
+            + (ASnapshot ? QStringLiteral("True") : QStringLiteral("False")),
+        QStringLiteral("AdditionalOptions=")
+            + JoinOptionTokens({QStringLiteral("UploadImages"), QStringLiteral("False")}),
+        QStringLiteral("ConfigName=") + AName};
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, QStringLiteral("Products_Import_Config_List"));
+    configs.GetListByName(AName) = TStringList(lines);
+    ASSERT_TRUE(SaveConfigurationToRegistry(
+        configs, QStringLiteral("Products_Import_Config_List"), &ManagerSettings().SecretStore()));
+}
+
+// A CSV of the supplier: new prices for two models and a new product.
+inline void writeSupplierFile(const QString& APath, const QString& AModel1, const QString& AModel2)
+{
+    QFile out(APath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("model;name;price\r\n");
+    out.write(AModel1.toUtf8() + ";;1234.5000\r\n");
+    out.write(AModel2.toUtf8() + ";;2345.2500\r\n");
+    out.write("NEW-SUPPLIER-1;Supplier novelty;99.9900\r\n");
+}
+
+}  // namespace tb::autoimporttest
