@@ -34,9 +34,9 @@ std::unique_ptr<TdmAutoBackupData>& autoBackupDataSlot()
 
 }  // namespace
 
-QString AutoBackupDatabaseName(const QString& AProfileDatabase)
+QString LocalHistoryDatabaseName(const QString& APrefix, const QString& AProfileDatabase)
 {
-    QString name = QStringLiteral("auto_backup_db_") + AProfileDatabase;
+    QString name = APrefix + AProfileDatabase;
     for (QChar& c : name) {
         const char16_t u = c.unicode();
         const bool keep = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
@@ -47,7 +47,7 @@ QString AutoBackupDatabaseName(const QString& AProfileDatabase)
     return name.left(64);
 }
 
-QString CurrentAutoBackupDatabaseName()
+QString HistoryProfileDatabase()
 {
     // The profile of the main connection: a scheduled run connects to the
     // task's profile, which need not be the one the program shows.
@@ -55,10 +55,19 @@ QString CurrentAutoBackupDatabaseName()
     const TConfigItem* profile =
         main && main->ConfigItem() ? main->ConfigItem() : ManagerSettings().CurrentConfigItem();
     if (!profile)
-        return AutoBackupDatabaseName(QString());
-    return AutoBackupDatabaseName(profile->IsBridge()
-            ? profile->GetSettings(QStringLiteral("BridgeDatabaseName"))
-            : profile->GetSettings(QStringLiteral("DatabaseName")));
+        return {};
+    return profile->IsBridge() ? profile->GetSettings(QStringLiteral("BridgeDatabaseName"))
+                               : profile->GetSettings(QStringLiteral("DatabaseName"));
+}
+
+QString AutoBackupDatabaseName(const QString& AProfileDatabase)
+{
+    return LocalHistoryDatabaseName(QStringLiteral("auto_backup_db_"), AProfileDatabase);
+}
+
+QString CurrentAutoBackupDatabaseName()
+{
+    return AutoBackupDatabaseName(HistoryProfileDatabase());
 }
 
 QString OperationResultText(int AResult)

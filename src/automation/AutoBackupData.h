@@ -17,12 +17,18 @@
 
 namespace tb {
 
-// "auto_backup_db_" and the profile's database name with every character
-// outside [A-Za-z0-9_] made "_" (so "-" too), the whole cut to 64.
+// APrefix and the profile's database name with every character outside
+// [A-Za-z0-9_] made "_" (so "-" too), the whole cut to 64: the name of a
+// database of the local server that keeps a history of the shop's.
+QString LocalHistoryDatabaseName(const QString& APrefix, const QString& AProfileDatabase);
+// The shop's database name a history is named after: that of the main
+// connection's profile (the current one without a main connection), its
+// "BridgeDatabaseName" for a bridge profile, else its "DatabaseName".
+QString HistoryProfileDatabase();
+
+// "auto_backup_db_" and the profile's database name (LocalHistoryDatabaseName).
 QString AutoBackupDatabaseName(const QString& AProfileDatabase);
-// The log database's name for the main connection's profile (the current
-// one without a main connection): its "BridgeDatabaseName" for a bridge
-// profile, else its "DatabaseName".
+// The log database's name for HistoryProfileDatabase.
 QString CurrentAutoBackupDatabaseName();
 
 struct TOperationRecord {

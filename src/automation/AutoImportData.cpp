@@ -1,5 +1,6 @@
 #include "automation/AutoImportData.h"
 
+#include "automation/AutoBackupData.h"
 #include "automation/AutoBackupTasks.h"
 #include "automation/CustomBackupRestorer.h"
 #include "db/ConnectionController.h"
@@ -205,29 +206,12 @@ bool ExecuteAutoImportTask(const QString& AConfigName, QString& ALog)
 
 QString AutoImportDatabaseName(const QString& AStoreDatabase)
 {
-    QString name = QStringLiteral("autoimport_db_") + AStoreDatabase;
-    for (QChar& c : name) {
-        const char16_t u = c.unicode();
-        const bool keep = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
-            || (u >= u'0' && u <= u'9') || u == u'_';
-        if (!keep)
-            c = QLatin1Char('_');
-    }
-    return name.left(64);
+    return LocalHistoryDatabaseName(QStringLiteral("autoimport_db_"), AStoreDatabase);
 }
 
 QString CurrentAutoImportDatabaseName()
 {
-    // The profile of the main connection: a scheduled run connects to the
-    // task's profile, which need not be the one the program shows.
-    const TTbConnection* main = AutoBackupMainConnection();
-    const TConfigItem* profile =
-        main && main->ConfigItem() ? main->ConfigItem() : ManagerSettings().CurrentConfigItem();
-    if (!profile)
-        return AutoImportDatabaseName(QString());
-    return AutoImportDatabaseName(profile->IsBridge()
-            ? profile->GetSettings(QStringLiteral("BridgeDatabaseName"))
-            : profile->GetSettings(QStringLiteral("DatabaseName")));
+    return AutoImportDatabaseName(HistoryProfileDatabase());
 }
 
 QString BeforeImportSnapshotTable(int AIdent)
