@@ -11,6 +11,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/TextHelpers.h"
 #include "importexport/SavedConfigurations.h"
 #include "importexport/products/engine/ControllerImpExpProductsBase.h"
 #include "model/EntityChangeKinds.h"
@@ -150,6 +151,12 @@ TdmMainDataAutoImport*& autoImportModuleSlot()
     return module;
 }
 
+std::function<void()>& autoImportOpenerSlot()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
 TAutoImportConfigurationEditor& autoImportEditorSlot()
 {
     static TAutoImportConfigurationEditor editor;
@@ -176,6 +183,17 @@ TdmMainDataAutoImport* AutoImportDataModule()
 void SetAutoImportConfigurationEditor(TAutoImportConfigurationEditor AEditor)
 {
     autoImportEditorSlot() = std::move(AEditor);
+}
+
+void SetAutoImportWindowOpener(std::function<void()> AOpener)
+{
+    autoImportOpenerSlot() = std::move(AOpener);
+}
+
+void OpenAutoImportWindow()
+{
+    if (const std::function<void()> opener = autoImportOpenerSlot())
+        opener();
 }
 
 QString AutoImportConfigList()
@@ -704,6 +722,70 @@ bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
         LogException(E, QStringLiteral("TdmMainDataAutoImport.PrepareSnapshotData"));
         return false;
     }
+}
+
+TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
+{
+    TComparison comparison;
+    const QString before = BeforeImportSnapshotTable(AIdent);
+    const QString after = AfterImportSnapshotTable(AIdent);
+    if (!HasTable(before) || !HasTable(after))
+        return comparison;
+    TMySqlConnection& local = Open();
+    const QString a = TMySqlConnection::quoteIdentifier(after);
+    const QString b = TMySqlConnection::quoteIdentifier(before);
+    if (local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
+        >= kDisplayLimit) {
+        comparison.State = TComparison::csOverLimit;
+        return comparison;
+    }
+    auto columnsOf = [&local](const QString& ATable) {
+        const auto names =
+            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
+                                       "ORDINAL_POSITION")
+                            .arg(local.quoteString(ATable)));
+        QStringList out;
+        for (qsizetype row = 0; row < names->rowCount(); ++row)
+            out << names->text(row, 0);
+        return out;
+    };
+    // Both snapshots come from one query, yet a shop changed between two
+    // runs' versions may not: the after side's columns lead, a column only
+    // one side has is NULL on the other.
+    const QStringList beforeColumns = columnsOf(before);
+    const QStringList afterColumns = columnsOf(after);
+    QStringList columns = afterColumns;
+    for (const QString& column : beforeColumns)
+        if (!columns.contains(column))
+            columns << column;
+    QStringList select;
+    for (const QString& column : columns)
+        select << (afterColumns.contains(column)
+                          ? QStringLiteral("a.") + TMySqlConnection::quoteIdentifier(column)
+                          : QStringLiteral("NULL"))
+                + QStringLiteral(" AS ") + TMySqlConnection::quoteIdentifier(column);
+    for (const QString& column : columns)
+        select << (beforeColumns.contains(column)
+                          ? QStringLiteral("b.") + TMySqlConnection::quoteIdentifier(column)
+                          : QStringLiteral("NULL"))
+                + QStringLiteral(" AS ")
+                + TMySqlConnection::quoteIdentifier(column + QStringLiteral("_1"));
+    const QString list = select.join(QStringLiteral(", "));
+    comparison.Rows = local.query(
+        QStringLiteral("SELECT a.product_id AS tb_order_by, %1 FROM %2 AS a LEFT JOIN %3 AS b ON "
+                       "b.product_id = a.product_id UNION SELECT b.product_id AS tb_order_by, %1 "
+                       "FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = b.product_id WHERE "
+                       "a.product_id IS NULL ORDER BY tb_order_by")
+            .arg(list, a, b));
+    for (const QString& name : comparison.Rows->fields().names()) {
+        QString label = name;
+        if (label.endsWith(QStringLiteral("_1")))
+            label.chop(2);
+        comparison.Labels << HumanizeIdentifier(label);
+    }
+    comparison.State = TComparison::csOpen;
+    return comparison;
 }
 
 }  // namespace tb

@@ -15,6 +15,7 @@
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "automation/ui/GuardedTourStep.h"
+#include "automation/ui/MainAutoImportForm.h"
 #include "automation/ui/StoreFilesProgress.h"
 #include "foundation/LogFacade.h"
 #include "foundation/StringListCollection.h"
@@ -220,6 +221,8 @@ QWidget* StoreFilesProgressStep(TfmMain& AMain)
 void RegisterBackupWindows(TUiServices& AUi)
 {
     RegisterBackupRestoreWizard();
+    // The automated import add-on's command opens its window.
+    SetAutoImportWindowOpener([&AUi] { ShowMainAutoImportForm(AUi); });
     AUi.Commands().RegisterMainCommand(QStringLiteral("acAutomatedBackup"),
         GuardedWindowOpener(
             QStringLiteral("acAutomatedBackup"), [&AUi] { ShowAutoBackupRestore(AUi); }));
