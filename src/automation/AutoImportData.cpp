@@ -788,4 +788,43 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
     return comparison;
 }
 
+int TdmMainDataAutoImport::AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName)
+{
+    const int ident = AddRun(QDateTime::currentDateTime(), AConfigName, true);
+    const QString prefix = AShop.Prefix().trimmed();
+    const int language = CurrentLanguageOf(AShop.ConfigItem());
+    const QString before = BeforeImportSnapshotTable(ident);
+    const QString after = AfterImportSnapshotTable(ident);
+    QStringList log;
+    if (!TakeSnapshot(AShop.Connection(), prefix, language, before, log)
+        || !TakeSnapshot(AShop.Connection(), prefix, language, after, log))
+        throw Exception(log.join(QLatin1Char('\n')));
+    TMySqlConnection& local = Open();
+    const QString a = TMySqlConnection::quoteIdentifier(after);
+    const auto ids =
+        local.query(QStringLiteral("SELECT product_id FROM %1 ORDER BY product_id LIMIT 3").arg(a));
+    if (ids->rowCount() == 3) {
+        const QString first = QString::number(ids->value(0, 0).toLongLong());
+        const QString second = QString::number(ids->value(1, 0).toLongLong());
+        local.execute(QStringLiteral("UPDATE %1 SET price = ROUND(price * 0.9 + 1, 2), quantity = "
+                                     "quantity + 25 WHERE product_id IN (%2, %3)")
+                          .arg(a, first, second));
+        local.execute(QStringLiteral("DELETE FROM %1 WHERE product_id = %2")
+                          .arg(a, QString::number(ids->value(2, 0).toLongLong())));
+        local.execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tb_example_new"));
+        local.execute(
+            QStringLiteral("CREATE TEMPORARY TABLE tb_example_new AS SELECT * FROM %1 WHERE "
+                           "product_id = %2")
+                .arg(a, first));
+        local.execute(QStringLiteral("UPDATE tb_example_new SET product_id = (SELECT "
+                                     "MAX(product_id) + 1 FROM %1), model = 'NEW-SUPPLIER-1', "
+                                     "name = 'Supplier novelty', price = 99.99")
+                          .arg(TMySqlConnection::quoteIdentifier(before)));
+        local.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM tb_example_new").arg(a));
+        local.execute(QStringLiteral("DROP TEMPORARY TABLE tb_example_new"));
+    }
+    PrepareSnapshotData(ident);
+    return ident;
+}
+
 }  // namespace tb

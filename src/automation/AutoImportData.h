@@ -131,6 +131,12 @@ public:
     TComparison Comparison(int AIdent);
     static constexpr qint64 kDisplayLimit = 10000;
 
+    // A preview run of the shop behind AShop as an owner would see it after
+    // a supplier's price list: the first two products repriced and
+    // restocked, the third deleted and one new, in snapshots taken from the shop and reduced. The
+    // shop is only read. For the pictures of the window. Throws.
+    int AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName);
+
     // Removes what a preview that died left behind: hidden profiles and local
     // databases of the preview's name. Failures are logged.
     void RemovePreviewLeftovers();

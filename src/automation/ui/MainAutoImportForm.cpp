@@ -54,8 +54,8 @@ protected:
             return;
         QPainter painter(viewport());
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-            emptyText_);
+        painter.drawText(
+            viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
     }
 
 private:
@@ -69,7 +69,6 @@ QTableView* mainAutoImportComparisonGrid(QWidget* AParent, const QString& AName)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSortingEnabled(false);
     grid->horizontalHeader()->setSectionsMovable(false);
-    grid->horizontalHeader()->setResizeContentsPrecision(2);
     grid->verticalHeader()->setVisible(false);
     grid->setWordWrap(true);
     return grid;
@@ -119,7 +118,8 @@ QVariant TAutoImportRunModel::data(const QModelIndex& AIndex, int ARole) const
     return run.StoreName;
 }
 
-QVariant TAutoImportRunModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+QVariant TAutoImportRunModel::headerData(
+    int ASection, Qt::Orientation AOrientation, int ARole) const
 {
     if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole)
         return {};
@@ -140,7 +140,8 @@ TAutoImportComparisonModel::TAutoImportComparisonModel(TSide ASide, QObject* APa
 {
 }
 
-void TAutoImportComparisonModel::SetComparison(const TdmMainDataAutoImport::TComparison& AComparison)
+void TAutoImportComparisonModel::SetComparison(
+    const TdmMainDataAutoImport::TComparison& AComparison)
 {
     beginResetModel();
     FRows.reset();
@@ -328,6 +329,8 @@ TMainAutoImportForm::TMainAutoImportForm(QWidget* AOwner)
     afterPane->setMinimumHeight(120);
     rightLayout->addWidget(FGrids, 1);
     FPanes->setStretchFactor(1, 3);
+    // Room for the configuration's name beside the date.
+    FPanes->setSizes({340, 1000});
     setCentralWidget(central);
 
     LinkFocusedColumn(FBefore, FAfter);
@@ -441,8 +444,8 @@ void TMainAutoImportForm::FillConfigList(const QString& ASelect)
     if (const auto execution = ScheduledTaskExecution())
         names = execution->TaskSettingsList(cvTaskId);
     else
-        names = AutoImportConfigList().split(QRegularExpression(QStringLiteral("[\r\n]+")),
-            Qt::SkipEmptyParts);
+        names = AutoImportConfigList().split(
+            QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     const QSignalBlocker blocker(FConfig);
     FConfig->clear();
     FConfig->addItems(names);

@@ -99,6 +99,8 @@ public:
     // The header line: the next scheduled run.
     void UpdateHeader();
     QAction* Action(const QString& AName) const;
+    // Selects the run with the largest ident.
+    void LocateNewSnapshot();
 
     QTableView* History() const { return FHistory; }
     QTableView* BeforeGrid() const { return FBefore; }
@@ -126,8 +128,6 @@ private:
     void BuildToolbar();
     void UpdateActions();
     int CurrentRun() const;
-    // Selects the run with the largest ident.
-    void LocateNewSnapshot();
     void LinkFocusedColumn(QTableView* AFrom, QTableView* ATo);
 
     std::unique_ptr<TdmMainDataAutoImport> FOwnData;

@@ -3,9 +3,9 @@
 // the two comparison grids with their colours and shared columns, the
 // display limit, deleting runs, and the toolbar.
 
+#include "automation/ui/MainAutoImportForm.h"
 #include "app/AppTestSupport.h"
 #include "automation/AutoImportData.h"
-#include "automation/ui/MainAutoImportForm.h"
 #include "foundation/StringListCollection.h"
 #include "importexport/SavedConfigurations.h"
 #include "settings/ManagerSettings.h"
@@ -57,9 +57,9 @@ protected:
     // A run with its two reduced snapshots of (product_id, model, price).
     int addRun(bool APreview, const QString& ABefore, const QString& AAfter, int AMinutes = 0)
     {
-        const int ident = data->AddRun(
-            QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(60 * AMinutes),
-            QStringLiteral("supplier"), APreview);
+        const int ident =
+            data->AddRun(QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(60 * AMinutes),
+                QStringLiteral("supplier"), APreview);
         for (const auto& [table, rows] : {std::pair{BeforeImportSnapshotTable(ident), ABefore},
                  std::pair{AfterImportSnapshotTable(ident), AAfter}}) {
             data->Local().execute(QStringLiteral("CREATE TABLE %1 (product_id INT NOT NULL, model "
@@ -113,9 +113,9 @@ protected:
 TEST_F(MainAutoImportFormTest, ComparisonGridsMarkChangedDeletedAndNewProducts)
 {
     addRun(false, QStringLiteral("(1, 'OLD-1', 5.0000)"), QStringLiteral("(1, 'OLD-1', 6.0000)"));
-    const int preview = addRun(true,
-        QStringLiteral("(10, 'KEPT', 100.0000), (12, 'GONE', 12.0000)"),
-        QStringLiteral("(10, 'KEPT', 120.5000), (11, 'NEW', 7.0000)"), 5);
+    const int preview =
+        addRun(true, QStringLiteral("(10, 'KEPT', 100.0000), (12, 'GONE', 12.0000)"),
+            QStringLiteral("(10, 'KEPT', 120.5000), (11, 'NEW', 7.0000)"), 5);
     open();
 
     QTableView* history = window->History();
@@ -129,8 +129,8 @@ TEST_F(MainAutoImportFormTest, ComparisonGridsMarkChangedDeletedAndNewProducts)
     EXPECT_EQ(history->model()->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(history->model()->index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(headers(history),
-        (QStringList{QStringLiteral("Snapshot date"), QStringLiteral("Preview"),
-            QStringLiteral("Name")}));
+        (QStringList{
+            QStringLiteral("Snapshot date"), QStringLiteral("Preview"), QStringLiteral("Name")}));
 
     QTableView* before = window->BeforeGrid();
     QTableView* after = window->AfterGrid();
@@ -164,9 +164,11 @@ TEST_F(MainAutoImportFormTest, ComparisonGridsMarkChangedDeletedAndNewProducts)
         EXPECT_EQ(window->AfterModel()->Mark(row.Row, 2), row.AfterPrice);
         EXPECT_EQ(window->BeforeModel()->Mark(row.Row, 1), row.BeforeModel);
         EXPECT_EQ(window->AfterModel()->Mark(row.Row, 1), row.AfterModel);
-        EXPECT_EQ(before->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+        EXPECT_EQ(
+            before->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
             row.BeforeColour);
-        EXPECT_EQ(after->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+        EXPECT_EQ(
+            after->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
             row.AfterColour);
         EXPECT_TRUE(after->model()->index(row.Row, 2).data(Qt::FontRole).value<QFont>().bold());
     }
