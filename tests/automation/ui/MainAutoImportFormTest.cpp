@@ -4,15 +4,25 @@
 // display limit, deleting runs, and the toolbar.
 
 #include "automation/ui/MainAutoImportForm.h"
+#include "automation/AutoImportTestSupport.h"
+
 #include "app/AppTestSupport.h"
+#include "app/DataRelatedMethods.h"
 #include "automation/AutoImportData.h"
+#include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringListCollection.h"
 #include "importexport/SavedConfigurations.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/WaitUntil.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
@@ -302,6 +312,78 @@ TEST_F(MainAutoImportFormTest, ToolbarFollowsTheChosenConfiguration)
         EXPECT_TRUE(window->Action(QString::fromLatin1(name))->isEnabled()) << name;
     window->Action(QStringLiteral("acAddToScheduler"))->trigger();
     EXPECT_EQ(tasks, QStringList{QStringLiteral("automated_product_import=supplier")});
+}
+
+// "&Run Import" of a supplier's CSV with two new prices and a new product
+// on a shop (both fixtures): the log in "Import Results", the run is the
+// newest row and chosen, the two prices blue in both grids, the new product
+// green after with an empty row before.
+TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
+{
+    RegisterSourcesCore();
+    TModelProductsImport::Register();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const tb::test::OpenCart version :
+        {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
+        SCOPED_TRACE(version == tb::test::OpenCart::V2302 ? "2.3" : "3.0");
+        tb::test::ScratchDatabase shop(QStringLiteral("autoimpwin"));
+        shop.loadOpenCart(version);
+        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
+        tb::test::PointAtTestServer(item, shop.name());
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+        auto main = std::make_unique<TTbConnection>();
+        main->ReinitFromConfigItem(QStringLiteral("shop"));
+        main->Connect();
+        TMainConnectionAccess access;
+        access.Connection = [&main] { return main.get(); };
+        auto methods = std::make_shared<TDataRelatedMethodsContainer>(access);
+        SetDataRelatedMethods(methods);
+        const TScopeExit unset([] { SetDataRelatedMethods(nullptr); });
+        const QList<QStringList> models = shop.connection().rows(
+            QStringLiteral("SELECT model FROM oc_product ORDER BY product_id LIMIT 2"));
+        ASSERT_EQ(models.size(), 2);
+        const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
+        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+        autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+
+        open();
+        QStringList results;
+        window->ShowResults = [&results](const QString& ALog) { results << ALog; };
+        window->FillConfigList(QStringLiteral("supplier"));
+        window->Action(QStringLiteral("acRun"))->trigger();
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_TRUE(results[0].contains(QStringLiteral("Automated product import results")))
+            << results[0].toStdString();
+        EXPECT_TRUE(window->isEnabled());
+        const QList<TAutoImportRun> runs = data->Runs();
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(window->History()->currentIndex().data(Qt::UserRole).toInt(), runs.last().Ident);
+
+        TAutoImportComparisonModel* before = window->BeforeModel();
+        TAutoImportComparisonModel* after = window->AfterModel();
+        ASSERT_EQ(after->rowCount(), 3);
+        int price = -1;
+        for (int c = 0; c < after->columnCount(); ++c)
+            if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == u"Price")
+                price = c;
+        ASSERT_GE(price, 0);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(before->Mark(row, price), TMark::mChanged) << row;
+            EXPECT_EQ(after->Mark(row, price), TMark::mChanged) << row;
+        }
+        EXPECT_EQ(after->Mark(2, price), TMark::mMissing);
+        EXPECT_EQ(after->index(2, price).data().toString().toDouble(), 99.99);
+        EXPECT_TRUE(before->index(2, before->ProductIdColumn()).data().toString().isEmpty());
+        EXPECT_EQ(shop.connection()
+                      .rows(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = "
+                                           "'NEW-SUPPLIER-1'"))
+                      .value(0)
+                      .value(0),
+            QStringLiteral("1"));
+        window.reset();
+        data->DeleteRuns({runs.last().Ident});
+    }
 }
 
 }  // namespace tb
