@@ -12,6 +12,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/TextHelpers.h"
 #include "importexport/SavedConfigurations.h"
 #include "importexport/products/engine/ControllerImpExpProductsBase.h"
 #include "model/EntityChangeKinds.h"
@@ -151,6 +152,12 @@ TdmMainDataAutoImport*& autoImportModuleSlot()
     return module;
 }
 
+std::function<void()>& autoImportOpenerSlot()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
 TAutoImportConfigurationEditor& autoImportEditorSlot()
 {
     static TAutoImportConfigurationEditor editor;
@@ -177,6 +184,17 @@ TdmMainDataAutoImport* AutoImportDataModule()
 void SetAutoImportConfigurationEditor(TAutoImportConfigurationEditor AEditor)
 {
     autoImportEditorSlot() = std::move(AEditor);
+}
+
+void SetAutoImportWindowOpener(std::function<void()> AOpener)
+{
+    autoImportOpenerSlot() = std::move(AOpener);
+}
+
+void OpenAutoImportWindow()
+{
+    if (const std::function<void()> opener = autoImportOpenerSlot())
+        opener();
 }
 
 QString AutoImportConfigList()
@@ -688,6 +706,109 @@ bool TdmMainDataAutoImport::PrepareSnapshotData(int AIdent)
         LogException(E, QStringLiteral("TdmMainDataAutoImport.PrepareSnapshotData"));
         return false;
     }
+}
+
+TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
+{
+    TComparison comparison;
+    const QString before = BeforeImportSnapshotTable(AIdent);
+    const QString after = AfterImportSnapshotTable(AIdent);
+    if (!HasTable(before) || !HasTable(after))
+        return comparison;
+    TMySqlConnection& local = Open();
+    const QString a = TMySqlConnection::quoteIdentifier(after);
+    const QString b = TMySqlConnection::quoteIdentifier(before);
+    if (local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
+        >= kDisplayLimit) {
+        comparison.State = TComparison::csOverLimit;
+        return comparison;
+    }
+    auto columnsOf = [&local](const QString& ATable) {
+        const auto names =
+            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
+                                       "ORDINAL_POSITION")
+                            .arg(local.quoteString(ATable)));
+        QStringList out;
+        for (qsizetype row = 0; row < names->rowCount(); ++row)
+            out << names->text(row, 0);
+        return out;
+    };
+    // Both snapshots come from one query, yet a shop changed between two
+    // runs' versions may not: the after side's columns lead, a column only
+    // one side has is NULL on the other.
+    const QStringList beforeColumns = columnsOf(before);
+    const QStringList afterColumns = columnsOf(after);
+    QStringList columns = afterColumns;
+    for (const QString& column : beforeColumns)
+        if (!columns.contains(column))
+            columns << column;
+    QStringList select;
+    for (const QString& column : columns)
+        select << (afterColumns.contains(column)
+                          ? QStringLiteral("a.") + TMySqlConnection::quoteIdentifier(column)
+                          : QStringLiteral("NULL"))
+                + QStringLiteral(" AS ") + TMySqlConnection::quoteIdentifier(column);
+    for (const QString& column : columns)
+        select << (beforeColumns.contains(column)
+                          ? QStringLiteral("b.") + TMySqlConnection::quoteIdentifier(column)
+                          : QStringLiteral("NULL"))
+                + QStringLiteral(" AS ")
+                + TMySqlConnection::quoteIdentifier(column + QStringLiteral("_1"));
+    const QString list = select.join(QStringLiteral(", "));
+    comparison.Rows = local.query(
+        QStringLiteral("SELECT a.product_id AS tb_order_by, %1 FROM %2 AS a LEFT JOIN %3 AS b ON "
+                       "b.product_id = a.product_id UNION SELECT b.product_id AS tb_order_by, %1 "
+                       "FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = b.product_id WHERE "
+                       "a.product_id IS NULL ORDER BY tb_order_by")
+            .arg(list, a, b));
+    for (const QString& name : comparison.Rows->fields().names()) {
+        QString label = name;
+        if (label.endsWith(QStringLiteral("_1")))
+            label.chop(2);
+        comparison.Labels << HumanizeIdentifier(label);
+    }
+    comparison.State = TComparison::csOpen;
+    return comparison;
+}
+
+int TdmMainDataAutoImport::AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName)
+{
+    const int ident = AddRun(QDateTime::currentDateTime(), AConfigName, true);
+    const QString prefix = AShop.Prefix().trimmed();
+    const int language = CurrentLanguageOf(AShop.ConfigItem());
+    const QString before = BeforeImportSnapshotTable(ident);
+    const QString after = AfterImportSnapshotTable(ident);
+    QStringList log;
+    if (!TakeSnapshot(AShop.Connection(), prefix, language, before, log)
+        || !TakeSnapshot(AShop.Connection(), prefix, language, after, log))
+        throw Exception(log.join(QLatin1Char('\n')));
+    TMySqlConnection& local = Open();
+    const QString a = TMySqlConnection::quoteIdentifier(after);
+    const auto ids =
+        local.query(QStringLiteral("SELECT product_id FROM %1 ORDER BY product_id LIMIT 3").arg(a));
+    if (ids->rowCount() == 3) {
+        const QString first = QString::number(ids->value(0, 0).toLongLong());
+        const QString second = QString::number(ids->value(1, 0).toLongLong());
+        local.execute(QStringLiteral("UPDATE %1 SET price = ROUND(price * 0.9 + 1, 2), quantity = "
+                                     "quantity + 25 WHERE product_id IN (%2, %3)")
+                          .arg(a, first, second));
+        local.execute(QStringLiteral("DELETE FROM %1 WHERE product_id = %2")
+                          .arg(a, QString::number(ids->value(2, 0).toLongLong())));
+        local.execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tb_example_new"));
+        local.execute(
+            QStringLiteral("CREATE TEMPORARY TABLE tb_example_new AS SELECT * FROM %1 WHERE "
+                           "product_id = %2")
+                .arg(a, first));
+        local.execute(QStringLiteral("UPDATE tb_example_new SET product_id = (SELECT "
+                                     "MAX(product_id) + 1 FROM %1), model = 'NEW-SUPPLIER-1', "
+                                     "name = 'Supplier novelty', price = 99.99")
+                          .arg(TMySqlConnection::quoteIdentifier(before)));
+        local.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM tb_example_new").arg(a));
+        local.execute(QStringLiteral("DROP TEMPORARY TABLE tb_example_new"));
+    }
+    PrepareSnapshotData(ident);
+    return ident;
 }
 
 }  // namespace tb

@@ -10,6 +10,7 @@
 // Main thread.
 
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -113,6 +114,29 @@ public:
     // when it failed (logged).
     bool PrepareSnapshotData(int AIdent);
 
+    // The comparison of run n's snapshots for display, one row per product
+    // in either, ordered by its id: the sort column "tb_order_by", the
+    // columns of the "after" snapshot, then those of the "before" one named
+    // with "_1" ("product_id_1"); a column missing on one side is NULL.
+    // Labels: each column's caption (its name without "_1", "_" made blanks,
+    // the first letter upper-cased). State: csNone when the run has no pair
+    // of snapshots, csOverLimit when "after" holds kDisplayLimit rows or
+    // more (nothing is read). Throws.
+    struct TComparison {
+        enum TState { csNone, csOverLimit, csOpen };
+        TState State = csNone;
+        std::shared_ptr<TMySqlResult> Rows;
+        QStringList Labels;
+    };
+    TComparison Comparison(int AIdent);
+    static constexpr qint64 kDisplayLimit = 10000;
+
+    // A preview run of the shop behind AShop as an owner would see it after
+    // a supplier's price list: the first two products repriced and
+    // restocked, the third deleted and one new, in snapshots taken from the shop and reduced. The
+    // shop is only read. For the pictures of the window. Throws.
+    int AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName);
+
     // Removes what a preview that died left behind: hidden profiles and local
     // databases of the preview's name. Failures are logged.
     void RemovePreviewLeftovers();
@@ -147,6 +171,11 @@ QString AutoImportPreviewName(const QDateTime& AStart);
 // The one module of the process while it exists (made by a window or by a
 // scheduled run), else null.
 TdmMainDataAutoImport* AutoImportDataModule();
+
+// Opens the automated import window; registered by the windowed program
+// (the add-on's command does nothing without it).
+void SetAutoImportWindowOpener(std::function<void()> AOpener);
+void OpenAutoImportWindow();
 
 // The product import's configuration wizard in its automated-import mode
 // over AConfigName (empty: a new one); AConfigName becomes the name saved

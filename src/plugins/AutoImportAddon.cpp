@@ -5,6 +5,7 @@
 #include "plugins/sdk/TbPluginsBase.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 
 namespace tb {
 
@@ -58,9 +59,29 @@ public:
     }
 };
 
+class TCommandAutoImport : public addon::TTbPluginCommand {
+public:
+    using TTbPluginCommand::TTbPluginCommand;
+
+    std::u16string Get_CommandID() override { return u"{E4C0EADD-3CA7-4B92-89CC-4858D8764893}"; }
+    std::u16string Get_CommandCaption() override { return u"Automated Product Import"; }
+    void DoCommandExecute() override
+    {
+        try {
+            OpenAutoImportWindow();
+        } catch (const std::exception& E) {
+            throw EAddonCallFailed(autoImportText(ExceptionText(E)));
+        }
+    }
+};
+
 class TAutoimportPlugin : public addon::TTbPluginWithScheduler {
 public:
-    TAutoimportPlugin() { FSchedulerTasks.AddTask<TSchedulerTaskAutoImport>(); }
+    TAutoimportPlugin()
+    {
+        FSchedulerTasks.AddTask<TSchedulerTaskAutoImport>();
+        FCommands.AddCommand<TCommandAutoImport>();
+    }
     std::u16string Get_PluginName() override { return u"Automated Product Import"; }
     std::u16string Get_PluginDescription() override
     {
@@ -84,7 +105,9 @@ void RegisterAutoImportAddon()
         return;
     // The host holds its own reference; the object goes with the host's add-ons.
     addon::TComPtr<addon::IPlugin> plugin(new TAutoimportPlugin);
-    PluginManager().AddAddon(plugin.Get());
+    QFile icon(QStringLiteral(":/addons/autoimport_logo_ico_32"));
+    PluginManager().AddAddon(
+        plugin.Get(), icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray());
 }
 
 }  // namespace tb

@@ -359,6 +359,8 @@ void RegisterMainMenuToolbar(TRibbonGroup* ABar)
                         [&id] { PluginManager().PluginCommandExecute(id); });
                 });
                 TRibbonItem* item = ABar->AddLargeButton(action);
+                // Found by name as the program's own buttons are (the tour clicks it).
+                item->setObjectName(QStringLiteral("BarButton_") + action->objectName());
                 item->SetDescription(id);
                 item->SetTag(4);
             }

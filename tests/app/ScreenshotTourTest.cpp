@@ -448,6 +448,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "automated-backup",
              "automated-backup-scripts",
              "automated-backup-files-progress",
+             "automated-import-preview",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

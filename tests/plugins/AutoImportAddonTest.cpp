@@ -6,12 +6,16 @@
 #include "plugins/AutoImportAddon.h"
 #include "automation/AutoImportData.h"
 #include "foundation/StringListCollection.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "importexport/SavedConfigurations.h"
 #include "plugins/TbPlugin.h"
 #include "plugins/TbPluginManager.h"
 #include "settings/ManagerSettings.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/PrivateSettingsHome.h"
+
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,40 @@ TEST(AutoImportAddonTest, TheHostKnowsTheAddonItsTaskAndItsConfigurations)
         QStringLiteral("automated_product_import"), name));
     EXPECT_EQ(name, QStringLiteral("supplier 2"));
     SetAutoImportConfigurationEditor({});
+    PluginManager().UnloadPlugins();
+    SetUserAccessService(nullptr);
+}
+
+// The add-on's one command, "Automated Product Import" with the add-on's
+// icon, opens the window through the opener the windowed program
+// registers; without the add-on right it opens nothing.
+TEST(AutoImportAddonTest, TheCommandOpensTheWindowWithTheAddonRight)
+{
+    tb::test::PrivateSettingsHome home;
+    ASSERT_TRUE(home.isValid());
+    auto access = std::make_shared<test::DenyOneUserAccess>();
+    SetUserAccessService(access);
+    RegisterAutoImportAddon();
+    const TTbPlugin* plugin =
+        PluginManager().FindPluginById(QStringLiteral("plugin_autoimport_opencart"));
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->Commands().size(), 1u);
+    const auto& command = *plugin->Commands().front();
+    EXPECT_EQ(command.FId, QStringLiteral("{E4C0EADD-3CA7-4B92-89CC-4858D8764893}"));
+    EXPECT_EQ(command.FName, QStringLiteral("Automated Product Import"));
+    // The icon file: an .ico of one 32-pixel picture.
+    QImage icon;
+    ASSERT_TRUE(icon.loadFromData(command.FIcon, "ICO"));
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+
+    int opened = 0;
+    SetAutoImportWindowOpener([&opened] { ++opened; });
+    PluginManager().PluginCommandExecute(command.FId);
+    EXPECT_EQ(opened, 1);
+    access->Denied = kTaskSchedulerRight;
+    PluginManager().PluginCommandExecute(command.FId);
+    EXPECT_EQ(opened, 1);
+    SetAutoImportWindowOpener({});
     PluginManager().UnloadPlugins();
     SetUserAccessService(nullptr);
 }

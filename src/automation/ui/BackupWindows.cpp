@@ -15,6 +15,7 @@
 #include "automation/ui/FilterList.h"
 #include "automation/ui/FrameSelectPath.h"
 #include "automation/ui/GuardedTourStep.h"
+#include "automation/ui/MainAutoImportForm.h"
 #include "automation/ui/StoreFilesProgress.h"
 #include "foundation/LogFacade.h"
 #include "foundation/StringListCollection.h"
@@ -30,6 +31,8 @@
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
+
+#include <algorithm>
 
 namespace tb {
 
@@ -217,9 +220,44 @@ QWidget* StoreFilesProgressStep(TfmMain& AMain)
 
 }  // namespace
 
+namespace {
+
+// The automated import window with a preview of a supplier's price list
+// chosen: the prices it would change, the product it would delete and the
+// one it would add.
+QWidget* AutoImportWindowStep(TfmMain& AMain)
+{
+    TMainAutoImportForm* window = AMain.Ui().OpenWindow<TMainAutoImportForm>();
+    if (!window)
+        return nullptr;
+    const QString config = QStringLiteral("supplier prices");
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, QStringLiteral("Products_Import_Config_List"));
+    if (configs.GetCount() == 0) {
+        configs.GetListByName(config).Add(QStringLiteral("ConfigName=") + config);
+        SaveConfigurationToRegistry(
+            configs, QStringLiteral("Products_Import_Config_List"), nullptr);
+    }
+    const QList<TAutoImportRun> runs = window->Data().Runs();
+    const bool previewed =
+        std::any_of(runs.begin(), runs.end(), [](const auto& ARun) { return ARun.Preview; });
+    if (!previewed)
+        if (TTbConnection* main = AutoBackupMainConnection())
+            window->Data().AddExamplePreviewRun(*main, config);
+    window->FillConfigList(config);
+    window->RefreshSnapshots();
+    window->LocateNewSnapshot();
+    window->RefreshComparison();
+    return nullptr;
+}
+
+}  // namespace
+
 void RegisterBackupWindows(TUiServices& AUi)
 {
     RegisterBackupRestoreWizard();
+    // The automated import add-on's command opens its window.
+    SetAutoImportWindowOpener([&AUi] { ShowMainAutoImportForm(AUi); });
     AUi.Commands().RegisterMainCommand(QStringLiteral("acAutomatedBackup"),
         GuardedWindowOpener(
             QStringLiteral("acAutomatedBackup"), [&AUi] { ShowAutoBackupRestore(AUi); }));
@@ -244,6 +282,10 @@ void RegisterBackupWindows(TUiServices& AUi)
         GuardedAutomationTourStep(&AutoScriptPageStep, "TfmAutoBackupRestore.Tour"));
     AddScreenshotStep(QStringLiteral("automated-backup-files-progress"),
         GuardedAutomationTourStep(&StoreFilesProgressStep, "TfmAutoBackupRestore.Tour"));
+    // The add-on's button on the "Addons" bar opens the automated import window.
+    AddScreenshotCommandStep(QStringLiteral("automated-import-preview"),
+        QStringLiteral("AddonCommand_{E4C0EADD-3CA7-4B92-89CC-4858D8764893}"),
+        GuardedAutomationTourStep(&AutoImportWindowStep, "TMainAutoImportForm.Tour"));
 }
 
 }  // namespace tb

@@ -1,0 +1,639 @@
+#include "automation/ui/MainAutoImportForm.h"
+
+#include "app/HTMLMessageDialog.h"
+#include "app/MessageDialogs.h"
+#include "app/UiServices.h"
+#include "automation/ScheduledTaskExecution.h"
+#include "automation/WindowsTaskDataModule.h"
+#include "automation/ui/AddSchedulerTask.h"
+#include "automation/ui/WindowsTaskList.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
+#include "ui/FormStorage.h"
+#include "ui/SharedChild.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
+#include <QtGui/QBrush>
+#include <QtGui/QFont>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+const QString kMainAutoImportFormName = QStringLiteral("MainAutoImportForm");
+constexpr int kMainAutoImportMaxColumnWidth = 300;
+
+// A grid that says so when it has no rows.
+class TMainAutoImportGrid : public QTableView {
+public:
+    TMainAutoImportGrid(QWidget* AParent, QString AEmptyText)
+        : QTableView(AParent), emptyText_(std::move(AEmptyText))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override
+    {
+        QTableView::paintEvent(AEvent);
+        if (model() && model()->rowCount() > 0)
+            return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(
+            viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+    }
+
+private:
+    QString emptyText_;
+};
+
+QTableView* mainAutoImportComparisonGrid(QWidget* AParent, const QString& AName)
+{
+    auto* grid = new TMainAutoImportGrid(AParent, QStringLiteral("<No preview data to display>"));
+    grid->setObjectName(AName);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSortingEnabled(false);
+    grid->horizontalHeader()->setSectionsMovable(false);
+    grid->verticalHeader()->setVisible(false);
+    grid->setWordWrap(true);
+    return grid;
+}
+
+}  // namespace
+
+// ---- the run history --------------------------------------------------------------------
+
+void TAutoImportRunModel::SetRuns(QList<TAutoImportRun> ARuns)
+{
+    std::stable_sort(ARuns.begin(), ARuns.end(), [](const auto& A, const auto& B) {
+        return A.SnapshotDate != B.SnapshotDate ? A.SnapshotDate > B.SnapshotDate
+                                                : A.Ident > B.Ident;
+    });
+    beginResetModel();
+    FRuns = std::move(ARuns);
+    endResetModel();
+}
+
+int TAutoImportRunModel::rowCount(const QModelIndex& AParent) const
+{
+    return AParent.isValid() ? 0 : int(FRuns.size());
+}
+
+int TAutoImportRunModel::columnCount(const QModelIndex& AParent) const
+{
+    return AParent.isValid() ? 0 : 3;
+}
+
+QVariant TAutoImportRunModel::data(const QModelIndex& AIndex, int ARole) const
+{
+    if (!AIndex.isValid() || AIndex.row() >= FRuns.size())
+        return {};
+    const TAutoImportRun& run = FRuns[AIndex.row()];
+    if (ARole == Qt::UserRole)
+        return run.Ident;
+    if (AIndex.column() == 1)
+        return ARole == Qt::CheckStateRole ? QVariant(run.Preview ? Qt::Checked : Qt::Unchecked)
+                                           : QVariant();
+    if (ARole == Qt::ForegroundRole && AIndex.column() == 0 && run.Preview)
+        return QBrush(Qt::darkGreen);
+    if (ARole != Qt::DisplayRole && ARole != Qt::ToolTipRole)
+        return {};
+    if (AIndex.column() == 0)
+        return QLocale().toString(run.SnapshotDate, QLocale::ShortFormat);
+    return run.StoreName;
+}
+
+QVariant TAutoImportRunModel::headerData(
+    int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole)
+        return {};
+    switch (ASection) {
+    case 0:
+        return QStringLiteral("Snapshot date");
+    case 1:
+        return QStringLiteral("Preview");
+    default:
+        return QStringLiteral("Name");
+    }
+}
+
+// ---- one side of the comparison ---------------------------------------------------------
+
+TAutoImportComparisonModel::TAutoImportComparisonModel(TSide ASide, QObject* AParent)
+    : QAbstractTableModel(AParent), FSide(ASide)
+{
+}
+
+void TAutoImportComparisonModel::SetComparison(
+    const TdmMainDataAutoImport::TComparison& AComparison)
+{
+    beginResetModel();
+    FRows.reset();
+    FOwn.clear();
+    FOther.clear();
+    FLabels = AComparison.Labels;
+    FProductIdColumn = -1;
+    if (AComparison.State == TdmMainDataAutoImport::TComparison::csOpen && AComparison.Rows) {
+        FRows = AComparison.Rows;
+        const QStringList names = FRows->fields().names();
+        // After the sort column: the after side up to "product_id_1", then
+        // the before side at the same positions.
+        const int split = int(names.indexOf(QStringLiteral("product_id_1")));
+        if (split > 1) {
+            QList<int> after;
+            QList<int> before;
+            for (int column = 1; column < split; ++column)
+                after << column;
+            for (int column = split; column < names.size(); ++column)
+                before << column;
+            FOwn = FSide == sAfter ? after : before;
+            FOther = FSide == sAfter ? before : after;
+            for (int i = 0; i < FOwn.size(); ++i)
+                if (names[after.value(i)] == u"product_id")
+                    FProductIdColumn = i;
+        }
+    }
+    endResetModel();
+}
+
+int TAutoImportComparisonModel::rowCount(const QModelIndex& AParent) const
+{
+    return AParent.isValid() || !FRows || FOwn.isEmpty() ? 0 : int(FRows->rowCount());
+}
+
+int TAutoImportComparisonModel::columnCount(const QModelIndex& AParent) const
+{
+    return AParent.isValid() ? 0 : int(FOwn.size());
+}
+
+TAutoImportComparisonModel::TMark TAutoImportComparisonModel::Mark(int ARow, int AColumn) const
+{
+    if (!FRows || ARow < 0 || ARow >= FRows->rowCount() || AColumn < 0 || AColumn >= FOwn.size()
+        || AColumn >= FOther.size())
+        return mNone;
+    if (FProductIdColumn >= 0 && FRows->isNull(ARow, FOther[FProductIdColumn]))
+        return mMissing;
+    const int own = FOwn[AColumn];
+    const int other = FOther[AColumn];
+    if (FRows->isNull(ARow, own) != FRows->isNull(ARow, other)
+        || FRows->raw(ARow, own) != FRows->raw(ARow, other))
+        return mChanged;
+    return mNone;
+}
+
+QVariant TAutoImportComparisonModel::data(const QModelIndex& AIndex, int ARole) const
+{
+    if (!AIndex.isValid() || !FRows || AIndex.row() >= FRows->rowCount()
+        || AIndex.column() >= FOwn.size())
+        return {};
+    switch (ARole) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return FRows->text(AIndex.row(), FOwn[AIndex.column()]);
+    case Qt::ForegroundRole: {
+        const TMark mark = Mark(AIndex.row(), AIndex.column());
+        if (mark == mChanged)
+            return QBrush(Qt::blue);
+        if (mark == mMissing)
+            return QBrush(FSide == sBefore ? Qt::red : Qt::darkGreen);
+        return {};
+    }
+    case Qt::FontRole: {
+        if (Mark(AIndex.row(), AIndex.column()) == mNone)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant TAutoImportComparisonModel::headerData(
+    int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole || ASection >= FOwn.size())
+        return {};
+    return FLabels.value(FOwn[ASection]);
+}
+
+// ---- the window -------------------------------------------------------------------------
+
+TMainAutoImportForm::TMainAutoImportForm(QWidget* AOwner)
+    : TfmChildBase(AOwner, QStringLiteral("Automated Product Import"))
+{
+    setObjectName(kMainAutoImportFormName);
+    setWindowTitle(QStringLiteral("Automated Product Import"));
+    Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
+    Inform = [](const QString& AText) { ShowMessageInformation(AText); };
+    ShowResults = [this](const QString& ALog) {
+        ShowTextMessage(ALog, QStringLiteral("Import Results"), {}, this);
+    };
+    Notify = [](const QString& AText) { ShowDesktopAlertWarning(AText); };
+    AddTask = [this](const QString& AMethod, const QString& AConfig) {
+        TWindowsTaskDataModule module;
+        AddNewTask(module, this, AMethod, AConfig);
+    };
+    FData = AutoImportDataModule();
+    if (!FData) {
+        FOwnData = std::make_unique<TdmMainDataAutoImport>();
+        FData = FOwnData.get();
+        FData->ReinitDataModule();
+    }
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FBar = new QToolBar(central);
+    FBar->setObjectName(QStringLiteral("tbMain"));
+    FBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(FBar);
+    FHeader = new QLabel(central);
+    FHeader->setObjectName(QStringLiteral("lblNextTask"));
+    QFont bold = FHeader->font();
+    bold.setBold(true);
+    FHeader->setFont(bold);
+    layout->addWidget(FHeader);
+
+    FPanes = new QSplitter(Qt::Horizontal, central);
+    FPanes->setObjectName(QStringLiteral("splHistory"));
+    layout->addWidget(FPanes, 1);
+    auto* left = new QWidget(FPanes);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(new QLabel(QStringLiteral("Snapshots (Import History)"), left));
+    FHistory = new TMainAutoImportGrid(left, QStringLiteral("<No snapshots to display>"));
+    FHistory->setObjectName(QStringLiteral("gridHistory"));
+    FRuns = new TAutoImportRunModel(FHistory);
+    FHistory->setModel(FRuns);
+    FHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FHistory->verticalHeader()->setVisible(false);
+    FHistory->horizontalHeader()->setStretchLastSection(true);
+    leftLayout->addWidget(FHistory);
+
+    auto* right = new QWidget(FPanes);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* legend = new QWidget(right);
+    auto* legendLayout = new QHBoxLayout(legend);
+    legendLayout->setContentsMargins(0, 0, 0, 0);
+    legendLayout->addWidget(new QLabel(QStringLiteral("Preview Changes"), legend));
+    legendLayout->addStretch(1);
+    for (const auto& [text, colour] : {std::pair{QStringLiteral("New products"), "darkgreen"},
+             std::pair{QStringLiteral("Modified products"), "blue"},
+             std::pair{QStringLiteral("Deleted products"), "red"}}) {
+        auto* label = new QLabel(text, legend);
+        label->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(QLatin1String(colour)));
+        legendLayout->addWidget(label);
+    }
+    rightLayout->addWidget(legend);
+    FGrids = new QSplitter(Qt::Vertical, right);
+    FGrids->setObjectName(QStringLiteral("splGrids"));
+    auto* beforePane = new QWidget(FGrids);
+    auto* beforeLayout = new QVBoxLayout(beforePane);
+    beforeLayout->setContentsMargins(0, 0, 0, 0);
+    beforeLayout->addWidget(new QLabel(QStringLiteral("Before Import"), beforePane));
+    FBefore = mainAutoImportComparisonGrid(beforePane, QStringLiteral("gridBeforeImport"));
+    FBeforeModel = new TAutoImportComparisonModel(TAutoImportComparisonModel::sBefore, FBefore);
+    FBefore->setModel(FBeforeModel);
+    beforeLayout->addWidget(FBefore);
+    beforePane->setMinimumHeight(120);
+    auto* afterPane = new QWidget(FGrids);
+    auto* afterLayout = new QVBoxLayout(afterPane);
+    afterLayout->setContentsMargins(0, 0, 0, 0);
+    afterLayout->addWidget(new QLabel(QStringLiteral("After Import"), afterPane));
+    FAfter = mainAutoImportComparisonGrid(afterPane, QStringLiteral("gridAfterImport"));
+    FAfterModel = new TAutoImportComparisonModel(TAutoImportComparisonModel::sAfter, FAfter);
+    FAfter->setModel(FAfterModel);
+    afterLayout->addWidget(FAfter);
+    afterPane->setMinimumHeight(120);
+    rightLayout->addWidget(FGrids, 1);
+    FPanes->setStretchFactor(1, 3);
+    // Room for the configuration's name beside the date.
+    FPanes->setSizes({340, 1000});
+    setCentralWidget(central);
+
+    LinkFocusedColumn(FBefore, FAfter);
+    LinkFocusedColumn(FAfter, FBefore);
+    FRefreshTimer = new QTimer(this);
+    FRefreshTimer->setSingleShot(true);
+    FRefreshTimer->setInterval(500);
+    connect(FRefreshTimer, &QTimer::timeout, this, [this] { RefreshComparison(); });
+    connect(FHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        FRefreshTimer->start();
+        UpdateActions();
+    });
+    BuildToolbar();
+
+    try {
+        const TFormStorage storage(kMainAutoImportFormName);
+        RefreshSnapshots();
+        FillConfigList({});
+        const int index = storage.ReadInteger(QStringLiteral("ConfigIndex"), 0);
+        if (index >= 0 && index < FConfig->count())
+            FConfig->setCurrentIndex(index);
+        if (const QByteArray panes = storage.ReadValue(QStringLiteral("Panes")).toByteArray();
+            !panes.isEmpty())
+            FPanes->restoreState(panes);
+        if (const QByteArray grids = storage.ReadValue(QStringLiteral("Grids")).toByteArray();
+            !grids.isEmpty())
+            FGrids->restoreState(grids);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TMainAutoImportForm.FormCreate()"));
+    }
+    UpdateHeader();
+    UpdateActions();
+}
+
+TMainAutoImportForm::~TMainAutoImportForm()
+{
+    try {
+        TFormStorage storage(kMainAutoImportFormName);
+        storage.WriteValue(QStringLiteral("Panes"), FPanes->saveState());
+        storage.WriteValue(QStringLiteral("Grids"), FGrids->saveState());
+        storage.WriteValue(QStringLiteral("ConfigIndex"), FConfig->currentIndex());
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("TMainAutoImportForm.FormDestroy()"));
+    }
+}
+
+void TMainAutoImportForm::BuildToolbar()
+{
+    auto add = [this](const QString& AName, const QString& ACaption, const QString& AHint,
+                   const std::function<void()>& ARun) {
+        auto* action = new QAction(ACaption, this);
+        action->setObjectName(AName);
+        action->setToolTip(AHint);
+        connect(action, &QAction::triggered, this, [this, ARun, AName] {
+            try {
+                ARun();
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TMainAutoImportForm.%1()").arg(AName));
+                ShowMessageWarning(ExceptionText(E));
+            }
+            UpdateActions();
+        });
+        FBar->addAction(action);
+        return action;
+    };
+    add(QStringLiteral("acConfigure"), QStringLiteral("&Create or Modify Import Configuration"),
+        QStringLiteral("Configure import wizard"), [this] { CreateOrModifyConfiguration(); });
+    FBar->addWidget(new QLabel(QStringLiteral(" Import Configuration "), FBar));
+    FConfig = new QComboBox(FBar);
+    FConfig->setObjectName(QStringLiteral("cbImportConfiguration"));
+    FConfig->setFixedWidth(165);
+    FBar->addWidget(FConfig);
+    connect(FConfig, &QComboBox::currentTextChanged, this, [this] { UpdateActions(); });
+    add(QStringLiteral("acPreview"), QStringLiteral("&Preview Import"),
+        QStringLiteral("Preview import"), [this] { StartImport(true); });
+    add(QStringLiteral("acRun"), QStringLiteral("&Run Import"), QStringLiteral("Import data"),
+        [this] { StartImport(false); });
+    add(QStringLiteral("acRefresh"), QStringLiteral("&Refresh"),
+        QStringLiteral("Refresh snapshots"), [this] {
+            const QString config = FConfig->currentText();
+            RefreshSnapshots();
+            FillConfigList(config);
+        });
+    add(QStringLiteral("acDeleteSnapshot"), QStringLiteral("&Delete Snapshot"),
+        QStringLiteral("Delete selected snapshot"), [this] { DeleteSelectedSnapshots(); });
+    add(QStringLiteral("acAddToScheduler"), QStringLiteral("&Add Current Import to Scheduler"),
+        QStringLiteral("Add Import to scheduler with current configuration"),
+        [this] { AddToScheduler(); });
+    add(QStringLiteral("acShowScheduledTasks"), QStringLiteral("&Show Scheduled Tasks"),
+        QStringLiteral("Show scheduled tasks list"), [this] { ShowWindowsTaskList(Ui()); });
+    add(QStringLiteral("acAutosize"), QStringLiteral("Autosize Columns"),
+        QStringLiteral("Apply best fit"), [this] { AutosizeColumns(); });
+}
+
+QAction* TMainAutoImportForm::Action(const QString& AName) const
+{
+    return findChild<QAction*>(AName);
+}
+
+void TMainAutoImportForm::UpdateActions()
+{
+    const bool config = !FConfig->currentText().trimmed().isEmpty();
+    for (const char* name : {"acPreview", "acRun", "acAddToScheduler"})
+        Action(QString::fromLatin1(name))->setEnabled(config);
+    Action(QStringLiteral("acDeleteSnapshot"))->setEnabled(FRuns->rowCount() > 0);
+}
+
+void TMainAutoImportForm::FillConfigList(const QString& ASelect)
+{
+    QStringList names;
+    if (const auto execution = ScheduledTaskExecution())
+        names = execution->TaskSettingsList(cvTaskId);
+    else
+        names = AutoImportConfigList().split(
+            QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    const QSignalBlocker blocker(FConfig);
+    FConfig->clear();
+    FConfig->addItems(names);
+    const int index = FConfig->findText(ASelect.trimmed(), Qt::MatchFixedString);
+    FConfig->setCurrentIndex(index >= 0 ? index : (names.isEmpty() ? -1 : 0));
+    UpdateActions();
+}
+
+void TMainAutoImportForm::CreateOrModifyConfiguration()
+{
+    QString name = FConfig->currentText();
+    const auto execution = ScheduledTaskExecution();
+    const bool saved = execution ? execution->CreateOrModifyConfiguration(cvTaskId, name)
+                                 : ConfigureAutoImportTask(name);
+    if (saved)
+        FillConfigList(name);
+}
+
+int TMainAutoImportForm::CurrentRun() const
+{
+    const QModelIndex current = FHistory->currentIndex();
+    return current.isValid() ? FRuns->data(current, Qt::UserRole).toInt() : -1;
+}
+
+void TMainAutoImportForm::LocateNewSnapshot()
+{
+    int best = -1;
+    int bestRow = -1;
+    for (int row = 0; row < FRuns->rowCount(); ++row) {
+        if (FRuns->Runs()[row].Ident > best) {
+            best = FRuns->Runs()[row].Ident;
+            bestRow = row;
+        }
+    }
+    if (bestRow >= 0)
+        FHistory->selectRow(bestRow);
+}
+
+void TMainAutoImportForm::RefreshSnapshots()
+{
+    const int current = CurrentRun();
+    {
+        const QSignalBlocker blocker(FHistory->selectionModel());
+        FRuns->SetRuns(FData->Runs());
+    }
+    int row = -1;
+    for (int i = 0; i < FRuns->rowCount(); ++i)
+        if (FRuns->Runs()[i].Ident == current)
+            row = i;
+    {
+        const QSignalBlocker blocker(FHistory->selectionModel());
+        if (row >= 0)
+            FHistory->selectRow(row);
+        else if (FRuns->rowCount() > 0)
+            FHistory->selectRow(0);
+    }
+    FRefreshTimer->stop();
+    RefreshComparison();
+    UpdateActions();
+}
+
+void TMainAutoImportForm::RefreshComparison()
+{
+    FRefreshTimer->stop();
+    TdmMainDataAutoImport::TComparison comparison;
+    try {
+        const int run = CurrentRun();
+        if (run >= 0)
+            comparison = FData->Comparison(run);
+        if (comparison.State == TdmMainDataAutoImport::TComparison::csOverLimit)
+            Notify(TdmMainDataAutoImport::cvNumberOfProductsExceedsTheLimit);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmMainDataAutoImport.RefreshCurrentSnapshot"));
+    }
+    try {
+        FBeforeModel->SetComparison(comparison);
+        FAfterModel->SetComparison(comparison);
+        AutosizeColumns();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TMainAutoImportForm.RecreateGridColums()"));
+    }
+}
+
+void TMainAutoImportForm::AutosizeColumns()
+{
+    // Both grids show the same columns: the before grid takes the after
+    // grid's widths.
+    FAfter->resizeColumnsToContents();
+    for (int column = 0; column < FAfterModel->columnCount(); ++column) {
+        const int width = std::min(FAfter->columnWidth(column), kMainAutoImportMaxColumnWidth);
+        FAfter->setColumnWidth(column, width);
+        if (column < FBeforeModel->columnCount())
+            FBefore->setColumnWidth(column, width);
+    }
+}
+
+void TMainAutoImportForm::LinkFocusedColumn(QTableView* AFrom, QTableView* ATo)
+{
+    connect(AFrom->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this, ATo](const QModelIndex& ACurrent) {
+            if (FLinkingColumns || !ACurrent.isValid())
+                return;
+            const QModelIndex current = ATo->currentIndex();
+            const QModelIndex target = ATo->model()->index(
+                current.isValid() ? current.row() : ACurrent.row(), ACurrent.column());
+            if (!target.isValid() || target == current)
+                return;
+            FLinkingColumns = true;
+            const TScopeExit done([this] { FLinkingColumns = false; });
+            ATo->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+        });
+}
+
+void TMainAutoImportForm::StartImport(bool APreview)
+{
+    const QString config = FConfig->currentText().trimmed();
+    if (config.isEmpty())
+        return;
+    QString log;
+    {
+        QWidget* main = window();
+        main->setEnabled(false);
+        const TScopeExit enable([main] { main->setEnabled(true); });
+        const TScopeExit rebuild([this] {
+            RefreshSnapshots();
+            LocateNewSnapshot();
+            RefreshComparison();
+        });
+        FData->StartImport(config, APreview, log);
+    }
+    ShowResults(log);
+    if (QWidget* main = window()) {
+        main->raise();
+        main->activateWindow();
+    }
+}
+
+void TMainAutoImportForm::DeleteSelectedSnapshots()
+{
+    QSet<int> rows;
+    for (const QModelIndex& index : FHistory->selectionModel()->selectedRows())
+        rows.insert(index.row());
+    if (rows.isEmpty() && FHistory->currentIndex().isValid())
+        rows.insert(FHistory->currentIndex().row());
+    if (rows.isEmpty())
+        return;
+    if (!Confirm(rows.size() == 1 ? QStringLiteral("Delete selected record?")
+                                  : QStringLiteral("Delete %1 selected records?").arg(rows.size())))
+        return;
+    QList<int> idents;
+    for (const int row : rows)
+        if (row < FRuns->rowCount())
+            idents << FRuns->Runs()[row].Ident;
+    FData->DeleteRuns(idents);
+    RefreshSnapshots();
+}
+
+void TMainAutoImportForm::AddToScheduler()
+{
+    const QString config = FConfig->currentText().trimmed();
+    if (config.isEmpty()) {
+        Inform(QStringLiteral("Please, select import configuration"));
+        return;
+    }
+    AddTask(cvTaskId, config);
+    UpdateHeader();
+}
+
+void TMainAutoImportForm::UpdateHeader()
+{
+    try {
+        TWindowsTaskDataModule module;
+        FHeader->setText(module.GetNextTaskStartText());
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TMainAutoImportForm.FormActivate()"));
+    }
+}
+
+void TMainAutoImportForm::changeEvent(QEvent* AEvent)
+{
+    TfmChildBase::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateHeader();
+}
+
+TMainAutoImportForm* ShowMainAutoImportForm(TUiServices& AUi)
+{
+    return ShowEntityWindowOf<TMainAutoImportForm>(AUi);
+}
+
+}  // namespace tb

@@ -1,0 +1,389 @@
+// The "Automated Product Import" window offscreen over a history database on
+// the test server: the runs with their snapshots as an import leaves them,
+// the two comparison grids with their colours and shared columns, the
+// display limit, deleting runs, and the toolbar.
+
+#include "automation/ui/MainAutoImportForm.h"
+#include "automation/AutoImportTestSupport.h"
+
+#include "app/AppTestSupport.h"
+#include "app/DataRelatedMethods.h"
+#include "automation/AutoImportData.h"
+#include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/StringListCollection.h"
+#include "importexport/SavedConfigurations.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+#include "sources/SourcesCore.h"
+#include "support/AllowAllUserAccess.h"
+#include "support/StoreConnectionTestSupport.h"
+#include "support/WaitUntil.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QBrush>
+#include <QtGui/QFont>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
+
+namespace tb {
+
+namespace {
+
+using TMark = TAutoImportComparisonModel::TMark;
+
+}  // namespace
+
+class MainAutoImportFormTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        SetUserAccessService(std::make_shared<test::AllowAllUserAccess>());
+        historyName =
+            QStringLiteral("autoimport_db_window_%1").arg(QCoreApplication::applicationPid());
+        data = std::make_unique<TdmMainDataAutoImport>(
+            [] {
+                TMySqlConnectOptions options = tb::test::mysqlOptions();
+                options.database.clear();
+                return options;
+            },
+            [this] { return historyName; });
+        ASSERT_TRUE(data->ReinitDataModule());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        data.reset();
+        tb::test::RawConnection admin;
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(historyName));
+        SetUserAccessService(nullptr);
+        AppTest::TearDown();
+    }
+    // A run with its two reduced snapshots of (product_id, model, price).
+    int addRun(bool APreview, const QString& ABefore, const QString& AAfter, int AMinutes = 0)
+    {
+        const int ident =
+            data->AddRun(QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(60 * AMinutes),
+                QStringLiteral("supplier"), APreview);
+        for (const auto& [table, rows] : {std::pair{BeforeImportSnapshotTable(ident), ABefore},
+                 std::pair{AfterImportSnapshotTable(ident), AAfter}}) {
+            data->Local().execute(QStringLiteral("CREATE TABLE %1 (product_id INT NOT NULL, model "
+                                                 "VARCHAR(64), price DECIMAL(15,4))")
+                                      .arg(table));
+            if (!rows.isEmpty())
+                data->Local().execute(QStringLiteral("INSERT INTO %1 VALUES %2").arg(table, rows));
+        }
+        return ident;
+    }
+    void open()
+    {
+        window.reset(TfmChildBase::Create<TMainAutoImportForm>(Ui));
+        window->Confirm = [this](const QString& AText) {
+            questions << AText;
+            return true;
+        };
+        window->Inform = [this](const QString& AText) { informed << AText; };
+        window->Notify = [this](const QString& AText) { notices << AText; };
+        window->AddTask = [this](const QString& AMethod, const QString& AConfig) {
+            tasks << AMethod + QLatin1Char('=') + AConfig;
+        };
+    }
+    static QStringList headers(QTableView* AGrid)
+    {
+        QStringList out;
+        for (int c = 0; c < AGrid->model()->columnCount(); ++c)
+            out << AGrid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return out;
+    }
+    static QString cell(QTableView* AGrid, int ARow, int AColumn)
+    {
+        return AGrid->model()->index(ARow, AColumn).data().toString();
+    }
+    bool tableExists(const QString& ATable) { return data->HasTable(ATable); }
+
+    QString historyName;
+    std::unique_ptr<TdmMainDataAutoImport> data;
+    std::unique_ptr<TMainAutoImportForm> window;
+    QStringList questions;
+    QStringList informed;
+    QStringList notices;
+    QStringList tasks;
+};
+
+// A run that changed one price, deleted a product and added one: the grids
+// show the same columns at the same widths, one row per product in id
+// order, the changed value blue and bold in both, the deleted product red
+// in "Before Import" with an empty row after, the new one green in "After
+// Import" with an empty row before; a preview's date is green.
+TEST_F(MainAutoImportFormTest, ComparisonGridsMarkChangedDeletedAndNewProducts)
+{
+    addRun(false, QStringLiteral("(1, 'OLD-1', 5.0000)"), QStringLiteral("(1, 'OLD-1', 6.0000)"));
+    const int preview =
+        addRun(true, QStringLiteral("(10, 'KEPT', 100.0000), (12, 'GONE', 12.0000)"),
+            QStringLiteral("(10, 'KEPT', 120.5000), (11, 'NEW', 7.0000)"), 5);
+    open();
+
+    QTableView* history = window->History();
+    ASSERT_EQ(history->model()->rowCount(), 2);
+    // Newest first, and it is the current run.
+    EXPECT_EQ(history->model()->index(0, 0).data(Qt::UserRole).toInt(), preview);
+    EXPECT_EQ(history->currentIndex().row(), 0);
+    EXPECT_EQ(history->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+        QColor(Qt::darkGreen));
+    EXPECT_FALSE(history->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(history->model()->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(history->model()->index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(headers(history),
+        (QStringList{
+            QStringLiteral("Snapshot date"), QStringLiteral("Preview"), QStringLiteral("Name")}));
+
+    QTableView* before = window->BeforeGrid();
+    QTableView* after = window->AfterGrid();
+    const QStringList columns{
+        QStringLiteral("Product id"), QStringLiteral("Model"), QStringLiteral("Price")};
+    EXPECT_EQ(headers(before), columns);
+    EXPECT_EQ(headers(after), columns);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(before->columnWidth(c), after->columnWidth(c)) << c;
+    ASSERT_EQ(after->model()->rowCount(), 3);
+    ASSERT_EQ(before->model()->rowCount(), 3);
+    // Rows in product order: 10 changed, 11 new, 12 deleted.
+    const struct {
+        int Row;
+        QString BeforeId, AfterId;
+        TMark BeforePrice, AfterPrice, BeforeModel, AfterModel;
+        QColor BeforeColour, AfterColour;  // of the price cells; invalid: none
+    } rows[] = {
+        {0, QStringLiteral("10"), QStringLiteral("10"), TMark::mChanged, TMark::mChanged,
+            TMark::mNone, TMark::mNone, QColor(Qt::blue), QColor(Qt::blue)},
+        {1, QString(), QStringLiteral("11"), TMark::mChanged, TMark::mMissing, TMark::mChanged,
+            TMark::mMissing, QColor(Qt::blue), QColor(Qt::darkGreen)},
+        {2, QStringLiteral("12"), QString(), TMark::mMissing, TMark::mChanged, TMark::mMissing,
+            TMark::mChanged, QColor(Qt::red), QColor(Qt::blue)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        EXPECT_EQ(cell(before, row.Row, 0), row.BeforeId);
+        EXPECT_EQ(cell(after, row.Row, 0), row.AfterId);
+        EXPECT_EQ(window->BeforeModel()->Mark(row.Row, 2), row.BeforePrice);
+        EXPECT_EQ(window->AfterModel()->Mark(row.Row, 2), row.AfterPrice);
+        EXPECT_EQ(window->BeforeModel()->Mark(row.Row, 1), row.BeforeModel);
+        EXPECT_EQ(window->AfterModel()->Mark(row.Row, 1), row.AfterModel);
+        EXPECT_EQ(
+            before->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+            row.BeforeColour);
+        EXPECT_EQ(
+            after->model()->index(row.Row, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+            row.AfterColour);
+        EXPECT_TRUE(after->model()->index(row.Row, 2).data(Qt::FontRole).value<QFont>().bold());
+    }
+    // An unchanged value of a changed product is plain.
+    EXPECT_FALSE(after->model()->index(0, 1).data(Qt::FontRole).isValid());
+    EXPECT_EQ(cell(after, 0, 2), QStringLiteral("120.5000"));
+    EXPECT_EQ(cell(before, 0, 2), QStringLiteral("100.0000"));
+
+    // Focusing a column in one grid focuses the same column in the other.
+    after->setCurrentIndex(after->model()->index(1, 2));
+    EXPECT_EQ(before->currentIndex().column(), 2);
+    before->setCurrentIndex(before->model()->index(2, 1));
+    EXPECT_EQ(after->currentIndex().column(), 1);
+
+    // The older run: its comparison once the refresh has run.
+    history->setCurrentIndex(history->model()->index(1, 0));
+    ASSERT_TRUE(tb::test::SpinUntil([&] { return after->model()->rowCount() == 1; }));
+    EXPECT_EQ(cell(after, 0, 1), QStringLiteral("OLD-1"));
+    EXPECT_EQ(window->AfterModel()->Mark(0, 2), TMark::mChanged);
+}
+
+// A comparison of 9,999 products is shown, one of 10,000 is not (with the
+// notice); a run without snapshots shows none.
+TEST_F(MainAutoImportFormTest, ComparisonsFromTheLimitOnAreNotShown)
+{
+    const QString nine = QStringLiteral("SELECT seq, 'M', 1 FROM seq_1_to_9999");
+    const int shown = addRun(false, {}, {});
+    data->Local().execute(
+        QStringLiteral("INSERT INTO %1 %2").arg(AfterImportSnapshotTable(shown), nine));
+    open();
+    EXPECT_EQ(window->AfterGrid()->model()->rowCount(), 9999);
+    EXPECT_EQ(window->BeforeGrid()->model()->rowCount(), 9999);
+    EXPECT_TRUE(notices.isEmpty());
+
+    data->Local().execute(QStringLiteral("INSERT INTO %1 VALUES (10000, 'M', 1)")
+                              .arg(AfterImportSnapshotTable(shown)));
+    window->RefreshComparison();
+    EXPECT_EQ(window->AfterGrid()->model()->rowCount(), 0);
+    EXPECT_EQ(window->AfterGrid()->model()->columnCount(), 0);
+    EXPECT_EQ(notices,
+        QStringList{QStringLiteral(
+            "Number of products exceeds the limit.\nSnapshot will not be displayed.")});
+
+    // A real run of a configuration without snapshots.
+    data->AddRun(QDateTime(QDate(2026, 4, 1), QTime(9, 0)), QStringLiteral("plain"), false);
+    window->RefreshSnapshots();
+    // The refresh keeps the chosen run (and says again that it is too large).
+    EXPECT_EQ(window->History()->currentIndex().row(), 1);
+    EXPECT_EQ(notices.size(), 2);
+    window->History()->setCurrentIndex(window->History()->model()->index(0, 0));
+    window->RefreshComparison();
+    EXPECT_EQ(window->BeforeGrid()->model()->rowCount(), 0);
+    EXPECT_EQ(window->AfterGrid()->model()->columnCount(), 0);
+    EXPECT_EQ(notices.size(), 2);
+}
+
+// "&Delete Snapshot" asks, then deletes every selected run with its two
+// tables; the others stay.
+TEST_F(MainAutoImportFormTest, DeletingSelectedRunsDropsTheirSnapshots)
+{
+    const int first = addRun(false, QStringLiteral("(1, 'A', 1)"), QStringLiteral("(1, 'A', 2)"));
+    const int second =
+        addRun(true, QStringLiteral("(1, 'A', 1)"), QStringLiteral("(1, 'A', 3)"), 1);
+    const int kept = addRun(false, QStringLiteral("(1, 'A', 1)"), QStringLiteral("(1, 'A', 4)"), 2);
+    open();
+    QTableView* history = window->History();
+    // Newest first: kept, second, first.
+    history->selectionModel()->select(history->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    history->selectionModel()->select(
+        history->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->Action(QStringLiteral("acDeleteSnapshot"))->trigger();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Delete 2 selected records?")});
+    for (const int ident : {first, second}) {
+        EXPECT_FALSE(tableExists(BeforeImportSnapshotTable(ident))) << ident;
+        EXPECT_FALSE(tableExists(AfterImportSnapshotTable(ident))) << ident;
+    }
+    EXPECT_TRUE(tableExists(AfterImportSnapshotTable(kept)));
+    ASSERT_EQ(history->model()->rowCount(), 1);
+    EXPECT_EQ(history->model()->index(0, 0).data(Qt::UserRole).toInt(), kept);
+    ASSERT_EQ(data->Runs().size(), 1);
+}
+
+// The toolbar in its order with its hints; without a configuration the
+// run, preview and scheduler commands are off (the scheduler asks for
+// one), with one the scheduler's dialog gets the task and its name.
+TEST_F(MainAutoImportFormTest, ToolbarFollowsTheChosenConfiguration)
+{
+    open();
+    QStringList captions;
+    QStringList hints;
+    for (QAction* action : window->findChild<QToolBar*>()->actions()) {
+        if (action->isSeparator())
+            continue;
+        captions << action->text();
+        if (!action->toolTip().isEmpty() && action->objectName().startsWith(u"ac"))
+            hints << action->toolTip();
+    }
+    captions.removeAll(QString());
+    EXPECT_EQ(captions,
+        (QStringList{QStringLiteral("&Create or Modify Import Configuration"),
+            QStringLiteral("&Preview Import"), QStringLiteral("&Run Import"),
+            QStringLiteral("&Refresh"), QStringLiteral("&Delete Snapshot"),
+            QStringLiteral("&Add Current Import to Scheduler"),
+            QStringLiteral("&Show Scheduled Tasks"), QStringLiteral("Autosize Columns")}));
+    EXPECT_EQ(hints,
+        (QStringList{QStringLiteral("Configure import wizard"), QStringLiteral("Preview import"),
+            QStringLiteral("Import data"), QStringLiteral("Refresh snapshots"),
+            QStringLiteral("Delete selected snapshot"),
+            QStringLiteral("Add Import to scheduler with current configuration"),
+            QStringLiteral("Show scheduled tasks list"), QStringLiteral("Apply best fit")}));
+    EXPECT_EQ(window->Configurations()->count(), 0);
+    for (const char* name : {"acPreview", "acRun", "acAddToScheduler", "acDeleteSnapshot"})
+        EXPECT_FALSE(window->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(window->Action(QStringLiteral("acRefresh"))->isEnabled());
+    window->AddToScheduler();
+    EXPECT_EQ(informed, QStringList{QStringLiteral("Please, select import configuration")});
+    EXPECT_TRUE(tasks.isEmpty());
+
+    TStringListCollection configs;
+    for (const QString& name : {QStringLiteral("supplier"), QStringLiteral("another")})
+        configs.GetListByName(name) =
+            TStringList(QStringList{QStringLiteral("ConfigName=") + name});
+    ASSERT_TRUE(SaveConfigurationToRegistry(
+        configs, QStringLiteral("Products_Import_Config_List"), &ManagerSettings().SecretStore()));
+    window->Action(QStringLiteral("acRefresh"))->trigger();
+    ASSERT_EQ(window->Configurations()->count(), 2);
+    window->FillConfigList(QStringLiteral(" supplier "));
+    EXPECT_EQ(window->Configurations()->currentText(), QStringLiteral("supplier"));
+    for (const char* name : {"acPreview", "acRun", "acAddToScheduler"})
+        EXPECT_TRUE(window->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    window->Action(QStringLiteral("acAddToScheduler"))->trigger();
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("automated_product_import=supplier")});
+}
+
+// "&Run Import" of a supplier's CSV with two new prices and a new product
+// on a shop (both fixtures): the log in "Import Results", the run is the
+// newest row and chosen, the two prices blue in both grids, the new product
+// green after with an empty row before.
+TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
+{
+    RegisterSourcesCore();
+    TModelProductsImport::Register();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const tb::test::OpenCart version :
+        {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
+        SCOPED_TRACE(version == tb::test::OpenCart::V2302 ? "2.3" : "3.0");
+        tb::test::ScratchDatabase shop(QStringLiteral("autoimpwin"));
+        shop.loadOpenCart(version);
+        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
+        tb::test::PointAtTestServer(item, shop.name());
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+        auto main = std::make_unique<TTbConnection>();
+        main->ReinitFromConfigItem(QStringLiteral("shop"));
+        main->Connect();
+        TMainConnectionAccess access;
+        access.Connection = [&main] { return main.get(); };
+        auto methods = std::make_shared<TDataRelatedMethodsContainer>(access);
+        SetDataRelatedMethods(methods);
+        const TScopeExit unset([] { SetDataRelatedMethods(nullptr); });
+        const QList<QStringList> models = shop.connection().rows(
+            QStringLiteral("SELECT model FROM oc_product ORDER BY product_id LIMIT 2"));
+        ASSERT_EQ(models.size(), 2);
+        const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
+        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+        autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
+
+        open();
+        QStringList results;
+        window->ShowResults = [&results](const QString& ALog) { results << ALog; };
+        window->FillConfigList(QStringLiteral("supplier"));
+        window->Action(QStringLiteral("acRun"))->trigger();
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_TRUE(results[0].contains(QStringLiteral("Automated product import results")))
+            << results[0].toStdString();
+        EXPECT_TRUE(window->isEnabled());
+        const QList<TAutoImportRun> runs = data->Runs();
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(window->History()->currentIndex().data(Qt::UserRole).toInt(), runs.last().Ident);
+
+        TAutoImportComparisonModel* before = window->BeforeModel();
+        TAutoImportComparisonModel* after = window->AfterModel();
+        ASSERT_EQ(after->rowCount(), 3);
+        int price = -1;
+        for (int c = 0; c < after->columnCount(); ++c)
+            if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == u"Price")
+                price = c;
+        ASSERT_GE(price, 0);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(before->Mark(row, price), TMark::mChanged) << row;
+            EXPECT_EQ(after->Mark(row, price), TMark::mChanged) << row;
+        }
+        EXPECT_EQ(after->Mark(2, price), TMark::mMissing);
+        EXPECT_EQ(after->index(2, price).data().toString().toDouble(), 99.99);
+        EXPECT_TRUE(before->index(2, before->ProductIdColumn()).data().toString().isEmpty());
+        EXPECT_EQ(shop.connection()
+                      .rows(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = "
+                                           "'NEW-SUPPLIER-1'"))
+                      .value(0)
+                      .value(0),
+            QStringLiteral("1"));
+        window.reset();
+        data->DeleteRuns({runs.last().Ident});
+    }
+}
+
+}  // namespace tb
