@@ -18,6 +18,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
 #include "plugins/AutoBackupAddon.h"
+#include "plugins/OCDataContainerController.h"
 #include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -52,7 +53,13 @@ int main(int argc, char* argv[])
     tb::RegisterShopBackupRestorerClass();
     tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
+    // Add-ons' tasks reach the one data-container controller, as in the
+    // windowed program (made here, before the add-ons load; gone at exit).
+    tb::RegisterDataContainerController();
     tb::RegisterAddonTaskExecution(true);
-    tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
+    tb::RegisterScheduledTaskWork([] {
+        tb::PluginManager().UnloadPlugins();
+        tb::OCDataContainerController().ReleaseRunShop();
+    });
     return tb::TbTaskMain(argc, argv);
 }

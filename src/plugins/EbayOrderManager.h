@@ -38,7 +38,7 @@ private:
         QString& AError, TResultSetDataContainer& AResults);
 };
 
-// A plug-in text with its "%d" and "%s" replaced by the arguments in turn.
+// A shared text (by name, else ADefault) with its "%d" and "%s" replaced by the arguments in turn.
 QString FormatPluginText(const QString& AName, const QString& ADefault, const QStringList& AArgs);
 
 }  // namespace tb

@@ -6,7 +6,8 @@
 // the controller checks on it (ControllerChecks.h) and appends one line per
 // answer to the file named by TB_TESTADDON_OUT, after "address <decimal>"
 // and the status of creating the newer data-container class, which the host
-// does not serve.
+// does not serve. Its scheduler task does the same in a scheduled run, after
+// a line "task <configuration>".
 #include "ControllerChecks.h"
 #include "TbPluginsBase.h"
 
@@ -68,9 +69,29 @@ public:
     void DoCommandExecute() override { RunChecks(); }
 };
 
+class TChecksTask : public TTbPluginSchedulerTask {
+public:
+    using TTbPluginSchedulerTask::TTbPluginSchedulerTask;
+    std::u16string Get_TaskName() override { return u"Controller Checks"; }
+    std::u16string Get_TaskConfigList() override { return u"Last night"; }
+    std::u16string Get_TaskID() override { return u"containeraddon.checks"; }
+    bool DoExecuteTask(const std::u16string& AConfig, std::u16string& ALog) override
+    {
+        Output("task " + Utf16ToUtf8(AConfig));
+        RunChecks();
+        ALog = u"checked " + AConfig;
+        return true;
+    }
+    bool DoCreateOrModifyConfiguration(std::u16string&) override { return true; }
+};
+
 class TContainerAddon : public TTbPluginWithScheduler {
 public:
-    TContainerAddon() { FCommands.AddCommand<TChecksCommand>(); }
+    TContainerAddon()
+    {
+        FCommands.AddCommand<TChecksCommand>();
+        FSchedulerTasks.AddTask<TChecksTask>();
+    }
     std::u16string Get_PluginName() override { return u"Container Addon"; }
     std::u16string Get_PluginDescription() override
     {
