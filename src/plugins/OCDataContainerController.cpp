@@ -1,6 +1,7 @@
 #include "plugins/OCDataContainerController.h"
 
 #include "app/DataRelatedMethods.h"
+#include "db/DataOperator.h"
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
@@ -135,7 +136,25 @@ TResultSetDataContainer* TOCDataContainerController::SetData(TDataContainerRoot&
 void TOCDataContainerController::SetOrders(TDataContainerRoot& AData)
 {
     try {
-        TEbayOrderManager manager(Shop());
+        TOCConnectionInfo& shop = Shop();
+        // A run without windows has no process-wide connection, on which
+        // the order writers work: its main connection for the set.
+        struct TRunConnection {
+            explicit TRunConnection(TTbConnection* AConnection) : Lent(AConnection != nullptr)
+            {
+                if (Lent)
+                    TDataOperator::ChangeConnection(AConnection);
+            }
+            ~TRunConnection()
+            {
+                if (Lent)
+                    TDataOperator::ResetConnection();
+            }
+            bool Lent;
+        } run(TDataOperator::GetConnection() == nullptr && &shop == FRunShop.get()
+                ? FRunShopConnection
+                : nullptr);
+        TEbayOrderManager manager(shop);
         manager.CreateOrUpdateOrders(AData, *ResultSet());
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TOCDataContainerController.SetOrders()"));

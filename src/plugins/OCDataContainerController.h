@@ -15,6 +15,7 @@ namespace tb {
 
 class TOCConnectionInfo;
 class TOCDataContainerGetBase;
+class TTbConnection;
 
 class TOCDataContainerController : public TControllerDataContainerBase {
 public:
@@ -56,7 +57,7 @@ private:
     // The dictionary over the main connection of a run without windows, and
     // that connection.
     mutable std::unique_ptr<TOCConnectionInfo> FRunShop;
-    mutable const void* FRunShopConnection = nullptr;
+    mutable TTbConnection* FRunShopConnection = nullptr;
 };
 
 // The one controller of the process, on the program's shop connection:

@@ -1,13 +1,18 @@
 // The data-container controller in a scheduled run: the scheduled-task
 // program with no display runs the container add-on's task, which asks the
 // host for the data-container object and runs its gets and a refused set on
-// the controller at the address it is given. The answers are the shop's.
+// the controller at the address it is given, then hands in last night's eBay
+// orders through it. The answers are the shop's, and the orders reach it.
+#include "addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerRoot.h"
 #include "app/ProgramHome.h"
 #include "app/TaskCommandLine.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/TestServer.h"
+
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +35,8 @@ protected:
     HomeSettingsScope Scope{Home};
 };
 
-TEST_P(ExportDataContainerTaskTest, TheTaskProgramHandsTheAddonItsControllerAndTheGetsReadTheShop)
+TEST_P(
+    ExportDataContainerTaskTest, TheTaskProgramHandsTheAddonItsControllerForGetsAndLastNightsOrders)
 {
     test::ScratchDatabase shop(QStringLiteral("containertask"));
     shop.loadOpenCart(GetParam());
@@ -43,13 +49,43 @@ TEST_P(ExportDataContainerTaskTest, TheTaskProgramHandsTheAddonItsControllerAndT
         "INSERT INTO oc_product_attribute (product_id, attribute_id, language_id, text) VALUES "
         "(28, 3, 1, '100mhz'), (30, 2, 1, 'Four &amp; more'), (30, 4, 1, '8gb'), (30, 4, 2, "
         "'of another language')"));
+    // The column the marketplace add-on makes for its order IDs; one order
+    // of two known products and one without products.
+    shop.exec(QStringLiteral(
+        "ALTER TABLE oc_order ADD COLUMN ebay_order_id VARCHAR(64) NOT NULL DEFAULT ''"));
+    TDataContainerRoot orders(TDCEntityDataType::edtEbayOrders);
+    for (const QString& id : {QStringLiteral("E-1"), QStringLiteral("E-2")}) {
+        TDataContainerEbayOrder& order = *orders.AddElementAsEbayOrder();
+        order.SetEbayIDFieldName(QStringLiteral("ebay_order_id"));
+        order.SetEbayID(id);
+        order.SetOrderStatusCode(QStringLiteral("Active"));
+        order.SetBuyerEmail(QStringLiteral("night@example.com"));
+        order.SetSubtotal(40);
+        order.SetTotal(40);
+        order.ShippingAddress()->SetFirstName(QStringLiteral("Ann"));
+        order.ShippingAddress()->SetCountryCode(QStringLiteral("GB"));
+        for (int i = 0; id == u"E-1" && i < 2; ++i) {
+            TOrderItem& row = *order.OrderItems()->AddOrderItem();
+            row.SetItemSKU(i == 0 ? QStringLiteral("Product 1") : QStringLiteral("Product 3"));
+            row.SetQuantityPurchased(i + 1);
+            row.SetTransactionPrice(i == 0 ? 10 : 20);
+        }
+    }
+    const QString ordersFile = Home.configDir() + QStringLiteral("/last-night.xml");
+    {
+        QFile file(ordersFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(orders.SaveToStr());
+    }
+    Home.setVariable(QStringLiteral("TB_CONTAINERADDON_ORDERS"), ordersFile);
     TConfigItem* profile = ManagerSettings().AddConfigItem(QStringLiteral("Marketplace shop"));
     test::PointAtTestServer(profile, shop.name());
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
 
-    auto task = Home.startTask({ContainerTaskArg("auto_task", QStringLiteral("containeraddon.checks")),
-        ContainerTaskArg("config", QStringLiteral("Last night")),
-        ContainerTaskArg("connect", QStringLiteral("Marketplace shop"))});
+    auto task =
+        Home.startTask({ContainerTaskArg("auto_task", QStringLiteral("containeraddon.checks")),
+            ContainerTaskArg("config", QStringLiteral("Last night")),
+            ContainerTaskArg("connect", QStringLiteral("Marketplace shop"))});
     EXPECT_EQ(finish(*task, 180000), TbExit::Normal)
         << QString::fromLocal8Bit(task->readAllStandardError()).toStdString();
 
@@ -90,10 +126,26 @@ TEST_P(ExportDataContainerTaskTest, TheTaskProgramHandsTheAddonItsControllerAndT
              QStringLiteral("advertised products=1 categories=1 languages=0 set=0"),
              QStringLiteral("set-products 0 Set Products is not supported by Tillbay"),
              QStringLiteral("finalize-set 0"), QStringLiteral("error-after-new-get "),
-             QStringLiteral("xml-ids 28,30"),
-             QStringLiteral("xml-root-same 1")})
+             QStringLiteral("xml-ids 28,30"), QStringLiteral("xml-root-same 1")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
     EXPECT_EQ(Home.countInLog(QStringLiteral("The data-container controller is not available")), 0);
+
+    // The orders: one made in the shop, one refused with its reason.
+    const QString made =
+        text(QStringLiteral("SELECT order_id FROM oc_order WHERE ebay_order_id = 'E-1'"));
+    ASSERT_FALSE(made.isEmpty()) << shown.toStdString();
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM oc_order WHERE ebay_order_id <> ''")),
+        QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral("SELECT GROUP_CONCAT(model, 'x', quantity ORDER BY model) FROM "
+                                  "oc_order_product WHERE order_id = %1")
+                       .arg(made)),
+        QStringLiteral("Product 1x1,Product 3x2"));
+    const qsizetype setAt = lines.indexOf(QStringLiteral("orders 1"));
+    ASSERT_GE(setAt, 0) << shown.toStdString();
+    EXPECT_EQ(lines.mid(setAt + 1),
+        (QStringList{QStringLiteral("result 2|%1|Order was created: ID %1").arg(made),
+            QStringLiteral(
+                "result 6|E-2|Unable to add order: eBay order ID E-2. Order has no products!")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ExportDataContainerTaskTest,
