@@ -199,6 +199,14 @@ const TNamedText kOptionTypeTexts[] = {
 const int kOptionTypeTextCount = int(sizeof(kOptionTypeTexts) / sizeof(kOptionTypeTexts[0]));
 
 const TNamedText kPluginTexts[] = {
+    {"cvOrderStatusUpdated", "Order status updated: ID %d"},
+    {"cvOrderStatusNotUpdated", "Skipped - order already exists and has the same status: ID %d"},
+    {"cvEbayOrderAddError", "Unable to add order: eBay order ID %s. %s"},
+    {"cvOrderAddErrorNoProd", "Order has no products!"},
+    {"cvOrderAdded", "Order was created: ID %d"},
+    {"cvCheckLogForDetails", "Please check log file for details."},
+    {"cvEBayUnmappedItems", "The following eBay items can not be found in database: %s"},
+    {"cvEBayNotEnoughtStock", "The following eBay items have not enough stock available: %s"},
     {"cvFailedProducts", "Failed Products"},
     {"cvAmazonOrderAddError", "Unable to add order: Amazon order ID %s. %s"},
     {"cvAmazonUnmappedItems", "The following Amazon items can not be found in database: %s"},

@@ -514,15 +514,7 @@ cvExportRecordOf=Exporting record %d of %d
 cvClear=Clear
 cvOpenBrowserWindow=Open browser window
 cvAuthenticateViaBrowser=Authenticate via browser
-cvAuthenticateViaBrowserMessage=A browser window has just been opened by Tillbay. Switch to that window, login to your account if necessary and provide all required permissions.\n\nThis dialog will automatically close once authorization is complete.
-cvOrderStatusUpdated=Order status updated: ID %d
-cvOrderStatusNotUpdated=Skipped - order already exists and has the same status: ID %d
-cvEbayOrderAddError=Unable to add order: eBay order ID %s. %s
-cvOrderAddErrorNoProd=Order has no products!
-cvOrderAdded=Order was created: ID %d
-cvCheckLogForDetails=Please check log file for details.
-cvEBayUnmappedItems=The following eBay items can not be found in database: %s
-cvEBayNotEnoughtStock=The following eBay items have not enough stock available: %s)TB";
+cvAuthenticateViaBrowserMessage=A browser window has just been opened by Tillbay. Switch to that window, login to your account if necessary and provide all required permissions.\n\nThis dialog will automatically close once authorization is complete.)TB";
 
 }  // namespace
 
