@@ -19,6 +19,7 @@
 #include "plugins/AddonTasks.h"
 #include "plugins/AutoBackupAddon.h"
 #include "plugins/AutoImportAddon.h"
+#include "plugins/OCDataContainerController.h"
 #include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -54,7 +55,13 @@ int main(int argc, char* argv[])
     tb::RegisterBackupStoreFiles();
     tb::RegisterAutoBackupAddon();
     tb::RegisterAutoImportAddon();
+    // Add-ons' tasks reach the one data-container controller, as in the
+    // windowed program (made here, before the add-ons load; gone at exit).
+    tb::RegisterDataContainerController();
     tb::RegisterAddonTaskExecution(true);
-    tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
+    tb::RegisterScheduledTaskWork([] {
+        tb::PluginManager().UnloadPlugins();
+        tb::OCDataContainerController().ReleaseRunShop();
+    });
     return tb::TbTaskMain(argc, argv);
 }

@@ -93,6 +93,7 @@ TdmStringConstants::TdmStringConstants(QObject* AOwner)
     setObjectName(QStringLiteral("dmStringConstants"));
     gInstance = this;
     SetModelCaptionSource(&GetStringConstant);
+    SetAddonTextSource(&GetPluginsConstant);
 }
 
 TdmStringConstants::~TdmStringConstants()
@@ -100,6 +101,7 @@ TdmStringConstants::~TdmStringConstants()
     if (gInstance == this) {
         gInstance = nullptr;
         SetModelCaptionSource({});
+        SetAddonTextSource({});
     }
 }
 

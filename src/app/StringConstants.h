@@ -2,7 +2,8 @@
 // The shop product's translatable texts that belong to no single window:
 // five named-text stores in one module. The shop core creates the module at
 // start; the lookups read the one instance, and while it lives it answers
-// the models' captions (shopmodel/ModelCaptions.h). Main thread.
+// the models' captions and the add-on texts (shopmodel/ModelCaptions.h).
+// Main thread.
 
 #include "foundation/ConstantStorage.h"
 

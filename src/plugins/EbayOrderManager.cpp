@@ -3,17 +3,17 @@
 #include "addondata/DataContainerEbayOrder.h"
 #include "addondata/DataContainerRoot.h"
 #include "addondata/ResultSetDataContainer.h"
-#include "app/StringConstants.h"
 #include "foundation/LogFacade.h"
 #include "model/OCConnectionInfo.h"
 #include "model/ShopText.h"
+#include "shopmodel/ModelCaptions.h"
 #include "shopmodel/ModelGetDataSetting.h"
 
 namespace tb {
 
 QString FormatPluginText(const QString& AName, const QString& ADefault, const QStringList& AArgs)
 {
-    const QString format = GetPluginsConstant(AName, ADefault);
+    const QString format = AddonText(AName, ADefault);
     QString result;
     qsizetype next = 0;
     for (qsizetype i = 0; i < format.size(); ++i) {
@@ -203,7 +203,7 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     if (const TOrderItems* items = AOrder.OrderItems(); items == nullptr || items->Count() == 0) {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(ebayId,
-                GetPluginsConstant(QStringLiteral("cvOrderAddErrorNoProd"),
+                AddonText(QStringLiteral("cvOrderAddErrorNoProd"),
                     QStringLiteral("Order has no products!"))));
         return;
     }
@@ -221,7 +221,7 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     } else {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(ebayId,
-                GetPluginsConstant(QStringLiteral("cvCheckLogForDetails"),
+                AddonText(QStringLiteral("cvCheckLogForDetails"),
                     QStringLiteral("Please check log file for details."))));
     }
 }

@@ -38,7 +38,8 @@ private:
         QString& AError, TResultSetDataContainer& AResults);
 };
 
-// A plug-in text with its "%d" and "%s" replaced by the arguments in turn.
+// An add-on text (shopmodel/ModelCaptions.h) with its "%d" and "%s" replaced by the arguments in
+// turn.
 QString FormatPluginText(const QString& AName, const QString& ADefault, const QStringList& AArgs);
 
 }  // namespace tb

@@ -1,10 +1,15 @@
 #include "plugins/OCDataContainerController.h"
 
+#include "app/DataRelatedMethods.h"
+#include "db/DataOperator.h"
+#include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ServiceInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "plugins/EbayOrderManager.h"
 #include "plugins/OCDataContainerGet.h"
+#include "plugins/served/ExportDataObjects.h"
 
 namespace tb {
 
@@ -18,9 +23,33 @@ TOCDataContainerController::~TOCDataContainerController() = default;
 TOCConnectionInfo& TOCDataContainerController::Shop() const
 {
     TOCConnectionInfo* shop = FOwnShop ? FShop : GetOCConnectionInfo();
+    if (shop == nullptr && !FOwnShop) {
+        // A run without windows: its main connection, with a dictionary of
+        // our own made once per connection.
+        const auto data =
+            std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
+        if (TTbConnection* connection = data ? data->MainConnection() : nullptr) {
+            if (!FRunShop || FRunShopConnection != connection) {
+                FRunShop.reset();
+                auto own = std::make_unique<TOCConnectionInfo>();
+                own->Initialize(*connection);
+                FRunShop = std::move(own);
+                FRunShopConnection = connection;
+            }
+            if (FRunShop->dbi())
+                shop = FRunShop.get();
+        }
+    }
     if (shop == nullptr)
         throw EProgrammingError(QStringLiteral("There is no shop connection"));
     return *shop;
+}
+
+void TOCDataContainerController::ReleaseRunShop()
+{
+    FData.reset();
+    FRunShop.reset();
+    FRunShopConnection = nullptr;
 }
 
 QStringList TOCDataContainerController::InitializeGet(const TRequestDataContainerBase& AParams)
@@ -107,7 +136,25 @@ TResultSetDataContainer* TOCDataContainerController::SetData(TDataContainerRoot&
 void TOCDataContainerController::SetOrders(TDataContainerRoot& AData)
 {
     try {
-        TEbayOrderManager manager(Shop());
+        TOCConnectionInfo& shop = Shop();
+        // A run without windows has no process-wide connection, on which
+        // the order writers work: its main connection for the set.
+        struct TRunConnection {
+            explicit TRunConnection(TTbConnection* AConnection) : Lent(AConnection != nullptr)
+            {
+                if (Lent)
+                    TDataOperator::ChangeConnection(AConnection);
+            }
+            ~TRunConnection()
+            {
+                if (Lent)
+                    TDataOperator::ResetConnection();
+            }
+            bool Lent;
+        } run(TDataOperator::GetConnection() == nullptr && &shop == FRunShop.get()
+                ? FRunShopConnection
+                : nullptr);
+        TEbayOrderManager manager(shop);
         manager.CreateOrUpdateOrders(AData, *ResultSet());
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TOCDataContainerController.SetOrders()"));
@@ -118,6 +165,12 @@ TOCDataContainerController& OCDataContainerController()
 {
     static TOCDataContainerController controller;
     return controller;
+}
+
+void RegisterDataContainerController()
+{
+    TControllerDataContainerBase* controller = &OCDataContainerController();
+    SetDataContainerControllerSource([controller] { return static_cast<void*>(controller); });
 }
 
 }  // namespace tb

@@ -15,11 +15,14 @@ namespace tb {
 
 class TOCConnectionInfo;
 class TOCDataContainerGetBase;
+class TTbConnection;
 
 class TOCDataContainerController : public TControllerDataContainerBase {
 public:
     // AShop: the shop the gets and sets work on (not owned); null: the
-    // program's shop connection at each call.
+    // program's shop connection at each call (in a run without windows,
+    // which has no shop dictionary of its own, one the controller makes
+    // over the run's main connection).
     explicit TOCDataContainerController(TOCConnectionInfo* AShop = nullptr);
     ~TOCDataContainerController() override;
 
@@ -37,6 +40,11 @@ public:
     // InitializeGet made, still empty); null without a get.
     std::shared_ptr<TOCDataContainerGetBase> Data() const { return FData; }
 
+    // Lets go of the current get's root and of the shop dictionary made
+    // over a run's main connection (the run's end, before the connection
+    // goes).
+    void ReleaseRunShop();
+
 private:
     TOCConnectionInfo& Shop() const;
     // The eBay orders through the order manager; an error is logged and
@@ -46,10 +54,19 @@ private:
     TOCConnectionInfo* FShop;
     bool FOwnShop = false;  // AShop was given
     std::shared_ptr<TOCDataContainerGetBase> FData;
+    // The dictionary over the main connection of a run without windows, and
+    // that connection.
+    mutable std::unique_ptr<TOCConnectionInfo> FRunShop;
+    mutable TTbConnection* FRunShopConnection = nullptr;
 };
 
 // The one controller of the process, on the program's shop connection:
-// made on first use (the first add-on that asks for it) and gone at exit.
+// made on first use and gone at exit.
 TOCDataContainerController& OCDataContainerController();
+
+// Makes the process's controller and hands it to the add-ons' data
+// services (TillbayGetDataContainer). Both programs call it at start,
+// before the add-ons load.
+void RegisterDataContainerController();
 
 }  // namespace tb

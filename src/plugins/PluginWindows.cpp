@@ -22,7 +22,6 @@
 #include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
 #include "plugins/served/CatalogBridge.h"
-#include "plugins/served/ExportDataObjects.h"
 #include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
@@ -422,10 +421,7 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
     SetPluginToolbarService(&service);
     RegisterAddonWindowSide();
     // Add-ons reach the program's one data-container controller.
-    SetDataContainerControllerSource([] {
-        return static_cast<void*>(
-            static_cast<TControllerDataContainerBase*>(&OCDataContainerController()));
-    });
+    RegisterDataContainerController();
     // The scheduled tasks run the add-ons' tasks, and the add-task dialog
     // lists them; the start-up step below loads them.
     RegisterAddonTaskExecution(false);

@@ -12,6 +12,12 @@ TModelCaptionSource& CaptionSource()
     return source;
 }
 
+TModelCaptionSource& AddonTextSource()
+{
+    static TModelCaptionSource source;
+    return source;
+}
+
 }  // namespace
 
 void SetModelCaptionSource(TModelCaptionSource ASource)
@@ -22,6 +28,17 @@ void SetModelCaptionSource(TModelCaptionSource ASource)
 QString ModelCaption(const QString& AName, const QString& ADefault)
 {
     const TModelCaptionSource& source = CaptionSource();
+    return source ? source(AName, ADefault) : ADefault;
+}
+
+void SetAddonTextSource(TModelCaptionSource ASource)
+{
+    AddonTextSource() = std::move(ASource);
+}
+
+QString AddonText(const QString& AName, const QString& ADefault)
+{
+    const TModelCaptionSource& source = AddonTextSource();
     return source ? source(AName, ADefault) : ADefault;
 }
 

@@ -19,4 +19,9 @@ void SetModelCaptionSource(TModelCaptionSource ASource);
 // The registered lookup's text for AName, else ADefault.
 QString ModelCaption(const QString& AName, const QString& ADefault = {});
 
+// The same for the add-on texts (the results the marketplace order manager
+// gives add-ons): the program's add-on text store while it lives.
+void SetAddonTextSource(TModelCaptionSource ASource);
+QString AddonText(const QString& AName, const QString& ADefault = {});
+
 }  // namespace tb

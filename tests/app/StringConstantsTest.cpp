@@ -57,13 +57,19 @@ TEST(StringConstants, AnswersTheModelsCaptionsWhileItLives)
 {
     const QString name = QStringLiteral("cvNewModel");
     const QString builtIn = QStringLiteral("built-in");
+    const QString addonName = QStringLiteral("cvOrderAdded");
     EXPECT_EQ(ModelCaption(name, builtIn), builtIn);
+    EXPECT_EQ(AddonText(addonName, builtIn), builtIn);
     {
         TdmStringConstants module;
         EXPECT_EQ(ModelCaption(name, builtIn), QStringLiteral("New Model"));
         EXPECT_EQ(ModelCaption(QStringLiteral("cvNoSuchText"), builtIn), builtIn);
+        // The add-on texts come from the module's add-on store.
+        EXPECT_EQ(AddonText(addonName, builtIn), QStringLiteral("Order was created: ID %d"));
+        EXPECT_EQ(AddonText(name, builtIn), builtIn);
     }
     EXPECT_EQ(ModelCaption(name, builtIn), builtIn);
+    EXPECT_EQ(AddonText(addonName, builtIn), builtIn);
 }
 
 }  // namespace tb

@@ -22,8 +22,9 @@ namespace tb {
 QString ExportTemplateName(int ADataType);
 
 // The process's data-container controller (a TControllerDataContainerBase*),
-// for TillbayGetDataContainer. The windowed program, which owns the
-// controller, sets it; without it the call fails with its reason.
+// for TillbayGetDataContainer. Both programs set it at start
+// (RegisterDataContainerController); without it the call fails with its
+// reason.
 void SetDataContainerControllerSource(std::function<void*()> ASource);
 
 }  // namespace tb

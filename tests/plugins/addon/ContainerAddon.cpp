@@ -6,9 +6,15 @@
 // the controller checks on it (ControllerChecks.h) and appends one line per
 // answer to the file named by TB_TESTADDON_OUT, after "address <decimal>"
 // and the status of creating the newer data-container class, which the host
-// does not serve.
+// does not serve. Its scheduler task does the same in a scheduled run, after
+// a line "task <configuration>"; when TB_CONTAINERADDON_ORDERS names a file
+// of a root of eBay orders (its XML text), the task then hands it in through
+// the XML route and appends "orders <FinalizeSet>" and one line
+// "result <status>|<item>|<message>" per result.
 #include "ControllerChecks.h"
 #include "TbPluginsBase.h"
+
+#include <QtCore/QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +66,34 @@ void RunChecks()
         Output(line);
 }
 
+// The marketplace orders of the file, set through the controller's XML route.
+void SetOrders(const char* AFile)
+{
+    TComPtr<ITillbayGetDataContainer> container;
+    int64_t address = 0;
+    if (Failed(Host()->CreateInstance(CLSID_TillbayGetDataContainer, ITillbayGetDataContainer::kIid,
+            reinterpret_cast<void**>(container.Put())))
+        || !container || Failed(container->GetDataContainer(&address)) || address == 0) {
+        Output("error no controller for the orders");
+        return;
+    }
+    QFile file(QString::fromLocal8Bit(AFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Output("error the orders cannot be read");
+        return;
+    }
+    auto* controller = reinterpret_cast<TControllerDataContainerBase*>(std::intptr_t(address));
+    controller->InitializeSet();
+    TResultSetDataContainer results;
+    results.LoadTypedFromStr(controller->SetDataXml(file.readAll()));
+    Output(std::string("orders ") + (controller->FinalizeSet() ? "1" : "0"));
+    for (int i = 0; i < results.Count(); ++i) {
+        TResultItem* item = results.ResultItem(i);
+        Output("result " + std::to_string(int(item->ResultStatus())) + "|"
+            + item->ItemID().toStdString() + "|" + item->ResultMessage().toStdString());
+    }
+}
+
 class TChecksCommand : public TTbPluginCommand {
 public:
     using TTbPluginCommand::TTbPluginCommand;
@@ -68,9 +102,31 @@ public:
     void DoCommandExecute() override { RunChecks(); }
 };
 
+class TChecksTask : public TTbPluginSchedulerTask {
+public:
+    using TTbPluginSchedulerTask::TTbPluginSchedulerTask;
+    std::u16string Get_TaskName() override { return u"Controller Checks"; }
+    std::u16string Get_TaskConfigList() override { return u"Last night"; }
+    std::u16string Get_TaskID() override { return u"containeraddon.checks"; }
+    bool DoExecuteTask(const std::u16string& AConfig, std::u16string& ALog) override
+    {
+        Output("task " + Utf16ToUtf8(AConfig));
+        RunChecks();
+        if (const char* orders = std::getenv("TB_CONTAINERADDON_ORDERS"); orders && *orders)
+            SetOrders(orders);
+        ALog = u"checked " + AConfig;
+        return true;
+    }
+    bool DoCreateOrModifyConfiguration(std::u16string&) override { return true; }
+};
+
 class TContainerAddon : public TTbPluginWithScheduler {
 public:
-    TContainerAddon() { FCommands.AddCommand<TChecksCommand>(); }
+    TContainerAddon()
+    {
+        FCommands.AddCommand<TChecksCommand>();
+        FSchedulerTasks.AddTask<TChecksTask>();
+    }
     std::u16string Get_PluginName() override { return u"Container Addon"; }
     std::u16string Get_PluginDescription() override
     {
