@@ -13,6 +13,7 @@
 #include "ExportDataAddonSupport.h"
 #include "addon/ControllerChecks.h"
 
+#include "ControllerCheckLines.h"
 #include "TestAddonSupport.h"
 
 #include "catalog/Categories.h"
@@ -601,37 +602,18 @@ TEST_P(ExportDataContainerAddonTest, TheControllerAnswersTheSameAcrossTheLibrary
     EXPECT_EQ(lines.mid(2), direct);
 
     // What the answers hold, read from the shop.
-    const auto attribute = [&](int AId) {
-        return Text(QStringLiteral("SELECT name FROM oc_attribute_description WHERE "
-                                   "attribute_id = %1 AND language_id = 1")
-                        .arg(AId));
-    };
     const QString name28 = Text(QStringLiteral(
         "SELECT name FROM oc_product_description WHERE product_id = 28 AND language_id = 1"));
-    const QString name30 = Text(QStringLiteral(
-        "SELECT name FROM oc_product_description WHERE product_id = 30 AND language_id = 1"));
-    for (const QString& line : {QStringLiteral("ids 28,30"), QStringLiteral("products 3"),
-             QStringLiteral("product 28 sku=HTC-1 name=%1 [%2=100mhz]").arg(name28, attribute(3)),
-             QStringLiteral("product 30 sku= name=%1 [%2=Four & more] [%3=8gb]")
-                 .arg(name30, attribute(2), attribute(4)),
-             QStringLiteral("product 99999 sku=- name=-"), QStringLiteral("finalize-get 1"),
-             QStringLiteral("not-a-number null"),
-             QStringLiteral("categories %1 %1")
-                 .arg(Text(QStringLiteral("SELECT COUNT(*) FROM oc_category"))),
-             QStringLiteral("settings 1 phone=%1")
-                 .arg(Text(QStringLiteral("SELECT value FROM oc_setting WHERE store_id = 0 AND "
-                                          "`key` = 'config_telephone'"))),
-             QStringLiteral("languages 1"), QStringLiteral("languages-root 0 English"),
-             QStringLiteral("currencies 0 null"),
-             QStringLiteral("advertised products=1 categories=1 languages=0 set=0"),
-             QStringLiteral("set-products 0 Set Products is not supported by Tillbay"),
-             QStringLiteral("finalize-set 0"), QStringLiteral("error-after-new-get "),
-             QStringLiteral("second 2 1"),
-             QStringLiteral("held 1 product 28 sku=HTC-1 name=%1 [%2=100mhz]")
-                 .arg(name28, attribute(3)),
-             QStringLiteral("xml-ids 28,30"), QStringLiteral("xml-root-same 1"),
-             QStringLiteral("xml-set 1 Set Categories is not supported by Tillbay"),
-             QStringLiteral("xml-finalize-set 0")})
+    const QString attribute3 = Text(QStringLiteral(
+        "SELECT name FROM oc_attribute_description WHERE attribute_id = 3 AND language_id = 1"));
+    QStringList expected =
+        test::ControllerCheckShopLines([&](const QString& ASql) { return Text(ASql); });
+    expected
+        << QStringLiteral("currencies 0 null") << QStringLiteral("second 2 1")
+        << QStringLiteral("held 1 product 28 sku=HTC-1 name=%1 [%2=100mhz]").arg(name28, attribute3)
+        << QStringLiteral("xml-set 1 Set Categories is not supported by Tillbay")
+        << QStringLiteral("xml-finalize-set 0");
+    for (const QString& line : expected)
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
 }
 

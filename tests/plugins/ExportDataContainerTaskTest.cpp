@@ -3,6 +3,8 @@
 // host for the data-container object and runs its gets and a refused set on
 // the controller at the address it is given, then hands in last night's eBay
 // orders through it. The answers are the shop's, and the orders reach it.
+#include "ControllerCheckLines.h"
+
 #include "addondata/DataContainerEbayOrder.h"
 #include "addondata/DataContainerRoot.h"
 #include "app/ProgramHome.h"
@@ -102,31 +104,7 @@ TEST_P(
         EXPECT_FALSE(line.startsWith(QStringLiteral("error "))) << line.toStdString();
 
     const auto text = [&](const QString& ASql) { return shop.scalar(ASql).toString(); };
-    const auto attribute = [&](int AId) {
-        return text(QStringLiteral("SELECT name FROM oc_attribute_description WHERE "
-                                   "attribute_id = %1 AND language_id = 1")
-                        .arg(AId));
-    };
-    const QString name28 = text(QStringLiteral(
-        "SELECT name FROM oc_product_description WHERE product_id = 28 AND language_id = 1"));
-    const QString name30 = text(QStringLiteral(
-        "SELECT name FROM oc_product_description WHERE product_id = 30 AND language_id = 1"));
-    for (const QString& line : {QStringLiteral("ids 28,30"), QStringLiteral("products 3"),
-             QStringLiteral("product 28 sku=HTC-1 name=%1 [%2=100mhz]").arg(name28, attribute(3)),
-             QStringLiteral("product 30 sku= name=%1 [%2=Four & more] [%3=8gb]")
-                 .arg(name30, attribute(2), attribute(4)),
-             QStringLiteral("product 99999 sku=- name=-"), QStringLiteral("finalize-get 1"),
-             QStringLiteral("not-a-number null"),
-             QStringLiteral("categories %1 %1")
-                 .arg(text(QStringLiteral("SELECT COUNT(*) FROM oc_category"))),
-             QStringLiteral("settings 1 phone=%1")
-                 .arg(text(QStringLiteral("SELECT value FROM oc_setting WHERE store_id = 0 AND "
-                                          "`key` = 'config_telephone'"))),
-             QStringLiteral("languages 1"), QStringLiteral("languages-root 0 English"),
-             QStringLiteral("advertised products=1 categories=1 languages=0 set=0"),
-             QStringLiteral("set-products 0 Set Products is not supported by Tillbay"),
-             QStringLiteral("finalize-set 0"), QStringLiteral("error-after-new-get "),
-             QStringLiteral("xml-ids 28,30"), QStringLiteral("xml-root-same 1")})
+    for (const QString& line : test::ControllerCheckShopLines(text))
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << shown.toStdString();
     EXPECT_EQ(Home.countInLog(QStringLiteral("The data-container controller is not available")), 0);
 
