@@ -47,6 +47,27 @@ QString LocalHistoryDatabaseName(const QString& APrefix, const QString& AProfile
     return name.left(64);
 }
 
+std::unique_ptr<TMySqlConnection> ConnectHistoryDatabase(
+    TMySqlConnectOptions AOptions, const QString& AName, bool& AMade)
+{
+    AMade = false;
+    AOptions.database = AName;
+    auto connection = std::make_unique<TMySqlConnection>();
+    try {
+        connection->connect(AOptions);
+    } catch (const TMySqlError& E) {
+        if (E.code() != kUnknownDatabase)
+            throw;
+        AOptions.database.clear();
+        connection->connect(AOptions);
+        connection->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
+                                .arg(TMySqlConnection::quoteIdentifier(AName)));
+        connection->setDatabase(AName);
+        AMade = true;
+    }
+    return connection;
+}
+
 QString HistoryProfileDatabase()
 {
     // The profile of the main connection: a scheduled run connects to the
@@ -100,26 +121,11 @@ TMySqlConnection& TdmAutoBackupData::Open()
         return *FConnection;
     FConnection.reset();
     FDatabaseName = name;
-    TMySqlConnectOptions options = FOptions();
-    options.database = name;
-    auto connection = std::make_unique<TMySqlConnection>();
-    try {
-        connection->connect(options);
-    } catch (const TMySqlError& E) {
-        // Only the first run of this profile (no database yet) makes the
-        // database with its table; any other failure is the caller's.
-        if (E.code() != kUnknownDatabase)
-            throw;
-        options.database.clear();
-        connection->connect(options);
-        connection->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
-                                .arg(TMySqlConnection::quoteIdentifier(name)));
-        connection->setDatabase(name);
-        FConnection = std::move(connection);
+    bool made = false;
+    FConnection = ConnectHistoryDatabase(FOptions(), name, made);
+    // Only the first run of this profile (no database yet) makes the table.
+    if (made)
         EnsureTable();
-        return *FConnection;
-    }
-    FConnection = std::move(connection);
     return *FConnection;
 }
 

@@ -26,6 +26,12 @@ QString LocalHistoryDatabaseName(const QString& APrefix, const QString& AProfile
 // "BridgeDatabaseName" for a bridge profile, else its "DatabaseName".
 QString HistoryProfileDatabase();
 
+// A session of the local server on the history database AName (AOptions
+// without a database otherwise); the database is made when the server has
+// none of that name, and AMade then says so. Any other failure throws.
+std::unique_ptr<TMySqlConnection> ConnectHistoryDatabase(
+    TMySqlConnectOptions AOptions, const QString& AName, bool& AMade);
+
 // "auto_backup_db_" and the profile's database name (LocalHistoryDatabaseName).
 QString AutoBackupDatabaseName(const QString& AProfileDatabase);
 // The log database's name for HistoryProfileDatabase.

@@ -44,7 +44,6 @@ const QString kAutoImportSelectRuns = QStringLiteral(
     "ORDER BY ident");
 
 // The server's "Unknown database".
-constexpr unsigned kAutoImportUnknownDatabase = 1049;
 // A snapshot's INSERT is sent once it is this long.
 constexpr qsizetype kAutoImportInsertBytes = 1 << 20;
 
@@ -292,21 +291,8 @@ TMySqlConnection& TdmMainDataAutoImport::Open()
         return *FConnection;
     FConnection.reset();
     FDatabaseName = name;
-    TMySqlConnectOptions options = FOptions();
-    options.database = name;
-    auto connection = std::make_unique<TMySqlConnection>();
-    try {
-        connection->connect(options);
-    } catch (const TMySqlError& E) {
-        if (E.code() != kAutoImportUnknownDatabase)
-            throw;
-        options.database.clear();
-        connection->connect(options);
-        connection->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
-                                .arg(TMySqlConnection::quoteIdentifier(name)));
-        connection->setDatabase(name);
-    }
-    FConnection = std::move(connection);
+    bool made = false;
+    FConnection = ConnectHistoryDatabase(FOptions(), name, made);
     EnsureRunTable();
     return *FConnection;
 }
