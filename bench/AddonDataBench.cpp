@@ -38,17 +38,7 @@ struct ExportBench : ModelBenchShop {
     ExportBench()
         : ModelBenchShop(kExportBenchProducts, 42, BenchPath::StoreConnection, ShopReuse::WhenAsked)
     {
-        // Five attribute rows of the shop language per product.
-        const QByteArray p = shop.prefix();
-        shop.link().exec("DELETE FROM " + p + "product_attribute");
-        shop.link().exec("INSERT INTO " + p
-            + "product_attribute (product_id, attribute_id, language_id, text) SELECT "
-              "p.product_id, a.attribute_id, 1, CONCAT('value ', p.product_id, '-', "
-              "a.attribute_id) FROM "
-            + p + "product p JOIN (SELECT attribute_id FROM " + p
-            + "attribute ORDER BY attribute_id LIMIT " + QByteArray::number(kExportBenchAttributes)
-            + ") a");
-        products = shop.link().scalarInt("SELECT COUNT(*) FROM " + p + "product");
+        products = giveEachProductAttributes(kExportBenchAttributes);
         // The served objects run on the program's main connection.
         TMainConnectionAccess access;
         access.Connection = [this] { return storeConnection.get(); };

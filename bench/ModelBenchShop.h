@@ -78,6 +78,21 @@ struct ModelBenchShop : BenchShop {
     std::unique_ptr<tb::TPlainStoreConnection> store;
     std::unique_ptr<tb::TTbConnection> storeConnection;
     tb::TOCConnectionInfo ci;
+
+    // Replaces the product attribute rows by ACount of the shop language
+    // per product (the first attributes by id); gives the number of products.
+    qint64 giveEachProductAttributes(int ACount)
+    {
+        const QByteArray p = shop.prefix();
+        shop.link().exec("DELETE FROM " + p + "product_attribute");
+        shop.link().exec("INSERT INTO " + p
+            + "product_attribute (product_id, attribute_id, language_id, text) SELECT "
+              "p.product_id, a.attribute_id, 1, CONCAT('value ', p.product_id, '-', "
+              "a.attribute_id) FROM "
+            + p + "product p JOIN (SELECT attribute_id FROM " + p
+            + "attribute ORDER BY attribute_id LIMIT " + QByteArray::number(ACount) + ") a");
+        return shop.link().scalarInt("SELECT COUNT(*) FROM " + p + "product");
+    }
 };
 
 }  // namespace tb::bench
