@@ -48,18 +48,17 @@ inline QStringList clientServerArgs()
     return all;
 }
 
-// The mariadb client running ASelect with --batch on the database, its
-// output into AFile: the seconds it took. Throws std::runtime_error when the
-// client is missing or fails.
-inline double runClientBatchToFile(
-    const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
+// The mariadb client running ASelect in the output mode AMode ("--batch",
+// "--xml") on the database, its output into AFile: the seconds it took.
+// Throws std::runtime_error when the client is missing or fails.
+inline double runClientToFile(
+    const QString& AMode, const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
 {
     const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
     if (client.isEmpty())
         throw std::runtime_error("mariadb is missing");
     QStringList args = clientServerArgs();
-    args << QStringLiteral("--batch") << QString::fromUtf8(ADatabase) << QStringLiteral("-e")
-         << ASelect;
+    args << AMode << QString::fromUtf8(ADatabase) << QStringLiteral("-e") << ASelect;
     QProcess process;
     process.setStandardOutputFile(AFile);
     QElapsedTimer t;
@@ -70,26 +69,16 @@ inline double runClientBatchToFile(
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// The mariadb client running ASelect with --xml on the database, its output
-// into AFile: the seconds it took. Throws std::runtime_error when the client
-// is missing or fails.
+inline double runClientBatchToFile(
+    const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
+{
+    return runClientToFile(QStringLiteral("--batch"), ADatabase, ASelect, AFile);
+}
+
 inline double runClientXmlToFile(
     const QByteArray& ADatabase, const QString& ASelect, const QString& AFile)
 {
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        throw std::runtime_error("mariadb is missing");
-    QStringList args = clientServerArgs();
-    args << QStringLiteral("--xml") << QString::fromUtf8(ADatabase) << QStringLiteral("-e")
-         << ASelect;
-    QProcess process;
-    process.setStandardOutputFile(AFile);
-    QElapsedTimer t;
-    t.start();
-    process.start(client, args);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
-    return double(t.nsecsElapsed()) / 1e9;
+    return runClientToFile(QStringLiteral("--xml"), ADatabase, ASelect, AFile);
 }
 
 class LocalCopyHost : public tb::IBridgeControllerHost {
