@@ -5,6 +5,7 @@
 #include "automation/AutoImportData.h"
 #include "platform/localserver/LocalServer.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "support/SuiteLocalServer.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QTemporaryDir>
@@ -33,19 +34,8 @@ QStringList autoImportIds(TMySqlConnection& ALocal, const QString& ATable)
 
 class AutoImportDataTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        base = std::make_unique<QTemporaryDir>();
-        TLocalServerOptions options;
-        options.baseFolder = base->path();
-        server = std::make_unique<TLocalServer>(options);
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        server.reset();
-        base.reset();
-    }
+    static void SetUpTestSuite() { server.Start(); }
+    static void TearDownTestSuite() { server.Stop(); }
     void SetUp() override
     {
         historyName = QStringLiteral("shop-%1").arg(++serial);
@@ -71,8 +61,7 @@ protected:
         return c;
     }
 
-    static inline std::unique_ptr<QTemporaryDir> base;
-    static inline std::unique_ptr<TLocalServer> server;
+    static inline test::TSuiteLocalServer server;
     static inline int serial = 0;
     QString historyName;
     std::unique_ptr<TdmMainDataAutoImport> data;

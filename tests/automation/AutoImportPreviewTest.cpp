@@ -14,6 +14,7 @@
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/StoreConnectionTestSupport.h"
+#include "support/SuiteLocalServer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
@@ -41,19 +42,8 @@ QStringList autoImportWrites(const QStringList& AHanded)
 
 class AutoImportPreviewTest : public StoreConnectionTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        base = std::make_unique<QTemporaryDir>();
-        TLocalServerOptions options;
-        options.baseFolder = base->path();
-        server = std::make_unique<TLocalServer>(options);
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        server.reset();
-        base.reset();
-    }
+    static void SetUpTestSuite() { server.Start(); }
+    static void TearDownTestSuite() { server.Stop(); }
     void SetUp() override
     {
         StoreConnectionTest::SetUp();
@@ -100,8 +90,7 @@ protected:
     }
     QStringList localDatabases() { return localColumn(QStringLiteral("SHOW DATABASES")); }
 
-    static inline std::unique_ptr<QTemporaryDir> base;
-    static inline std::unique_ptr<TLocalServer> server;
+    static inline test::TSuiteLocalServer server;
     QTemporaryDir folder;
     std::unique_ptr<TLocalServerHook> hook;
     std::unique_ptr<TTbConnection> main;
