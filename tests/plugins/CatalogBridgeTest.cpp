@@ -315,6 +315,21 @@ TEST_P(CatalogBridgeTest, ExtraColumnsAreMadeOnceOfTheAllowedTypesAndTheRowsAreT
     EXPECT_TRUE(Catalog->Messages.isEmpty());
 }
 
+// The names go out as the shop's admin shows them, so that a name the add-on
+// hands back as it got it is stored escaped once, not twice.
+TEST_P(CatalogBridgeTest, NamesGoOutAsTypedAndComeBackStoredOnce)
+{
+    Shop.exec(QStringLiteral("UPDATE oc_product_description SET name = 'A &amp; B' WHERE "
+                             "product_id = 28 AND language_id = 1"));
+    Shop.exec(QStringLiteral("UPDATE oc_manufacturer m JOIN oc_product p ON p.manufacturer_id = "
+                             "m.manufacturer_id SET m.name = 'M &amp; N' WHERE p.product_id = 28"));
+    auto packet = Products(QString());
+    const int row = int(Column(*packet, QStringLiteral("ProductID")).indexOf(QStringLiteral("28")));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Column(*packet, QStringLiteral("Product")).at(row), QStringLiteral("A & B"));
+    EXPECT_EQ(Column(*packet, QStringLiteral("Manufacturer")).at(row), QStringLiteral("M & N"));
+}
+
 TEST_P(CatalogBridgeTest, TheProductsSelectedInTheProductsWindowAreTheOnesAskedFor)
 {
     RegisterCatalogWindows(Ui);

@@ -183,7 +183,23 @@ QString StoreProducts(const QString& AAdditFields, bool ASelectedOnly)
         WriteLog(ExceptionText(E), kBridge + QStringLiteral(".GetStoreProducts1()"));
     }
     TTillbayPluginsSupportUtils utils(connection, nullptr, connection.Prefix());
-    return utils.GetDataFromDataBase(sql);
+    // The names as the shop's admin shows them: the write-back stores what
+    // comes back in the shop's form again, so a stored "&amp;" handed out as
+    // it stands would come back as "&amp;amp;".
+    const auto decodeNames = [](TMemDataSet& AData) {
+        QList<TDataField*> names;
+        for (const char16_t* name : {u"Product", u"Manufacturer"})
+            if (TDataField* field = AData.findField(name))
+                names << field;
+        for (AData.first(); !AData.eof(); AData.next()) {
+            AData.edit();
+            for (TDataField* field : names)
+                if (!field->isNull())
+                    field->setValue(DecodeShopText(field->asString()));
+            AData.post();
+        }
+    };
+    return utils.GetDataFromDataBase(sql, false, decodeNames);
 }
 
 // --- The write-back ---------------------------------------------------------------------------
