@@ -449,13 +449,15 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
         QStringLiteral("exportdata-customset 0 30 shop_num null"),
         QStringLiteral("exportdata-customset 0 28 shop_ref double 1.5"),
         QStringLiteral("exportdata-customset 0 0'OR'1'='1 shop_ref text everyone"),
+        // A column the shop's forms post is stored in their escaped form.
+        QStringLiteral("exportdata-customset 0 30 sku text A & B"),
         QStringLiteral("exportdata-customrelation %1 0 shop_ref")
             .arg(File(QStringLiteral("relation"))),
         QStringLiteral("exportdata-customrelation %1 0 shop_ref` FROM oc_user; --")
             .arg(File(QStringLiteral("badrelation"))),
     });
     const QStringList output = Output();
-    ASSERT_EQ(output.size(), 17);
+    ASSERT_EQ(output.size(), 18);
     EXPECT_EQ(output.mid(0, 3),
         (QStringList{QStringLiteral("customcreate "), QStringLiteral("customcreate "),
             QStringLiteral("customcreate ")}));
@@ -473,7 +475,11 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
     // An identifier is a value: it matches no row (or the server refuses
     // the comparison), it never widens the statement.
     EXPECT_TRUE(output.at(14).startsWith(QStringLiteral("customset ")));
-    EXPECT_EQ(output.mid(15),
+    EXPECT_EQ(output.at(15), QStringLiteral("customset "));
+    EXPECT_EQ(
+        Shop.scalar(QStringLiteral("SELECT sku FROM oc_product WHERE product_id = 30")).toString(),
+        QStringLiteral("A &amp; B"));
+    EXPECT_EQ(output.mid(16),
         (QStringList{QStringLiteral("exportdata-customrelation ok"),
             QStringLiteral("exportdata-customrelation ok")}));
     EXPECT_EQ(

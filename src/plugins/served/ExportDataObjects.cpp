@@ -13,6 +13,7 @@
 #include "foundation/ServiceInterfaces.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/ShopHelpers.h"
+#include "model/ShopText.h"
 #include "plugins/PluginHost.h"
 #include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
@@ -408,9 +409,16 @@ public:
             case VT_BOOL:
                 value = CustomIDValue.boolVal ? QStringLiteral("1") : QStringLiteral("0");
                 break;
-            case VT_BSTR:
-                value = u'\'' + EscapeMySQLString(FromBstr(CustomIDValue.bstrVal)) + u'\'';
+            case VT_BSTR: {
+                // A column the shop's forms post keeps its texts escaped,
+                // as every model of ours writes them.
+                QString text = FromBstr(CustomIDValue.bstrVal);
+                const TConnectionInfoBase* info = GlobalConnectionInfo();
+                if (info && info->StoresTextEscaped(TableOf(DataType), FromBstr(CustomIDFieldName)))
+                    text = EscapeShopText(text);
+                value = u'\'' + EscapeMySQLString(text) + u'\'';
                 break;
+            }
             case VT_NULL:
                 value = QStringLiteral("NULL");
                 break;
