@@ -16,6 +16,7 @@
 #include "model/ShopText.h"
 #include "plugins/TbPluginManager.h"
 #include "plugins/served/ServedClasses.h"
+#include "plugins/served/ServedShop.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -46,11 +47,7 @@ std::u16string U16(const QString& AText)
 
 TTbConnection& RequireMainConnection()
 {
-    const auto data = std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
-    TTbConnection* connection = data ? data->MainConnection() : nullptr;
-    if (!connection)
-        throw EPluginError(QStringLiteral("There is no connection to the store database"));
-    return *connection;
+    return ServedMainConnection();
 }
 
 // The table and key of a data type; false for another value.
@@ -443,11 +440,10 @@ public:
             // model of ours, and so must a value an add-on writes.
             const QString field = Text(aFieldName);
             QString value = Text(aFieldValue);
-            const TConnectionInfoBase* info = GlobalConnectionInfo();
-            if (info
-                && info->StoresTextEscaped(table.mid(QStringLiteral("/*PREFIX*/").size()), field))
-                value = EscapeShopText(value);
             TTbConnection& connection = RequireMainConnection();
+            if (ServedStoresTextEscaped(
+                    connection, table.mid(QStringLiteral("/*PREFIX*/").size()), field))
+                value = EscapeShopText(value);
             connection.ExecuteSQL(
                 QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE %4 = %5")
                     .arg(QuotedName(ExpandPrefixMacro(table, connection.Prefix())),

@@ -18,6 +18,7 @@
 #include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
 #include "plugins/served/ServedClasses.h"
+#include "plugins/served/ServedShop.h"
 
 #include <QtCore/QSet>
 
@@ -48,11 +49,7 @@ std::u16string_view U16(const QString& AText)
 
 TTbConnection& MainConnection()
 {
-    const auto data = std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
-    TTbConnection* connection = data ? data->MainConnection() : nullptr;
-    if (!connection)
-        throw EPluginError(QStringLiteral("There is no connection to the store database"));
-    return *connection;
+    return ServedMainConnection();
 }
 
 QString Expanded(const QString& ASQL)
@@ -413,8 +410,8 @@ public:
                 // A column the shop's forms post keeps its texts escaped,
                 // as every model of ours writes them.
                 QString text = FromBstr(CustomIDValue.bstrVal);
-                const TConnectionInfoBase* info = GlobalConnectionInfo();
-                if (info && info->StoresTextEscaped(TableOf(DataType), FromBstr(CustomIDFieldName)))
+                if (ServedStoresTextEscaped(
+                        MainConnection(), TableOf(DataType), FromBstr(CustomIDFieldName)))
                     text = EscapeShopText(text);
                 value = u'\'' + EscapeMySQLString(text) + u'\'';
                 break;

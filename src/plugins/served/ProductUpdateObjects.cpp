@@ -30,11 +30,13 @@
 #include "platform/mysql/MySqlResult.h"
 #include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
+#include "plugins/served/ServedShop.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "shopmodel/ModelEditDataProduct.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 
 #include <memory>
 #include <optional>
@@ -47,11 +49,7 @@ namespace {
 
 TTbConnection& MainConnection()
 {
-    const auto data = std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
-    TTbConnection* connection = data ? data->MainConnection() : nullptr;
-    if (!connection)
-        throw EPluginError(QStringLiteral("There is no connection to the store database"));
-    return *connection;
+    return ServedMainConnection();
 }
 
 QString TableOf(TTbConnection& AConnection, const QString& ATable)
@@ -74,10 +72,10 @@ QStringList TableColumns(TTbConnection& AConnection, const QString& ATable)
 }
 
 // The form the shop keeps a text of the column in.
-QString StoredForm(const QString& ATable, const QString& AColumn, const QString& AText)
+QString StoredForm(
+    TTbConnection& AConnection, const QString& ATable, const QString& AColumn, const QString& AText)
 {
-    const TOCConnectionInfo* info = GetOCConnectionInfo();
-    return info && info->StoresTextEscaped(ATable, AColumn) ? EscapeShopText(AText) : AText;
+    return ServedStoresTextEscaped(AConnection, ATable, AColumn) ? EscapeShopText(AText) : AText;
 }
 
 // ---- Product insert/update ------------------------------------------------------------------
@@ -85,6 +83,8 @@ QString StoredForm(const QString& ATable, const QString& AColumn, const QString&
 class TTillbayDataUpdate final
     : public TTbInterfacedObject<ITillbayDataUpdate, ITillbayDataUpdate2> {
 public:
+    ~TTillbayDataUpdate() override { DropModel(); }
+
     HRESULT InsertUpdateProduct(
         RTillbayProductsFieldsData AProductRecord, R_Tb_UpdateResult* Result) override
     {
@@ -135,7 +135,7 @@ private:
             // A fresh model for the next record: a refused new record's
             // rows stay behind in the model, and the next new record may get
             // the same id.
-            FModel.reset();
+            DropModel();
             // A new product that failed was written under no id.
             AResult.ProductID = existing > 0 ? existing : 0;
             AResult.Status = US_Error;
@@ -143,11 +143,27 @@ private:
         }
     }
 
-    TModelEditDataProduct& Model()
+    // The product model over the connection's shop dictionary (made anew
+    // when that dictionary is another one).
+    TModelEditDataProduct& Model(TTbConnection& AConnection)
     {
-        if (!FModel)
-            FModel.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(nullptr));
+        TOCConnectionInfo& info = ServedShopInfo(AConnection);
+        if (!FModel || FModelInfo != &info) {
+            DropModel();
+            FModel.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&info));
+            FModelInfo = &info;
+        }
         return *FModel;
+    }
+
+    // The model is a child of the dictionary it was made over: gone with it
+    // when that went first (a run's connection closed).
+    void DropModel()
+    {
+        if (FModelInfo)
+            FModel.reset();
+        else
+            (void)FModel.release();
     }
 
     static int ProductIdByCode(TTbConnection& AConnection, const QString& ACode)
@@ -156,8 +172,8 @@ private:
         const QVariant id = AConnection.GetSQLResult(
             QStringLiteral("SELECT product_id FROM %1 WHERE model = %2 ORDER BY product_id LIMIT 1")
                 .arg(TableOf(AConnection, QStringLiteral("product")),
-                    lit.QuotedString(
-                        StoredForm(QStringLiteral("product"), QStringLiteral("model"), ACode))),
+                    lit.QuotedString(StoredForm(
+                        AConnection, QStringLiteral("product"), QStringLiteral("model"), ACode))),
             QVariant());
         return id.isNull() ? -1 : id.toInt();
     }
@@ -190,7 +206,7 @@ private:
                            "BY category_id LIMIT 1")
                 .arg(TableOf(AConnection, QStringLiteral("category_description")))
                 .arg(ALanguage)
-                .arg(lit.QuotedString(StoredForm(
+                .arg(lit.QuotedString(StoredForm(AConnection,
                     QStringLiteral("category_description"), QStringLiteral("name"), AName))),
             QVariant());
         if (id.isNull())
@@ -209,7 +225,7 @@ private:
     TOutcome Post(TTbConnection& AConnection, const RTillbayProductsFieldsData& ARecord,
         const QString& ACode, int AExisting, const QString& AAdditional)
     {
-        TModelEditDataProduct& model = Model();
+        TModelEditDataProduct& model = Model(AConnection);
         const TOCConnectionInfo& c = model.ci();
         const bool isNew = AExisting < 0;
         const int language = c.CurrentLanguageId();
@@ -329,6 +345,7 @@ private:
     }
 
     std::unique_ptr<TModelEditDataProduct> FModel;
+    QPointer<TOCConnectionInfo> FModelInfo;
     TIntList FLinkedCategories;
     bool FManufacturersLoaded = false;
     QHash<QString, int> FManufacturers;
