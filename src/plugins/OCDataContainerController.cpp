@@ -10,6 +10,7 @@
 #include "plugins/EbayOrderManager.h"
 #include "plugins/OCDataContainerGet.h"
 #include "plugins/served/ExportDataObjects.h"
+#include "plugins/served/ServedShop.h"
 
 namespace tb {
 
@@ -22,34 +23,17 @@ TOCDataContainerController::~TOCDataContainerController() = default;
 
 TOCConnectionInfo& TOCDataContainerController::Shop() const
 {
-    TOCConnectionInfo* shop = FOwnShop ? FShop : GetOCConnectionInfo();
-    if (shop == nullptr && !FOwnShop) {
-        // A run without windows: its main connection, with a dictionary of
-        // our own made once per connection.
-        const auto data =
-            std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
-        if (TTbConnection* connection = data ? data->MainConnection() : nullptr) {
-            if (!FRunShop || FRunShopConnection != connection) {
-                FRunShop.reset();
-                auto own = std::make_unique<TOCConnectionInfo>();
-                own->Initialize(*connection);
-                FRunShop = std::move(own);
-                FRunShopConnection = connection;
-            }
-            if (FRunShop->dbi())
-                shop = FRunShop.get();
-        }
-    }
-    if (shop == nullptr)
-        throw EProgrammingError(QStringLiteral("There is no shop connection"));
-    return *shop;
+    if (FOwnShop)
+        return *FShop;
+    // The program's dictionary; in a run without windows one made over the
+    // run's main connection.
+    return ServedShopInfo(ServedMainConnection());
 }
 
 void TOCDataContainerController::ReleaseRunShop()
 {
     FData.reset();
-    FRunShop.reset();
-    FRunShopConnection = nullptr;
+    ReleaseServedShop();
 }
 
 QStringList TOCDataContainerController::InitializeGet(const TRequestDataContainerBase& AParams)
@@ -151,9 +135,8 @@ void TOCDataContainerController::SetOrders(TDataContainerRoot& AData)
                     TDataOperator::ResetConnection();
             }
             bool Lent;
-        } run(TDataOperator::GetConnection() == nullptr && &shop == FRunShop.get()
-                ? FRunShopConnection
-                : nullptr);
+        } run(TDataOperator::GetConnection() == nullptr && !FOwnShop ? &ServedMainConnection()
+                                                                     : nullptr);
         TEbayOrderManager manager(shop);
         manager.CreateOrUpdateOrders(AData, *ResultSet());
     } catch (const std::exception& e) {

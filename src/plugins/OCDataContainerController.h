@@ -54,10 +54,6 @@ private:
     TOCConnectionInfo* FShop;
     bool FOwnShop = false;  // AShop was given
     std::shared_ptr<TOCDataContainerGetBase> FData;
-    // The dictionary over the main connection of a run without windows, and
-    // that connection.
-    mutable std::unique_ptr<TOCConnectionInfo> FRunShop;
-    mutable TTbConnection* FRunShopConnection = nullptr;
 };
 
 // The one controller of the process, on the program's shop connection:

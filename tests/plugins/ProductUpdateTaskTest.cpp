@@ -40,7 +40,8 @@ TEST_P(ProductUpdateTaskTest, TheTaskProgramFindsProductsByCodeAndWritesTextsAsT
     TConfigItem* profile = ManagerSettings().AddConfigItem(QStringLiteral("Update shop"));
     test::PointAtTestServer(profile, shop.name());
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
-    const QString products = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toString();
+    const QString products =
+        shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toString();
 
     ASSERT_TRUE(QDir().mkpath(Home.dataDir()));
     const QString script = Home.dataDir() + QStringLiteral("update-task.txt");
@@ -63,7 +64,8 @@ TEST_P(ProductUpdateTaskTest, TheTaskProgramFindsProductsByCodeAndWritesTextsAsT
     EXPECT_EQ(finish(*task, 180000), TbExit::Normal)
         << QString::fromLocal8Bit(task->readAllStandardError()).toStdString();
 
-    const QString id = shop.scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toString();
+    const QString id =
+        shop.scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toString();
     EXPECT_TRUE(Home.addonOutput().contains(QStringLiteral("product %1 0 T&T-1").arg(id)))
         << Home.addonOutput().toStdString();
     EXPECT_TRUE(Home.addonOutput().contains(QStringLiteral("product %1 1 T&T-1").arg(id)))
@@ -82,8 +84,8 @@ TEST_P(ProductUpdateTaskTest, TheTaskProgramFindsProductsByCodeAndWritesTextsAsT
         QStringLiteral("Tom &amp; Jerry"));
     EXPECT_TRUE(Home.addonOutput().contains(QStringLiteral("updated")))
         << Home.addonOutput().toStdString();
-    EXPECT_EQ(
-        shop.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 28")).toString(),
+    EXPECT_EQ(shop.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 28"))
+                  .toString(),
         QStringLiteral("O'Brien &quot;x&quot;"));
 }
 

@@ -64,6 +64,11 @@ TOCConnectionInfo& ServedShopInfo(TTbConnection& AConnection)
     return *run.Info;
 }
 
+void ReleaseServedShop()
+{
+    ForgetRunShop();
+}
+
 bool ServedStoresTextEscaped(
     TTbConnection& AConnection, const QString& ATable, const QString& AColumn)
 {

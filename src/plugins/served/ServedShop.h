@@ -21,6 +21,10 @@ TTbConnection& ServedMainConnection();
 // the store's schema cannot be read.
 TOCConnectionInfo& ServedShopInfo(TTbConnection& AConnection);
 
+// Lets go of the dictionary made for a run's connection (the run's end,
+// before the connection goes).
+void ReleaseServedShop();
+
 // True when the shop's forms post ATable's AColumn (ATable without the
 // prefix) as a text and so keep it escaped (EscapeShopText).
 bool ServedStoresTextEscaped(
