@@ -10,6 +10,7 @@
 #include "automation/ui/AddSchedulerTask.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/IdList.h"
+#include "foundation/IntList.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
@@ -130,39 +131,7 @@ QWidget* AddonMainWindow()
     return nullptr;
 }
 
-// The records selected in the open window of the type; 0 without one.
-int32_t AddonSelectedRecordCount(addon::TillbayDataType AType)
-{
-    const auto editorCount = [](const TControllerBaseEntity* AController) {
-        return AController && AController->Editor()
-            ? int32_t(AController->Editor()->IdList().Count())
-            : 0;
-    };
-    for (QWidget* window : QApplication::allWidgets()) {
-        switch (AType) {
-        case addon::Tb_Products:
-        case addon::Tb_MapProducts:
-            if (auto* products = qobject_cast<TfmProducts*>(window))
-                return editorCount(products->Products());
-            break;
-        case addon::Tb_Customers:
-        case addon::Tb_MapCustomers:
-            if (auto* customers = qobject_cast<TfmCustomersTb*>(window))
-                return editorCount(customers->Customers());
-            break;
-        case addon::Tb_Orders:
-        case addon::Tb_OrderDetails:
-            if (auto* orders = qobject_cast<TfmOrders*>(window))
-                return orders->Controller()
-                    ? int32_t(orders->Controller()->GetSelectedIDList().size())
-                    : 0;
-            break;
-        }
-    }
-    return 0;
-}
-
-// Export data: the identifiers selected in the open window of the type.
+// The identifiers selected in the open window of the type; empty without one.
 QList<qint32> AddonSelectedRecordIds(addon::TillbayDataType AType)
 {
     const auto editorIds = [](const TControllerBaseEntity* AController) {
@@ -191,21 +160,6 @@ QList<qint32> AddonSelectedRecordIds(addon::TillbayDataType AType)
         }
     }
     return {};
-}
-
-// The ids selected in the products window; empty when it is closed.
-QList<int> SelectedProductIds()
-{
-    QList<int> ids;
-    for (QWidget* window : QApplication::allWidgets()) {
-        auto* products = qobject_cast<TfmProducts*>(window);
-        if (!products || !products->Products() || !products->Products()->Editor())
-            continue;
-        for (const qint32 id : products->Products()->Editor()->IdList().Ids())
-            ids << id;
-        break;
-    }
-    return ids;
 }
 
 // The write-back started from the test add-on's button on the "Addons" bar,
@@ -276,7 +230,9 @@ void RegisterAddonWindowSide()
         }
     };
     side.Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
-    side.SelectedRecordCount = &AddonSelectedRecordCount;
+    side.SelectedRecordCount = [](addon::TillbayDataType AType) {
+        return int32_t(AddonSelectedRecordIds(AType).size());
+    };
     // The e-mail manager and the web browser.
     side.ShowEmailSettings = [] {
         if (const auto utils = CommonUtilsMethods())
@@ -293,20 +249,14 @@ void RegisterAddonWindowSide()
     };
     // Product insert/update and the marketplace product feed.
     side.SelectedProductsIDList = [] {
-        for (QWidget* window : QApplication::allWidgets())
-            if (auto* products = qobject_cast<TfmProducts*>(window)) {
-                const TControllerBaseEntity* controller = products->Products();
-                if (!controller || !controller->Editor())
-                    return QString();
-                const TIdList& ids = controller->Editor()->IdList();
-                return ids.Count() > 0 ? ids.Ids().ToStringUnsorded() : QString();
-            }
-        return QString();
+        TIntList ids;
+        ids.append(AddonSelectedRecordIds(addon::Tb_Products));
+        return ids.isEmpty() ? QString() : ids.ToStringUnsorded();
     };
     // Export data.
     side.SelectedRecordIds = &AddonSelectedRecordIds;
     // The catalogue bridge and the scheduler support.
-    side.CatalogSelectedProductIds = &SelectedProductIds;
+    side.CatalogSelectedProductIds = [] { return AddonSelectedRecordIds(addon::Tb_Products); };
     side.CatalogWriteBackProgress = &OpenCatalogWriteBackProgress;
     side.CatalogAddTask = [](const QString& AMethod, const QString& AConfiguration) {
         TWindowsTaskDataModule module;
