@@ -1,0 +1,111 @@
+#include "plugins/served/CatalogBridgePictures.h"
+
+#include "app/RememberedAnswers.h"
+#include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "settings/ConfigItem.h"
+#include "settings/FileTransferService.h"
+#include "settings/FileTransferSettings.h"
+#include "shopmodel/ImageTransfer.h"
+
+#include <QtCore/QFileInfo>
+
+namespace tb {
+
+namespace {
+
+// The overwrite question of the transfer queue ("File ... already exists on
+// FTP. Overwrite?") and its Yes.
+constexpr int kOverwriteQuestion = 1003;
+constexpr int kAnswerYes = 6;
+
+}  // namespace
+
+TCatalogPictureUploader::TCatalogPictureUploader(
+    const TFTPClientSettings& AFtp, const QString& AStoreDir)
+    : FFtp(AFtp), FStoreDir(AStoreDir.trimmed())
+{
+}
+
+TCatalogPictureUploader::~TCatalogPictureUploader()
+{
+    if (FClient)
+        FClient->Disconnect();
+}
+
+std::unique_ptr<TCatalogPictureUploader> TCatalogPictureUploader::ForProfile(
+    const TConfigItem& AProfile)
+{
+    const TFTPClientSettings ftp = AProfile.FTPClientSettings();
+    if (AProfile.IsSandbox() || ftp.Server.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<TCatalogPictureUploader>(
+        ftp, AProfile.GetSettings(QStringLiteral("FTPStoreDir")));
+}
+
+QString TCatalogPictureUploader::RemoteName(const QString& AImageName) const
+{
+    return BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
+        QStringLiteral("image"), AImageName});
+}
+
+bool TCatalogPictureUploader::EnsureConnected(QString& AError)
+{
+    if (!FUnreachable.isEmpty()) {
+        AError = FUnreachable;
+        return false;
+    }
+    if (FClient && FClient->Connected())
+        return true;
+    try {
+        if (!FClient)
+            FClient = CreateFTPClient(FFtp);
+        FClient->Connect();
+        return true;
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TCatalogPictureUploader.EnsureConnected"));
+        FClient.reset();
+        FUnreachable = QStringLiteral("the image server %1 cannot be reached (%2)")
+                           .arg(FFtp.Server.trimmed(), ExceptionText(E).trimmed());
+        AError = FUnreachable;
+        return false;
+    }
+}
+
+TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
+    const QString& AFile, QString& AImageName, QString& AError)
+{
+    AError.clear();
+    const QString fileName = QFileInfo(AFile.trimmed()).fileName();
+    const QString name = SafeImageName(QStringLiteral("catalog/") + fileName);
+    if (fileName.isEmpty() || name.isEmpty() || name.contains(u'\r') || name.contains(u'\n')) {
+        AError = QStringLiteral("its name cannot be kept in the image folder");
+        return TResult::Failed;
+    }
+    if (!EnsureConnected(AError))
+        return TResult::Failed;
+    const QString remote = RemoteName(name);
+    try {
+        // The queue's rule: a file of the name stays unless the user chose
+        // to overwrite without being asked.
+        if (RememberedAnswer(kOverwriteQuestion) != kAnswerYes && FClient->FTPFileExists(remote)) {
+            ++FKept;
+            AImageName = name;
+            return TResult::Kept;
+        }
+        FClient->UploadFile(AFile.trimmed(), remote, FFtp.FilePermissions);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TCatalogPictureUploader.Upload"));
+        AError = QStringLiteral("the upload to the image server failed (%1)")
+                     .arg(ExceptionText(E).trimmed());
+        // The next picture starts on a connection of its own.
+        if (!FClient->Connected())
+            FClient.reset();
+        return TResult::Failed;
+    }
+    ++FUploaded;
+    AImageName = name;
+    return TResult::Uploaded;
+}
+
+}  // namespace tb

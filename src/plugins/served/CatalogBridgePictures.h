@@ -1,0 +1,64 @@
+#pragma once
+// The pictures of a catalogue write-back in a run without the program's
+// transfer queue (the scheduled-task program): each goes to the image server
+// of the profile the run is connected to, over one connection of the
+// file-transfer service, while the write-back waits. A picture takes the
+// name the queue gives it in the windowed program: "catalog/" + its file
+// name, stored below the store folder's "image/". A file of that name on the
+// server is replaced only when the user told the program to overwrite such
+// files without asking (the remembered answer of the overwrite question);
+// otherwise the server's file stays and its name is the picture's, as when
+// nobody is there to answer the question.
+//
+// Once the server cannot be reached (refused login, no answer) every further
+// picture of the run is refused with that reason, without trying again.
+//
+// Main thread.
+
+#include "settings/SettingsTypes.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace tb {
+
+class IFTPClient;
+class TConfigItem;
+
+class TCatalogPictureUploader {
+public:
+    // AStoreDir: the shop's folder on the server (the profile's "FTPStoreDir").
+    TCatalogPictureUploader(const TFTPClientSettings& AFtp, const QString& AStoreDir);
+    ~TCatalogPictureUploader();
+    TCatalogPictureUploader(const TCatalogPictureUploader&) = delete;
+    TCatalogPictureUploader& operator=(const TCatalogPictureUploader&) = delete;
+
+    // With the image server of AProfile; null when the profile names none
+    // (or is the sample shop, which has no server).
+    static std::unique_ptr<TCatalogPictureUploader> ForProfile(const TConfigItem& AProfile);
+
+    // Puts the local picture AFile (checked already: a picture the shop may
+    // publish) on the server: Uploaded, or Kept (the server's file of the
+    // name stays), with the shop image name in AImageName; Failed with the
+    // reason in AError, AImageName unchanged.
+    enum class TResult { Uploaded, Kept, Failed };
+    TResult Upload(const QString& AFile, QString& AImageName, QString& AError);
+
+    // Pictures sent, and those whose name held a file the server kept.
+    int UploadedCount() const { return FUploaded; }
+    int KeptCount() const { return FKept; }
+
+private:
+    bool EnsureConnected(QString& AError);
+    QString RemoteName(const QString& AImageName) const;
+
+    TFTPClientSettings FFtp;
+    QString FStoreDir;
+    std::unique_ptr<IFTPClient> FClient;
+    QString FUnreachable;  // why the server could not be reached; empty while it can
+    int FUploaded = 0;
+    int FKept = 0;
+};
+
+}  // namespace tb
