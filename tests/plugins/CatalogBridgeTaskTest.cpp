@@ -3,6 +3,7 @@
 // returns at once; the products are written before the process ends, their
 // pictures on the image server of the run's own profile.
 #include "app/ProgramHome.h"
+#include "app/RememberedAnswers.h"
 #include "app/TaskCommandLine.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -239,6 +240,17 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-kept.png")), serversOwn);
     EXPECT_EQ(Home.countInLog(QStringLiteral("\"catalog/task-kept.png\" already: it is kept")), 1)
         << Home.log().toStdString();
+
+    // Told to overwrite such files without asking: the server's file goes.
+    RememberAnswer(1003, 6, QStringLiteral("Overwrite file on FTP confirmation"));
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    ASSERT_EQ(
+        RunWriteBack(QStringLiteral("Pictures shop"), packet(29, QStringLiteral("Overwritten"))),
+        TbExit::Normal);
+    EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-kept.png")), keptBytes);
+    EXPECT_EQ(pictures(29),
+        QStringLiteral(
+            "catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, CatalogBridgeTaskTest,
