@@ -180,7 +180,7 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
             "</FIELDS><PARAMS/></METADATA><ROWDATA>"
             "<ROW ProductId=\"%1\" UpdateProduct=\"1\" Product=\"%2\" UpdateThumbPic=\"1\" "
             "ThumbPic=\"%3a/task-thumb.png\" UpdateGalleryPic=\"1\" "
-            "GalleryPic=\"%3b/task-gallery.png,%3b/task-kept.png\"/>"
+            "GalleryPic=\"%3b/task-gallery.png,%3b/task-kept.png,%3a/task-thumb.png\"/>"
             "</ROWDATA></DATAPACKET>")
             .arg(AProduct)
             .arg(AName, folder.toHtmlEscaped());
@@ -220,9 +220,10 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
         if (line.contains(QStringLiteral("[TTillbayPluginsICEcatBridge.OnUpdateProducts()]"))
             && line.contains(QStringLiteral("could not be uploaded")))
             failures << line;
-    ASSERT_EQ(failures.size(), 3) << Home.log().toStdString();
-    for (const char* picture : {"task-thumb.png", "task-gallery.png", "task-kept.png"})
-        EXPECT_EQ(failures.filter(QLatin1String(picture)).size(), 1) << picture;
+    ASSERT_EQ(failures.size(), 4) << Home.log().toStdString();
+    for (const auto& [picture, times] :
+        {std::pair{"task-thumb.png", 2}, {"task-gallery.png", 1}, {"task-kept.png", 1}})
+        EXPECT_EQ(failures.filter(QLatin1String(picture)).size(), times) << picture;
     EXPECT_FALSE(failures.join(u'\n').contains(refusing.Password));
 
     // Now the current profile refuses and the run's own one takes them.
@@ -233,13 +234,16 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
         TbExit::Normal);
     EXPECT_EQ(name(29), QStringLiteral("Pictures on the server"));
     EXPECT_EQ(pictures(29),
-        QStringLiteral(
-            "catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1"));
+        QStringLiteral("catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1,"
+                       "catalog/task-thumb.png:2"));
     EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-thumb.png")), thumbBytes);
     EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-gallery.png")), galleryBytes);
     EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-kept.png")), serversOwn);
+    // The server's own file is kept; the thumbnail sent a moment ago for
+    // the gallery is no such file.
     EXPECT_EQ(Home.countInLog(QStringLiteral("\"catalog/task-kept.png\" already: it is kept")), 1)
         << Home.log().toStdString();
+    EXPECT_EQ(Home.countInLog(QStringLiteral("\"catalog/task-thumb.png\" already")), 0);
 
     // Told to overwrite such files without asking: the server's file goes.
     RememberAnswer(1003, 6, QStringLiteral("Overwrite file on FTP confirmation"));
@@ -249,8 +253,8 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
         TbExit::Normal);
     EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-kept.png")), keptBytes);
     EXPECT_EQ(pictures(29),
-        QStringLiteral(
-            "catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1"));
+        QStringLiteral("catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1,"
+                       "catalog/task-thumb.png:2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, CatalogBridgeTaskTest,

@@ -76,11 +76,18 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
     const QString& AFile, QString& AImageName, QString& AError)
 {
     AError.clear();
-    const QString fileName = QFileInfo(AFile.trimmed()).fileName();
+    const QFileInfo info(AFile.trimmed());
+    const QString fileName = info.fileName();
     const QString name = SafeImageName(QStringLiteral("catalog/") + fileName);
     if (fileName.isEmpty() || name.isEmpty() || name.contains(u'\r') || name.contains(u'\n')) {
         AError = QStringLiteral("its name cannot be kept in the image folder");
         return TResult::Failed;
+    }
+    const QString source =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    if (FSent.value(name) == source) {
+        AImageName = name;
+        return TResult::Uploaded;
     }
     if (!EnsureConnected(AError))
         return TResult::Failed;
@@ -89,7 +96,6 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
         // The queue's rule: a file of the name stays unless the user chose
         // to overwrite without being asked.
         if (RememberedAnswer(kOverwriteQuestion) != kAnswerYes && FClient->FTPFileExists(remote)) {
-            ++FKept;
             AImageName = name;
             return TResult::Kept;
         }
@@ -103,7 +109,7 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
             FClient.reset();
         return TResult::Failed;
     }
-    ++FUploaded;
+    FSent.insert(name, source);
     AImageName = name;
     return TResult::Uploaded;
 }

@@ -8,7 +8,8 @@
 // server is replaced only when the user told the program to overwrite such
 // files without asking (the remembered answer of the overwrite question);
 // otherwise the server's file stays and its name is the picture's, as when
-// nobody is there to answer the question.
+// nobody is there to answer the question. A file sent once in the run (the
+// thumbnail that is in the gallery too) is not sent again.
 //
 // Once the server cannot be reached (refused login, no answer) every further
 // picture of the run is refused with that reason, without trying again.
@@ -17,6 +18,7 @@
 
 #include "settings/SettingsTypes.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -45,10 +47,6 @@ public:
     enum class TResult { Uploaded, Kept, Failed };
     TResult Upload(const QString& AFile, QString& AImageName, QString& AError);
 
-    // Pictures sent, and those whose name held a file the server kept.
-    int UploadedCount() const { return FUploaded; }
-    int KeptCount() const { return FKept; }
-
 private:
     bool EnsureConnected(QString& AError);
     QString RemoteName(const QString& AImageName) const;
@@ -57,8 +55,7 @@ private:
     QString FStoreDir;
     std::unique_ptr<IFTPClient> FClient;
     QString FUnreachable;  // why the server could not be reached; empty while it can
-    int FUploaded = 0;
-    int FKept = 0;
+    QHash<QString, QString> FSent;  // shop name -> the local file sent under it in this run
 };
 
 }  // namespace tb
