@@ -255,6 +255,26 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     EXPECT_EQ(pictures(29),
         QStringLiteral("catalog/task-thumb.png|catalog/task-gallery.png:0,catalog/task-kept.png:1,"
                        "catalog/task-thumb.png:2"));
+
+    // The run's profile marks its pictures (the current one does not): what
+    // goes up carries its watermark, as the queue's uploads do.
+    const QString mark = folder + QStringLiteral("mark.png");
+    ASSERT_TRUE(WriteTaskFile(mark, TaskPicture(qRgb(250, 250, 0))));
+    TConfigItem* marking = ManagerSettings().GetConfigItemByName(QStringLiteral("Pictures shop"));
+    ASSERT_NE(marking, nullptr);
+    marking->SetBooleanSettings(QStringLiteral("AddImageWatermark"), true);
+    marking->SetSettings(QStringLiteral("WatermarkFile"), mark);
+    marking->SetIntegerSettings(QStringLiteral("WatermarkTransparency"), 100);
+    marking->SetIntegerSettings(QStringLiteral("WatermarkVAlign"), 0);
+    marking->SetIntegerSettings(QStringLiteral("WatermarkHAlign"), 0);
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    ASSERT_EQ(RunWriteBack(QStringLiteral("Pictures shop"), packet(31, QStringLiteral("Marked"))),
+        TbExit::Normal);
+    const QImage marked =
+        QImage::fromData(files.stored(QStringLiteral("image/catalog/task-thumb.png")));
+    ASSERT_EQ(marked.size(), QSize(5, 5));
+    EXPECT_EQ(marked.pixel(2, 2), qRgb(250, 250, 0));
+    EXPECT_EQ(pictures(31).section(u'|', 0, 0), QStringLiteral("catalog/task-thumb.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, CatalogBridgeTaskTest,

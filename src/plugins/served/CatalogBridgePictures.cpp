@@ -7,8 +7,10 @@
 #include "settings/FileTransferService.h"
 #include "settings/FileTransferSettings.h"
 #include "shopmodel/ImageTransfer.h"
+#include "transfer/ImageConverter.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 
 namespace tb {
 
@@ -39,8 +41,13 @@ std::unique_ptr<TCatalogPictureUploader> TCatalogPictureUploader::ForProfile(
     const TFTPClientSettings ftp = AProfile.FTPClientSettings();
     if (AProfile.IsSandbox() || ftp.Server.trimmed().isEmpty())
         return nullptr;
-    return std::make_unique<TCatalogPictureUploader>(
+    auto uploader = std::make_unique<TCatalogPictureUploader>(
         ftp, AProfile.GetSettings(QStringLiteral("FTPStoreDir")));
+    // The queue's rule of the shop's pictures: the watermark, no resize.
+    uploader->FRule = std::make_unique<TResizeRule>(false);
+    uploader->FRule->DontResize = true;
+    uploader->FRule->LoadWatermarkSettings(AProfile);
+    return uploader;
 }
 
 QString TCatalogPictureUploader::RemoteName(const QString& AImageName) const
@@ -99,7 +106,18 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
             AImageName = name;
             return TResult::Kept;
         }
-        FClient->UploadFile(AFile.trimmed(), remote, FFtp.FilePermissions);
+        // The picture as the rule makes it, in a file of the target's kind;
+        // one that cannot be converted goes as it is.
+        QString sent = AFile.trimmed();
+        const QTemporaryDir converted;
+        if (FRule && converted.isValid() && TImageConverter::MayConvert(sent, name, FRule.get())) {
+            const QString out =
+                converted.filePath(QStringLiteral("picture.") + QFileInfo(name).suffix());
+            TResizeRule rule = *FRule;  // a rule serves one conversion
+            if (TImageConverter::ConvertImageIfNeed(sent, out, &rule) && QFileInfo::exists(out))
+                sent = out;
+        }
+        FClient->UploadFile(sent, remote, FFtp.FilePermissions);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCatalogPictureUploader.Upload"));
         AError = QStringLiteral("the upload to the image server failed (%1)")

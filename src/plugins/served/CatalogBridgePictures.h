@@ -8,7 +8,8 @@
 // server is replaced only when the user told the program to overwrite such
 // files without asking (the remembered answer of the overwrite question);
 // otherwise the server's file stays and its name is the picture's, as when
-// nobody is there to answer the question. A file sent once in the run (the
+// nobody is there to answer the question. What goes up carries the
+// profile's watermark, as the queue's pictures do. A file sent once in the run (the
 // thumbnail that is in the gallery too) is not sent again.
 //
 // Once the server cannot be reached (refused login, no answer) every further
@@ -27,6 +28,7 @@ namespace tb {
 
 class IFTPClient;
 class TConfigItem;
+class TResizeRule;
 
 class TCatalogPictureUploader {
 public:
@@ -36,8 +38,8 @@ public:
     TCatalogPictureUploader(const TCatalogPictureUploader&) = delete;
     TCatalogPictureUploader& operator=(const TCatalogPictureUploader&) = delete;
 
-    // With the image server of AProfile; null when the profile names none
-    // (or is the sample shop, which has no server).
+    // With the image server and the watermark of AProfile; null when the
+    // profile names no server (or is the sample shop, which has none).
     static std::unique_ptr<TCatalogPictureUploader> ForProfile(const TConfigItem& AProfile);
 
     // Puts the local picture AFile (checked already: a picture the shop may
@@ -53,6 +55,7 @@ private:
 
     TFTPClientSettings FFtp;
     QString FStoreDir;
+    std::unique_ptr<TResizeRule> FRule;  // what is done to a picture before it goes; null: nothing
     std::unique_ptr<IFTPClient> FClient;
     QString FUnreachable;  // why the server could not be reached; empty while it can
     QHash<QString, QString> FSent;  // shop name -> the local file sent under it in this run
