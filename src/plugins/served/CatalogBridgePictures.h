@@ -9,8 +9,8 @@
 // files without asking (the remembered answer of the overwrite question);
 // otherwise the server's file stays and its name is the picture's, as when
 // nobody is there to answer the question. What goes up carries the
-// profile's watermark, as the queue's pictures do. A file sent once in the run (the
-// thumbnail that is in the gallery too) is not sent again.
+// profile's watermark, as the queue's pictures do. A file sent once in the
+// run (the thumbnail that is in the gallery too) is not sent again.
 //
 // Once the server cannot be reached (refused login, no answer) every further
 // picture of the run is refused with that reason, without trying again.
