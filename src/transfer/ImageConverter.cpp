@@ -7,6 +7,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ReplaceFile.h"
 #include "foundation/StringList.h"
+#include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/ExifMetaInfo.h"
 #include "transfer/GifWriter.h"
@@ -337,6 +338,25 @@ TResizeRule::TResizeRule(bool ALoadWatermarkSettings)
         LoadWatermarkSettings();
 }
 
+namespace {
+
+// The watermark of the settings' keys through the readers of one place (the
+// current settings or one profile).
+template <typename TBool, typename TInt, typename TText>
+void ReadWatermarkSettings(
+    TWatermarkSettings& AWatermark, TBool ABoolean, TInt AInteger, TText AText)
+{
+    AWatermark.AddWatermark = ABoolean("AddImageWatermark", false);
+    AWatermark.WatermarkFile = AText("WatermarkFile");
+    AWatermark.WatermarkOpacity = converterLowByte(AInteger("WatermarkTransparency", 100));
+    AWatermark.WatermarkVAlign = TWatermarkVAlign(converterLowByte(AInteger("WatermarkVAlign", 0)));
+    AWatermark.WatermarkHAlign = TWatermarkHAlign(converterLowByte(AInteger("WatermarkHAlign", 0)));
+    AWatermark.WatermarkResize = ABoolean("WatermarkResize", false);
+    AWatermark.WatermarkPercentageSize = converterLowByte(AInteger("WatermarkPercentageSize", 100));
+}
+
+}  // namespace
+
 void TResizeRule::LoadWatermarkSettings()
 {
     TCustomManagerSettings& settings = ManagerSettings();
@@ -345,22 +365,43 @@ void TResizeRule::LoadWatermarkSettings()
         return settings.ValuePresent(key)
             && (!settings.IsConfigListValue(key) || settings.CurrentConfigItem() != nullptr);
     };
-    const auto boolean = [&](const char* key, bool def) {
-        const QString name = QLatin1String(key);
-        return present(name) ? settings.GetBooleanSettings(name) : def;
-    };
-    const auto integer = [&](const char* key, int def) {
-        const QString name = QLatin1String(key);
-        return converterLowByte(present(name) ? settings.GetIntegerSettings(name) : def);
-    };
-    TWatermarkSettings& w = WatermarkSettings;
-    w.AddWatermark = boolean("AddImageWatermark", false);
-    w.WatermarkFile = settings.GetSettings(QStringLiteral("WatermarkFile"));
-    w.WatermarkOpacity = integer("WatermarkTransparency", 100);
-    w.WatermarkVAlign = TWatermarkVAlign(integer("WatermarkVAlign", 0));
-    w.WatermarkHAlign = TWatermarkHAlign(integer("WatermarkHAlign", 0));
-    w.WatermarkResize = boolean("WatermarkResize", false);
-    w.WatermarkPercentageSize = integer("WatermarkPercentageSize", 100);
+    ReadWatermarkSettings(
+        WatermarkSettings,
+        [&](const char* key, bool def) {
+            const QString name = QLatin1String(key);
+            return present(name) ? settings.GetBooleanSettings(name) : def;
+        },
+        [&](const char* key, int def) {
+            const QString name = QLatin1String(key);
+            return present(name) ? settings.GetIntegerSettings(name) : def;
+        },
+        [&](const char* key) { return settings.GetSettings(QLatin1String(key)); });
+}
+
+void TResizeRule::LoadWatermarkSettings(const TConfigItem& AProfile)
+{
+    TCustomManagerSettings& settings = ManagerSettings();
+    // The profile's own value of a per-profile key, the settings' of another.
+    const auto own = [&settings](const QString& key) { return settings.IsConfigListValue(key); };
+    const auto present = [&settings](const QString& key) { return settings.ValuePresent(key); };
+    ReadWatermarkSettings(
+        WatermarkSettings,
+        [&](const char* key, bool def) {
+            const QString name = QLatin1String(key);
+            if (own(name))
+                return AProfile.ValueExists(name) ? AProfile.GetBooleanSettings(name) : def;
+            return present(name) ? settings.GetBooleanSettings(name) : def;
+        },
+        [&](const char* key, int def) {
+            const QString name = QLatin1String(key);
+            if (own(name))
+                return AProfile.ValueExists(name) ? AProfile.GetIntegerSettings(name) : def;
+            return present(name) ? settings.GetIntegerSettings(name) : def;
+        },
+        [&](const char* key) {
+            const QString name = QLatin1String(key);
+            return own(name) ? AProfile.GetSettings(name) : settings.GetSettings(name);
+        });
 }
 
 std::unique_ptr<TResizeRule> TResizeRule::CreateFromString(const QString& AText)

@@ -29,6 +29,8 @@ class QPainter;
 
 namespace tb {
 
+class TConfigItem;
+
 enum class TImageFormat : std::uint8_t { ifUnknown, ifBmp, ifJpg, ifPng, ifGif };
 enum class TImageResizeBy : std::uint8_t { irbBoth, irbWidth, irbHeight };
 enum class TWatermarkVAlign : std::uint8_t { wvaTop, wvaBottom, wvaCenter };
@@ -54,6 +56,9 @@ public:
     // With ALoadWatermarkSettings the watermark is read from the settings
     // (the current profile's "AddImageWatermark", "WatermarkFile", ...).
     explicit TResizeRule(bool ALoadWatermarkSettings = false);
+    // The watermark of the profile AProfile (whether it is the current one
+    // or not), as the constructor reads the current one's.
+    void LoadWatermarkSettings(const TConfigItem& AProfile);
     // From the text form; missing or unreadable values take the text form's
     // defaults (which differ from the constructor's).
     static std::unique_ptr<TResizeRule> CreateFromString(const QString& AText);

@@ -10,7 +10,10 @@
 // on the main thread, through the product edit model with a progress window
 // (when the program has windows). A pending write-back is never lost: the
 // add-ons' unloading (the task program's end, the program's close) runs it
-// at once (FinishPendingCatalogWriteBacks).
+// at once (FinishPendingCatalogWriteBacks). Its pictures go through the
+// program's transfer queue; a run without one (the task program) puts each
+// on the image server of the profile it is connected to before the product
+// is written (CatalogBridgePictures.h).
 //
 // Main thread.
 

@@ -1,4 +1,5 @@
 #include "plugins/served/CatalogBridge.h"
+#include "plugins/served/CatalogBridgePictures.h"
 
 #include "app/DataRelatedMethods.h"
 #include "db/ConnectionSetup.h"
@@ -22,6 +23,7 @@
 #include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
 #include "plugins/served/ServedClasses.h"
+#include "settings/ConfigItem.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelEditDataManufacturer.h"
 #include "shopmodel/ModelEditDataProduct.h"
@@ -230,6 +232,8 @@ private:
     std::unique_ptr<TOCConnectionInfo> FOwnInfo;  // goes after the models made over it
     TOCConnectionInfo* FInfo = nullptr;
     std::unique_ptr<TModelEditDataProduct> FProduct;
+    // Without the transfer queue: the image server of the run's own profile.
+    std::unique_ptr<TCatalogPictureUploader> FPictures;
     QHash<QString, int> FManufacturers;  // lower-case name -> id
     int FLanguage = 1;
 };
@@ -303,6 +307,13 @@ void TIceCatProductUpdater::OnUpdateProducts()
                 FManufacturers.insert(name, ids.at(i).toInt());
         }
         FProduct.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(FInfo));
+        // No transfer queue in this run (the task program): the pictures go
+        // to the image server of the profile this connection belongs to,
+        // which need not be the settings' current one, and each is on the
+        // server before its product is written.
+        if (!GetFTPTaskManager())
+            if (const TConfigItem* profile = FConnection->ConfigItem())
+                FPictures = TCatalogPictureUploader::ForProfile(*profile);
         const TAddonWindowSide& side = AddonWindowSide();
         std::function<bool(int)> progress;
         if (side.CatalogWriteBackProgress)
@@ -327,6 +338,7 @@ void TIceCatProductUpdater::OnUpdateProducts()
         }
         progress = nullptr;
         FProduct.reset();
+        FPictures.reset();
         if (updated > 0) {
             if (const auto utils = CommonUtilsMethods())
                 utils->ShowAlertMessage(
@@ -435,7 +447,25 @@ bool TIceCatProductUpdater::UploadPicture(const QString& AFile, QString& AImageN
             QStringLiteral("The picture \"%1\" could not be queued for upload").arg(AFile), method);
         return false;
     }
-    // No transfer queue in this run: the shop's own picture service.
+    if (FPictures) {
+        QString error;
+        switch (FPictures->Upload(AFile, AImageName, error)) {
+        case TCatalogPictureUploader::TResult::Uploaded:
+            return true;
+        case TCatalogPictureUploader::TResult::Kept:
+            WriteLog(QStringLiteral("The image server has a file \"%1\" already: it is kept and "
+                                    "the picture \"%2\" is not uploaded")
+                         .arg(AImageName, AFile),
+                method);
+            return true;
+        case TCatalogPictureUploader::TResult::Failed:
+            break;
+        }
+        WriteLog(QStringLiteral("The picture \"%1\" could not be uploaded: %2").arg(AFile, error),
+            method);
+        return false;
+    }
+    // No transfer queue and no image server: the shop's own picture service.
     IImageTransferService* service = ImageTransferService();
     QString error;
     if (service && service->UploadImage(AFile, {}, AImageName, error))
