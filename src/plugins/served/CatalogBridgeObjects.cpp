@@ -23,6 +23,7 @@
 #include "plugins/TbPlugin.h"
 #include "plugins/served/PluginSqlTemplates.h"
 #include "plugins/served/ServedClasses.h"
+#include "plugins/served/ServedShop.h"
 #include "settings/ConfigItem.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelEditDataManufacturer.h"
@@ -74,11 +75,7 @@ QString GeneralText(const char* AName)
 
 TTbConnection& MainConnection()
 {
-    const auto data = std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods());
-    TTbConnection* connection = data ? data->MainConnection() : nullptr;
-    if (!connection)
-        throw EPluginError(QStringLiteral("There is no connection to the store database"));
-    return *connection;
+    return ServedMainConnection();
 }
 
 // The shop schema dictionary of the main connection: the program's, or
