@@ -28,6 +28,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
+#include <QtCore/QRandomGenerator>
 
 #include <algorithm>
 
@@ -448,6 +449,58 @@ QString AutoImportPreviewName(const QDateTime& AStart)
     return kAutoImportPreviewPrefix + AStart.toString(QStringLiteral("_dd_MM_yyyy__hh_mm_ss"));
 }
 
+TAutoImportPreviewClaim::TAutoImportPreviewClaim(
+    const TMySqlConnectOptions& ALocal, const QDateTime& AStart)
+{
+    TMySqlConnectOptions options = ALocal;
+    options.database.clear();
+    session_.connect(options);
+    const QString start = AutoImportPreviewName(AStart) + QLatin1Char('_');
+    // Eight random hex digits make a second run of the same second unlikely
+    // to draw the same name; the lock makes sure, and the look-up keeps clear
+    // of a leftover nobody cleaned yet.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = start
+            + QStringLiteral("%1").arg(
+                quint64(QRandomGenerator::system()->generate()), 8, 16, QLatin1Char('0'));
+        if (!TryTakeName(session_, name))
+            continue;
+        const auto existing = session_.query(
+            QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1")
+                .arg(session_.quoteString(name)));
+        if (existing->rowCount() == 0) {
+            name_ = name;
+            return;
+        }
+        ReleaseName(session_, name);
+    }
+    throw Exception(QStringLiteral("No free name for the preview's copy on the local server"));
+}
+
+TAutoImportPreviewClaim::~TAutoImportPreviewClaim()
+{
+    try {
+        if (!name_.isEmpty() && session_.isConnected())
+            ReleaseName(session_, name_);
+    } catch (const std::exception& E) {
+        // Closing the session below lets the lock go all the same.
+        LogException(E, QStringLiteral("TAutoImportPreviewClaim.Release()"));
+    }
+}
+
+bool TAutoImportPreviewClaim::TryTakeName(TMySqlConnection& ASession, const QString& AName)
+{
+    // A lock held by another session is refused at once (timeout 0).
+    const auto taken =
+        ASession.query(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(ASession.quoteString(AName)));
+    return taken->text(0, 0) == QStringLiteral("1");
+}
+
+void TAutoImportPreviewClaim::ReleaseName(TMySqlConnection& ASession, const QString& AName)
+{
+    ASession.query(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(ASession.quoteString(AName)));
+}
+
 void TdmMainDataAutoImport::DropPreviewDatabase(const QString& ADatabase)
 {
     // Only a copy of our own making is ever dropped.
@@ -466,14 +519,25 @@ void TdmMainDataAutoImport::RemovePreviewLeftovers()
                 .arg(local.quoteString(
                     QString(kAutoImportPreviewPrefix).replace(u'_', QStringLiteral("\\_"))
                     + QLatin1Char('%'))));
-        for (qsizetype row = 0; row < databases->rowCount(); ++row)
-            DropPreviewDatabase(databases->text(row, 0));
         TCustomManagerSettings& settings = autoImportSettings();
+        QStringList profiles;
+        settings.GetConfigNames(profiles, true);
         QStringList names;
-        settings.GetConfigNames(names, true);
-        for (const QString& name : names)
-            if (name.startsWith(kAutoImportPreviewPrefix))
+        for (qsizetype row = 0; row < databases->rowCount(); ++row)
+            names << databases->text(row, 0);
+        for (const QString& profile : std::as_const(profiles))
+            if (profile.startsWith(kAutoImportPreviewPrefix) && !names.contains(profile))
+                names << profile;
+        for (const QString& name : std::as_const(names)) {
+            // The copy of a run still going (of another process on this
+            // server) is held by its lock: it stays.
+            if (!TAutoImportPreviewClaim::TryTakeName(local, name))
+                continue;
+            const TScopeExit release([&] { TAutoImportPreviewClaim::ReleaseName(local, name); });
+            DropPreviewDatabase(name);
+            if (profiles.contains(name))
                 settings.DeleteConfigItem(name);
+        }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TdmMainDataAutoImport.RemovePreviewLeftovers()"));
     }
@@ -541,12 +605,14 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APrevie
     bool success = false;
     int ident = -1;
     TCustomManagerSettings& settings = autoImportSettings();
-    const QString previewName = AutoImportPreviewName(start);
+    // Held until the copy and its profile are gone again.
+    std::unique_ptr<TAutoImportPreviewClaim> claim;
+    QString previewName;
     std::unique_ptr<TTbConnection> preview;
     try {
         // Whatever happens below, the copy and its profile go again.
         const TScopeExit removePreview([&] {
-            if (!APreview)
+            if (previewName.isEmpty())
                 return;
             preview.reset();
             try {
@@ -562,6 +628,8 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APrevie
             throw Exception(QStringLiteral("There is no connection to the store database."));
         TTbConnection* target = main;
         if (APreview) {
+            claim = std::make_unique<TAutoImportPreviewClaim>(FOptions(), start);
+            previewName = claim->Name();
             preview = OpenPreviewCopy(*main, settings, previewName);
             target = preview.get();
         }

@@ -138,7 +138,8 @@ public:
     int AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName);
 
     // Removes what a preview that died left behind: hidden profiles and local
-    // databases of the preview's name. Failures are logged.
+    // databases of the preview's name that no live run holds (a preview of
+    // another process stays). Failures are logged.
     void RemovePreviewLeftovers();
 
 private:
@@ -162,11 +163,39 @@ private:
     std::unique_ptr<TMySqlConnection> FConnection;
 };
 
-// The hidden profile of a preview started at AStart, whose database on the
-// local server has the same name: "tb_invisible_autoimport_preview_" and
-// the time as "_dd_mm_yyyy__hh_mm_ss".
+// The start of the names of a preview started at AStart:
+// "tb_invisible_autoimport_preview_" and the time as
+// "_dd_mm_yyyy__hh_mm_ss". Its hidden profile and its database on the local
+// server are named so, followed by the tag of TAutoImportPreviewClaim.
 inline const QString kAutoImportPreviewPrefix = QStringLiteral("tb_invisible_autoimport_preview_");
 QString AutoImportPreviewName(const QDateTime& AStart);
+
+// The name of one running preview's hidden profile and database,
+// AutoImportPreviewName(AStart) + "_" + eight hex digits, held for as long as
+// this lives: as a lock of that name on the local server, in a session of its
+// own, so that two runs (of two processes on one server, started in the same
+// second) never share a copy, and the cleaning of leftovers never takes the
+// copy of a run that is still going. A run that dies loses its session and so
+// its lock: what it left is cleaned at the next start. Main thread.
+class TAutoImportPreviewClaim {
+public:
+    // A name no live run holds and no database has. Throws.
+    TAutoImportPreviewClaim(const TMySqlConnectOptions& ALocal, const QDateTime& AStart);
+    ~TAutoImportPreviewClaim();
+    TAutoImportPreviewClaim(const TAutoImportPreviewClaim&) = delete;
+    TAutoImportPreviewClaim& operator=(const TAutoImportPreviewClaim&) = delete;
+
+    const QString& Name() const { return name_; }
+
+    // Takes the lock of AName on ASession when no live run holds it. True
+    // when taken (then released with ReleaseName). Throws.
+    static bool TryTakeName(TMySqlConnection& ASession, const QString& AName);
+    static void ReleaseName(TMySqlConnection& ASession, const QString& AName);
+
+private:
+    TMySqlConnection session_;
+    QString name_;
+};
 
 // The one module of the process while it exists (made by a window or by a
 // scheduled run), else null.

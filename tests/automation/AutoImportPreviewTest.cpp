@@ -9,6 +9,7 @@
 #include "automation/AutoBackupTasks.h"
 #include "automation/AutoImportData.h"
 #include "db/LocalCopyHooks.h"
+#include "db/TbConnectionHooks.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "platform/localserver/LocalServer.h"
 #include "sources/SourcesCore.h"
@@ -238,6 +239,57 @@ TEST_F(AutoImportPreviewTest, LeftoversOfADeadPreviewAreRemoved)
     QStringList profiles;
     settings_->GetConfigNames(profiles, true);
     EXPECT_EQ(profiles, QStringList{QStringLiteral("shop")});
+}
+
+// Two previews started in the same second (two processes on one local
+// server) get copies of their own, and the cleaning at a start leaves the
+// copy and the profile of a run still going; once that run is gone they are
+// leftovers like any other.
+TEST_F(AutoImportPreviewTest, PreviewsOfOneSecondKeepTheirOwnCopies)
+{
+    tb::test::ScratchDatabase shop(QStringLiteral("autoimplive"));
+    shop.loadOpenCart(tb::test::OpenCart::V3038);
+    connectMain(shop.name());
+    const QDateTime start(QDate(2026, 5, 6), QTime(7, 8, 9));
+    auto first = std::make_unique<TAutoImportPreviewClaim>(LocalServerOwnerOptions(), start);
+    const TAutoImportPreviewClaim second(LocalServerOwnerOptions(), start);
+    ASSERT_NE(first->Name(), second.Name());
+    const QRegularExpression form(
+        QStringLiteral("^tb_invisible_autoimport_preview__06_05_2026__07_08_09_[0-9a-f]{8}$"));
+    EXPECT_TRUE(form.match(first->Name()).hasMatch()) << first->Name().toStdString();
+    EXPECT_TRUE(form.match(second.Name()).hasMatch()) << second.Name().toStdString();
+    const QString firstName = first->Name();
+    for (const QString& name : {firstName, second.Name()}) {
+        module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(name));
+        settings_->AddConfigItem(name);
+    }
+    const QStringList both{firstName, second.Name()};
+    auto previewDatabases = [this] { return localDatabases().filter(kAutoImportPreviewPrefix); };
+    auto previewProfiles = [this] {
+        QStringList profiles;
+        settings_->GetConfigNames(profiles, true);
+        return profiles.filter(kAutoImportPreviewPrefix);
+    };
+
+    // Another process's start: a module of its own cleans.
+    TdmMainDataAutoImport other;
+    ASSERT_TRUE(other.ReinitDataModule());
+    QStringList databases = previewDatabases();
+    databases.sort();
+    QStringList expected = both;
+    expected.sort();
+    EXPECT_EQ(databases, expected);
+    QStringList profiles = previewProfiles();
+    profiles.sort();
+    EXPECT_EQ(profiles, expected);
+
+    // The first run dies: its session, and with it its hold, goes.
+    first.reset();
+    other.RemovePreviewLeftovers();
+    EXPECT_EQ(previewDatabases(), QStringList{second.Name()});
+    EXPECT_EQ(previewProfiles(), QStringList{second.Name()});
+    module->Local().execute(QStringLiteral("DROP DATABASE `%1`").arg(second.Name()));
+    settings_->DeleteConfigItem(second.Name());
 }
 
 }  // namespace tb

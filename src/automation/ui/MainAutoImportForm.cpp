@@ -19,12 +19,16 @@
 #include <QtCore/QTimer>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
@@ -38,43 +42,408 @@ namespace {
 const QString kMainAutoImportFormName = QStringLiteral("MainAutoImportForm");
 constexpr int kMainAutoImportMaxColumnWidth = 300;
 
-// A grid that says so when it has no rows.
-class TMainAutoImportGrid : public QTableView {
+// The text margin the item views keep left and right of a cell's text.
+int mainAutoImportTextMargin(const QWidget* AView)
+{
+    return AView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AView) + 1;
+}
+
+// AText laid out in AWidth as the item views wrap them, at most AMaxLines
+// lines; with more, the last is elided.
+QStringList mainAutoImportWrappedLines(QString AText, const QFont& AFont, int AWidth, int AMaxLines)
+{
+    QStringList lines;
+    if (AText.isEmpty() || AWidth <= 0)
+        return lines;
+    AText.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(AText, AFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(AWidth);
+        if (lines.size() == AMaxLines - 1) {
+            // The last line that is shown takes the rest, elided.
+            const QString rest = AText.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            lines << QFontMetrics(AFont).elidedText(rest, Qt::ElideRight, AWidth);
+            break;
+        }
+        lines << AText.mid(line.textStart(), line.textLength())
+                     .remove(QChar::LineSeparator)
+                     .trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A comparison cell's text as shown in AWidth: itself when it fits, else
+// wrapped to at most AMaxLines lines.
+QStringList mainAutoImportCellLines(
+    const QString& AText, const QFont& AFont, int AWidth, int AMaxLines)
+{
+    if (!AText.contains(u'\n') && QFontMetrics(AFont).horizontalAdvance(AText) <= AWidth)
+        return {AText};
+    return mainAutoImportWrappedLines(AText, AFont, AWidth, AMaxLines);
+}
+
+// The history's cells in the top part of their rows, above the preview.
+class TMainAutoImportHistoryDelegate : public QStyledItemDelegate {
 public:
-    TMainAutoImportGrid(QWidget* AParent, QString AEmptyText)
-        : QTableView(AParent), emptyText_(std::move(AEmptyText))
+    explicit TMainAutoImportHistoryDelegate(TAutoImportHistoryGrid* AGrid)
+        : QStyledItemDelegate(AGrid), grid_(AGrid)
     {
     }
-
-protected:
-    void paintEvent(QPaintEvent* AEvent) override
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+        const QModelIndex& AIndex) const override
     {
-        QTableView::paintEvent(AEvent);
-        if (model() && model()->rowCount() > 0)
-            return;
-        QPainter painter(viewport());
-        painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(
-            viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+        QStyleOptionViewItem option = AOption;
+        option.rect.setHeight(option.rect.height() - grid_->PreviewHeight(AIndex.row()));
+        QStyledItemDelegate::paint(APainter, option, AIndex);
     }
 
 private:
-    QString emptyText_;
+    TAutoImportHistoryGrid* grid_;
 };
 
-QTableView* mainAutoImportComparisonGrid(QWidget* AParent, const QString& AName)
-{
-    auto* grid = new TMainAutoImportGrid(AParent, QStringLiteral("<No preview data to display>"));
-    grid->setObjectName(AName);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSortingEnabled(false);
-    grid->horizontalHeader()->setSectionsMovable(false);
-    grid->verticalHeader()->setVisible(false);
-    grid->setWordWrap(true);
-    return grid;
-}
+// The comparison's cells: a text wider than its column wrapped to at most
+// kCellLines lines (the last elided), and the part an incremental search
+// found marked.
+class TMainAutoImportComparisonDelegate : public QStyledItemDelegate {
+public:
+    explicit TMainAutoImportComparisonDelegate(TAutoImportComparisonGrid* AGrid)
+        : QStyledItemDelegate(AGrid), grid_(AGrid)
+    {
+    }
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+        const QModelIndex& AIndex) const override
+    {
+        QStyleOptionViewItem option = AOption;
+        initStyleOption(&option, AIndex);
+        QStyle* style = grid_->style();
+        const int margin = mainAutoImportTextMargin(grid_);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, grid_)
+                               .adjusted(margin, 0, -margin, 0);
+        const QString value = option.text;
+        const QStringList lines = mainAutoImportCellLines(
+            value, option.font, text.width(), TAutoImportComparisonGrid::kCellLines);
+        if (lines.size() != 1 || lines.first() != value)
+            option.text = lines.join(QChar::LineSeparator);
+        style->drawControl(QStyle::CE_ItemViewItem, &option, APainter, grid_);
+
+        const QString search = grid_->SearchText();
+        if (search.isEmpty() || AIndex != grid_->currentIndex()
+            || !value.startsWith(search, Qt::CaseInsensitive))
+            return;
+        const QFontMetrics metrics(option.font);
+        const QString found = value.left(search.size());
+        // At the start of the first line, where the style puts it.
+        const QRect block = QStyle::alignedRect(option.direction,
+            Qt::AlignLeft | (option.displayAlignment & Qt::AlignVertical_Mask),
+            QSize(text.width(), int(std::max<qsizetype>(1, lines.size())) * metrics.lineSpacing()),
+            text);
+        const QRect mark(
+            block.topLeft(), QSize(metrics.horizontalAdvance(found), metrics.height()));
+        // The found part in the colours the rest of the cell has not.
+        const bool selected = option.state & QStyle::State_Selected;
+        APainter->save();
+        APainter->fillRect(
+            mark, option.palette.color(selected ? QPalette::Base : QPalette::Highlight));
+        APainter->setFont(option.font);
+        APainter->setPen(
+            option.palette.color(selected ? QPalette::Text : QPalette::HighlightedText));
+        APainter->drawText(mark, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, found);
+        APainter->restore();
+    }
+
+private:
+    TAutoImportComparisonGrid* grid_;
+};
 
 }  // namespace
+
+// ---- the grids --------------------------------------------------------------------------
+
+TAutoImportGrid::TAutoImportGrid(QWidget* AParent, QString AEmptyText)
+    : QTableView(AParent), FEmptyText(std::move(AEmptyText))
+{
+}
+
+void TAutoImportGrid::paintEvent(QPaintEvent* AEvent)
+{
+    QTableView::paintEvent(AEvent);
+    if (model() && model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(
+        viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, FEmptyText);
+}
+
+TAutoImportHistoryGrid::TAutoImportHistoryGrid(QWidget* AParent, int APreviewColumn)
+    : TAutoImportGrid(AParent, QStringLiteral("<No snapshots to display>")),
+      FPreviewColumn(APreviewColumn)
+{
+    setItemDelegate(new TMainAutoImportHistoryDelegate(this));
+    setWordWrap(false);
+    // The rows follow their previews when the grid's width changes.
+    FFitRows = new QTimer(this);
+    FFitRows->setSingleShot(true);
+    FFitRows->setInterval(0);
+    connect(FFitRows, &QTimer::timeout, this, [this] { resizeRowsToContents(); });
+}
+
+int TAutoImportHistoryGrid::PreviewIndent() const
+{
+    return 4 * mainAutoImportTextMargin(this);
+}
+
+QStringList TAutoImportHistoryGrid::PreviewLines(int ARow) const
+{
+    if (!model() || ARow < 0 || ARow >= model()->rowCount())
+        return {};
+    return mainAutoImportWrappedLines(model()->index(ARow, FPreviewColumn).data().toString(),
+        font(), viewport()->width() - 2 * PreviewIndent(), kPreviewLines);
+}
+
+int TAutoImportHistoryGrid::PreviewHeight(int ARow) const
+{
+    const qsizetype lines = PreviewLines(ARow).size();
+    return lines == 0 ? 0 : int(lines) * fontMetrics().lineSpacing() + 4;
+}
+
+int TAutoImportHistoryGrid::sizeHintForRow(int ARow) const
+{
+    // The cells keep to one line: the preview shows the name in full.
+    return verticalHeader()->defaultSectionSize() + PreviewHeight(ARow);
+}
+
+void TAutoImportHistoryGrid::paintEvent(QPaintEvent* AEvent)
+{
+    TAutoImportGrid::paintEvent(AEvent);
+    if (!model() || model()->rowCount() == 0)
+        return;
+    QPainter painter(viewport());
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    const int lineSpacing = fontMetrics().lineSpacing();
+    // As the cells above are drawn.
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+        : isActiveWindow()                          ? QPalette::Active
+                                                    : QPalette::Inactive;
+    for (int row = first; row <= last; ++row) {
+        const int height = PreviewHeight(row);
+        if (height == 0)
+            continue;
+        const int bottom = rowViewportPosition(row) + rowHeight(row) - (showGrid() ? 1 : 0);
+        // Across the whole row, over the column lines.
+        const QRect area(0, bottom - height, viewport()->width(), height);
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(row, {});
+        painter.fillRect(
+            area, palette().color(group, selected ? QPalette::Highlight : QPalette::Base));
+        painter.setPen(
+            palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        int y = area.top() + 1;
+        for (const QString& line : PreviewLines(row)) {
+            painter.drawText(QRect(area.left() + PreviewIndent(), y,
+                                 area.width() - 2 * PreviewIndent(), lineSpacing),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += lineSpacing;
+        }
+    }
+}
+
+bool TAutoImportHistoryGrid::viewportEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Resize && viewport()->width() != FLaidOutWidth) {
+        FLaidOutWidth = viewport()->width();
+        FFitRows->start();
+    }
+    return TAutoImportGrid::viewportEvent(AEvent);
+}
+
+TAutoImportComparisonGrid::TAutoImportComparisonGrid(QWidget* AParent)
+    : TAutoImportGrid(AParent, QStringLiteral("<No preview data to display>"))
+{
+    setItemDelegate(new TMainAutoImportComparisonDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    horizontalHeader()->setSectionsMovable(false);
+    verticalHeader()->setVisible(false);
+    setWordWrap(true);
+    FFitRows = new QTimer(this);
+    FFitRows->setSingleShot(true);
+    FFitRows->setInterval(0);
+    connect(FFitRows, &QTimer::timeout, this, [this] { FitRowHeights(); });
+    connect(
+        horizontalHeader(), &QHeaderView::sectionResized, FFitRows, qOverload<>(&QTimer::start));
+}
+
+void TAutoImportComparisonGrid::FitRowHeights()
+{
+    FFitRows->stop();
+    QAbstractItemModel* rows = model();
+    if (!rows)
+        return;
+    const QFontMetrics metrics(font());
+    const int oneLine = verticalHeader()->defaultSectionSize();
+    const int margins = 2 * mainAutoImportTextMargin(this);
+    QFont bold = font();
+    bold.setBold(true);
+    const int widest = std::max(1, QFontMetrics(bold).maxWidth());
+    // Only a cell whose text may not fit its column is laid out: the rows of
+    // a large comparison are mostly short values.
+    QList<int> columns;
+    QList<int> widths;
+    for (int column = 0; column < rows->columnCount(); ++column) {
+        columns << column;
+        // The text's room as the cell is drawn (the grid line off its width).
+        widths << columnWidth(column) - margins - (showGrid() ? 1 : 0);
+    }
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        int lines = 1;
+        for (qsizetype i = 0; i < columns.size() && lines < kCellLines; ++i) {
+            const QModelIndex index = rows->index(row, columns[i]);
+            const QString text = index.data().toString();
+            if (!text.contains(u'\n') && text.size() * widest <= widths[i])
+                continue;
+            const QFont cellFont = index.data(Qt::FontRole).isValid() ? bold : font();
+            lines = std::max(
+                lines, int(mainAutoImportCellLines(text, cellFont, widths[i], kCellLines).size()));
+        }
+        const int height = lines == 1 ? oneLine : oneLine + (lines - 1) * metrics.lineSpacing();
+        if (rowHeight(row) != height)
+            setRowHeight(row, height);
+    }
+}
+
+int TAutoImportComparisonGrid::FindRow(
+    const QString& AText, int ARow, int AColumn, int ADirection, bool AWrap) const
+{
+    const int count = model() ? model()->rowCount() : 0;
+    for (int step = 0; step < count; ++step) {
+        int row = ARow + ADirection * step;
+        if (row < 0 || row >= count) {
+            if (!AWrap)
+                return -1;
+            row = (row + count) % count;
+        }
+        if (model()->index(row, AColumn).data().toString().startsWith(AText, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+void TAutoImportComparisonGrid::MoveTo(int ARow, int AColumn)
+{
+    FSearching = true;
+    const TScopeExit done([this] { FSearching = false; });
+    // The found cell alone is selected, also while Ctrl is held (Ctrl+Down).
+    selectionModel()->setCurrentIndex(
+        model()->index(ARow, AColumn), QItemSelectionModel::ClearAndSelect);
+    viewport()->update();
+}
+
+void TAutoImportComparisonGrid::EndSearch()
+{
+    if (FSearch.isEmpty())
+        return;
+    FSearch.clear();
+    viewport()->update();
+}
+
+void TAutoImportComparisonGrid::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (!model() || model()->rowCount() == 0 || model()->columnCount() == 0) {
+        TAutoImportGrid::keyPressEvent(AEvent);
+        return;
+    }
+    switch (AEvent->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        // The start of Ctrl+Down or of a capital: the search goes on.
+        TAutoImportGrid::keyPressEvent(AEvent);
+        return;
+    default:
+        break;
+    }
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const int column = current.isValid() ? current.column() : 0;
+    const Qt::KeyboardModifiers modifiers =
+        AEvent->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!FSearch.isEmpty()) {
+        if (AEvent->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            EndSearch();
+            AEvent->accept();
+            return;
+        }
+        if (AEvent->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+            FSearch.chop(1);
+            viewport()->update();
+            AEvent->accept();
+            return;
+        }
+        if ((AEvent->key() == Qt::Key_Down || AEvent->key() == Qt::Key_Up)
+            && modifiers == Qt::ControlModifier) {
+            const int direction = AEvent->key() == Qt::Key_Down ? 1 : -1;
+            const int found = FindRow(FSearch, row + direction, column, direction, false);
+            if (found >= 0)
+                MoveTo(found, column);
+            AEvent->accept();
+            return;
+        }
+    }
+    const QString text = AEvent->text();
+    if (modifiers == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint()) {
+        const QString search = FSearch + text;
+        const int found = FindRow(search, row, column, 1, true);
+        if (found >= 0) {
+            FSearch = search;
+            MoveTo(found, column);
+        } else {
+            QApplication::beep();
+        }
+        AEvent->accept();
+        return;
+    }
+    EndSearch();
+    TAutoImportGrid::keyPressEvent(AEvent);
+}
+
+void TAutoImportComparisonGrid::mousePressEvent(QMouseEvent* AEvent)
+{
+    EndSearch();
+    TAutoImportGrid::mousePressEvent(AEvent);
+}
+
+void TAutoImportComparisonGrid::currentChanged(
+    const QModelIndex& ACurrent, const QModelIndex& APrevious)
+{
+    TAutoImportGrid::currentChanged(ACurrent, APrevious);
+    // Moved by other means than the search.
+    if (!FSearching)
+        EndSearch();
+}
+
+void TAutoImportComparisonGrid::focusOutEvent(QFocusEvent* AEvent)
+{
+    EndSearch();
+    TAutoImportGrid::focusOutEvent(AEvent);
+}
+
+void TAutoImportComparisonGrid::keyboardSearch(const QString&)
+{
+    // Typed text is the incremental search of keyPressEvent.
+}
 
 // ---- the run history --------------------------------------------------------------------
 
@@ -279,7 +648,8 @@ TMainAutoImportForm::TMainAutoImportForm(QWidget* AOwner)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(new QLabel(QStringLiteral("Snapshots (Import History)"), left));
-    FHistory = new TMainAutoImportGrid(left, QStringLiteral("<No snapshots to display>"));
+    // The preview under each row: the configuration's name.
+    FHistory = new TAutoImportHistoryGrid(left, 2);
     FHistory->setObjectName(QStringLiteral("gridHistory"));
     FRuns = new TAutoImportRunModel(FHistory);
     FHistory->setModel(FRuns);
@@ -313,7 +683,8 @@ TMainAutoImportForm::TMainAutoImportForm(QWidget* AOwner)
     auto* beforeLayout = new QVBoxLayout(beforePane);
     beforeLayout->setContentsMargins(0, 0, 0, 0);
     beforeLayout->addWidget(new QLabel(QStringLiteral("Before Import"), beforePane));
-    FBefore = mainAutoImportComparisonGrid(beforePane, QStringLiteral("gridBeforeImport"));
+    FBefore = new TAutoImportComparisonGrid(beforePane);
+    FBefore->setObjectName(QStringLiteral("gridBeforeImport"));
     FBeforeModel = new TAutoImportComparisonModel(TAutoImportComparisonModel::sBefore, FBefore);
     FBefore->setModel(FBeforeModel);
     beforeLayout->addWidget(FBefore);
@@ -322,7 +693,8 @@ TMainAutoImportForm::TMainAutoImportForm(QWidget* AOwner)
     auto* afterLayout = new QVBoxLayout(afterPane);
     afterLayout->setContentsMargins(0, 0, 0, 0);
     afterLayout->addWidget(new QLabel(QStringLiteral("After Import"), afterPane));
-    FAfter = mainAutoImportComparisonGrid(afterPane, QStringLiteral("gridAfterImport"));
+    FAfter = new TAutoImportComparisonGrid(afterPane);
+    FAfter->setObjectName(QStringLiteral("gridAfterImport"));
     FAfterModel = new TAutoImportComparisonModel(TAutoImportComparisonModel::sAfter, FAfter);
     FAfter->setModel(FAfterModel);
     afterLayout->addWidget(FAfter);
@@ -491,6 +863,9 @@ void TMainAutoImportForm::RefreshSnapshots()
         const QSignalBlocker blocker(FHistory->selectionModel());
         FRuns->SetRuns(FData->Runs());
     }
+    FHistory->resizeColumnToContents(0);
+    FHistory->resizeColumnToContents(1);
+    FHistory->resizeRowsToContents();
     int row = -1;
     for (int i = 0; i < FRuns->rowCount(); ++i)
         if (FRuns->Runs()[i].Ident == current)
@@ -524,6 +899,8 @@ void TMainAutoImportForm::RefreshComparison()
         FBeforeModel->SetComparison(comparison);
         FAfterModel->SetComparison(comparison);
         AutosizeColumns();
+        FBefore->FitRowHeights();
+        FAfter->FitRowHeights();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TMainAutoImportForm.RecreateGridColums()"));
     }

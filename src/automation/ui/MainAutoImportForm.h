@@ -11,15 +11,18 @@
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QPointer>
+#include <QtWidgets/QTableView>
 
 #include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
 class QLabel;
 class QSplitter;
-class QTableView;
 class QTimer;
 class QToolBar;
 
@@ -75,6 +78,86 @@ private:
     int FProductIdColumn = -1;
 };
 
+// A grid of the window that says so when it has no rows.
+class TAutoImportGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    TAutoImportGrid(QWidget* AParent, QString AEmptyText);
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    QString FEmptyText;
+};
+
+// The run history, with a preview of each run's configuration name across
+// the whole row under its cells, wrapped to the grid's width, at most
+// kPreviewLines lines (the last one elided when the name needs more).
+class TAutoImportHistoryGrid : public TAutoImportGrid {
+    Q_OBJECT
+
+public:
+    static constexpr int kPreviewLines = 5;
+    // APreviewColumn: the model column the preview shows.
+    TAutoImportHistoryGrid(QWidget* AParent, int APreviewColumn);
+    // The preview lines of the row as drawn at the grid's present width.
+    QStringList PreviewLines(int ARow) const;
+    // The height of the row's preview (0 without a name).
+    int PreviewHeight(int ARow) const;
+    // The cells' height and the preview's.
+    int sizeHintForRow(int ARow) const override;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+    bool viewportEvent(QEvent* AEvent) override;
+
+private:
+    int PreviewIndent() const;
+    int FPreviewColumn;
+    int FLaidOutWidth = -1;
+    QTimer* FFitRows = nullptr;
+};
+
+// One side of the comparison: read-only cells of up to kCellLines lines
+// (longer texts elided), and an incremental search in the focused column:
+// typed text moves to the next row, from the focused one on, whose value
+// there begins with it (ignoring case; a key that matches no row is
+// refused), with the found part marked; Ctrl+Down and Ctrl+Up go to the
+// next and the previous row that matches, Backspace takes back a letter,
+// Esc, a click or another key ends the search.
+class TAutoImportComparisonGrid : public TAutoImportGrid {
+    Q_OBJECT
+
+public:
+    static constexpr int kCellLines = 3;
+    explicit TAutoImportComparisonGrid(QWidget* AParent);
+    QString SearchText() const { return FSearch; }
+    // Gives every row the height of its tallest cell at the present column
+    // widths, at most kCellLines lines.
+    void FitRowHeights();
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void focusOutEvent(QFocusEvent* AEvent) override;
+    void currentChanged(const QModelIndex& ACurrent, const QModelIndex& APrevious) override;
+    void keyboardSearch(const QString& ASearch) override;
+
+private:
+    // The first row from ARow on (ADirection 1) or back (-1) whose value in
+    // AColumn begins with AText; -1 when none. AWrap: go on from the other
+    // end.
+    int FindRow(const QString& AText, int ARow, int AColumn, int ADirection, bool AWrap) const;
+    void MoveTo(int ARow, int AColumn);
+    void EndSearch();
+
+    QString FSearch;
+    bool FSearching = false;
+    QTimer* FFitRows = nullptr;
+};
+
 class TMainAutoImportForm : public TfmChildBase {
     Q_OBJECT
 
@@ -102,9 +185,9 @@ public:
     // Selects the run with the largest ident.
     void LocateNewSnapshot();
 
-    QTableView* History() const { return FHistory; }
-    QTableView* BeforeGrid() const { return FBefore; }
-    QTableView* AfterGrid() const { return FAfter; }
+    TAutoImportHistoryGrid* History() const { return FHistory; }
+    TAutoImportComparisonGrid* BeforeGrid() const { return FBefore; }
+    TAutoImportComparisonGrid* AfterGrid() const { return FAfter; }
     TAutoImportComparisonModel* BeforeModel() const { return FBeforeModel; }
     TAutoImportComparisonModel* AfterModel() const { return FAfterModel; }
     QComboBox* Configurations() const { return FConfig; }
@@ -137,10 +220,10 @@ private:
     QLabel* FHeader = nullptr;
     QSplitter* FPanes = nullptr;
     QSplitter* FGrids = nullptr;
-    QTableView* FHistory = nullptr;
+    TAutoImportHistoryGrid* FHistory = nullptr;
     TAutoImportRunModel* FRuns = nullptr;
-    QTableView* FBefore = nullptr;
-    QTableView* FAfter = nullptr;
+    TAutoImportComparisonGrid* FBefore = nullptr;
+    TAutoImportComparisonGrid* FAfter = nullptr;
     TAutoImportComparisonModel* FBeforeModel = nullptr;
     TAutoImportComparisonModel* FAfterModel = nullptr;
     QTimer* FRefreshTimer = nullptr;

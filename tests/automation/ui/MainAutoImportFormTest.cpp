@@ -26,7 +26,10 @@
 #include <QtGui/QAction>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
 
@@ -384,6 +387,189 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         window.reset();
         data->DeleteRuns({runs.last().Ident});
     }
+}
+
+// Under each history row its configuration's name across the whole row,
+// wrapped to the grid's width and cut at five lines (the last elided), the
+// row as tall as its preview; a wider grid takes fewer lines.
+TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
+{
+    const QString longName = QStringLiteral("supplier ").repeated(13).trimmed();
+    const QString midName = QStringLiteral("nightly price list of the supplier");
+    data->AddRun(QDateTime(QDate(2026, 3, 1), QTime(10, 0)), QStringLiteral("short"), false);
+    data->AddRun(QDateTime(QDate(2026, 3, 2), QTime(10, 0)), longName, true);
+    data->AddRun(QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
+        QStringLiteral("first line\nsecond line"), false);
+    data->AddRun(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), midName, false);
+    open();
+    window->resize(1200, 700);
+    window->show();
+    TAutoImportHistoryGrid* history = window->History();
+    const int lineSpacing = history->fontMetrics().lineSpacing();
+    // Newest first: mid, two lines, long, short.
+    ASSERT_EQ(history->model()->rowCount(), 4);
+    history->setFixedWidth(150);
+    ASSERT_TRUE(tb::test::SpinUntil([&] {
+        return history->width() == 150 && history->rowHeight(0) == history->sizeHintForRow(0);
+    }));
+
+    EXPECT_EQ(history->PreviewLines(3), QStringList{QStringLiteral("short")});
+    EXPECT_EQ(history->PreviewLines(1),
+        (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
+    const QStringList cut = history->PreviewLines(2);
+    ASSERT_EQ(cut.size(), TAutoImportHistoryGrid::kPreviewLines);
+    EXPECT_TRUE(cut.last().endsWith(QChar(0x2026))) << cut.last().toStdString();
+    for (const QString& line : cut)
+        EXPECT_TRUE(longName.contains(line.chopped(line.endsWith(QChar(0x2026)) ? 1 : 0)))
+            << line.toStdString();
+    EXPECT_EQ(history->rowHeight(2) - history->rowHeight(3),
+        (TAutoImportHistoryGrid::kPreviewLines - 1) * lineSpacing);
+    EXPECT_EQ(history->rowHeight(1) - history->rowHeight(3), lineSpacing);
+    const qsizetype midLines = history->PreviewLines(0).size();
+    EXPECT_GT(midLines, 1);
+
+    // The name is drawn in the preview's part of the row, below the cells.
+    const QImage picture = history->viewport()->grab().toImage();
+    const QColor base = history->palette().color(QPalette::Base);
+    const int top =
+        history->rowViewportPosition(3) + history->rowHeight(3) - history->PreviewHeight(3);
+    int inked = 0;
+    for (int y = top; y < top + history->PreviewHeight(3) - 1; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != base
+                && picture.pixelColor(x, y) != history->palette().color(QPalette::Highlight))
+                ++inked;
+    EXPECT_GT(inked, 20);
+
+    history->setFixedWidth(1000);
+    ASSERT_TRUE(tb::test::SpinUntil([&] {
+        return history->PreviewLines(0).size() == 1
+            && history->rowHeight(0) == history->rowHeight(3);
+    }));
+}
+
+// A cell shows at most three lines: its row grows with its text at the
+// column's width up to three lines and no further, and follows a column
+// made wider.
+TEST_F(MainAutoImportFormTest, ComparisonCellsTakeAtMostThreeLines)
+{
+    const int run = addRun(false,
+        QStringLiteral("(1, 'MMMM', 1), (2, 'MMMM MMMM', 1), (3, 'MMMM MMMM MMMM MMMM MMMM', 1), "
+                       "(4, 'MMMM MMMM MMMM', 1)"),
+        QStringLiteral("(1, 'MMMM', 2), (2, 'MMMM MMMM', 2), (3, 'MMMM MMMM MMMM MMMM MMMM', 2), "
+                       "(4, 'MMMM MMMM MMMM', 2)"));
+    ASSERT_GT(run, 0);
+    open();
+    window->resize(1200, 700);
+    window->show();
+    TAutoImportComparisonGrid* after = window->AfterGrid();
+    ASSERT_EQ(after->model()->rowCount(), 4);
+    const QFontMetrics metrics(after->font());
+    const int margin =
+        after->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, after) + 1;
+    // Room for eight letters: "MMMM MMMM" needs two lines.
+    after->setColumnWidth(
+        1, metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")) + 2 * margin + 2);
+    const int oneLine = after->verticalHeader()->defaultSectionSize();
+    const int lineSpacing = metrics.lineSpacing();
+    ASSERT_TRUE(tb::test::SpinUntil([&] { return after->rowHeight(2) != oneLine; }));
+    EXPECT_EQ(after->rowHeight(0), oneLine);
+    EXPECT_EQ(after->rowHeight(1), oneLine + lineSpacing);
+    EXPECT_EQ(after->rowHeight(2), oneLine + 2 * lineSpacing);
+    EXPECT_EQ(after->rowHeight(3), oneLine + 2 * lineSpacing);
+    // The cut text is drawn as three lines, as the text of three is: its ink
+    // stands as high and as low in its cell.
+    QCoreApplication::processEvents();
+    const QImage picture = after->viewport()->grab().toImage();
+    auto inkRows = [&](int ARow) {
+        const QRect cell = after->visualRect(after->model()->index(ARow, 1));
+        const QColor base = picture.pixelColor(cell.left() + 1, cell.top() + 1);
+        int first = -1;
+        int last = -1;
+        for (int y = cell.top(); y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right() - 1; ++x)
+                if (picture.pixelColor(x, y) != base) {
+                    if (first < 0)
+                        first = y - cell.top();
+                    last = y - cell.top();
+                    break;
+                }
+        return std::pair{first, last};
+    };
+    EXPECT_GE(inkRows(3).first, 0);
+    EXPECT_EQ(inkRows(2), inkRows(3));
+    EXPECT_EQ(window->BeforeGrid()->rowHeight(2), window->BeforeGrid()->rowHeight(0));
+
+    after->setColumnWidth(1, 1000);
+    ASSERT_TRUE(tb::test::SpinUntil([&] { return after->rowHeight(2) == oneLine; }));
+    EXPECT_EQ(after->rowHeight(1), oneLine);
+}
+
+// Typing in a comparison grid searches the focused column from the focused
+// row on (ignoring case, going round), marks what it found, refuses a key
+// that matches nothing, steps with Ctrl+Down and Ctrl+Up, takes back with
+// Backspace and ends with Esc or a click.
+TEST_F(MainAutoImportFormTest, TypingSearchesTheFocusedColumn)
+{
+    addRun(false,
+        QStringLiteral("(1, 'ALPHA-1', 10), (2, 'BETA-1', 20), (3, 'ALPHA-2', 30), (4, 'BETA-2', "
+                       "40)"),
+        QStringLiteral("(1, 'ALPHA-1', 11), (2, 'BETA-1', 21), (3, 'ALPHA-2', 31), (4, 'BETA-2', "
+                       "41)"));
+    open();
+    window->resize(1200, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TAutoImportComparisonGrid* after = window->AfterGrid();
+    ASSERT_EQ(after->model()->rowCount(), 4);
+    after->setFocus();
+    after->setCurrentIndex(after->model()->index(1, 1));
+    auto at = [after] { return std::pair{after->currentIndex().row(), after->SearchText()}; };
+    using TAt = std::pair<int, QString>;
+    // The found part is marked: the cell is drawn otherwise than without a
+    // search.
+    auto picture = [after] {
+        return after->viewport()->grab(after->visualRect(after->currentIndex())).toImage();
+    };
+    QCoreApplication::processEvents();
+    const QImage plain = picture();
+
+    QTest::keyClicks(after, QStringLiteral("be"));
+    EXPECT_EQ(at(), TAt(1, QStringLiteral("be")));
+    EXPECT_NE(picture(), plain);
+    QTest::keyClick(after, Qt::Key_T);
+    EXPECT_EQ(at(), TAt(1, QStringLiteral("bet")));
+    QTest::keyClick(after, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(at(), TAt(3, QStringLiteral("bet")));
+    QTest::keyClick(after, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(at(), TAt(3, QStringLiteral("bet")));
+    QTest::keyClick(after, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(at(), TAt(1, QStringLiteral("bet")));
+    QTest::keyClick(after, Qt::Key_X);
+    EXPECT_EQ(at(), TAt(1, QStringLiteral("bet")));
+    QTest::keyClick(after, Qt::Key_Backspace);
+    EXPECT_EQ(at(), TAt(1, QStringLiteral("be")));
+    QTest::keyClick(after, Qt::Key_Escape);
+    EXPECT_EQ(at(), TAt(1, QString()));
+    EXPECT_EQ(picture(), plain);
+    // A new search starts from the focused row and goes round.
+    QTest::keyClicks(after, QStringLiteral("alpha-"));
+    EXPECT_EQ(at(), TAt(2, QStringLiteral("alpha-")));
+    QTest::keyClick(after, Qt::Key_1);
+    EXPECT_EQ(at(), TAt(0, QStringLiteral("alpha-1")));
+    // The before grid follows the focused column.
+    EXPECT_EQ(window->BeforeGrid()->currentIndex().column(), 1);
+    // A key of its own ends the search and does its own work.
+    QTest::keyClick(after, Qt::Key_Down);
+    EXPECT_EQ(at(), TAt(1, QString()));
+
+    // Another column: the prices.
+    after->setCurrentIndex(after->model()->index(0, 2));
+    QTest::keyClicks(after, QStringLiteral("3"));
+    EXPECT_EQ(at(), TAt(2, QStringLiteral("3")));
+    const QRect cell = after->visualRect(after->model()->index(3, 0));
+    QTest::mouseClick(after->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(at(), TAt(3, QString()));
 }
 
 }  // namespace tb
