@@ -511,8 +511,12 @@ bool CopyPreviewTables(TTbConnection& AShop, TTbConnection& ACopy, QStringList& 
         return false;
     const TScopeExit removeScript([&script] { QFile::remove(script); });
     const std::unique_ptr<TCustomBackupRestorer> reader = engineClass(ACopy);
-    // The copy's database is new: the tables go straight into it.
-    reader->RestoreSettings().ClearDatabase = false;
+    // The copy's database is new and empty; the restore still goes through
+    // a scratch database beside it (a name of the preview's form too, so a
+    // preview that died leaves nothing the next start misses): only that
+    // road restores the script's tables on several connections at once,
+    // where in place they would go one statement after another.
+    reader->RestoreSettings().ClearDatabase = true;
     if (reader->RestoreScript(script))
         return true;
     ALog << reader->ErrorList();
