@@ -9,7 +9,9 @@
 //
 // Counters: ours_s and mariadb_s (the mean of the iterations), ours_vs_peer
 // (ours / peer over all of them), best_ours_s and best_mariadb_s, rows (the
-// rows of the copied tables) and tables.
+// rows of the copied tables) and tables. Our connections go without the
+// compressed protocol, as the peer's; TB_BENCH_AUTOIMPORT_COMPRESSED=1 gives
+// them the profiles' default (compressed) instead.
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
@@ -98,11 +100,27 @@ double dumpIntoClient(const QByteArray& AShop, const QStringList& ATables, const
 void BM_PreviewCopy(benchmark::State& state)
 {
     RegisterShopBackupRestorerClass();
-    ModelBenchShop bench(state.range(0), 42, BenchPath::StoreConnection, ShopReuse::WhenAsked);
+    ModelBenchShop bench(state.range(0), 42, BenchPath::BareSession, ShopReuse::WhenAsked);
     SqlLink& link = bench.shop.link();
+    // The shop's profile and the copy's, both without the compressed
+    // protocol (a profile's default, which mariadb-dump and the client do
+    // without; the preview's own profile on the local server never uses it).
+    const bool compressed = qEnvironmentVariableIntValue("TB_BENCH_AUTOIMPORT_COMPRESSED") == 1;
+    auto addProfile = [&](const QString& AName, const QString& ADatabase) {
+        TConfigItem* profile = bench.settings->AddConfigItem(AName);
+        profile->Assign(bench.profile);
+        SetBenchProfileLogin(*profile, ADatabase);
+        profile->SetBooleanSettings(QStringLiteral("DatabaseCompressed"), compressed);
+    };
+    addProfile(QStringLiteral("BenchShop"), QString::fromUtf8(bench.shop.name()));
+    addProfile(QStringLiteral("BenchCopy"), kOursDatabase);
+    const std::unique_ptr<TTbConnection> shopConnection =
+        tb::ConnectionController().CreateStoreDBConnection(
+            QStringLiteral("BenchShop"), bench.settings.get());
+    shopConnection->Connect();
     // The engine's list names the product tables of every shop release; the
     // ones this shop holds.
-    const QStringList named = PreviewCopyTables(*bench.storeConnection);
+    const QStringList named = PreviewCopyTables(*shopConnection);
     QStringList tables;
     for (const SqlRow& row : link.rows("SHOW TABLES"))
         if (named.contains(QString::fromUtf8(row.value(0))))
@@ -112,11 +130,6 @@ void BM_PreviewCopy(benchmark::State& state)
     qint64 rows = 0;
     for (const QString& table : tables)
         rows += link.scalarInt("SELECT COUNT(*) FROM " + SqlLink::quotedName(table.toUtf8()));
-
-    // The copy's profile: the shop's, on the new database.
-    TConfigItem* copyProfile = bench.settings->AddConfigItem(QStringLiteral("BenchCopy"));
-    copyProfile->Assign(bench.profile);
-    SetBenchProfileLogin(*copyProfile, kOursDatabase);
 
     double bestOurs = std::numeric_limits<double>::max();
     double bestPeer = std::numeric_limits<double>::max();
@@ -128,7 +141,7 @@ void BM_PreviewCopy(benchmark::State& state)
         QStringList log;
         QElapsedTimer timer;
         timer.start();
-        if (!CopyPreviewTables(*bench.storeConnection, *copy, log))
+        if (!CopyPreviewTables(*shopConnection, *copy, log))
             throw std::runtime_error("preview copy failed: " + log.join(u'\n').toStdString());
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         bestOurs = std::min(bestOurs, seconds);
