@@ -31,6 +31,7 @@
 #include <QtCore/QRandomGenerator>
 
 #include <algorithm>
+#include <optional>
 
 namespace tb {
 
@@ -543,6 +544,49 @@ void TdmMainDataAutoImport::RemovePreviewLeftovers()
     }
 }
 
+QStringList PreviewCopyTables(TTbConnection& AShop)
+{
+    const TBackupRestorerClass engineClass = BackupRestorerClass();
+    if (!engineClass)
+        throw Exception(
+            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
+    const std::unique_ptr<TCustomBackupRestorer> engine = engineClass(AShop);
+    std::optional<QStringList> tables = engine->GetRelatedTablesList(rttProduct);
+    if (!tables)
+        throw Exception(QStringLiteral("Not found table list for current RelatedTableType"));
+    // The product tables and the shop's settings, which the import reads
+    // (its languages and defaults).
+    tables->append(AShop.NormalizeSQLTableNames(QStringLiteral("/*PREFIX*/setting")));
+    return *tables;
+}
+
+bool CopyPreviewTables(TTbConnection& AShop, TTbConnection& ACopy, QStringList& ALog)
+{
+    const QStringList tables = PreviewCopyTables(AShop);
+    const TBackupRestorerClass engineClass = BackupRestorerClass();
+    QString script;
+    {
+        const std::unique_ptr<TCustomBackupRestorer> writer = engineClass(AShop);
+        script = writer->GetDatabaseScriptToFile(&tables);
+        if (script.isEmpty())
+            ALog << writer->ErrorList();
+    }
+    if (script.isEmpty())
+        return false;
+    const TScopeExit removeScript([&script] { QFile::remove(script); });
+    const std::unique_ptr<TCustomBackupRestorer> reader = engineClass(ACopy);
+    // The copy's database is new and empty; the restore still goes through
+    // a scratch database beside it (a name of the preview's form too, so a
+    // preview that died leaves nothing the next start misses): only that
+    // road restores the script's tables on several connections at once,
+    // where in place they would go one statement after another.
+    reader->RestoreSettings().ClearDatabase = true;
+    if (reader->RestoreScript(script))
+        return true;
+    ALog << reader->ErrorList();
+    return false;
+}
+
 std::unique_ptr<TTbConnection> TdmMainDataAutoImport::OpenPreviewCopy(
     TTbConnection& AMain, TCustomManagerSettings& ASettings, const QString& AName)
 {
@@ -560,36 +604,7 @@ std::unique_ptr<TTbConnection> TdmMainDataAutoImport::OpenPreviewCopy(
     if (!copy->CreateDatabaseAndConnect())
         throw Exception(copy->LastConnectionError());
 
-    const TBackupRestorerClass engineClass = BackupRestorerClass();
-    if (!engineClass)
-        throw Exception(
-            QStringLiteral("Need initialize BackupRestorerClass: TBackupRestorerClass"));
-    QString script;
-    {
-        const std::unique_ptr<TCustomBackupRestorer> writer = engineClass(AMain);
-        std::optional<QStringList> tables = writer->GetRelatedTablesList(rttProduct);
-        if (!tables)
-            throw Exception(QStringLiteral("Not found table list for current RelatedTableType"));
-        // The product tables and the shop's settings, which the import reads
-        // (its languages and defaults).
-        tables->append(AMain.NormalizeSQLTableNames(QStringLiteral("/*PREFIX*/setting")));
-        script = writer->GetDatabaseScriptToFile(&*tables);
-    }
-    if (script.isEmpty()) {
-        FImportLog << cvOperationWasCanceled;
-        return nullptr;
-    }
-    const TScopeExit removeScript([&script] { QFile::remove(script); });
-    bool restored = false;
-    {
-        const std::unique_ptr<TCustomBackupRestorer> reader = engineClass(*copy);
-        // The copy's database is new: the tables go straight into it.
-        reader->RestoreSettings().ClearDatabase = false;
-        restored = reader->RestoreScript(script);
-        if (!restored)
-            FImportLog << reader->ErrorList();
-    }
-    if (!restored) {
+    if (!CopyPreviewTables(AMain, *copy, FImportLog)) {
         FImportLog << cvOperationWasCanceled;
         return nullptr;
     }

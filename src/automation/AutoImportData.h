@@ -163,6 +163,14 @@ private:
     std::unique_ptr<TMySqlConnection> FConnection;
 };
 
+// The tables a preview copies from the shop behind AShop: the product tables
+// and the shop's settings. Throws when no engine class is registered.
+QStringList PreviewCopyTables(TTbConnection& AShop);
+// The preview's copy: PreviewCopyTables(AShop) written by the backup engine
+// as a script and restored into ACopy's database (new and empty). False
+// when either failed, the engine's errors added to ALog. Throws as above.
+bool CopyPreviewTables(TTbConnection& AShop, TTbConnection& ACopy, QStringList& ALog);
+
 // The start of the names of a preview started at AStart:
 // "tb_invisible_autoimport_preview_" and the time as
 // "_dd_mm_yyyy__hh_mm_ss". Its hidden profile and its database on the local

@@ -8,6 +8,7 @@
 #include "app/DataRelatedMethods.h"
 #include "automation/AutoBackupTasks.h"
 #include "automation/AutoImportData.h"
+#include "automation/RestoreScratch.h"
 #include "db/LocalCopyHooks.h"
 #include "db/TbConnectionHooks.h"
 #include "importexport/products/engine/ModelProductsImport.h"
@@ -219,8 +220,9 @@ TEST_F(AutoImportPreviewTest, ABridgeProfileCapturesOnlyTheImportsOwnChanges)
     tb::test::RawConnection().exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(history));
 }
 
-// What a preview that died left (its hidden profile and its database) goes
-// when the module next opens; other databases stay.
+// What a preview that died left (its hidden profile, its database and the
+// scratch databases of its copy's restore) goes when the module next opens;
+// other databases stay.
 TEST_F(AutoImportPreviewTest, LeftoversOfADeadPreviewAreRemoved)
 {
     tb::test::ScratchDatabase shop(QStringLiteral("autoimpdead"));
@@ -228,12 +230,19 @@ TEST_F(AutoImportPreviewTest, LeftoversOfADeadPreviewAreRemoved)
     connectMain(shop.name());
     const QString dead = AutoImportPreviewName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(dead, QStringLiteral("tb_invisible_autoimport_preview__02_01_2026__03_04_05"));
-    module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(dead));
+    // A preview that died while its copy was restored leaves the restore's
+    // scratch databases beside the copy's too.
+    const QStringList scratch{TRestoreScratch::besideName(dead, QStringLiteral("__tb_restore")),
+        TRestoreScratch::besideName(dead, QStringLiteral("__tb_replaced"))};
+    for (const QString& database : QStringList{dead} + scratch)
+        module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(database));
     module->Local().execute(QStringLiteral("CREATE DATABASE `tb_invisible_autoimport_previewX`"));
     settings_->AddConfigItem(dead);
     module->RemovePreviewLeftovers();
     const QStringList databases = localDatabases();
     EXPECT_FALSE(databases.contains(dead));
+    for (const QString& database : scratch)
+        EXPECT_FALSE(databases.contains(database)) << database.toStdString();
     EXPECT_TRUE(databases.contains(QStringLiteral("tb_invisible_autoimport_previewX")));
     module->Local().execute(QStringLiteral("DROP DATABASE `tb_invisible_autoimport_previewX`"));
     QStringList profiles;
