@@ -3,6 +3,7 @@
 #include "automation/AutoBackupData.h"
 #include "automation/AutoBackupTasks.h"
 #include "automation/CustomBackupRestorer.h"
+#include "automation/RestoreScratch.h"
 #include "db/ConnectionController.h"
 #include "db/DataOperator.h"
 #include "db/MyQuery.h"
@@ -464,16 +465,33 @@ TAutoImportPreviewClaim::TAutoImportPreviewClaim(
         const QString name = start
             + QStringLiteral("%1").arg(
                 quint64(QRandomGenerator::system()->generate()), 8, 16, QLatin1Char('0'));
-        if (!TryTakeName(session_, name))
-            continue;
-        const auto existing = session_.query(
-            QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1")
-                .arg(session_.quoteString(name)));
-        if (existing->rowCount() == 0) {
-            name_ = name;
-            return;
+        // The copy's restore works in scratch databases beside it, whose
+        // names are held as well: the cleaning of another process passes
+        // over them while this run lasts.
+        const QStringList names{name,
+            TRestoreScratch::besideName(name, QStringLiteral("__tb_restore")),
+            TRestoreScratch::besideName(name, QStringLiteral("__tb_replaced"))};
+        QStringList taken;
+        for (const QString& each : names) {
+            if (!TryTakeName(session_, each))
+                break;
+            taken << each;
         }
-        ReleaseName(session_, name);
+        if (taken.size() == names.size()) {
+            QStringList quoted;
+            for (const QString& each : names)
+                quoted << session_.quoteString(each);
+            const auto existing = session_.query(QStringLiteral(
+                "SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME IN (%1)")
+                                                     .arg(quoted.join(QStringLiteral(", "))));
+            if (existing->rowCount() == 0) {
+                name_ = name;
+                held_ = names;
+                return;
+            }
+        }
+        for (const QString& each : std::as_const(taken))
+            ReleaseName(session_, each);
     }
     throw Exception(QStringLiteral("No free name for the preview's copy on the local server"));
 }
@@ -481,8 +499,9 @@ TAutoImportPreviewClaim::TAutoImportPreviewClaim(
 TAutoImportPreviewClaim::~TAutoImportPreviewClaim()
 {
     try {
-        if (!name_.isEmpty() && session_.isConnected())
-            ReleaseName(session_, name_);
+        if (session_.isConnected())
+            for (const QString& each : std::as_const(held_))
+                ReleaseName(session_, each);
     } catch (const std::exception& E) {
         // Closing the session below lets the lock go all the same.
         LogException(E, QStringLiteral("TAutoImportPreviewClaim.Release()"));

@@ -184,7 +184,9 @@ QString AutoImportPreviewName(const QDateTime& AStart);
 // own, so that two runs (of two processes on one server, started in the same
 // second) never share a copy, and the cleaning of leftovers never takes the
 // copy of a run that is still going. A run that dies loses its session and so
-// its lock: what it left is cleaned at the next start. Main thread.
+// its lock: what it left is cleaned at the next start. The names of the
+// scratch databases its restore makes beside the copy (TRestoreScratch) are
+// held too. Main thread.
 class TAutoImportPreviewClaim {
 public:
     // A name no live run holds and no database has. Throws.
@@ -203,6 +205,7 @@ public:
 private:
     TMySqlConnection session_;
     QString name_;
+    QStringList held_;  // the name and those of its restore's scratch databases
 };
 
 // The one module of the process while it exists (made by a window or by a

@@ -5,6 +5,8 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QCryptographicHash>
+
 namespace tb {
 
 namespace {
@@ -29,7 +31,14 @@ QString literal(const QString& text)
 
 QString TRestoreScratch::besideName(const QString& database, const QString& suffix)
 {
-    return database.left(64 - suffix.size()) + suffix;
+    if (database.size() + suffix.size() <= 64)
+        return database + suffix;
+    // Cut, the name keeps a digest of the whole target's name, so that two
+    // long names alike in their start never share a scratch database.
+    const QByteArray digest =
+        QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return database.left(64 - suffix.size() - 9) + QLatin1Char('_') + QString::fromLatin1(digest)
+        + suffix;
 }
 
 TRestoreScratch::TRestoreScratch(TBackupConnection* connection)

@@ -40,8 +40,9 @@ public:
     // Drops the scratch databases; the connection goes back to the target.
     void discard();
 
-    // A database name beside the target: the target's name cut to fit
-    // 64 characters, and the suffix.
+    // A database name beside the target: the target's name and the suffix;
+    // a name that would pass 64 characters is cut and keeps eight hex digits
+    // of a digest of the whole target's name before the suffix.
     static QString besideName(const QString& database, const QString& suffix);
 
 private:

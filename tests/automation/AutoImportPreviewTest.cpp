@@ -268,11 +268,23 @@ TEST_F(AutoImportPreviewTest, PreviewsOfOneSecondKeepTheirOwnCopies)
     EXPECT_TRUE(form.match(first->Name()).hasMatch()) << first->Name().toStdString();
     EXPECT_TRUE(form.match(second.Name()).hasMatch()) << second.Name().toStdString();
     const QString firstName = first->Name();
+    // Each copy's restore works in a scratch database of its own, whose name
+    // starts as the copy's.
+    const auto scratchOf = [](const QString& AName) {
+        return TRestoreScratch::besideName(AName, QStringLiteral("__tb_restore"));
+    };
+    EXPECT_NE(scratchOf(firstName), scratchOf(second.Name()));
+    for (const QString& name : {firstName, second.Name()}) {
+        EXPECT_TRUE(scratchOf(name).startsWith(kAutoImportPreviewPrefix));
+        EXPECT_LE(scratchOf(name).size(), 64);
+    }
     for (const QString& name : {firstName, second.Name()}) {
         module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(name));
         settings_->AddConfigItem(name);
     }
-    const QStringList both{firstName, second.Name()};
+    // The second run is restoring its copy.
+    module->Local().execute(QStringLiteral("CREATE DATABASE `%1`").arg(scratchOf(second.Name())));
+    const QStringList both{firstName, second.Name(), scratchOf(second.Name())};
     auto previewDatabases = [this] { return localDatabases().filter(kAutoImportPreviewPrefix); };
     auto previewProfiles = [this] {
         QStringList profiles;
@@ -290,14 +302,21 @@ TEST_F(AutoImportPreviewTest, PreviewsOfOneSecondKeepTheirOwnCopies)
     EXPECT_EQ(databases, expected);
     QStringList profiles = previewProfiles();
     profiles.sort();
-    EXPECT_EQ(profiles, expected);
+    QStringList copies{firstName, second.Name()};
+    copies.sort();
+    EXPECT_EQ(profiles, copies);
 
     // The first run dies: its session, and with it its hold, goes.
     first.reset();
     other.RemovePreviewLeftovers();
-    EXPECT_EQ(previewDatabases(), QStringList{second.Name()});
+    databases = previewDatabases();
+    databases.sort();
+    expected = QStringList{second.Name(), scratchOf(second.Name())};
+    expected.sort();
+    EXPECT_EQ(databases, expected);
     EXPECT_EQ(previewProfiles(), QStringList{second.Name()});
     module->Local().execute(QStringLiteral("DROP DATABASE `%1`").arg(second.Name()));
+    module->Local().execute(QStringLiteral("DROP DATABASE `%1`").arg(scratchOf(second.Name())));
     settings_->DeleteConfigItem(second.Name());
 }
 
