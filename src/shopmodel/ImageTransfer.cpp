@@ -141,6 +141,11 @@ bool IImageTransferService::QueuesImageUploads() const
     return false;
 }
 
+bool IImageTransferService::ImitatesImageUploads() const
+{
+    return false;
+}
+
 bool IImageTransferService::QueueImageUpload(const QString&, const QString&, QString& AError)
 {
     AError = QStringLiteral("The shop's pictures are not uploaded through a transfer queue.");

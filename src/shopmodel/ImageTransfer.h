@@ -62,6 +62,10 @@ public:
     // Whether QueueImageUpload puts pictures on the shop's server (through
     // its transfer queue); the base does not.
     virtual bool QueuesImageUploads() const;
+    // Whether uploads are only imitated now (a preview of an import works
+    // out the names its pictures would get and sends none); the base does
+    // not imitate.
+    virtual bool ImitatesImageUploads() const;
     // Queues the local picture ALocalFile for the shop's image folder under
     // the shop image name AShopName, which the caller chose (free on the
     // server); the file must stay until its upload ran unless the service
