@@ -23,6 +23,8 @@
 
 namespace tb {
 
+class TConfigItem;
+
 // No client factory or no browser is registered.
 class EFileTransferUnavailable : public Exception {
 public:
@@ -150,6 +152,21 @@ public:
     // False while no task manager runs: the bracket is then skipped.
     virtual bool BeginExternalConnect() { return false; }
     virtual void EndExternalConnect() { }
+
+    // A picture as it is to go to the shop's server: the file to send, which
+    // is AFile itself when nothing is done to it (or it cannot be done), or
+    // a file below AScratchFolder (the caller's, existing) written for the
+    // shop image name AShopName.
+    using TPicturePreparer = std::function<QString(
+        const QString& AFile, const QString& AShopName, const QString& AScratchFolder)>;
+    // What the transfer queue does to the pictures of AProfile (its
+    // watermark, no resize), for a picture sent outside the queue; the
+    // profile's settings are read now. Null when nothing is done to them.
+    virtual TPicturePreparer ShopPicturePreparer(const TConfigItem& AProfile)
+    {
+        (void)AProfile;
+        return {};
+    }
 };
 
 void SetShopFileTransferOps(std::shared_ptr<IShopFileTransferOps> AOps);

@@ -141,6 +141,11 @@ bool IImageTransferService::QueuesImageUploads() const
     return false;
 }
 
+bool IImageTransferService::ImitatesImageUploads() const
+{
+    return false;
+}
+
 bool IImageTransferService::QueueImageUpload(const QString&, const QString&, QString& AError)
 {
     AError = QStringLiteral("The shop's pictures are not uploaded through a transfer queue.");
@@ -251,8 +256,12 @@ bool IsLocalImageFile(const QString& AValue)
 
 QString TLocalImageTransfer::ImageFolder()
 {
-    TCustomManagerSettings& settings = ManagerSettings();
-    TConfigItem* profile = settings.CurrentConfigItem();
+    return ImageFolder(ManagerSettings().CurrentConfigItem());
+}
+
+QString TLocalImageTransfer::ImageFolder(TConfigItem* AProfile)
+{
+    TConfigItem* profile = AProfile;
     if (profile == nullptr)
         return {};
     QString folder = profile->GetCustomSetting(QStringLiteral("LocalImageFolder")).trimmed();
@@ -267,7 +276,7 @@ QString TLocalImageTransfer::ImageFolder()
 QString TLocalImageTransfer::GetFullImagePath(const QString& AImageName) const
 {
     const QString name = SafeImageName(AImageName);
-    const QString folder = ImageFolder();
+    const QString folder = Folder();
     if (name.isEmpty() || folder.isEmpty())
         return {};
     return folder + name;
@@ -280,7 +289,7 @@ bool TLocalImageTransfer::UploadImage(
     if (!PictureToUpload(AValue, sourcePath, AError))
         return false;
     const QFileInfo source(sourcePath);
-    const QString folder = ImageFolder();
+    const QString folder = Folder();
     if (folder.isEmpty()) {
         AError = QStringLiteral(
             "Pictures cannot be uploaded for this shop: its profile names no image folder and the "

@@ -24,6 +24,8 @@ class QObject;
 
 namespace tb {
 
+class TConfigItem;
+
 class IImageTransferService {
 public:
     virtual ~IImageTransferService() = default;
@@ -62,6 +64,10 @@ public:
     // Whether QueueImageUpload puts pictures on the shop's server (through
     // its transfer queue); the base does not.
     virtual bool QueuesImageUploads() const;
+    // Whether uploads are only imitated now (a preview of an import works
+    // out the names its pictures would get and sends none); the base does
+    // not imitate.
+    virtual bool ImitatesImageUploads() const;
     // Queues the local picture ALocalFile for the shop's image folder under
     // the shop image name AShopName, which the caller chose (free on the
     // server); the file must stay until its upload ran unless the service
@@ -106,18 +112,29 @@ QString SafeImageName(const QString& AImageName);
 bool IsLocalImageFile(const QString& AValue);
 
 // The local stand-in of the transfer service: the "image folder" of the
-// current profile is its custom setting "LocalImageFolder", or for the
-// sample shop (the sandbox profile) its image cache folder; a profile with
-// neither refuses uploads. A picked file is copied there; a file of the same
-// name with other contents is never overwritten (the copy takes a free name).
+// current profile (or of the profile it was made for: a run on a profile of
+// its own) is its custom setting "LocalImageFolder", or for the sample shop
+// (the sandbox profile) its image cache folder; a profile with neither
+// refuses uploads. A picked file is copied there; a file of the same name
+// with other contents is never overwritten (the copy takes a free name).
 class TLocalImageTransfer : public IImageTransferService {
 public:
+    // AProfile (null: the current profile, whichever it is at each call)
+    // must outlive the service.
+    explicit TLocalImageTransfer(TConfigItem* AProfile = nullptr) : FProfile(AProfile) { }
     bool UploadImage(const QString& AValue, const QString& APrefix, QString& AImageName,
         QString& AError) override;
     QString GetFullImagePath(const QString& AImageName) const override;
-    QString LocalImageFolder() const override { return ImageFolder(); }
+    QString LocalImageFolder() const override { return Folder(); }
     // The current profile's image folder (ending in "/"); empty for none.
     static QString ImageFolder();
+    // AProfile's image folder; empty for none (also for a null profile).
+    static QString ImageFolder(TConfigItem* AProfile);
+
+private:
+    QString Folder() const { return FProfile ? ImageFolder(FProfile) : ImageFolder(); }
+
+    TConfigItem* FProfile = nullptr;
 };
 
 }  // namespace tb

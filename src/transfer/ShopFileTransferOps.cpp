@@ -5,6 +5,7 @@
 #include "transfer/FTPClient.h"
 #include "transfer/HttpTaskManager.h"
 #include "transfer/ImageCache.h"
+#include "transfer/ImageConverter.h"
 
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
@@ -15,6 +16,7 @@
 #include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -91,6 +93,35 @@ public:
     {
         if (TFTPTaskManager* manager = GetFTPTaskManager())
             manager->EndExternalConnect();
+    }
+    TPicturePreparer ShopPicturePreparer(const TConfigItem& AProfile) override
+    {
+        // The queue's rule of the shop's pictures (ShopPictureRule), with
+        // the watermark of this profile.
+        TResizeRule rule(false);
+        rule.DontResize = true;
+        rule.LoadWatermarkSettings(AProfile);
+        if (!rule.NeedDrawWatermark())
+            return {};
+        return [rule](const QString& AFile, const QString& AShopName,
+                   const QString& AScratchFolder) -> QString {
+            if (!TImageConverter::MayConvert(AFile, AShopName, &rule))
+                return AFile;
+            // A file of the target's kind; one that cannot be converted goes
+            // as it is.
+            const QString out =
+                QDir(AScratchFolder)
+                    .filePath(QStringLiteral("picture.") + QFileInfo(AShopName).suffix().toLower());
+            TResizeRule once = rule;  // a rule serves one conversion
+            try {
+                if (TImageConverter::ConvertImageIfNeed(AFile, out, &once)
+                    && QFileInfo::exists(out))
+                    return out;
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TShopFileTransferOpsImpl.ShopPicturePreparer"));
+            }
+            return AFile;
+        };
     }
 
 private:

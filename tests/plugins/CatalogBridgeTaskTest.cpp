@@ -277,6 +277,50 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     EXPECT_EQ(pictures(31).section(u'|', 0, 0), QStringLiteral("catalog/task-thumb.png"));
 }
 
+// Without an image server the pictures go to the image folder of the run's
+// profile on this computer (its "LocalImageFolder"), not to the current
+// profile's.
+TEST_P(CatalogBridgeTaskTest, WithoutAnImageServerPicturesGoToTheRunsOwnImageFolder)
+{
+    test::ScratchDatabase shop(QStringLiteral("catalogfolder"));
+    shop.loadOpenCart(GetParam());
+    const QString current = Home.dataDir() + QStringLiteral("current-images/");
+    const QString own = Home.dataDir() + QStringLiteral("own-images/");
+    for (const auto& [name, folder] : {std::pair{QStringLiteral("Current shop"), current},
+             std::pair{QStringLiteral("Folder shop"), own}}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TConfigItem* profile = ManagerSettings().AddConfigItem(name);
+        test::PointAtTestServer(profile, shop.name());
+        profile->SetSettings(QStringLiteral("CustomSettings"),
+            QStringLiteral("LocalImageFolder=%1\r\n").arg(folder));
+    }
+    ManagerSettings().SetCurrentConfigName(QStringLiteral("Current shop"));
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+
+    const QString picture = Home.dataDir() + QStringLiteral("icecat/task-local.png");
+    const QByteArray bytes = TaskPicture(qRgb(120, 40, 40));
+    ASSERT_TRUE(WriteTaskFile(picture, bytes));
+    const QString packet =
+        QStringLiteral("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"ProductId\" fieldtype=\"i4\" required=\"true\"/>"
+                       "<FIELD attrname=\"UpdateThumbPic\" fieldtype=\"i4\" required=\"true\"/>"
+                       "<FIELD attrname=\"ThumbPic\" fieldtype=\"string\" WIDTH=\"2000\" "
+                       "required=\"true\"/>"
+                       "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                       "<ROW ProductId=\"30\" UpdateThumbPic=\"1\" ThumbPic=\"%1\"/>"
+                       "</ROWDATA></DATAPACKET>")
+            .arg(picture.toHtmlEscaped());
+    ASSERT_EQ(RunWriteBack(QStringLiteral("Folder shop"), packet), TbExit::Normal);
+    EXPECT_EQ(shop.scalar(QStringLiteral("SELECT image FROM oc_product WHERE product_id = 30"))
+                  .toString(),
+        QStringLiteral("catalog/task-local.png"))
+        << Home.log().toStdString();
+    QFile landed(own + QStringLiteral("catalog/task-local.png"));
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), bytes);
+    EXPECT_EQ(QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemas, CatalogBridgeTaskTest,
     ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038),
     [](const ::testing::TestParamInfo<test::OpenCart>& AInfo) {

@@ -462,8 +462,14 @@ bool TIceCatProductUpdater::UploadPicture(const QString& AFile, QString& AImageN
             method);
         return false;
     }
-    // No transfer queue and no image server: the shop's own picture service.
+    // No transfer queue and no image server: the shop's own picture service;
+    // the local one keeps the pictures in the image folder of the run's
+    // profile, not the current one's.
     IImageTransferService* service = ImageTransferService();
+    TConfigItem* profile = FConnection->ConfigItem();
+    TLocalImageTransfer own(profile);
+    if (profile && dynamic_cast<TLocalImageTransfer*>(service))
+        service = &own;
     QString error;
     if (service && service->UploadImage(AFile, {}, AImageName, error))
         return true;

@@ -455,6 +455,12 @@ bool TShopImageTransfer::QueuesImageUploads() const
     return QueuesToServer();
 }
 
+bool TShopImageTransfer::ImitatesImageUploads() const
+{
+    const TFTPTaskManager* manager = TShopPictureFetcher::TaskManager();
+    return manager && manager->UploadImitation();
+}
+
 bool TShopImageTransfer::QueueImageUpload(
     const QString& ALocalFile, const QString& AShopName, QString& AError)
 {
@@ -466,6 +472,8 @@ bool TShopImageTransfer::QueueImageUpload(
                                 : QStringLiteral("the shop has no FTP connection set up");
         return false;
     }
+    if (manager->UploadImitation())
+        return true;
     try {
         const QString copy = QueuedCopy(ALocalFile, name, AError);
         if (copy.isEmpty())

@@ -109,9 +109,12 @@ public:
     QString LocalImageFolder() const override;
     // While the current profile's pictures go through the task manager.
     bool QueuesImageUploads() const override;
+    // While the task manager imitates uploads (TFTPTaskManager::UploadImitation).
+    bool ImitatesImageUploads() const override;
     // A copy of the file (under the data folder's "UploadQueue/") is queued,
     // so a temporary source may go, under the shop's picture rule as a
-    // window's upload (TFTPTaskManager::QueuePictureUpload).
+    // window's upload (TFTPTaskManager::QueuePictureUpload). While uploads
+    // are imitated nothing is queued and the name stands (true).
     bool QueueImageUpload(
         const QString& ALocalFile, const QString& AShopName, QString& AError) override;
 

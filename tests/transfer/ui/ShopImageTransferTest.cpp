@@ -499,6 +499,59 @@ TEST_F(ShopImageTransfer, TheImportsPicturesGoThroughTheQueue)
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
+// The queue logs in for the current profile: an import's pictures take it
+// only for that account and store folder; another shop on the same hosting
+// account gets its pictures over the import's own connection, into its own
+// folder. While uploads are imitated (a preview) neither way sends anything.
+TEST_F(ShopImageTransfer, AnImportsPicturesTakeTheQueueOnlyForItsOwnShopAndAPreviewSendsNone)
+{
+    RegisterService();
+    TConfigItem* other = ManagerSettings().AddConfigItem(u"other shop"_s);
+    other->SetFTPClientSettings(test::TestShop::ftpSettings());
+    other->SetSettings(u"FTPStoreDir"_s, Shop->ftpNotRootDir());
+    const QString otherImages = Shop->path() + u"-notroot/image/catalog/"_s;
+    ASSERT_TRUE(QDir().mkpath(otherImages));
+    const QString picture = LocalPicture(u"both.jpg"_s, qRgb(10, 20, 30));
+    const QString queued = LocalPicture(u"queued.jpg"_s, qRgb(30, 20, 10));
+
+    Manager->SetUploadImitation(true);
+    for (TConfigItem* profile : {Profile, other}) {
+        SCOPED_TRACE(profile->Name().toStdString());
+        const auto uploader = TImportImageUploader::ForProfile(*profile, local_.path(), Profile);
+        uploader->BeginRow(u"Row 1"_s);
+        QString stored;
+        ASSERT_TRUE(uploader->ShopImageName(picture, stored));
+        EXPECT_EQ(stored, u"catalog/both.jpg"_s) << "the name a real run stores";
+        EXPECT_EQ(uploader->ImitatedCount(), 1);
+        EXPECT_EQ(uploader->UploadedCount(), 0);
+        EXPECT_EQ(uploader->TakeLog(), QStringList());
+    }
+    QString error;
+    EXPECT_TRUE(Service->QueueImageUpload(picture, u"catalog/asked.jpg"_s, error))
+        << error.toStdString();
+    EXPECT_EQ(Manager->WaitingUploadItemsCount(), 0);
+    ASSERT_TRUE(QueueDrained());
+    for (const QString& sent : {OnServer(u"image/catalog/both.jpg"_s),
+             OnServer(u"image/catalog/asked.jpg"_s), otherImages + u"both.jpg"_s})
+        EXPECT_FALSE(QFileInfo::exists(sent)) << sent.toStdString();
+    Manager->SetUploadImitation(false);
+
+    const auto mine = TImportImageUploader::ForProfile(*Profile, local_.path(), Profile);
+    const auto theirs = TImportImageUploader::ForProfile(*other, local_.path(), Profile);
+    QString stored;
+    ASSERT_TRUE(mine->ShopImageName(queued, stored));
+    EXPECT_EQ(mine->QueuedCount(), 1);
+    ASSERT_TRUE(theirs->ShopImageName(picture, stored));
+    EXPECT_EQ(stored, u"catalog/both.jpg"_s);
+    EXPECT_EQ(theirs->QueuedCount(), 0);
+    EXPECT_EQ(theirs->UploadedCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(otherImages + u"both.jpg"_s)) << "sent at once";
+    ASSERT_TRUE(QueueDrained());
+    EXPECT_TRUE(QFileInfo::exists(OnServer(u"image/catalog/queued.jpg"_s))) << FtpLog();
+    EXPECT_FALSE(QFileInfo::exists(OnServer(u"image/catalog/both.jpg"_s)));
+    EXPECT_FALSE(QFileInfo::exists(otherImages + u"queued.jpg"_s));
+}
+
 TEST_F(ShopImageTransfer, ARequestWhoseTaskLostItsHandlersStillEnds)
 {
     ServerPicture(u"catalog/orphan.jpg"_s, qRgb(9, 90, 9));

@@ -58,12 +58,24 @@ TImportImageUploader::~TImportImageUploader()
     Finish();
 }
 
-std::unique_ptr<TImportImageUploader> TImportImageUploader::ForProfile(
-    const TConfigItem& AProfile, const QString& ADefaultImagesPath)
+std::unique_ptr<TImportImageUploader> TImportImageUploader::ForProfile(const TConfigItem& AProfile,
+    const QString& ADefaultImagesPath, const TConfigItem* AQueueProfile)
 {
-    auto uploader = std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
-        AProfile.GetSettings(QStringLiteral("FTPStoreDir")), ADefaultImagesPath);
+    const TFTPClientSettings ftp = AProfile.FTPClientSettings();
+    const QString storeDir = AProfile.GetSettings(QStringLiteral("FTPStoreDir"));
+    auto uploader = std::make_unique<TImportImageUploader>(ftp, storeDir, ADefaultImagesPath);
     uploader->SetStoreUrl(AProfile.StoreUrl());
+    bool sameServer = AQueueProfile == &AProfile;
+    if (!sameServer && AQueueProfile) {
+        // The queue logs in with the current profile's account: it serves
+        // this profile's pictures only with the very same one.
+        sameServer = AQueueProfile->FTPClientSettings().Equals(ftp)
+            && AQueueProfile->GetSettings(QStringLiteral("FTPStoreDir")).trimmed()
+                == storeDir.trimmed();
+    }
+    uploader->SetQueueAllowed(sameServer);
+    if (IShopFileTransferOps* ops = ShopFileTransferOps())
+        uploader->SetPicturePreparer(ops->ShopPicturePreparer(AProfile));
     return uploader;
 }
 
@@ -339,26 +351,47 @@ TImportImageUploader::TUpload TImportImageUploader::UploadContent(const QString&
     };
     if (!EnsureConnected())
         return TUpload::NotUploaded;
+    // The program's transfer queue takes the picture (converted by the
+    // shop's rule) while the import goes on, when it works for this image
+    // server; otherwise it goes up now, as the queue would have made it.
+    IImageTransferService* service = ImageTransferService();
+    const bool imitated = service && service->ImitatesImageUploads();
+    const bool queued = !imitated && FQueueAllowed && service && service->QueuesImageUploads();
+    const QTemporaryDir scratch;
+    QString sent = ALocalFile;
+    QByteArray content = AContent;
+    if (!imitated && !queued && FPreparer && scratch.isValid()) {
+        const QString prepared = FPreparer(ALocalFile, AShopName, scratch.path());
+        QFile file(prepared);
+        if (prepared != ALocalFile && file.open(QIODevice::ReadOnly)) {
+            // What lands on the server: a file there with this content is this picture.
+            sent = prepared;
+            content = file.readAll();
+        }
+    }
     if (AFreeName) {
         bool held = false;
-        if (!FreeShopName(AContent, ASource, AShopName, held))
+        if (!FreeShopName(content, ASource, AShopName, held))
             return refuse(QStringLiteral("every name for it in the image folder is taken"));
         if (held) {
             FSourceOf.insert(AShopName, ASource);
             return TUpload::Kept;
         }
     }
-    // The program's transfer queue takes the picture (converted by the
-    // shop's rule) while the import goes on; without one it goes up now.
-    IImageTransferService* queue = ImageTransferService();
-    if (queue && queue->QueuesImageUploads()) {
+    if (imitated) {
+        // A preview: the name as a real run would store it, nothing sent.
+        FSourceOf.insert(AShopName, ASource);
+        ++FImitatedCount;
+        return TUpload::Uploaded;
+    }
+    if (queued) {
         QString error;
-        if (!queue->QueueImageUpload(ALocalFile, AShopName, error))
+        if (!service->QueueImageUpload(ALocalFile, AShopName, error))
             return refuse(QStringLiteral("the upload could not be queued (%1)").arg(error));
         ++FQueuedCount;
     } else {
         try {
-            FClient->UploadFile(ALocalFile, RemoteName(AShopName), FFtp.FilePermissions);
+            FClient->UploadFile(sent, RemoteName(AShopName), FFtp.FilePermissions);
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
             return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));

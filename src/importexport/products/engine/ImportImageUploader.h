@@ -31,13 +31,19 @@
 // reached, no picture is uploaded: the names are stored as given and the
 // log says so once.
 //
-// With an image service that queues uploads (ImageTransfer.h), a picture
-// goes to the shop through that queue, in the background; otherwise it goes
-// up over the uploader's own connection at once.
+// The pictures go to the image server of the profile the import writes to.
+// The program's transfer queue (an image service that queues uploads,
+// ImageTransfer.h) carries them in the background when it works for that
+// server (the queue is the current profile's); otherwise, or without a
+// queue (the scheduled-task program), a picture goes up over the uploader's
+// own connection at once, with the profile's watermark as the queue puts
+// it on. While the image service imitates uploads (a preview), the names
+// are worked out as a real run would and no picture is sent anywhere.
 //
 // The log lines name the row given to BeginRow; TakeLog hands them over.
 // Thread: one thread at a time (the import's).
 
+#include "settings/FileTransferService.h"
 #include "settings/SettingsTypes.h"
 #include "shopmodel/ProductImageUploader.h"
 
@@ -66,9 +72,23 @@ public:
     TImportImageUploader(const TImportImageUploader&) = delete;
     TImportImageUploader& operator=(const TImportImageUploader&) = delete;
 
-    // With the profile's FTP settings and store folder.
-    static std::unique_ptr<TImportImageUploader> ForProfile(
-        const TConfigItem& AProfile, const QString& ADefaultImagesPath);
+    // With the profile's FTP settings, store folder, store URL and
+    // watermark; the transfer queue carries the pictures only when it works
+    // for the same image server: AQueueProfile (the current profile, whose
+    // account the queue logs in with; null: none) is AProfile, or has the
+    // same FTP settings and store folder.
+    static std::unique_ptr<TImportImageUploader> ForProfile(const TConfigItem& AProfile,
+        const QString& ADefaultImagesPath, const TConfigItem* AQueueProfile);
+
+    // Whether a queue that queues uploads may carry the pictures (true by
+    // default).
+    void SetQueueAllowed(bool AValue) { FQueueAllowed = AValue; }
+    // What is done to a picture sent over the uploader's own connection (the
+    // profile's watermark); null: it goes as it is.
+    void SetPicturePreparer(IShopFileTransferOps::TPicturePreparer APreparer)
+    {
+        FPreparer = std::move(APreparer);
+    }
 
     // The shop's address (the profile's store URL), whose image folder's
     // addresses are read back as the names of its images.
@@ -89,6 +109,8 @@ public:
     int UploadedCount() const { return FUploadedCount; }
     // How many of them went to the image service's transfer queue.
     int QueuedCount() const { return FQueuedCount; }
+    // How many pictures a preview would have sent (none went).
+    int ImitatedCount() const { return FImitatedCount; }
 
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
@@ -145,6 +167,9 @@ private:
     QHash<QString, bool> FMadeDirs;
     int FUploadedCount = 0;
     int FQueuedCount = 0;
+    int FImitatedCount = 0;
+    bool FQueueAllowed = true;
+    IShopFileTransferOps::TPicturePreparer FPreparer;
 };
 
 }  // namespace tb

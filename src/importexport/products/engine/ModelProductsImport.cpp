@@ -13,6 +13,7 @@
 #include "model/OCConnectionInfo.h"
 #include "model/ShopHelpers.h"
 #include "model/ShopText.h"
+#include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlResult.h"
@@ -289,12 +290,18 @@ void TModelProductsImport::BeforeImport()
         FMaxMainID = GetMaxMainID();
         FSeeded = true;
     }
-    // Images go up through the profile's FTP settings; without uploads the
-    // names are stored as the file gives them.
-    if (FProductOptions.UploadImages && !FImageUploader)
-        if (TConfigItem* profile = ManagerSettings().CurrentConfigItem())
-            FImageUploader =
-                TImportImageUploader::ForProfile(*profile, FProductOptions.DefaultImagesPath);
+    // Images go to the image server of the profile of the connection the
+    // import writes to (a scheduled run's need not be the current one); the
+    // current profile only serves a connection without one. Without uploads
+    // the names are stored as the file gives them.
+    if (FProductOptions.UploadImages && !FImageUploader) {
+        TConfigItem* current = ManagerSettings().CurrentConfigItem();
+        TConfigItem* own =
+            FModelProductEdit->ci().smc() ? FModelProductEdit->ci().smc()->Profile() : nullptr;
+        if (TConfigItem* profile = own ? own : current)
+            FImageUploader = TImportImageUploader::ForProfile(
+                *profile, FProductOptions.DefaultImagesPath, current);
+    }
     FModelProductEdit->SetImageUploader(
         FProductOptions.UploadImages ? FImageUploader.get() : nullptr);
     FModelProductEdit->SetNeedUpLoadFiles(FProductOptions.UploadImages && FImageUploader);
