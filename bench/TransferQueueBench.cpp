@@ -9,8 +9,8 @@
 // BM_TaskDatabase/0 runs the 1,000 uploads with the task database of the
 // program's own local server (every task inserted and deleted through its
 // SQL queue and queue file, every upload noted in the transfer journal
-// before it is sent and after the server confirmed it) against the same run
-// with the in-memory list;
+// before the server holds all of it and after the server confirmed it)
+// against the same run with the in-memory list;
 // BM_TaskDatabase/1 times queuing 10,000 uploads (no worker runs) the same
 // two ways, three times as many turns a side. The ratios are database /
 // memory.

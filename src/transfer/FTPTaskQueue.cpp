@@ -22,6 +22,7 @@
 #include <QtCore/QUrl>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -39,6 +40,10 @@ constexpr qint64 kOverlappedUploadSize = 1024 * 1024;
 // At most this many confirmed uploads of a worker wait for their notes'
 // sync; with more the worker waits for the oldest.
 constexpr size_t kMaxPendingUploads = 64;
+// The last bytes of a small upload that wait for its sent-file note: the
+// server cannot hold the whole file before the journal does, and the digest
+// is worked out while the rest goes.
+constexpr qint64 kNoteHeldBytes = 16 * 1024;
 
 // A task that must end failed at once, without further tries.
 class ETaskStop : public Exception {
@@ -234,42 +239,47 @@ private:
     qint64 written_ = 0;
 };
 
-// The bytes of an upload; just before the first of them is read for the
-// server (the data connection is open and the server has taken the store
-// command), ABeforeData runs once: it notes them in the journal.
-class TNotedUploadSource : public QBuffer {
-public:
-    TNotedUploadSource(const QByteArray& AData, std::function<void()> ABeforeData)
-        : beforeData_(std::move(ABeforeData))
-    {
-        setData(AData);
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-protected:
-    qint64 readData(char* AData, qint64 AMaxSize) override
-    {
-        if (beforeData_) {
-            const std::function<void()> before = std::move(beforeData_);
-            beforeData_ = nullptr;
-            before();
+// Reads the whole file into ABytes (its room reused) when it holds at most
+// AMaxSize bytes; false when it is larger or cannot be read.
+bool readSmallFile(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const qint64 expected = file.size();
+    if (expected > AMaxSize)
+        return false;
+    // One byte more than expected: a file that grew meanwhile is seen.
+    ABytes.resize(expected + 1);
+    qint64 got = 0;
+    for (;;) {
+        if (got == ABytes.size()) {
+            if (got > AMaxSize)
+                return false;
+            ABytes.resize(std::min(AMaxSize + 1, got * 2));
         }
-        return QBuffer::readData(AData, AMaxSize);
+        const qint64 n = file.read(ABytes.data() + got, ABytes.size() - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += n;
     }
-
-private:
-    std::function<void()> beforeData_;
-};
+    ABytes.resize(got);
+    return got <= AMaxSize;
+}
 
 }  // namespace
 
-// The size and digest of a small upload's bytes, worked out on a thread of
-// its own while the worker sends the upload's commands and waits for the
-// server's replies: the journal needs them only before the first byte goes.
-class TUploadDigest {
+// A small upload's file read and its digest worked out on a thread of its
+// own while the worker sends the upload's commands and waits for the
+// server's replies: the worker needs the bytes only when the data
+// connection is open, and the journal needs their digest only before their
+// last bytes go. The bytes read are the exact bytes sent.
+class TUploadReader {
 public:
-    TUploadDigest() : thread_([this] { Run(); }) { }
-    ~TUploadDigest()
+    TUploadReader() : thread_([this] { Run(); }) { }
+    ~TUploadReader()
     {
         {
             std::lock_guard lock(mutex_);
@@ -278,27 +288,38 @@ public:
         changed_.notify_all();
         thread_.join();
     }
-    TUploadDigest(const TUploadDigest&) = delete;
-    TUploadDigest& operator=(const TUploadDigest&) = delete;
+    TUploadReader(const TUploadReader&) = delete;
+    TUploadReader& operator=(const TUploadReader&) = delete;
 
-    // Begins on the bytes (shared, never changed); the result of an earlier
-    // start that was never asked for is dropped.
-    void Start(const QByteArray& AData)
+    // Begins on the file; what an earlier start made and nobody asked for
+    // is dropped.
+    void Start(const QString& AFileName)
     {
         {
             std::lock_guard lock(mutex_);
-            data_ = AData;
+            fileName_ = AFileName;
             pending_ = true;
-            result_.reset();
+            readWhole_.reset();
+            digest_.reset();
         }
         changed_.notify_all();
     }
-    // Waits for the bytes of the last start.
-    TTransferJournal::TSentFile Result()
+    // Waits for the file of the last start: its bytes, or nullopt when it
+    // could not be read whole (or held more than a small upload).
+    std::optional<QByteArray> Bytes()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return result_.has_value(); });
-        return *result_;
+        changed_.wait(lock, [&] { return readWhole_.has_value(); });
+        if (!*readWhole_)
+            return std::nullopt;
+        return buffer_;
+    }
+    // Waits for the digest of the bytes Bytes gave.
+    TTransferJournal::TSentFile Digest()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return digest_.has_value(); });
+        return *digest_;
     }
 
 private:
@@ -309,28 +330,104 @@ private:
             changed_.wait(lock, [&] { return stop_ || pending_; });
             if (stop_)
                 return;
-            const QByteArray data = std::exchange(data_, {});
+            const QString fileName = std::exchange(fileName_, {});
             pending_ = false;
+            // The buffer of the last file is ours again once the worker let
+            // go of its copy (its room is then reused).
+            QByteArray buffer = std::exchange(buffer_, {});
             lock.unlock();
-            TTransferJournal::TSentFile sent = TTransferJournal::DescribeBytes(data);
+            const bool read = readSmallFile(fileName, kOverlappedUploadSize, buffer);
             lock.lock();
-            // A newer start came meanwhile: its own pass follows.
+            if (pending_)
+                continue;  // a newer start came meanwhile
+            buffer_ = buffer;
+            readWhole_ = read;
+            changed_.notify_all();
+            if (!read)
+                continue;
+            lock.unlock();
+            TTransferJournal::TSentFile sent = TTransferJournal::DescribeBytes(buffer);
+            buffer.clear();
+            lock.lock();
             if (!pending_)
-                result_ = std::move(sent);
+                digest_ = std::move(sent);
             changed_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    QByteArray data_;
+    QString fileName_;
     bool pending_ = false;
     bool stop_ = false;
-    std::optional<TTransferJournal::TSentFile> result_;
+    QByteArray buffer_;  // the bytes of the last file read
+    std::optional<bool> readWhole_;  // the last start's file read: whole or not
+    std::optional<TTransferJournal::TSentFile> digest_;
     std::thread thread_;  // last: the members above exist when it starts
 };
 
 namespace {
+
+// The bytes of a small upload as the reader reads them; the server is told
+// their size (the file's size when the upload began) before they are read.
+// ABeforeLast runs once with their digest, just before the last
+// kNoteHeldBytes of them (all of them, for a shorter file) are read for the
+// server: it notes them in the journal. Until then the server holds at most
+// a cut file, which an earlier try's note never matches. A file that could
+// not be read, or whose size changed, sends nothing: the upload fails and is
+// tried again.
+class TNotedUploadSource : public QIODevice {
+public:
+    TNotedUploadSource(TUploadReader& AReader, qint64 ASize,
+        std::function<void(const TTransferJournal::TSentFile&)> ABeforeLast)
+        : reader_(AReader), size_(ASize), beforeLast_(std::move(ABeforeLast))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+protected:
+    qint64 readData(char* AData, qint64 AMaxSize) override
+    {
+        if (!bytes_) {
+            bytes_ = reader_.Bytes();
+            if (bytes_ && bytes_->size() != size_)
+                bytes_.reset();
+            if (!bytes_) {
+                setErrorString(QStringLiteral("The file changed or cannot be read"));
+                bytes_ = QByteArray();
+                failed_ = true;
+            }
+        }
+        if (failed_)
+            return -1;
+        const qint64 at = pos();
+        qint64 n = std::min(AMaxSize, size_ - at);
+        if (beforeLast_) {
+            const qint64 ahead = size_ - at - kNoteHeldBytes;
+            if (ahead > 0) {
+                n = std::min(n, ahead);
+            } else {
+                const auto before = std::move(beforeLast_);
+                beforeLast_ = nullptr;
+                before(reader_.Digest());
+            }
+        }
+        if (n <= 0)
+            return 0;
+        std::memcpy(AData, bytes_->constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    TUploadReader& reader_;
+    const qint64 size_;
+    std::function<void(const TTransferJournal::TSentFile&)> beforeLast_;
+    std::optional<QByteArray> bytes_;
+    bool failed_ = false;
+};
 
 // The journal of the owner's task database; null when it keeps none.
 TTransferJournal* journalOf(IFTPQueueOwner* AOwner)
@@ -1160,52 +1257,47 @@ void TFTPThread::DoUpload(TFTPTaskItem& ATask)
     if (!allowed)
         return;
     ATask.ConvertImageIfNeed();
-    // What goes to the server is noted first, so that after a crash the
-    // remote file can be told from a cut one. A small file is read once and
-    // sent from memory: its digest is worked out beside the upload's
-    // commands and noted just before its first byte goes (the server has
-    // none of it before). A larger one is noted before its upload begins,
-    // the note synced beside the transfer.
-    std::optional<TTransferJournal::TSentFile> file;
-    QByteArray bytes;
-    bool small = false;
+    // What goes to the server is noted before the server can have all of
+    // it, so that after a crash the remote file can be told from a cut one.
+    // A small file is read once and sent from memory: it is read and its
+    // digest worked out beside the upload's commands and its first bytes,
+    // and noted just before its last bytes go (the server holds a cut file
+    // before). A larger one is noted before its upload begins, the note
+    // synced beside the transfer.
+    qint64 smallSize = -1;  // the size of a small upload
     if (journal != nullptr) {
-        QFile source(ATask.fSource);
-        if (source.open(QIODevice::ReadOnly) && source.size() <= kOverlappedUploadSize) {
-            bytes = source.readAll();
-            small = source.error() == QFileDevice::NoError && bytes.size() <= kOverlappedUploadSize;
-        }
-        if (!small) {
-            bytes.clear();
-            file = TTransferJournal::DescribeFile(ATask.fSource);
-            if (file)
-                journal->NoteSending(ATask.fItemID, *file, TTransferJournal::TNoteSync::Soon);
-        } else if (bytes.isEmpty()) {
+        const QFileInfo info(ATask.fSource);
+        const qint64 size = info.exists() ? info.size() : -1;
+        if (size > 0 && size <= kOverlappedUploadSize) {
+            smallSize = size;
+            if (!uploadReader_)
+                uploadReader_ = std::make_unique<TUploadReader>();
+            uploadReader_->Start(ATask.fSource);
+        } else if (size == 0) {
             // No data will be read: noted at once.
-            journal->NoteSending(ATask.fItemID, TTransferJournal::DescribeBytes(bytes),
+            smallSize = 0;
+            journal->NoteSending(ATask.fItemID, TTransferJournal::DescribeBytes({}),
                 TTransferJournal::TNoteSync::WithNext);
-        } else {
-            if (!uploadDigest_)
-                uploadDigest_ = std::make_unique<TUploadDigest>();
-            uploadDigest_->Start(bytes);
+        } else if (const auto file = TTransferJournal::DescribeFile(ATask.fSource)) {
+            journal->NoteSending(ATask.fItemID, *file, TTransferJournal::TNoteSync::Soon);
         }
     }
     // The uploads before this one whose finished notes are still being
     // synced are finished after it (Execute): the worker does not wait for
     // the disk. Before a larger file they are finished first, so that they
     // are not kept waiting for the whole transfer.
-    if (small)
+    if (smallSize >= 0)
         FinishSyncedUploads();
     else
         FinishPendingUploads();
     FireTaskEvent(FParentConfig->FindTask(ATask.fItemID), ATask.OnTaskStart,
         TSynchronizeEvent::seOnTaskStart, TSynchronizeEvent::seOnTaskStartQueued);
-    if (small && !bytes.isEmpty()) {
-        TUploadDigest* digest = uploadDigest_.get();
+    if (smallSize > 0) {
         const qint32 id = ATask.fItemID;
-        TNotedUploadSource source(bytes, [journal, digest, id] {
-            journal->NoteSending(id, digest->Result(), TTransferJournal::TNoteSync::WithNext);
-        });
+        TNotedUploadSource source(
+            *uploadReader_, smallSize, [journal, id](const TTransferJournal::TSentFile& ASent) {
+                journal->NoteSending(id, ASent, TTransferJournal::TNoteSync::WithNext);
+            });
         FTP_->UploadFile(&source, ATask.fTarget);
     } else {
         FTP_->UploadFile(ATask.fSource, ATask.fTarget);

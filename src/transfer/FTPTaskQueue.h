@@ -51,7 +51,7 @@ class TFTPTaskItem;
 class TFTPTaskList;
 class TFTPThread;
 class TKqHTTP;
-class TUploadDigest;
+class TUploadReader;
 
 // The transfer settings of one configuration.
 struct TFTPSettings {
@@ -282,9 +282,10 @@ private:
         quint64 mark = 0;
     };
     std::deque<TPendingUpload> pendingUploads_;
-    // Works out the digest of a small upload while its commands go to the
-    // server (made at the first such upload).
-    std::unique_ptr<TUploadDigest> uploadDigest_;
+    // Reads a small upload's file and works out its digest while the
+    // upload's commands and first bytes go to the server (made at the first
+    // such upload).
+    std::unique_ptr<TUploadReader> uploadReader_;
     // A main-thread call given up while it ran may still use the clients:
     // they are then left to the destructor.
     std::atomic<bool> clientsLent_{false};

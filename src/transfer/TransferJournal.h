@@ -2,9 +2,11 @@
 // The journal of transfers sent: a small append-only file in the data folder
 // ("TransferJournal.dat", 0600; the folder 0700) that keeps what a killed
 // program would otherwise lose between the server and the task database.
-// Before a worker sends a file it notes the task id with the size and the
-// SHA-256 digest of the exact bytes it sends (after conversion); once the
-// server has confirmed an upload or a deletion it notes the task finished.
+// Before the server can hold the whole of a file a worker sends, the worker
+// notes the task id with the size and the SHA-256 digest of the exact bytes
+// it sends (after conversion; a small file's last bytes wait for the note,
+// a larger one is noted before its first byte goes); once the server has
+// confirmed an upload or a deletion it notes the task finished.
 // Each note is on the disk before what depends on it happens: synced before
 // the call returns, or before the caller goes on with its task
 // (NoteFinishedSyncLater, WaitSynced). One sync runs at a time and covers

@@ -514,6 +514,61 @@ TEST_F(FTPTaskQueue, AnUploadLeavesTheListOnlyOnceItsFinishedNoteIsOnTheDisk)
     EXPECT_EQ(list.TaskCount(), 0);
 }
 
+// A small upload is read beside its commands and sent from memory: its
+// sent-file note names exactly the bytes that land, and is written while the
+// server still holds less than the whole file (a crash before the note
+// leaves a cut file, which is sent again; after it, the same bytes finish
+// the task). Files shorter than the bytes held back for the note, just
+// longer, a picture's size and the largest small upload.
+TEST_F(FTPTaskQueue, ASmallUploadIsNotedBeforeTheServerHoldsAllOfIt)
+{
+#ifndef TB_TEST_HOOKS
+    GTEST_SKIP() << "the journal calls its write hook only in a build with -DTB_TEST_HOOKS=ON";
+#else
+    QTemporaryDir data;
+    TJournalledTaskList list(data.path());
+    owner_.list = &list;
+    owner_.storedAnswer = 1;
+    auto config = MakeConfig(VsftpdSettings(2));
+    owner_.held = true;
+    const std::vector<int> sizes = {1, 9000, 16 * 1024 + 1, 200 * 1024, 1024 * 1024};
+    std::map<qint32, QString> names;
+    std::map<qint32, QByteArray> bytesOf;
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        const QString name = QStringLiteral("h%1.bin").arg(i);
+        const QByteArray bytes = RandomBytes(sizes[size_t(i)]);
+        const qint32 id = config->AddUploadTask(
+            Local(name, bytes), Remote(name), TTaskPriority::ttpNormal, {}, {}, nullptr, false);
+        ASSERT_GT(id, 0);
+        names[id] = OnDisk(name);
+        bytesOf[id] = bytes;
+    }
+    // The remote file's size on the disk as each sent-file note is written.
+    std::mutex mutex;
+    std::map<qint32, qint64> remoteAtNote;
+    TTransferJournal::SetWriteHook([&](char AKind, qint32 ATaskID, bool ABefore) {
+        if (AKind != 'S' || !ABefore)
+            return;
+        std::lock_guard lock(mutex);
+        const auto name = names.find(ATaskID);
+        remoteAtNote[ATaskID] = name == names.end() ? -2 : QFileInfo(name->second).size();
+    });
+    owner_.held = false;
+    const bool drained = Drained(*config);
+    TTransferJournal::SetWriteHook({});
+    ASSERT_TRUE(drained);
+    config.reset();
+    std::lock_guard lock(mutex);
+    for (const auto& [id, bytes] : bytesOf) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(ReadAll(names[id]), bytes);
+        ASSERT_EQ(remoteAtNote.count(id), 1u) << "no sent-file note";
+        EXPECT_LT(remoteAtNote[id], bytes.size()) << "the server had the whole file first";
+        EXPECT_TRUE(list.journal.IsFinished(id));
+    }
+#endif
+}
+
 // The upload before one whose target exists is finished before the user is
 // asked whether to overwrite: it does not wait for their answer.
 TEST_F(FTPTaskQueue, TheUploadBeforeAnOverwriteQuestionIsFinishedFirst)
