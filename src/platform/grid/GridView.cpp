@@ -115,7 +115,11 @@ public:
         hintValid_ = false;
         if (model)
             connect(model, &QAbstractItemModel::headerDataChanged, this,
-                [this] { hintValid_ = false; });
+                [this](Qt::Orientation orientation) {
+                    // A column's caption leaves the row numbers as they are.
+                    if (orientation == Qt::Vertical)
+                        hintValid_ = false;
+                });
     }
 
     QSize sizeHint() const override
