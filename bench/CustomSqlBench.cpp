@@ -6,6 +6,8 @@
 // the clock stops (the editor's result closed, the bare result freed). The
 // memory the editor adds while all rows of a 100k and a 1M SELECT arrive and
 // the grid scrolls through them stays flat: the rows go to a spool file.
+// The whole arrival of the 1M rows through the event loop, the results page
+// shown, is set against the bare client reading every row.
 #include "Alternate.h"
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
@@ -27,6 +29,7 @@
 #include <mysql.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTabWidget>
@@ -184,6 +187,77 @@ void FirstScreenVsBare(benchmark::State& state)
     state.counters["screen_rows"] = rows;
 }
 
+// The bare client: the statement and every row with mysql_use_result.
+double BareAllRowsOfCustomSqlBench(TMySqlConnection& AConnection, const QByteArray& ASql)
+{
+    QElapsedTimer t;
+    t.start();
+    st_mysql* m = AConnection.handle();
+    if (mysql_real_query(m, ASql.constData(), static_cast<unsigned long>(ASql.size())) != 0)
+        throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_use_result(m);
+    if (!res)
+        throw std::runtime_error(mysql_error(m));
+    qint64 bytes = 0;
+    while (MYSQL_ROW cells = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < mysql_num_fields(res); ++i)
+            bytes += cells[i] ? static_cast<qint64>(lengths[i]) : 0;
+    }
+    mysql_free_result(res);
+    benchmark::DoNotOptimize(bytes);
+    return Seconds(t);
+}
+
+// Counts the paints of a widget.
+class PaintsOfCustomSqlBench final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// F9 and the event loop until every row of the 1M SELECT is in the spool,
+// the results page shown, against the bare client reading all rows.
+void AllRowsVsBare(benchmark::State& state)
+{
+    CustomSqlBench& b = bench();
+    const QByteArray select = "SELECT * FROM rows_1000000";
+    EditorOfCustomSqlBench editor(QString::fromLatin1(select));
+    PaintsOfCustomSqlBench counter;
+    editor.view().viewport()->installEventFilter(&counter);
+    int slices = 0;
+    const TAlternatedSeconds total = RunAlternated(
+        state,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            editor.frame->ExecuteSql(false);
+            TCustomSqlResult* result = editor.sql.Result();
+            if (!result || editor.frame->Pages()->currentIndex() != 1)
+                throw std::runtime_error("the SELECT did not show its rows");
+            QObject::connect(result, &TCustomSqlResult::RowsArrived, [&] { ++slices; });
+            while (!result->Finished())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const double seconds = Seconds(t);
+            if (result->RowCount() != 1000000 || !result->Error().isEmpty())
+                throw std::runtime_error("not every row arrived");
+            editor.sql.CloseResult();
+            editor.frame->ShowPage(0);
+            return seconds;
+        },
+        [&] { return BareAllRowsOfCustomSqlBench(b.bare, select); });
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = total.peer > 0 ? total.measured / total.peer : 0;
+    state.counters["bare_ms"] = total.peer * 1000 / iterations;
+    state.counters["slices"] = slices / iterations;
+    state.counters["grid_paints"] = counter.paints / iterations;
+}
+
 void MemoryOverRows(benchmark::State& state)
 {
     const QString select = QStringLiteral("SELECT * FROM rows_%1").arg(state.range(0));
@@ -224,12 +298,18 @@ void BM_CustomSqlFirstScreen(benchmark::State& state)
     Guarded(FirstScreenVsBare, state, failed);
 }
 
+void BM_CustomSqlAllRows(benchmark::State& state)
+{
+    Guarded(AllRowsVsBare, state, failed);
+}
+
 void BM_CustomSqlMemory(benchmark::State& state)
 {
     Guarded(MemoryOverRows, state, failed);
 }
 
 BENCHMARK(BM_CustomSqlFirstScreen)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomSqlAllRows)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomSqlMemory)
     ->Arg(100000)
     ->Arg(1000000)

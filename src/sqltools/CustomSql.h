@@ -201,7 +201,9 @@ private:
     bool FIsOnlyPrepareParamsMode = false;
     bool FExecuteWithErrors = false;
     int FExecuteStatementIndex = 0;
-    int FFirstRows = 1000;
+    // Read before Execute returns: a block of the result grid, more than a
+    // screen shows; the rest arrives while the first rows are painted.
+    int FFirstRows = 100;
     TGetParamValue FOnGetParamValue;
 };
 

@@ -9,6 +9,9 @@
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 
+#include <algorithm>
+#include <cstring>
+
 namespace tb {
 
 namespace {
@@ -36,11 +39,16 @@ private:
     int FColumns;
 };
 
-void AppendCustomSqlSpoolLength(QByteArray& ABytes, qint32 ALength)
+// A cell in the spool: its length (-1 for NULL) and its bytes, written in
+// place (an append of each part costs more than the copy).
+void AppendCustomSqlSpoolCell(QByteArray& ABytes, const char* AData, qint32 ALength)
 {
-    char bytes[4];
-    qToLittleEndian(ALength, bytes);
-    ABytes.append(bytes, 4);
+    const qsizetype at = ABytes.size();
+    ABytes.resize(at + 4 + std::max<qint32>(ALength, 0));
+    char* out = ABytes.data() + at;
+    qToLittleEndian(ALength, out);
+    if (ALength > 0)
+        std::memcpy(out + 4, AData, std::size_t(ALength));
 }
 
 }  // namespace
@@ -84,11 +92,10 @@ bool TCustomSqlResult::ReadRows(qsizetype AMaxRows, qint64 AMaxMs)
                 FIndex.push_back(FWritten + FPending.size());
             for (int c = 0; c < columns; ++c) {
                 if (FStream->isNull(c)) {
-                    AppendCustomSqlSpoolLength(FPending, -1);
+                    AppendCustomSqlSpoolCell(FPending, nullptr, -1);
                 } else {
                     const QByteArrayView raw = FStream->raw(c);
-                    AppendCustomSqlSpoolLength(FPending, qint32(raw.size()));
-                    FPending.append(raw.data(), raw.size());
+                    AppendCustomSqlSpoolCell(FPending, raw.data(), qint32(raw.size()));
                 }
             }
             ++FRowCount;
@@ -124,7 +131,7 @@ void TCustomSqlResult::FlushSpool()
         throw EInOutError(
             QStringLiteral("Cannot write the rows to a temporary file: ") + FSpool.errorString());
     FWritten += FPending.size();
-    FPending.clear();
+    FPending.resize(0);  // its room stays for the next rows
 }
 
 void TCustomSqlResult::ReadAll()

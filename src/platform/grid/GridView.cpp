@@ -3,11 +3,13 @@
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/MultiColumnDisplayControl.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
+#include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -89,6 +91,92 @@ bool integerOf(const QVariant& value, qint64& out)
     return ok;
 }
 
+// The row numbers down the grid's left side. The table view asks for the
+// header's width at every layout, and the header's own answer, whenever rows
+// came or went, lays out the numbers of the first and the last hundred rows
+// in the style's header section: a large part of opening a list, again as
+// each block of a streamed result arrives. A row number is as wide as its
+// digits when the font's digits are all of one width (the usual figures):
+// the first row and the last ten (every last digit) give the same width.
+// Another font is measured the header's own way.
+class TTbGridRowHeader final : public QHeaderView {
+public:
+    explicit TTbGridRowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { hintValid_ = false; });
+    }
+
+    void setModel(QAbstractItemModel* model) override
+    {
+        QHeaderView::setModel(model);
+        hintValid_ = false;
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation orientation) {
+                    // A column's caption leaves the row numbers as they are.
+                    if (orientation == Qt::Vertical)
+                        hintValid_ = false;
+                });
+    }
+
+    QSize sizeHint() const override
+    {
+        const int sections = count();
+        if (hintValid_ && hintSections_ == sections && hintHidden_ == hiddenSectionCount())
+            return hint_;
+        int first = 0;
+        while (first < sections && isSectionHidden(first))
+            ++first;
+        // No row shown: nothing to measure, the header's own answer is cheap.
+        if (first == sections || !digitsOfOneWidth())
+            return QHeaderView::sizeHint();
+        QSize hint = sectionSizeFromContents(first);
+        for (int row = sections - 1, measured = 0; row > first && measured < 10; --row) {
+            if (isSectionHidden(row))
+                continue;
+            ++measured;
+            hint = hint.expandedTo(sectionSizeFromContents(row));
+        }
+        hint_ = hint;
+        hintSections_ = sections;
+        hintHidden_ = hiddenSectionCount();
+        hintValid_ = true;
+        return hint_;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            hintValid_ = false;
+        return QHeaderView::event(event);
+    }
+
+private:
+    // The header's text in its own font and in bold (a highlighted section's).
+    bool digitsOfOneWidth() const
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        for (const QFont& face : {font(), bold}) {
+            const QFontMetrics metrics(face);
+            const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+            for (char digit = '1'; digit <= '9'; ++digit)
+                if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero)
+                    return false;
+        }
+        return true;
+    }
+
+    mutable QSize hint_;
+    mutable int hintSections_ = -1;
+    mutable int hintHidden_ = -1;
+    mutable bool hintValid_ = false;
+};
+
 }  // namespace
 
 TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
@@ -100,6 +188,7 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
         },
         this);
     setItemDelegate(delegate_);
+    setVerticalHeader(new TTbGridRowHeader(this));
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -42,6 +42,15 @@ TFrameCustomSqlResult::TFrameCustomSqlResult(QWidget* AParent)
     FSummary->setObjectName(QStringLiteral("lbSummary"));
     FSummary->setVisible(false);
     layout->addWidget(FSummary);
+    FArrivalTimer.setSingleShot(true);
+    FArrivalTimer.setInterval(250);
+    connect(&FArrivalTimer, &QTimer::timeout, this, [this] {
+        if (!FArrivalPending)
+            return;
+        FArrivalPending = false;
+        ShowArrivedRows();
+        FArrivalTimer.start();
+    });
 }
 
 TFrameCustomSqlResult::~TFrameCustomSqlResult()
@@ -67,11 +76,18 @@ void TFrameCustomSqlResult::ShowResult(TCustomSqlResult* AResult)
         FRows->SetResult(AResult);
         FGrid->GridView()->gridModel().reload();
         FConnections << connect(AResult, &TCustomSqlResult::RowsArrived, this, [this] {
-            FGrid->GridView()->gridModel().rowCountChanged();
-            UpdateSummary();
+            if (FArrivalTimer.isActive()) {
+                FArrivalPending = true;
+                return;
+            }
+            ShowArrivedRows();
+            FArrivalTimer.start();
         });
-        FConnections << connect(
-            AResult, &TCustomSqlResult::ArrivalFinished, this, [this] { UpdateSummary(); });
+        FConnections << connect(AResult, &TCustomSqlResult::ArrivalFinished, this, [this] {
+            FArrivalTimer.stop();
+            FArrivalPending = false;
+            ShowArrivedRows();
+        });
         FConnections << connect(
             AResult, &TCustomSqlResult::AboutToClose, this, [this] { ClearResult(); });
         UpdateSummary();
@@ -80,6 +96,14 @@ void TFrameCustomSqlResult::ShowResult(TCustomSqlResult* AResult)
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameCustomSqlResult.ShowResult"));
     }
+}
+
+void TFrameCustomSqlResult::ShowArrivedRows()
+{
+    if (!FResult)
+        return;
+    FGrid->GridView()->gridModel().rowCountChanged();
+    UpdateSummary();
 }
 
 void TFrameCustomSqlResult::UpdateSummary()
@@ -95,6 +119,8 @@ void TFrameCustomSqlResult::ClearResult()
     for (const auto& connection : FConnections)
         disconnect(connection);
     FConnections.clear();
+    FArrivalTimer.stop();
+    FArrivalPending = false;
     FRows->SetResult(nullptr);
     FResult = nullptr;
     FGrid->ClearFields();

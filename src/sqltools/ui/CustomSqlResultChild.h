@@ -13,6 +13,7 @@
 #include "sqltools/CustomSql.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <memory>
 
@@ -50,8 +51,15 @@ public:
 
 private:
     void UpdateSummary();
+    // The grid and the summary take the rows arrived so far.
+    void ShowArrivedRows();
 
     std::unique_ptr<TCustomSqlResultRowSource> FRows;
+    // Rows arrive in slices many times a second, and each count the grid is
+    // told repaints all it shows: the count goes to the grid at once, then
+    // at most once an interval, and exactly when the last rows are there.
+    QTimer FArrivalTimer;
+    bool FArrivalPending = false;
     TTbGrid* FGrid = nullptr;
     QLabel* FSummary = nullptr;
     QPointer<TCustomSqlResult> FResult;

@@ -51,6 +51,8 @@ public:
     };
 
     qsizetype gridRowCount() override { return rows_; }
+    // Rows came or went at the end (the grid is told by rowCountChanged).
+    void setRows(qsizetype rows) { rows_ = rows; }
     TGridRows gridFetch(qsizetype first, qsizetype count) override
     {
         fetched.push_back(first);
@@ -159,6 +161,61 @@ TEST_F(GridFixture, AsksOfRowsScrolledPastAreDroppedUnread)
     source.fetched.clear();
     model.fetchPendingNow();
     EXPECT_TRUE(source.fetched.empty());
+}
+
+// The row numbers down the side: the grid's header is as wide as the table
+// view's own row header would be over the same rows, while rows arrive,
+// rows are hidden and the font changes.
+TEST_F(GridFixture, RowNumbersTakeTheWidthOfTheTableViewsOwnRowHeader)
+{
+    CountingSource source(0);
+    auto grid = makeGrid(&source);
+    TTbGridDBTableView* view = grid->GridView();
+    grid->show();
+    settle();
+    // The table view's own row header, over the same rows with the same font.
+    QHeaderView plain(Qt::Vertical, view);
+    plain.setSectionsClickable(true);
+    plain.setHighlightSections(true);
+    plain.setModel(&view->gridModel());
+    plain.hide();
+    const auto widths = [&] {
+        return std::make_pair(view->verticalHeader()->sizeHint().width(), plain.sizeHint().width());
+    };
+    EXPECT_EQ(widths().first, widths().second) << "no rows";
+    for (const qsizetype rows :
+        {1, 9, 10, 11, 99, 100, 101, 999, 1'000, 12'345, 99'999, 100'000, 1'000'000, 1'000'005}) {
+        source.setRows(rows);
+        view->gridModel().rowCountChanged();
+        const auto [ours, qts] = widths();
+        EXPECT_EQ(ours, qts) << rows << " rows";
+        EXPECT_GT(ours, 0) << rows << " rows";
+    }
+    const int wide = widths().first;
+    // A hidden last row: the widest number shown is the one before it.
+    source.setRows(100'000);
+    view->gridModel().rowCountChanged();
+    view->setRowHidden(99'999, true);
+    plain.setSectionHidden(99'999, true);
+    EXPECT_EQ(widths().first, widths().second);
+    EXPECT_LT(widths().first, wide);
+    view->setRowHidden(99'999, false);
+    plain.setSectionHidden(99'999, false);
+    EXPECT_EQ(widths().first, widths().second);
+
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view->setFont(larger);
+    settle();
+    EXPECT_EQ(widths().first, widths().second);
+    EXPECT_GT(widths().first, wide);
+    // Fewer rows again (a reload of a shorter list).
+    source.setRows(42);
+    view->gridModel().reload();
+    EXPECT_EQ(widths().first, widths().second);
+    // The view lays its cells out right of the numbers.
+    settle();
+    EXPECT_EQ(view->viewport()->geometry().left() - view->frameWidth(), widths().second);
 }
 
 TEST_F(GridFixture, ColumnsByFieldName)

@@ -349,7 +349,9 @@ TEST_P(CustomSqlMenuTest, AnOrdersToolbarGetsTheQueriesLinkedToOrders)
 }
 
 // The rows of a large SELECT in the result window: the first ones show while
-// the rest arrives, and the count is exact once they are all there.
+// the rest arrives, the grid told of them a few times a second (each time
+// repaints what it shows), not at every slice of rows read, and the count is
+// exact once they are all there.
 class CustomSqlResultWindowTest : public CustomSqlMenuTest { };
 
 TEST_P(CustomSqlResultWindowTest, AMillionRowsShowTheirFirstRowsWhileTheRestArrives)
@@ -364,7 +366,13 @@ TEST_P(CustomSqlResultWindowTest, AMillionRowsShowTheirFirstRowsWhileTheRestArri
     EXPECT_LT(rows.rowCount(), 1000000);
     EXPECT_EQ(rows.value(0, QStringLiteral("label")).toString(), QStringLiteral("row 1"));
     EXPECT_TRUE(window->ResultFrame()->Summary()->text().endsWith(QStringLiteral("...")));
+    int slices = 0;
+    int told = 0;
+    QObject::connect(sql.Result(), &TCustomSqlResult::RowsArrived, window, [&] { ++slices; });
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, window, [&] { ++told; });
     ASSERT_TRUE(test::SpinUntil([&] { return sql.Result()->Finished(); }, 120000));
+    EXPECT_GT(told, 0);
+    EXPECT_LE(told * 3, slices + 3) << told << " counts told for " << slices << " slices";
     EXPECT_EQ(rows.rowCount(), 1000000);
     EXPECT_EQ(
         rows.value(999999, QStringLiteral("label")).toString(), QStringLiteral("row 1000000"));
