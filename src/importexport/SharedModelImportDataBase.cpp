@@ -1200,10 +1200,11 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
 {
     TImportStatementMerger merger;
     std::vector<TPendingRecord*> segment;
-    QStringList firsts;  // per record of the run: its first statement
+    TChangeRows firsts;  // per record of the run: its first statement
     QSet<int> ids;
     qsizetype chars = 0;
     std::optional<bool> transactional;
+    QHash<QString, QString> quotedTables;
     const auto runSegment = [&] {
         if (segment.size() > 1) {
             if (!RunMergedRecords(segment, firsts, merger.Statements(), *transactional))
@@ -1224,24 +1225,54 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
             runSegment();
         if (record->Dropped)
             continue;  // failed with a record before it
-        const TChangeStatements statements = RecordStatements(*record);
-        if (!transactional && !statements.isEmpty())
-            transactional = PostTransactional(statements);
-        QStringList texts;
-        for (const TChangeStatement& statement : statements) {
-            texts.append(MergeableForm(statement.text));
-            chars += statement.text.size();
+        TChangeRows changeRows = RecordRows(*record);
+        if (!transactional && !changeRows.isEmpty()) {
+            TChangeStatements tables;
+            for (const TChangeRow& row : changeRows)
+                tables.append(row.statement);
+            transactional = PostTransactional(tables);
         }
+        // The rows go to the merger as their parts; a statement of another
+        // form as its text.
+        QList<TImportStatementMerger::TRow> rows;
+        rows.reserve(changeRows.size());
+        qsizetype recordChars = 0;
+        for (const TChangeRow& changeRow : changeRows) {
+            TImportStatementMerger::TRow row;
+            if (changeRow.HasParts()) {
+                row.Kind = changeRow.statement.kind == TChangeStatementKind::Insert
+                    ? TImportStatementMerger::TRow::rkInsert
+                    : TImportStatementMerger::TRow::rkUpdate;
+                auto quoted = quotedTables.constFind(changeRow.statement.table);
+                if (quoted == quotedTables.constEnd())
+                    quoted = quotedTables.insert(
+                        changeRow.statement.table, QuoteMySQLIdentifier(changeRow.statement.table));
+                row.Table = *quoted;
+                row.Columns = changeRow.columns;
+                row.Values = changeRow.values;
+                row.OnDuplicateKeyUpdate = changeRow.onDuplicateKeyUpdate;
+                row.IdColumn = changeRow.keyColumn;
+                row.Id = changeRow.keyValue;
+                recordChars += 32 + row.Table.size();
+                for (qsizetype c = 0; c < row.Columns.size(); ++c)
+                    recordChars += row.Columns.at(c).size() + row.Values.at(c).size() + 2;
+            } else {
+                row.Text = MergeableForm(changeRow.statement.text);
+                recordChars += changeRow.statement.text.size();
+            }
+            rows.append(std::move(row));
+        }
+        chars += recordChars;
         // Without a transaction the statements of an existing record may
         // run a second time after a failed run: only those that give the
         // same outcome twice go with others.
         const bool idempotentOnly = !transactional.value_or(false) && !record->IsNew;
-        auto added = texts.isEmpty() ? TImportStatementMerger::arUnmergeable
-                                     : merger.Add(texts, idempotentOnly);
+        auto added = rows.isEmpty() ? TImportStatementMerger::arUnmergeable
+                                    : merger.AddRows(rows, idempotentOnly);
         if (added == TImportStatementMerger::arConflict) {
             runSegment();
-            chars = texts.join(QString()).size();
-            added = merger.Add(texts, idempotentOnly);
+            chars = recordChars;
+            added = merger.AddRows(rows, idempotentOnly);
         }
         if (added != TImportStatementMerger::arAdded) {
             runSegment();
@@ -1250,13 +1281,13 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
         }
         ids.insert(record->Id);
         segment.push_back(record);
-        firsts.append(texts.first());
+        firsts.append(std::move(changeRows.first()));
     }
     runSegment();
 }
 
 bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
-    const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional)
+    const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional)
 {
     QString strictMode;
     if (!ATransactional) {
@@ -1319,13 +1350,13 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
             }
         }
         if (!script || !script->RolledBack())
-            UndoMergedRecords(ARecords, AFirstStatements);
+            UndoMergedRecords(ARecords, AFirstRows);
     }
     return false;
 }
 
 void TSharedModelImportDataBase::UndoMergedRecords(
-    const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements)
+    const std::vector<TPendingRecord*>& ARecords, const TChangeRows& AFirstRows)
 {
     // A new record is ours when its row holds every value its own INSERT
     // gave: the shop may have numbered a record of its own on a free id.
@@ -1337,8 +1368,17 @@ void TSharedModelImportDataBase::UndoMergedRecords(
         if (!ARecords[i]->IsNew)
             continue;
         QStringList parts{id + QStringLiteral(" = ") + QString::number(ARecords[i]->Id)};
-        if (TImportStatementMerger::InsertedValues(
-                AFirstStatements.at(qsizetype(i)), columns, values))
+        const TChangeRow& first = AFirstRows.at(qsizetype(i));
+        bool inserted = false;
+        if (!first.HasParts()) {
+            inserted =
+                TImportStatementMerger::InsertedValues(first.statement.text, columns, values);
+        } else if (first.statement.kind == TChangeStatementKind::Insert) {
+            columns = first.columns;
+            values = first.values;
+            inserted = true;
+        }
+        if (inserted)
             for (qsizetype c = 0; c < columns.size(); ++c)
                 parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
         conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
@@ -1422,6 +1462,22 @@ TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRec
             break;
         }
     return statements;
+}
+
+TChangeRows TSharedModelImportDataBase::RecordRows(const TPendingRecord& ARecord)
+{
+    TChangeRows rows = FModelEditData->Applier().GetChangeRows(ARecord.Changes);
+    if (!ARecord.IsNew)
+        return rows;
+    // As RecordStatements: a new record's own row first.
+    const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i].statement.kind == TChangeStatementKind::Insert
+            && rows[i].statement.table.compare(mainTable, Qt::CaseInsensitive) == 0) {
+            rows.move(i, 0);
+            break;
+        }
+    return rows;
 }
 
 std::vector<TSharedModelImportDataBase::TPendingRecord*>

@@ -285,12 +285,13 @@ private:
     // False when the run failed: nothing of it is left written then (rolled
     // back, or its new records removed again), or a new record that could
     // not be removed is failed.
+    // AFirstRows: per record, its first statement (a new record's INSERT).
     bool RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
-        const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional);
+        const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional);
     // The new records of a failed run without a transaction, each of them
     // whose row holds the values its INSERT gave, removed again.
     void UndoMergedRecords(
-        const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements);
+        const std::vector<TPendingRecord*>& ARecords, const TChangeRows& AFirstRows);
     // Every table of the statements transactional, and a connection whose
     // scripts run in a transaction.
     bool PostTransactional(const TChangeStatements& AStatements);
@@ -301,6 +302,8 @@ private:
     void PostRecords(std::vector<TPendingRecord*> ARecords);
     // The record's statements, a new record's own row first.
     TChangeStatements RecordStatements(const TPendingRecord& ARecord);
+    // The same statements as the applier's rows (TChangeRow), for merging.
+    TChangeRows RecordRows(const TPendingRecord& ARecord);
     // After a script of these records failed at AFailedStatement: the
     // records still to post (the failing one named, or retried once).
     std::vector<TPendingRecord*> RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
