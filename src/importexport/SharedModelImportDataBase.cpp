@@ -1198,7 +1198,10 @@ QString MergeableForm(const QString& AText)
 
 void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& ARecords)
 {
-    TImportStatementMerger merger;
+    // The rows of a joined UPDATE (a price list's) as one table value
+    // constructor where the server takes it: read and planned far quicker
+    // than a SELECT per row.
+    TImportStatementMerger merger(RowConstructors());
     std::vector<TPendingRecord*> segment;
     TChangeRows firsts;  // per record of the run: its first statement
     QSet<int> ids;
@@ -1431,6 +1434,18 @@ bool TSharedModelImportDataBase::PostTransactional(const TChangeStatements& ASta
     const bool transactional = AllTablesTransactional(Fci->smc()->Connection(), tables);
     FTransactionalTables.insert(key, transactional);
     return transactional;
+}
+
+bool TSharedModelImportDataBase::RowConstructors()
+{
+    if (!FRowConstructors) {
+        if (Fci->smc() == nullptr)
+            return false;
+        const TMySqlConnection& session = Fci->smc()->Connection();
+        FRowConstructors = TImportStatementMerger::SupportsRowConstructors(
+            session.serverVersion(), session.serverVersionNumber());
+    }
+    return *FRowConstructors;
 }
 
 const QString& TSharedModelImportDataBase::MergedSqlMode()

@@ -298,6 +298,7 @@ private:
     // The session's mode strict for every table where it is so for
     // transactional ones; empty when it needs no change.
     const QString& MergedSqlMode();
+    bool RowConstructors();
     // The records' statements in one script, the failing record named.
     void PostRecords(std::vector<TPendingRecord*> ARecords);
     // The record's statements, a new record's own row first.
@@ -373,6 +374,9 @@ private:
     bool FRunFailed = false;
     QHash<QString, bool> FTransactionalTables;  // by the tables' names joined
     std::optional<QString> FMergedSqlMode;
+    // Whether the server takes a table value constructor after a UNION
+    // (TImportStatementMerger::SupportsRowConstructors); asked once.
+    std::optional<bool> FRowConstructors;
     QString FSessionSqlMode;
     int FFirstRecord = 0;
     int FLastRecord = 0;
