@@ -461,39 +461,11 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
         rows += u')';
         if (MergerGroupEnd(rows, 0) != rows.size() || !MergerOnlyLiterals(rows))
             return false;
-        TInsertForm* form = nullptr;
-        for (TInsertForm& known : FInsertForms)
-            if (known.OnDuplicate == ARow.OnDuplicateKeyUpdate && known.Table == ARow.Table
-                && known.Columns == ARow.Columns) {
-                form = &known;
-                break;
-            }
-        if (form == nullptr) {
-            // A handful of tables a run; a new column list takes the place
-            // of the oldest.
-            if (FInsertForms.size() >= 8)
-                FInsertForms.removeFirst();
-            TInsertForm made;
-            made.Table = ARow.Table;
-            made.Columns = ARow.Columns;
-            made.OnDuplicate = ARow.OnDuplicateKeyUpdate;
-            made.Head = QStringLiteral("INSERT INTO ") + ARow.Table + QStringLiteral(" (")
-                + ARow.Columns.join(u',') + QStringLiteral(") VALUES");
-            if (ARow.OnDuplicateKeyUpdate) {
-                QStringList items;
-                items.reserve(ARow.Columns.size());
-                for (const QString& column : ARow.Columns)
-                    items.append(column + QStringLiteral("=VALUES(") + column + u')');
-                made.Tail = QStringLiteral("ON DUPLICATE KEY UPDATE ") + items.join(u',');
-            }
-            made.Key = QStringLiteral("I") + made.Head + QChar(0x1F) + made.Tail;
-            FInsertForms.append(std::move(made));
-            form = &FInsertForms.last();
-        }
+        const TRowForm& form = FormOf(ARow);
         AOut.Kind = skInsert;
-        AOut.Head = form->Head;
-        AOut.Tail = form->Tail;
-        AOut.Key = form->Key;
+        AOut.Head = form.Head;
+        AOut.Tail = form.Tail;
+        AOut.Key = form.Key;
         AOut.Rows = std::move(rows);
         AOut.Idempotent = ARow.OnDuplicateKeyUpdate;
         return true;
@@ -507,8 +479,9 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
     for (const QString& value : ARow.Values)
         if (!MergerOneSetValue(value))
             return false;
+    const TRowForm& form = FormOf(ARow);
     AOut.Kind = skUpdate;
-    AOut.Head = QStringLiteral("UPDATE ") + ARow.Table;
+    AOut.Head = form.Head;
     AOut.Columns = ARow.Columns;
     AOut.Values.reserve(ARow.Values.size());
     for (const QString& value : ARow.Values)
@@ -516,9 +489,46 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
     AOut.IdColumn = ARow.IdColumn;
     AOut.Id = ARow.Id;
     AOut.Idempotent = true;
-    AOut.Key = QStringLiteral("U") + AOut.Head + QChar(0x1F) + ARow.Columns.join(QChar(0x1F))
-        + QChar(0x1F) + AOut.IdColumn;
+    AOut.Key = form.Key;
     return true;
+}
+
+const TImportStatementMerger::TRowForm& TImportStatementMerger::FormOf(const TRow& ARow)
+{
+    const bool insert = ARow.Kind == TRow::rkInsert;
+    for (const TRowForm& known : FRowForms)
+        if (known.Kind == ARow.Kind && known.Table == ARow.Table
+            && (insert ? known.OnDuplicate == ARow.OnDuplicateKeyUpdate
+                       : known.IdColumn == ARow.IdColumn)
+            && known.Columns == ARow.Columns)
+            return known;
+    // A handful of tables a run; a new form takes the place of the oldest.
+    if (FRowForms.size() >= 8)
+        FRowForms.removeFirst();
+    TRowForm made;
+    made.Kind = ARow.Kind;
+    made.Table = ARow.Table;
+    made.Columns = ARow.Columns;
+    if (insert) {
+        made.OnDuplicate = ARow.OnDuplicateKeyUpdate;
+        made.Head = QStringLiteral("INSERT INTO ") + ARow.Table + QStringLiteral(" (")
+            + ARow.Columns.join(u',') + QStringLiteral(") VALUES");
+        if (ARow.OnDuplicateKeyUpdate) {
+            QStringList items;
+            items.reserve(ARow.Columns.size());
+            for (const QString& column : ARow.Columns)
+                items.append(column + QStringLiteral("=VALUES(") + column + u')');
+            made.Tail = QStringLiteral("ON DUPLICATE KEY UPDATE ") + items.join(u',');
+        }
+        made.Key = QStringLiteral("I") + made.Head + QChar(0x1F) + made.Tail;
+    } else {
+        made.IdColumn = ARow.IdColumn;
+        made.Head = QStringLiteral("UPDATE ") + ARow.Table;
+        made.Key = QStringLiteral("U") + made.Head + QChar(0x1F) + ARow.Columns.join(QChar(0x1F))
+            + QChar(0x1F) + ARow.IdColumn;
+    }
+    FRowForms.append(std::move(made));
+    return FRowForms.last();
 }
 
 TImportStatementMerger::TAddResult TImportStatementMerger::AddRows(

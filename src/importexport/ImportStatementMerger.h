@@ -112,18 +112,21 @@ private:
     QHash<QString, int> FGroupOfKey;
     int FRecords = 0;
     bool FRowConstructors = false;
-    // The head, tail and key of the last INSERT row by table, columns and
-    // tail form: a portion's records give the same over and over.
-    struct TInsertForm {
+    // The head, tail and key of the rows seen last by kind, table, columns
+    // and tail form or key column: a portion's records give the same over
+    // and over.
+    struct TRowForm {
+        TRow::TRowKind Kind = TRow::rkInsert;
         QString Table;
         QStringList Columns;
         bool OnDuplicate = false;
+        QString IdColumn;
         QString Head;
         QString Tail;
         QString Key;
-        bool Valid = false;
     };
-    QList<TInsertForm> FInsertForms;
+    const TRowForm& FormOf(const TRow& ARow);
+    QList<TRowForm> FRowForms;
 };
 
 }  // namespace tb
