@@ -1292,7 +1292,6 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
 bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
     const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional)
 {
-    QString strictMode;
     if (!ATransactional) {
         // A failed run is undone by deleting its new records again: their
         // ids must be free before (a taken one goes record by record, where
@@ -1309,11 +1308,6 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
             if (taken->rowCount() > 0)
                 return false;
         }
-        // A session strict for transactional tables only refuses a bad value
-        // of a MyISAM table in a statement's first row but adjusts it in a
-        // later one: merged, the rows are strict for every table, as each
-        // is alone.
-        strictMode = MergedSqlMode();
     }
     TChangeStatements statements;
     const auto statement = [](const QString& AText) {
@@ -1321,21 +1315,31 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         made.text = AText;
         return made;
     };
-    // The session's own mode is put back after the run: a worker's session
-    // is kept for the scripts after it, and its mode may differ from the
-    // store connection's. After a failure the session may be a new one,
-    // which has its own mode already.
+    // Without a transaction, each row is as strict as it would be alone in
+    // the session that runs it: a session strict for transactional tables
+    // only refuses a bad value of a MyISAM table in a statement's first
+    // row but adjusts it in a later one, so merged the rows are strict for
+    // every table then; a session that is not strict (a worker's, which
+    // leaves the strict modes out) adjusts the value in any row, merged or
+    // not. The mode is read where the rows run, not from the store
+    // connection, whose mode may differ. The session's own mode is put
+    // back after the run: a worker's session is kept for the scripts after
+    // it. After a failure the session may be a new one, which has its own
+    // mode already.
+    const bool setsMode = !ATransactional;
     const QString restoreMode =
         QStringLiteral("SET SESSION sql_mode = IFNULL(@tb_merged_sql_mode, @@SESSION.sql_mode)");
-    if (!strictMode.isEmpty()) {
+    if (setsMode) {
         statements.append(
             statement(QStringLiteral("SET @tb_merged_sql_mode = @@SESSION.sql_mode")));
-        statements.append(statement(QStringLiteral("SET SESSION sql_mode = ")
-            + Fci->smc()->Connection().quoteString(strictMode)));
+        statements.append(statement(QStringLiteral(
+            "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@SESSION.sql_mode) > 0 "
+            "AND FIND_IN_SET('STRICT_ALL_TABLES', @@SESSION.sql_mode) = 0, "
+            "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'), @@SESSION.sql_mode)")));
     }
     for (const QString& text : AMerged)
         statements.append(MergedChangeStatement(text));
-    if (!strictMode.isEmpty())
+    if (setsMode)
         statements.append(statement(restoreMode));
     try {
         FModelEditData->Applier().ExecuteInThreadOrThrow(statements);
@@ -1344,7 +1348,7 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         return true;
     } catch (const std::exception& e) {
         const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
-        if (!strictMode.isEmpty()) {
+        if (setsMode) {
             try {
                 FModelEditData->Applier().ExecuteInThreadOrThrow({statement(restoreMode)});
             } catch (const std::exception& restore) {
@@ -1352,17 +1356,35 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
                     restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));
             }
         }
-        if (!script || !script->RolledBack())
-            UndoMergedRecords(ARecords, AFirstRows);
+        if (!script || !script->RolledBack()) {
+            // Past the INSERT of the records' own rows every one of them
+            // went in: the ids were free before the run, so a row on one
+            // of them is ours. A run that failed before or in it leaves
+            // only some, told from a row the shop numbered meanwhile by
+            // their values.
+            const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+            qsizetype ownRows = -1;
+            for (qsizetype s = 0; s < statements.size() && ownRows < 0; ++s)
+                if (statements.at(s).kind == TChangeStatementKind::Insert
+                    && statements.at(s).table.compare(mainTable, Qt::CaseInsensitive) == 0)
+                    ownRows = s + 1;  // numbered from 1, as the error names them
+            UndoMergedRecords(
+                ARecords, AFirstRows, script && ownRows > 0 && script->FailedStatement() > ownRows);
+        }
     }
     return false;
 }
 
-void TSharedModelImportDataBase::UndoMergedRecords(
-    const std::vector<TPendingRecord*>& ARecords, const TChangeRows& AFirstRows)
+void TSharedModelImportDataBase::UndoMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+    const TChangeRows& AFirstRows, bool AOwnRowsWritten)
 {
     // A new record is ours when its row holds every value its own INSERT
     // gave: the shop may have numbered a record of its own on a free id.
+    // A date or time is left out of that: the column keeps it without its
+    // fraction of a second (rounded by some servers), so the row would
+    // not hold the text that went in.
+    static const QRegularExpression dateTime(
+        QStringLiteral("^'\\d{4}-\\d{2}-\\d{2}(?: \\d{2}:\\d{2}:\\d{2}(?:\\.\\d*)?)?'$"));
     const QString id = QuoteMySQLIdentifier(IdFieldName());
     QStringList conditions;
     QStringList columns;
@@ -1381,9 +1403,10 @@ void TSharedModelImportDataBase::UndoMergedRecords(
             values = first.values;
             inserted = true;
         }
-        if (inserted)
+        if (inserted && !AOwnRowsWritten)
             for (qsizetype c = 0; c < columns.size(); ++c)
-                parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
+                if (!dateTime.match(values.at(c)).hasMatch())
+                    parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
         conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
     }
     if (conditions.isEmpty())
@@ -1446,20 +1469,6 @@ bool TSharedModelImportDataBase::RowConstructors()
             session.serverVersion(), session.serverVersionNumber());
     }
     return *FRowConstructors;
-}
-
-const QString& TSharedModelImportDataBase::MergedSqlMode()
-{
-    if (!FMergedSqlMode) {
-        FSessionSqlMode =
-            Fci->smc()->Connection().query(QStringLiteral("SELECT @@SESSION.sql_mode"))->text(0, 0);
-        const QStringList modes = FSessionSqlMode.toUpper().split(QLatin1Char(','));
-        FMergedSqlMode = modes.contains(QStringLiteral("STRICT_TRANS_TABLES"))
-                && !modes.contains(QStringLiteral("STRICT_ALL_TABLES"))
-            ? FSessionSqlMode + QStringLiteral(",STRICT_ALL_TABLES")
-            : QString();
-    }
-    return *FMergedSqlMode;
 }
 
 TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)

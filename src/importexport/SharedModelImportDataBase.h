@@ -289,15 +289,13 @@ private:
     bool RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
         const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional);
     // The new records of a failed run without a transaction, each of them
-    // whose row holds the values its INSERT gave, removed again.
-    void UndoMergedRecords(
-        const std::vector<TPendingRecord*>& ARecords, const TChangeRows& AFirstRows);
+    // whose row holds the values its INSERT gave (any row on its id when
+    // AOwnRowsWritten: the run got past their INSERT), removed again.
+    void UndoMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+        const TChangeRows& AFirstRows, bool AOwnRowsWritten);
     // Every table of the statements transactional, and a connection whose
     // scripts run in a transaction.
     bool PostTransactional(const TChangeStatements& AStatements);
-    // The session's mode strict for every table where it is so for
-    // transactional ones; empty when it needs no change.
-    const QString& MergedSqlMode();
     bool RowConstructors();
     // The records' statements in one script, the failing record named.
     void PostRecords(std::vector<TPendingRecord*> ARecords);
@@ -373,11 +371,9 @@ private:
     QList<int> FRejectedRows;
     bool FRunFailed = false;
     QHash<QString, bool> FTransactionalTables;  // by the tables' names joined
-    std::optional<QString> FMergedSqlMode;
     // Whether the server takes a table value constructor after a UNION
     // (TImportStatementMerger::SupportsRowConstructors); asked once.
     std::optional<bool> FRowConstructors;
-    QString FSessionSqlMode;
     int FFirstRecord = 0;
     int FLastRecord = 0;
     // The ids given to new records in this run (written, failed or still to
