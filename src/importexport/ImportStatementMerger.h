@@ -102,7 +102,8 @@ private:
     };
     static bool Parse(const QString& AStatement, TParsed& AOut);
     // ARow as Parse reads the text it stands for; false where Parse would
-    // be (or for an unknown form).
+    // refuse that text, and also for a column not back-quoted once or a
+    // value that would end its tuple early (which no applier row holds).
     bool FromRow(const TRow& ARow, TParsed& AOut);
     // The record's statements once read.
     TAddResult AddParsed(QList<TParsed>& AParsed);
