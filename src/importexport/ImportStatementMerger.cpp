@@ -167,6 +167,36 @@ bool MergerOwnValuesOnDuplicateOf(const QString& ATail)
     return lastResult;
 }
 
+// A value of a SET list: literals only, and nothing that would end it
+// early (a comma or WHERE outside quotes and parentheses).
+bool MergerOneSetValue(QStringView AText)
+{
+    if (AText.trimmed().isEmpty() || !MergerOnlyLiterals(AText))
+        return false;
+    int depth = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (MergerIsQuote(c)) {
+            i = MergerLiteralEnd(AText, i) - 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0
+            && (c == QLatin1Char(',') || AText.mid(i, 7).compare(u" WHERE ") == 0)) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
+// A back-quoted name that ends at its first closing quote, as the texts'
+// reader takes it.
+bool MergerPlainIdentifier(QStringView AText)
+{
+    return MergerIdentifierEnd(AText, 0) == AText.size();
+}
+
 }  // namespace
 
 bool TImportStatementMerger::Parse(const QString& AStatement, TParsed& AOut)
@@ -380,6 +410,182 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
     for (qsizetype s = 0; s < parsed.size(); ++s) {
         const int index = indexes.at(s);
         TParsed& p = parsed[s];
+        if (index >= FGroups.size()) {
+            FGroups.append(TGroup{p, {}, {}, {}, 0});
+            FGroupOfKey.insert(p.Key, index);
+        }
+        TGroup& group = FGroups[index];
+        switch (p.Kind) {
+        case skInsert:
+            group.Rows.append(std::move(p.Rows));
+            break;
+        case skUpdate:
+            group.Ids.insert(p.Id);
+            group.Rows.append(std::move(p.Id));
+            group.Values.append(std::move(p.Values));
+            break;
+        case skDeleteIds:
+            group.Rows.append(std::move(p.Rows));
+            break;
+        case skVerbatim:
+            group.Rows.append(std::move(p.Head));
+            break;
+        }
+        ++group.Count;
+    }
+    ++FRecords;
+    return arAdded;
+}
+
+bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
+{
+    if (!MergerPlainIdentifier(ARow.Table) || ARow.Columns.isEmpty()
+        || ARow.Columns.size() != ARow.Values.size())
+        return false;
+    for (const QString& column : ARow.Columns)
+        if (!MergerPlainIdentifier(column) || column.contains(QLatin1Char(','))
+            || column.contains(QLatin1Char(')')) || column.contains(QLatin1Char('\'')))
+            return false;
+    if (ARow.Kind == TRow::rkInsert) {
+        QString rows;
+        qsizetype size = 2;
+        for (const QString& value : ARow.Values)
+            size += value.size() + 1;
+        rows.reserve(size);
+        rows += u'(';
+        for (qsizetype v = 0; v < ARow.Values.size(); ++v) {
+            if (v > 0)
+                rows += u',';
+            rows += ARow.Values.at(v);
+        }
+        rows += u')';
+        if (MergerGroupEnd(rows, 0) != rows.size() || !MergerOnlyLiterals(rows))
+            return false;
+        const TRowForm& form = FormOf(ARow);
+        AOut.Kind = skInsert;
+        AOut.Head = form.Head;
+        AOut.Tail = form.Tail;
+        AOut.Key = form.Key;
+        AOut.Rows = std::move(rows);
+        AOut.Idempotent = ARow.OnDuplicateKeyUpdate;
+        return true;
+    }
+    if (ARow.Kind != TRow::rkUpdate || !MergerPlainIdentifier(ARow.IdColumn))
+        return false;
+    bool ok = false;
+    (void)QStringView(ARow.Id).toLongLong(&ok);
+    if (!ok)
+        return false;
+    for (const QString& value : ARow.Values)
+        if (!MergerOneSetValue(value))
+            return false;
+    const TRowForm& form = FormOf(ARow);
+    AOut.Kind = skUpdate;
+    AOut.Head = form.Head;
+    AOut.Columns = ARow.Columns;
+    AOut.Values.reserve(ARow.Values.size());
+    for (const QString& value : ARow.Values)
+        AOut.Values.append(value.trimmed());
+    AOut.IdColumn = ARow.IdColumn;
+    AOut.Id = ARow.Id;
+    AOut.Idempotent = true;
+    AOut.Key = form.Key;
+    return true;
+}
+
+const TImportStatementMerger::TRowForm& TImportStatementMerger::FormOf(const TRow& ARow)
+{
+    const bool insert = ARow.Kind == TRow::rkInsert;
+    for (const TRowForm& known : FRowForms)
+        if (known.Kind == ARow.Kind && known.Table == ARow.Table
+            && (insert ? known.OnDuplicate == ARow.OnDuplicateKeyUpdate
+                       : known.IdColumn == ARow.IdColumn)
+            && known.Columns == ARow.Columns)
+            return known;
+    // A handful of tables a run; a new form takes the place of the oldest.
+    if (FRowForms.size() >= 8)
+        FRowForms.removeFirst();
+    TRowForm made;
+    made.Kind = ARow.Kind;
+    made.Table = ARow.Table;
+    made.Columns = ARow.Columns;
+    if (insert) {
+        made.OnDuplicate = ARow.OnDuplicateKeyUpdate;
+        made.Head = QStringLiteral("INSERT INTO ") + ARow.Table + QStringLiteral(" (")
+            + ARow.Columns.join(u',') + QStringLiteral(") VALUES");
+        if (ARow.OnDuplicateKeyUpdate) {
+            QStringList items;
+            items.reserve(ARow.Columns.size());
+            for (const QString& column : ARow.Columns)
+                items.append(column + QStringLiteral("=VALUES(") + column + u')');
+            made.Tail = QStringLiteral("ON DUPLICATE KEY UPDATE ") + items.join(u',');
+        }
+        made.Key = QStringLiteral("I") + made.Head + QChar(0x1F) + made.Tail;
+    } else {
+        made.IdColumn = ARow.IdColumn;
+        made.Head = QStringLiteral("UPDATE ") + ARow.Table;
+        made.Key = QStringLiteral("U") + made.Head + QChar(0x1F) + ARow.Columns.join(QChar(0x1F))
+            + QChar(0x1F) + ARow.IdColumn;
+    }
+    FRowForms.append(std::move(made));
+    return FRowForms.last();
+}
+
+TImportStatementMerger::TAddResult TImportStatementMerger::AddRows(
+    const QList<TRow>& ARows, bool AIdempotentOnly)
+{
+    QList<TParsed> parsed;
+    parsed.reserve(ARows.size());
+    for (const TRow& row : ARows) {
+        TParsed p;
+        const bool read = row.Text.isEmpty() ? FromRow(row, p) : Parse(row.Text, p);
+        if (!read || (AIdempotentOnly && !p.Idempotent))
+            return arUnmergeable;
+        parsed.append(std::move(p));
+    }
+    return AddParsed(parsed);
+}
+
+TImportStatementMerger::TAddResult TImportStatementMerger::AddParsed(QList<TParsed>& AParsed)
+{
+    // The groups in the order the records before gave them; groups new to
+    // this record come after them, in its order.
+    QHash<QString, int> added;
+    int next = int(FGroups.size());
+    int last = -1;
+    QList<int> indexes;
+    indexes.reserve(AParsed.size());
+    for (const TParsed& p : AParsed) {
+        int index = FGroupOfKey.value(p.Key, -1);
+        if (index < 0) {
+            index = added.value(p.Key, -1);
+            if (index < 0) {
+                index = next++;
+                added.insert(p.Key, index);
+            }
+        }
+        if (index < last)
+            return FRecords == 0 ? arUnmergeable : arConflict;
+        last = index;
+        indexes.append(index);
+    }
+    // An UPDATE of a record that an earlier one of the group updates already
+    // must follow it: one joined statement would apply either of them.
+    QSet<QString> updated;
+    for (qsizetype s = 0; s < AParsed.size(); ++s) {
+        const TParsed& p = AParsed.at(s);
+        if (p.Kind != skUpdate)
+            continue;
+        const int index = indexes.at(s);
+        const QString id = QString::number(index) + QChar(0x1F) + p.Id;
+        if ((index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id))
+            || updated.contains(id))
+            return FRecords == 0 ? arUnmergeable : arConflict;
+        updated.insert(id);
+    }
+    for (qsizetype s = 0; s < AParsed.size(); ++s) {
+        const int index = indexes.at(s);
+        TParsed& p = AParsed[s];
         if (index >= FGroups.size()) {
             FGroups.append(TGroup{p, {}, {}, {}, 0});
             FGroupOfKey.insert(p.Key, index);

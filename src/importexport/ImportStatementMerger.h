@@ -47,6 +47,28 @@ public:
     // DELETE, INSERT IGNORE, INSERT ... ON DUPLICATE KEY UPDATE) are taken,
     // for a record that must be safe to write again after a failed merge.
     TAddResult Add(const QStringList& AStatements, bool AIdempotentOnly = false);
+
+    // A record's statement given as its parts, for a caller that has them
+    // (the rows of the edit models' applier) and would otherwise write a
+    // text only to have it taken apart again here. Merged exactly as the
+    // text that the parts stand for:
+    // "INSERT INTO Table (Columns) VALUES (Values)", with
+    // " ON DUPLICATE KEY UPDATE c=VALUES(c),..." of every column when
+    // OnDuplicateKeyUpdate, or "UPDATE Table SET c=v,... WHERE (IdColumn = Id)".
+    // A statement of any other form goes as Text (the parts then unused).
+    struct TRow {
+        enum TRowKind { rkInsert, rkUpdate };
+        TRowKind Kind = rkInsert;
+        QString Table;  // back-quoted, the prefix included
+        QStringList Columns;  // back-quoted
+        QStringList Values;  // literals
+        bool OnDuplicateKeyUpdate = false;
+        QString IdColumn;  // an UPDATE's: back-quoted
+        QString Id;  // a whole number
+        QString Text;  // not empty: the statement as text, as Add takes it
+    };
+    // The same as Add for the record's statements in this form.
+    TAddResult AddRows(const QList<TRow>& ARows, bool AIdempotentOnly = false);
     int RecordCount() const { return FRecords; }
     bool IsEmpty() const { return FRecords == 0; }
     // The merged statements, in order.
@@ -79,12 +101,33 @@ private:
         int Count = 0;
     };
     static bool Parse(const QString& AStatement, TParsed& AOut);
+    // ARow as Parse reads the text it stands for; false where Parse would
+    // refuse that text, and also for a column not back-quoted once or a
+    // value that would end its tuple early (which no applier row holds).
+    bool FromRow(const TRow& ARow, TParsed& AOut);
+    // The record's statements once read.
+    TAddResult AddParsed(QList<TParsed>& AParsed);
     QString Merged(const TGroup& AGroup) const;
 
     QList<TGroup> FGroups;
     QHash<QString, int> FGroupOfKey;
     int FRecords = 0;
     bool FRowConstructors = false;
+    // The head, tail and key of the rows seen last by kind, table, columns
+    // and tail form or key column: a portion's records give the same over
+    // and over.
+    struct TRowForm {
+        TRow::TRowKind Kind = TRow::rkInsert;
+        QString Table;
+        QStringList Columns;
+        bool OnDuplicate = false;
+        QString IdColumn;
+        QString Head;
+        QString Tail;
+        QString Key;
+    };
+    const TRowForm& FormOf(const TRow& ARow);
+    QList<TRowForm> FRowForms;
 };
 
 }  // namespace tb

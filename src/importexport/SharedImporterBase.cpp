@@ -78,12 +78,24 @@ void SetSharedImportSpreadsheetConverterFactory(TSharedImportSpreadsheetConverte
     jobSpreadsheetFactorySlot() = std::move(AFactory);
 }
 
+namespace {
+
+constexpr int kCsvPortionRows = 500;
+
+}  // namespace
+
 TSharedImporterBase::TSharedImporterBase(QObject* AOwner, const QString& AName,
     bool AConfigCreationMode, TModelClass AModelClass, TConfigItem* AProfile)
     : TConnectionInfoComponent(AOwner), FReaderFromCSV(std::make_unique<TReaderFromCSV>()),
       FConfigCreationMode(AConfigCreationMode)
 {
     FReaderFromCSV->IsFillEmptyColumnNames = true;
+    // A file's rows are read and posted 500 at a time (the reader's own
+    // portion is 100): a portion's records become multi-row statements of
+    // as many rows, and its fixed costs (the worker's round trip, the
+    // session's mode set and put back, the read of the link rows held
+    // already) are paid a fifth as often. A caller may still set its own.
+    FReaderFromCSV->SetPortionSize(kCsvPortionRows);
     if (!AModelClass)
         throw EProgrammingError(QStringLiteral("an import job needs its model class"));
     FModelImportData = AModelClass(this);

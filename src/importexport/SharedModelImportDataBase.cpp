@@ -1198,12 +1198,16 @@ QString MergeableForm(const QString& AText)
 
 void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& ARecords)
 {
-    TImportStatementMerger merger;
+    // The rows of a joined UPDATE (a price list's) as one table value
+    // constructor where the server takes it: read and planned far quicker
+    // than a SELECT per row.
+    TImportStatementMerger merger(RowConstructors());
     std::vector<TPendingRecord*> segment;
-    QStringList firsts;  // per record of the run: its first statement
+    TChangeRows firsts;  // per record of the run: its first statement
     QSet<int> ids;
     qsizetype chars = 0;
     std::optional<bool> transactional;
+    QHash<QString, QString> quotedTables;
     const auto runSegment = [&] {
         if (segment.size() > 1) {
             if (!RunMergedRecords(segment, firsts, merger.Statements(), *transactional))
@@ -1224,24 +1228,54 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
             runSegment();
         if (record->Dropped)
             continue;  // failed with a record before it
-        const TChangeStatements statements = RecordStatements(*record);
-        if (!transactional && !statements.isEmpty())
-            transactional = PostTransactional(statements);
-        QStringList texts;
-        for (const TChangeStatement& statement : statements) {
-            texts.append(MergeableForm(statement.text));
-            chars += statement.text.size();
+        TChangeRows changeRows = RecordRows(*record);
+        if (!transactional && !changeRows.isEmpty()) {
+            TChangeStatements tables;
+            for (const TChangeRow& row : changeRows)
+                tables.append(row.statement);
+            transactional = PostTransactional(tables);
         }
+        // The rows go to the merger as their parts; a statement of another
+        // form as its text.
+        QList<TImportStatementMerger::TRow> rows;
+        rows.reserve(changeRows.size());
+        qsizetype recordChars = 0;
+        for (const TChangeRow& changeRow : changeRows) {
+            TImportStatementMerger::TRow row;
+            if (changeRow.HasParts()) {
+                row.Kind = changeRow.statement.kind == TChangeStatementKind::Insert
+                    ? TImportStatementMerger::TRow::rkInsert
+                    : TImportStatementMerger::TRow::rkUpdate;
+                auto quoted = quotedTables.constFind(changeRow.statement.table);
+                if (quoted == quotedTables.constEnd())
+                    quoted = quotedTables.insert(
+                        changeRow.statement.table, QuoteMySQLIdentifier(changeRow.statement.table));
+                row.Table = *quoted;
+                row.Columns = changeRow.columns;
+                row.Values = changeRow.values;
+                row.OnDuplicateKeyUpdate = changeRow.onDuplicateKeyUpdate;
+                row.IdColumn = changeRow.keyColumn;
+                row.Id = changeRow.keyValue;
+                recordChars += 32 + row.Table.size();
+                for (qsizetype c = 0; c < row.Columns.size(); ++c)
+                    recordChars += row.Columns.at(c).size() + row.Values.at(c).size() + 2;
+            } else {
+                row.Text = MergeableForm(changeRow.statement.text);
+                recordChars += changeRow.statement.text.size();
+            }
+            rows.append(std::move(row));
+        }
+        chars += recordChars;
         // Without a transaction the statements of an existing record may
         // run a second time after a failed run: only those that give the
         // same outcome twice go with others.
         const bool idempotentOnly = !transactional.value_or(false) && !record->IsNew;
-        auto added = texts.isEmpty() ? TImportStatementMerger::arUnmergeable
-                                     : merger.Add(texts, idempotentOnly);
+        auto added = rows.isEmpty() ? TImportStatementMerger::arUnmergeable
+                                    : merger.AddRows(rows, idempotentOnly);
         if (added == TImportStatementMerger::arConflict) {
             runSegment();
-            chars = texts.join(QString()).size();
-            added = merger.Add(texts, idempotentOnly);
+            chars = recordChars;
+            added = merger.AddRows(rows, idempotentOnly);
         }
         if (added != TImportStatementMerger::arAdded) {
             runSegment();
@@ -1250,15 +1284,14 @@ void TSharedModelImportDataBase::PostMerged(const std::vector<TPendingRecord*>& 
         }
         ids.insert(record->Id);
         segment.push_back(record);
-        firsts.append(texts.first());
+        firsts.append(std::move(changeRows.first()));
     }
     runSegment();
 }
 
 bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
-    const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional)
+    const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional)
 {
-    QString strictMode;
     if (!ATransactional) {
         // A failed run is undone by deleting its new records again: their
         // ids must be free before (a taken one goes record by record, where
@@ -1275,11 +1308,6 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
             if (taken->rowCount() > 0)
                 return false;
         }
-        // A session strict for transactional tables only refuses a bad value
-        // of a MyISAM table in a statement's first row but adjusts it in a
-        // later one: merged, the rows are strict for every table, as each
-        // is alone.
-        strictMode = MergedSqlMode();
     }
     TChangeStatements statements;
     const auto statement = [](const QString& AText) {
@@ -1287,21 +1315,31 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         made.text = AText;
         return made;
     };
-    // The session's own mode is put back after the run: a worker's session
-    // is kept for the scripts after it, and its mode may differ from the
-    // store connection's. After a failure the session may be a new one,
-    // which has its own mode already.
+    // Without a transaction, each row is as strict as it would be alone in
+    // the session that runs it: a session strict for transactional tables
+    // only refuses a bad value of a MyISAM table in a statement's first
+    // row but adjusts it in a later one, so merged the rows are strict for
+    // every table then; a session that is not strict (a worker's, which
+    // leaves the strict modes out) adjusts the value in any row, merged or
+    // not. The mode is read where the rows run, not from the store
+    // connection, whose mode may differ. The session's own mode is put
+    // back after the run: a worker's session is kept for the scripts after
+    // it. After a failure the session may be a new one, which has its own
+    // mode already.
+    const bool setsMode = !ATransactional;
     const QString restoreMode =
         QStringLiteral("SET SESSION sql_mode = IFNULL(@tb_merged_sql_mode, @@SESSION.sql_mode)");
-    if (!strictMode.isEmpty()) {
+    if (setsMode) {
         statements.append(
             statement(QStringLiteral("SET @tb_merged_sql_mode = @@SESSION.sql_mode")));
-        statements.append(statement(QStringLiteral("SET SESSION sql_mode = ")
-            + Fci->smc()->Connection().quoteString(strictMode)));
+        statements.append(statement(QStringLiteral(
+            "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@SESSION.sql_mode) > 0 "
+            "AND FIND_IN_SET('STRICT_ALL_TABLES', @@SESSION.sql_mode) = 0, "
+            "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'), @@SESSION.sql_mode)")));
     }
     for (const QString& text : AMerged)
         statements.append(MergedChangeStatement(text));
-    if (!strictMode.isEmpty())
+    if (setsMode)
         statements.append(statement(restoreMode));
     try {
         FModelEditData->Applier().ExecuteInThreadOrThrow(statements);
@@ -1310,7 +1348,7 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
         return true;
     } catch (const std::exception& e) {
         const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
-        if (!strictMode.isEmpty()) {
+        if (setsMode) {
             try {
                 FModelEditData->Applier().ExecuteInThreadOrThrow({statement(restoreMode)});
             } catch (const std::exception& restore) {
@@ -1318,17 +1356,35 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
                     restore, QStringLiteral("TSharedModelImportDataBase.RunMergedRecords"));
             }
         }
-        if (!script || !script->RolledBack())
-            UndoMergedRecords(ARecords, AFirstStatements);
+        if (!script || !script->RolledBack()) {
+            // Past the INSERT of the records' own rows every one of them
+            // went in: the ids were free before the run, so a row on one
+            // of them is ours. A run that failed before or in it leaves
+            // only some, told from a row the shop numbered meanwhile by
+            // their values.
+            const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+            qsizetype ownRows = -1;
+            for (qsizetype s = 0; s < statements.size() && ownRows < 0; ++s)
+                if (statements.at(s).kind == TChangeStatementKind::Insert
+                    && statements.at(s).table.compare(mainTable, Qt::CaseInsensitive) == 0)
+                    ownRows = s + 1;  // numbered from 1, as the error names them
+            UndoMergedRecords(
+                ARecords, AFirstRows, script && ownRows > 0 && script->FailedStatement() > ownRows);
+        }
     }
     return false;
 }
 
-void TSharedModelImportDataBase::UndoMergedRecords(
-    const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements)
+void TSharedModelImportDataBase::UndoMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+    const TChangeRows& AFirstRows, bool AOwnRowsWritten)
 {
     // A new record is ours when its row holds every value its own INSERT
     // gave: the shop may have numbered a record of its own on a free id.
+    // A date or time is left out of that: the column keeps it without its
+    // fraction of a second (rounded by some servers), so the row would
+    // not hold the text that went in.
+    static const QRegularExpression dateTime(
+        QStringLiteral("^'\\d{4}-\\d{2}-\\d{2}(?: \\d{2}:\\d{2}:\\d{2}(?:\\.\\d*)?)?'$"));
     const QString id = QuoteMySQLIdentifier(IdFieldName());
     QStringList conditions;
     QStringList columns;
@@ -1337,10 +1393,20 @@ void TSharedModelImportDataBase::UndoMergedRecords(
         if (!ARecords[i]->IsNew)
             continue;
         QStringList parts{id + QStringLiteral(" = ") + QString::number(ARecords[i]->Id)};
-        if (TImportStatementMerger::InsertedValues(
-                AFirstStatements.at(qsizetype(i)), columns, values))
+        const TChangeRow& first = AFirstRows.at(qsizetype(i));
+        bool inserted = false;
+        if (!first.HasParts()) {
+            inserted =
+                TImportStatementMerger::InsertedValues(first.statement.text, columns, values);
+        } else if (first.statement.kind == TChangeStatementKind::Insert) {
+            columns = first.columns;
+            values = first.values;
+            inserted = true;
+        }
+        if (inserted && !AOwnRowsWritten)
             for (qsizetype c = 0; c < columns.size(); ++c)
-                parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
+                if (!dateTime.match(values.at(c)).hasMatch())
+                    parts.append(columns.at(c) + QStringLiteral(" <=> ") + values.at(c));
         conditions.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
     }
     if (conditions.isEmpty())
@@ -1393,18 +1459,16 @@ bool TSharedModelImportDataBase::PostTransactional(const TChangeStatements& ASta
     return transactional;
 }
 
-const QString& TSharedModelImportDataBase::MergedSqlMode()
+bool TSharedModelImportDataBase::RowConstructors()
 {
-    if (!FMergedSqlMode) {
-        FSessionSqlMode =
-            Fci->smc()->Connection().query(QStringLiteral("SELECT @@SESSION.sql_mode"))->text(0, 0);
-        const QStringList modes = FSessionSqlMode.toUpper().split(QLatin1Char(','));
-        FMergedSqlMode = modes.contains(QStringLiteral("STRICT_TRANS_TABLES"))
-                && !modes.contains(QStringLiteral("STRICT_ALL_TABLES"))
-            ? FSessionSqlMode + QStringLiteral(",STRICT_ALL_TABLES")
-            : QString();
+    if (!FRowConstructors) {
+        if (Fci->smc() == nullptr)
+            return false;
+        const TMySqlConnection& session = Fci->smc()->Connection();
+        FRowConstructors = TImportStatementMerger::SupportsRowConstructors(
+            session.serverVersion(), session.serverVersionNumber());
     }
-    return *FMergedSqlMode;
+    return *FRowConstructors;
 }
 
 TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)
@@ -1422,6 +1486,22 @@ TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRec
             break;
         }
     return statements;
+}
+
+TChangeRows TSharedModelImportDataBase::RecordRows(const TPendingRecord& ARecord)
+{
+    TChangeRows rows = FModelEditData->Applier().GetChangeRows(ARecord.Changes);
+    if (!ARecord.IsNew)
+        return rows;
+    // As RecordStatements: a new record's own row first.
+    const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i].statement.kind == TChangeStatementKind::Insert
+            && rows[i].statement.table.compare(mainTable, Qt::CaseInsensitive) == 0) {
+            rows.move(i, 0);
+            break;
+        }
+    return rows;
 }
 
 std::vector<TSharedModelImportDataBase::TPendingRecord*>

@@ -285,22 +285,24 @@ private:
     // False when the run failed: nothing of it is left written then (rolled
     // back, or its new records removed again), or a new record that could
     // not be removed is failed.
+    // AFirstRows: per record, its first statement (a new record's INSERT).
     bool RunMergedRecords(const std::vector<TPendingRecord*>& ARecords,
-        const QStringList& AFirstStatements, const QStringList& AMerged, bool ATransactional);
+        const TChangeRows& AFirstRows, const QStringList& AMerged, bool ATransactional);
     // The new records of a failed run without a transaction, each of them
-    // whose row holds the values its INSERT gave, removed again.
-    void UndoMergedRecords(
-        const std::vector<TPendingRecord*>& ARecords, const QStringList& AFirstStatements);
+    // whose row holds the values its INSERT gave (any row on its id when
+    // AOwnRowsWritten: the run got past their INSERT), removed again.
+    void UndoMergedRecords(const std::vector<TPendingRecord*>& ARecords,
+        const TChangeRows& AFirstRows, bool AOwnRowsWritten);
     // Every table of the statements transactional, and a connection whose
     // scripts run in a transaction.
     bool PostTransactional(const TChangeStatements& AStatements);
-    // The session's mode strict for every table where it is so for
-    // transactional ones; empty when it needs no change.
-    const QString& MergedSqlMode();
+    bool RowConstructors();
     // The records' statements in one script, the failing record named.
     void PostRecords(std::vector<TPendingRecord*> ARecords);
     // The record's statements, a new record's own row first.
     TChangeStatements RecordStatements(const TPendingRecord& ARecord);
+    // The same statements as the applier's rows (TChangeRow), for merging.
+    TChangeRows RecordRows(const TPendingRecord& ARecord);
     // After a script of these records failed at AFailedStatement: the
     // records still to post (the failing one named, or retried once).
     std::vector<TPendingRecord*> RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
@@ -369,8 +371,9 @@ private:
     QList<int> FRejectedRows;
     bool FRunFailed = false;
     QHash<QString, bool> FTransactionalTables;  // by the tables' names joined
-    std::optional<QString> FMergedSqlMode;
-    QString FSessionSqlMode;
+    // Whether the server takes a table value constructor after a UNION
+    // (TImportStatementMerger::SupportsRowConstructors); asked once.
+    std::optional<bool> FRowConstructors;
     int FFirstRecord = 0;
     int FLastRecord = 0;
     // The ids given to new records in this run (written, failed or still to

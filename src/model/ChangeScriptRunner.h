@@ -80,6 +80,28 @@ struct TChangeStatement {
 };
 using TChangeStatements = QList<TChangeStatement>;
 
+// A statement of the applier (SharedApplierBase.h) as its parts, for a
+// caller that gathers the rows of many records into multi-row statements
+// itself and would only take the text apart again: an INSERT of literals (columns, values and
+// whether it updates every column on a duplicate key), or an UPDATE of the
+// one row a whole-number key names. Any other statement (a guard, a
+// DELETE, an UPDATE of another condition) comes as its text, parts empty.
+// The parts give the same statement as the text would:
+// "INSERT INTO `table` (columns) VALUES (values)" with
+// " ON DUPLICATE KEY UPDATE `c`=VALUES(`c`),..." when asked for, and
+// "UPDATE `table` SET `c`=value,... WHERE (keyColumn = keyValue)".
+struct TChangeRow {
+    // Kind and full table name always; the text only for another form.
+    TChangeStatement statement;
+    QStringList columns;  // back-quoted
+    QStringList values;  // literals, as the connection renders them
+    bool onDuplicateKeyUpdate = false;
+    QString keyColumn;  // an UPDATE's back-quoted key column
+    QString keyValue;  // and its whole number
+    bool HasParts() const { return statement.text.isEmpty(); }
+};
+using TChangeRows = QList<TChangeRow>;
+
 // A typed script (the SQL tools, a script the program writes as text) as
 // change statements: the prefix macro expanded outside string literals,
 // split at its ";" (blank statements dropped), and the kind and table of

@@ -17,6 +17,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tb {
@@ -556,6 +557,114 @@ void TSharedApplierBase::AddUpdateSQL()
     for (const TDataChangeID& id : item.IDs)
         b.AddWhereValue(ExpandIdTemplate(id));
     AddStatement(FUpdates, TChangeStatementKind::Update, b.Prefix() + item.Table, b.ToString());
+}
+
+TChangeRow TSharedApplierBase::InsertRow() const
+{
+    const TDataChangeItem& item = FDataChangeOperator.Item;
+    TChangeRow row;
+    row.statement.kind = TChangeStatementKind::Insert;
+    row.statement.table = FInsertSQLBuilder.Prefix() + item.Table;
+    row.columns.reserve(item.Changes.size());
+    row.values.reserve(item.Changes.size());
+    for (const TFieldChange& change : item.Changes) {
+        row.columns.append(QuoteMySQLIdentifier(change.Field));
+        row.values.append(
+            change.NewValue.isNull() ? QStringLiteral("NULL") : FRenderer.Literal(change.NewValue));
+    }
+    row.onDuplicateKeyUpdate = FDataChangeOperator.HasFlag(dcfOnKeyDublicateUpdate);
+    return row;
+}
+
+bool TSharedApplierBase::UpdateRow(TChangeRow& ARow) const
+{
+    const TDataChangeItem& item = FDataChangeOperator.Item;
+    if (item.IDs.size() != 1)
+        return false;
+    // The key's template as the edit models write it, the value put in
+    // quotes or bare; only a whole number is taken out of it.
+    static const QString quotedKey = kIdField + QStringLiteral(" = '") + kIdValue + u'\'';
+    static const QString bareKey = kIdField + QStringLiteral(" = ") + kIdValue;
+    const TDataChangeID& id = item.IDs.first();
+    if (id.Condition != quotedKey && id.Condition != bareKey)
+        return false;
+    const QString key = VariantToDbString(id.Value);
+    if (key.isEmpty() || key.size() > 18
+        || !std::all_of(key.begin(), key.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    ARow.statement.kind = TChangeStatementKind::Update;
+    ARow.statement.table = FUpdateSQLBuilder.Prefix() + item.Table;
+    ARow.columns.reserve(item.Changes.size());
+    ARow.values.reserve(item.Changes.size());
+    for (const TFieldChange& change : item.Changes) {
+        ARow.columns.append(QuoteMySQLIdentifier(change.Field));
+        ARow.values.append(
+            change.NewValue.isNull() ? QStringLiteral("NULL") : FRenderer.Literal(change.NewValue));
+    }
+    ARow.keyColumn = QuoteMySQLIdentifier(id.Field);
+    ARow.keyValue = key;
+    return true;
+}
+
+TChangeRows TSharedApplierBase::GetChangeRows(const QList<TDataChangeItem>& AChanges)
+{
+    RefuseWhileRunning();
+    Begin();
+    // The statements that keep their text are made as GetStatements makes
+    // them, in their groups; the rows of the others go into theirs.
+    TChangeRows inserts;
+    TChangeRows updates;
+    const auto asRows = [](const TChangeStatements& AStatements) {
+        TChangeRows rows;
+        rows.reserve(AStatements.size());
+        for (const TChangeStatement& statement : AStatements)
+            rows.append(TChangeRow{statement, {}, {}, false, {}, {}});
+        return rows;
+    };
+    for (const TDataChangeItem& source : AChanges) {
+        TDataChangeOperator& op = FDataChangeOperator;
+        op.Item = source;
+        if (op.HasFlag(dcfUniqueGuard)) {
+            AddGuardSQL();
+            continue;
+        }
+        if (op.HasFlag(dcfDeleted))
+            AddDeleteSQL();
+        if (op.HasFlag(dcfOnKeyDublicateUpdate))
+            op.SetKind(TUpdateKind::ukInsert);
+        op.AddIDsToChanges();
+        switch (op.Item.Kind) {
+        case TUpdateKind::ukModify:
+            if (op.Item.Changes.isEmpty())
+                break;  // as AddUpdateSQL: nothing to change
+            {
+                TChangeRow row;
+                if (UpdateRow(row)) {
+                    updates.append(std::move(row));
+                } else {
+                    FUpdates.clear();
+                    AddUpdateSQL();
+                    updates.append(asRows(FUpdates));
+                }
+            }
+            break;
+        case TUpdateKind::ukInsert:
+            inserts.append(InsertRow());
+            break;
+        case TUpdateKind::ukDelete:
+            AddDeleteSQL();
+            break;
+        }
+        FLastChanges.append(op.Item);
+    }
+    TChangeRows rows = asRows(FGuards);
+    rows += asRows(FDeletes);
+    rows += inserts;
+    rows += updates;
+    FGuards.clear();
+    FDeletes.clear();
+    FUpdates.clear();
+    return rows;
 }
 
 }  // namespace tb

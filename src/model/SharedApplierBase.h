@@ -83,6 +83,8 @@ public:
     // The statements of the items (none for items that change nothing).
     TChangeStatements GetStatements(const QList<TDataChangeItem>& AChanges);
     TChangeStatements GetStatements(const TChangesManager::TChanges& AChanges);
+    // The same statements in the same order as rows (TChangeRow).
+    TChangeRows GetChangeRows(const QList<TDataChangeItem>& AChanges);
     // The same as one script text (JoinedChangeScript), to be read.
     QString GetSQL(const QList<TDataChangeItem>& AChanges)
     {
@@ -206,6 +208,11 @@ private:
     void AddInsertSQL();
     void AddUpdateSQL();
     TChangeStatements Finish() const;
+    // The item under way as its INSERT's parts; its UPDATE's parts, false
+    // when the update names its row by another condition than one
+    // whole-number key (or changes nothing: no row at all).
+    TChangeRow InsertRow() const;
+    bool UpdateRow(TChangeRow& ARow) const;
 
     IStoreConnection* FConnection = nullptr;
     std::unique_ptr<ISqlLiteralRenderer> FOwnRenderer;

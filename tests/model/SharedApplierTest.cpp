@@ -115,6 +115,100 @@ TEST(SharedApplier, ScriptIsDeletesThenInsertsThenUpdates)
     EXPECT_EQ(deleteOnly.toStdString(), "DELETE FROM `oc_product` WHERE  (`product_id` = '7');\n");
 }
 
+// The rows of a script are its statements, in the same order: an INSERT
+// and an UPDATE of one whole-number key as their parts, which written out
+// give the statement's text, every other statement as its text.
+TEST(SharedApplier, ChangeRowsAreTheStatementsAsTheirParts)
+{
+    TSharedApplierBase applier(QStringLiteral("oc_"), TStandardLiteralRenderer::Instance());
+    const QString bareKey = QStringLiteral(":[IDFIELD] = :[IDVALUE]");
+    const QList<TDataChangeItem> items = {
+        item(TUpdateKind::ukModify, QStringLiteral("product"), {id("product_id", 1)},
+            {change("price", 10, 12.5),
+                change("model", QStringLiteral("a"), QStringLiteral("it's, (x) WHERE"))}),
+        item(TUpdateKind::ukInsert, QStringLiteral("product"), {id("product_id", 2)},
+            {change("name", QVariant(), QStringLiteral("New")),
+                change("date_added", QVariant(), QDateTime(QDate(2024, 5, 1), QTime(13, 4, 5)))}),
+        item(TUpdateKind::ukDelete, QStringLiteral("product"), {id("product_id", 3)}),
+        item(TUpdateKind::ukInsert, QStringLiteral("product"), {id("product_id", 4)},
+            {change("quantity", 0, 5), change("product_id", QVariant(), 4)}, 1u << dcfDeleted),
+        item(TUpdateKind::ukModify, QStringLiteral("product_to_store"),
+            {id("product_id", 5), id("store_id", 0)}, {}, 1u << dcfOnKeyDublicateUpdate),
+        item(TUpdateKind::ukModify, QStringLiteral("product_description"),
+            {id("product_id", 6), id("language_id", 1)},
+            {change("name", QStringLiteral("x"), QVariant())}),
+        item(TUpdateKind::ukModify, QStringLiteral("product"), {id("product_id", 9, bareKey)},
+            {change("status", 0, true)}),
+        // Keys that are not one whole number keep their text.
+        item(TUpdateKind::ukModify, QStringLiteral("product"),
+            {id("product_id", QStringLiteral("-4"), bareKey)}, {change("status", 0, 1)}),
+        item(TUpdateKind::ukModify, QStringLiteral("product"),
+            {id("model", QStringLiteral("it's"))}, {change("status", 0, 1)}),
+        item(TUpdateKind::ukModify, QStringLiteral("product"),
+            {id("product_id", QStringLiteral("1,2"), kIdList)}, {change("status", 0, 1)}),
+        item(TUpdateKind::ukModify, QStringLiteral("product"), {id("product_id", 11)},
+            {change("model", QVariant(), QStringLiteral("M-11"))}, 1u << dcfUniqueGuard),
+        // Nothing to change: no row.
+        item(TUpdateKind::ukModify, QStringLiteral("product"), {id("product_id", 12)}),
+    };
+    const TChangeStatements statements = applier.GetStatements(items);
+    QList<TUpdateKind> kinds;
+    for (const TDataChangeItem& written : applier.LastChanges())
+        kinds.append(written.Kind);
+    const TChangeRows rows = applier.GetChangeRows(items);
+    ASSERT_EQ(rows.size(), statements.size());
+    QStringList withParts;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TChangeRow& row = rows.at(i);
+        const TChangeStatement& statement = statements.at(i);
+        SCOPED_TRACE(statement.text.toStdString());
+        EXPECT_EQ(row.statement.kind, statement.kind);
+        EXPECT_EQ(row.statement.table, statement.table);
+        if (!row.HasParts()) {
+            EXPECT_EQ(row.statement.text, statement.text);
+            continue;
+        }
+        const QString table = QuoteMySQLIdentifier(row.statement.table);
+        ASSERT_EQ(row.columns.size(), row.values.size());
+        QString text;
+        if (row.statement.kind == TChangeStatementKind::Insert) {
+            text = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                + row.columns.join(u',') + QStringLiteral(") VALUES (") + row.values.join(u',')
+                + u')';
+            if (row.onDuplicateKeyUpdate) {
+                QStringList updates;
+                for (const QString& column : row.columns)
+                    updates.append(column + QStringLiteral("=VALUES(") + column + u')');
+                text += QStringLiteral(" ON DUPLICATE KEY UPDATE ") + updates.join(u',');
+            }
+        } else {
+            QStringList sets;
+            for (qsizetype c = 0; c < row.columns.size(); ++c)
+                sets.append(row.columns.at(c) + u'=' + row.values.at(c));
+            // The key as the template has it: quoted or bare.
+            const bool quoted =
+                statement.text.endsWith(QStringLiteral("'") + row.keyValue + QStringLiteral("')"));
+            text = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(u',')
+                + QStringLiteral(" WHERE (") + row.keyColumn + QStringLiteral(" = ")
+                + (quoted ? u'\'' + row.keyValue + u'\'' : row.keyValue) + u')';
+        }
+        EXPECT_EQ(text.toStdString(), statement.text.toStdString());
+        withParts.append(statement.text.left(statement.text.indexOf(u'(')).trimmed());
+    }
+    // The two INSERTs, the store row's, and the UPDATEs of product 1 and 9.
+    EXPECT_EQ(withParts,
+        (QStringList{QStringLiteral("INSERT INTO `oc_product`"),
+            QStringLiteral("INSERT INTO `oc_product`"),
+            QStringLiteral("INSERT INTO `oc_product_to_store`"),
+            QStringLiteral("UPDATE `oc_product` SET `price`=12.5,`model`='it\\'s,"),
+            QStringLiteral("UPDATE `oc_product` SET `status`=1 WHERE")}));
+    // The items written are the same too.
+    ASSERT_EQ(applier.LastChanges().size(), kinds.size());
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(applier.LastChanges()[i].Kind, kinds[i]) << i;
+    EXPECT_TRUE(applier.GetChangeRows({}).isEmpty());
+}
+
 TEST(SharedApplier, KeyValuesInTheirTemplates)
 {
     TSharedApplierBase applier(QString(), TStandardLiteralRenderer::Instance());

@@ -61,8 +61,8 @@ protected:
     {
         return static_cast<TModelImportDataProduct&>(*job_->ModelImportData());
     }
-    // The file's columns linked to the fields of their names ("name" to
-    // the name in the first language); AIds identify.
+    // The file's columns linked to the fields of their names ("name" and
+    // "description" to those of the first language); AIds identify.
     void Link(const QStringList& AColumns, const QStringList& AIds)
     {
         for (si::TImportFieldInfo& info : Model().Fields().Items()) {
@@ -70,7 +70,10 @@ protected:
             info.Options.Exclude(si::ifoIsId);
         }
         for (const QString& column : AColumns) {
-            const QString field = column == QLatin1String("name") ? Name() : column;
+            const QString field =
+                column == QLatin1String("name") || column == QLatin1String("description")
+                ? shop_->ci.sl()->CreateFieldName(column, 1)
+                : column;
             si::TImportFieldInfo* info = Model().Fields().Find(field);
             ASSERT_NE(info, nullptr) << field.toStdString();
             info->SourceFieldName = column;
@@ -316,6 +319,50 @@ TEST_P(ProductImportJobTest, AFailedBatchLeavesNoHalfProductAndNamesTheBadRow)
     EXPECT_THAT(Model().PostErrors().first().toStdString(), ::testing::HasSubstr("(row 26)"));
     EXPECT_THAT(
         Model().PostErrors().first().toStdString(), ::testing::HasSubstr("description refused"));
+}
+
+// A merged batch that fails within the INSERT of its products' own rows
+// (the tables keep the rows before the bad one) removes again the rows it
+// wrote, told by the values they hold, dates and times with their
+// fraction of a second among them: then every record goes again on its
+// own, once, and only the bad one is left out and named.
+TEST_P(ProductImportJobTest, AFailedBatchRemovesTheRowsItWroteAndWritesEachRecordOnce)
+{
+    shop_->db.exec(QStringLiteral(
+        "CREATE TRIGGER tb_refuse_product BEFORE INSERT ON oc_product FOR EACH ROW BEGIN IF "
+        "NEW.model = 'BATCH-25' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'product "
+        "refused'; END IF; END"));
+    Link({QStringLiteral("model"), QStringLiteral("sku"), QStringLiteral("name"),
+             QStringLiteral("description"), QStringLiteral("price"), QStringLiteral("quantity")},
+        {QStringLiteral("model")});
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    QStringList rows{QStringLiteral("model;sku;name;description;price;quantity")};
+    for (int i = 0; i < 40; ++i)
+        rows.append(QStringLiteral("BATCH-%1;SKU-%1;Item %1;Text %1;%2;5").arg(i).arg(i + 1));
+    EXPECT_NE(Import(rows), si::irSuccess);
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), before + 39);
+    EXPECT_EQ(ProductOf(QStringLiteral("BATCH-25")), 0);
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT COUNT(DISTINCT model) FROM oc_product WHERE model LIKE 'BATCH-%'")),
+        QStringLiteral("39"));
+    // Each whole, with one description and its store row.
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM oc_product p WHERE p.model LIKE 'BATCH-%' AND ((SELECT "
+                  "COUNT(*) FROM oc_product_description d WHERE d.product_id = p.product_id) <> "
+                  "1 OR NOT EXISTS (SELECT 1 FROM oc_product_to_store s WHERE s.product_id = "
+                  "p.product_id))")),
+        QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT CONCAT(p.sku, '/', d.name, '/', d.description) FROM oc_product p JOIN "
+                  "oc_product_description d ON d.product_id = p.product_id WHERE p.model = "
+                  "'BATCH-24'")),
+        QStringLiteral("SKU-24/Item 24/Text 24"));
+    EXPECT_EQ(Model().InsertedIds().Count(), 39);
+    ASSERT_EQ(Model().PostErrors().size(), 1);
+    EXPECT_THAT(Model().PostErrors().first().toStdString(), ::testing::HasSubstr("(row 26)"));
+    EXPECT_THAT(
+        Model().PostErrors().first().toStdString(), ::testing::HasSubstr("product refused"));
 }
 
 TEST_P(ProductImportJobTest, TheAfterImportQueriesOfProductsReceiveTheRunsIdLists)
