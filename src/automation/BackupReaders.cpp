@@ -44,6 +44,10 @@ QString sqlName(const QString& table)
 // the text's turn comes.
 struct TTableText {
     qsizetype table = -1;
+    // The second range of a table the automatic choice cuts in two, made
+    // before the readers start so that two of them begin on the table at
+    // once; its reader waits for the bound the first range's reader finds.
+    bool second = false;
     QString range;  // " WHERE <key range>", empty for the whole table
     std::deque<QByteArray> chunks;
     qint64 inMemory = 0;  // bytes of chunks
@@ -58,6 +62,8 @@ struct TTableText {
 
 // How a table is read: known once its first reader counted its rows.
 struct TTablePlan {
+    bool cut = false;  // chosen to be read in two ranges (the automatic choice)
+    size_t second = size_t(-1);  // the text of the second range, when cut
     bool planned = false;
     qint64 total = 0;
     std::vector<size_t> texts;  // in key order
@@ -70,6 +76,7 @@ struct TBackupReaders::TShared {
     QString spillFolder;
     qint64 memoryBound = 0;  // per reader
     qint64 splitRows = 0;
+    qint64 cutRows = 0;
     size_t writing = size_t(-1);  // the text the writer takes now
     std::deque<size_t> queue[2];  // texts to read: [0] locked, [1] under the snapshot
     int readersOf[2] = {0, 0};
@@ -211,9 +218,16 @@ void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
     if (!e.ok())
         throw Exception(e.message);
     const qint64 total = count.value(0).value(0).toLongLong();
-    qint64 parts = splitRows <= 0
-        ? 1
-        : std::min<qint64>(total / splitRows, readersOf[tables[table].transactional ? 1 : 0]);
+    bool cut = false;
+    {
+        std::lock_guard lock(mutex);
+        cut = plans[size_t(table)].cut;
+    }
+    qint64 parts = 1;
+    if (splitRows > 0)
+        parts = std::min<qint64>(total / splitRows, readersOf[tables[table].transactional ? 1 : 0]);
+    else if (splitRows == AutomaticSplit && cut && total >= std::max<qint64>(2, cutRows))
+        parts = 2;
     std::optional<TBackupSplitKey> key;
     if (parts >= 2)
         key = splitKey(c, tables[table].name);
@@ -259,17 +273,24 @@ void TBackupReaders::TShared::plan(TBackupConnection* c, size_t first)
             return QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         };
         texts[first].range = range(0);
-        const int kind = tables[table].transactional ? 1 : 0;
-        for (qsizetype i = 1; i <= bounds.size(); ++i) {
-            TTableText& text = texts.emplace_back();
-            text.table = table;
-            text.range = range(i);
-            plan.texts.push_back(texts.size() - 1);
+        if (plan.cut) {
+            // The second range's text waits in the queue, or its reader
+            // waits for this bound.
+            texts[plan.second].range = range(1);
+            plan.texts.push_back(plan.second);
+        } else {
+            const int kind = tables[table].transactional ? 1 : 0;
+            for (qsizetype i = 1; i <= bounds.size(); ++i) {
+                TTableText& text = texts.emplace_back();
+                text.table = table;
+                text.range = range(i);
+                plan.texts.push_back(texts.size() - 1);
+            }
+            // The other ranges come next for the other readers: the writer
+            // reaches this table before the later ones.
+            for (size_t i = plan.texts.size(); i-- > 1;)
+                queue[kind].push_front(plan.texts[i]);
         }
-        // The other ranges come next for the other readers: the writer
-        // reaches this table before the later ones.
-        for (size_t i = plan.texts.size(); i-- > 1;)
-            queue[kind].push_front(plan.texts[i]);
     }
     plan.planned = true;
     changed.notify_all();
@@ -281,8 +302,21 @@ void TBackupReaders::TShared::readText(int reader, size_t index)
     qsizetype table = 0;
     bool planned = false;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         table = texts[index].table;
+        if (texts[index].second) {
+            // The first range's reader finds the bound (or that the table
+            // is read whole after all: this text then holds nothing).
+            TTablePlan& plan = plans[size_t(table)];
+            changed.wait(lock, [&] { return stop || plan.planned; });
+            if (stop)
+                throw Exception(QStringLiteral("stopped"));
+            if (std::find(plan.texts.begin(), plan.texts.end(), index) == plan.texts.end()) {
+                texts[index].done = true;
+                changed.notify_all();
+                return;
+            }
+        }
         planned = plans[size_t(table)].planned;
     }
     if (!planned) {
@@ -380,11 +414,12 @@ void TBackupReaders::TShared::run(int reader)
 }
 
 TBackupReaders::TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables,
-    int readers, const QString& spillFolder, qint64 memoryBound, qint64 splitRows)
+    int readers, const QString& spillFolder, qint64 memoryBound, qint64 splitRows, qint64 cutRows)
     : connection_(connection), d_(std::make_unique<TShared>()), readers_(std::max(1, readers))
 {
     d_->memoryBound = memoryBound;
     d_->splitRows = splitRows;
+    d_->cutRows = cutRows;
     d_->tables = std::move(tables);
     d_->spillFolder = spillFolder.isEmpty() ? QDir::tempPath() : spillFolder;
     d_->plans.resize(size_t(d_->tables.size()));
@@ -473,17 +508,19 @@ void TBackupReaders::stop()
 bool TBackupReaders::open(QString* reason)
 {
     TShared& s = *d_;
+    const auto costOf = [&](size_t i) { return s.tables[qsizetype(i)].cost(); };
     // Where tables may be cut, every reader may work on one; else no more
-    // readers than tables.
+    // readers than tables (and the second ranges the automatic choice
+    // makes, counted below).
     qsizetype most[2];
-    qint64 bytes[2] = {0, 0};
+    qint64 cost[2] = {0, 0};
     for (int kind = 0; kind < 2; ++kind) {
         most[kind] = s.splitRows > 0 ? readers_ : qsizetype(s.queue[kind].size());
         for (const size_t i : s.queue[kind])
-            bytes[kind] += std::max<qint64>(0, s.tables[qsizetype(i)].bytes);
+            cost[kind] += costOf(i);
     }
-    // The readers go where the rows are: each kind of table gets a share of
-    // them by the size of its tables, one at least when it has tables (half
+    // The readers go where the work is: each kind of table gets a share of
+    // them by the work of its tables, one at least when it has tables (half
     // each when the sizes are unknown). A kind that holds nearly all the
     // rows keeps every reader, and the other kind gets one more connection:
     // a shop of MyISAM tables with a few small InnoDB ones is read on all
@@ -493,13 +530,33 @@ bool TBackupReaders::open(QString* reason)
     if (locked != 0 && snapshot != 0) {
         int larger = 0;
         wanted[0] = std::max(1, readers_ / 2);
-        if (bytes[0] + bytes[1] > 0) {
-            const double share0 = double(bytes[0]) / double(bytes[0] + bytes[1]);
+        if (cost[0] + cost[1] > 0) {
+            const double share0 = double(cost[0]) / double(cost[0] + cost[1]);
             larger = share0 >= 0.5 ? 0 : 1;
             const double share = larger == 0 ? share0 : 1 - share0;
             wanted[larger] = std::clamp(int(std::lround(readers_ * share)), 1, readers_);
         }
         wanted[1 - larger] = std::max(1, readers_ - wanted[larger]);
+    }
+    // The automatic choice: a table that alone is more than a reader's
+    // share of its kind's work would still be read when the others are
+    // done, and the writer would wait for it with everything after it in
+    // the script held on disk; it is read in two ranges on two readers.
+    int cuts[2] = {0, 0};
+    if (s.splitRows == AutomaticSplit && s.cutRows > 0) {
+        for (int kind = 0; kind < 2; ++kind) {
+            if (wanted[kind] < 2 || cost[kind] <= 0)
+                continue;
+            const qint64 share = cost[kind] / wanted[kind];
+            for (const size_t i : s.queue[kind]) {
+                const TBackupReadTable& t = s.tables[qsizetype(i)];
+                if (t.rows >= s.cutRows && costOf(i) > share) {
+                    s.plans[i].cut = true;
+                    ++cuts[kind];
+                }
+            }
+            most[kind] += cuts[kind];
+        }
     }
     const int lockReaders = int(std::min<qsizetype>(wanted[0], most[0]));
     const int snapReaders = int(std::min<qsizetype>(wanted[1], most[1]));
@@ -508,17 +565,49 @@ bool TBackupReaders::open(QString* reason)
     // The tables that would keep a reader busy for half its share or more
     // are read first, the largest first, so that none of them starts when
     // the others are done; the others follow in the script's order, ready
-    // for the writer as it comes to them.
+    // for the writer as it comes to them. One reader at least starts at
+    // the script's beginning: the writer has work from the start.
     for (int kind = 0; kind < 2; ++kind) {
-        if (s.readersOf[kind] < 2 || bytes[kind] <= 0)
-            continue;
-        const qint64 large = std::max<qint64>(1, bytes[kind] / (2 * s.readersOf[kind]));
         std::deque<size_t>& queue = s.queue[kind];
-        const auto sizeOf = [&](size_t i) { return s.tables[qsizetype(i)].bytes; };
-        const auto end = std::stable_partition(
-            queue.begin(), queue.end(), [&](size_t i) { return sizeOf(i) >= large; });
-        std::stable_sort(
-            queue.begin(), end, [&](size_t a, size_t b) { return sizeOf(a) > sizeOf(b); });
+        if (s.readersOf[kind] >= 2 && cost[kind] > 0) {
+            const qint64 large = std::max<qint64>(1, cost[kind] / (2 * s.readersOf[kind]));
+            const auto end = std::stable_partition(
+                queue.begin(), queue.end(), [&](size_t i) { return costOf(i) >= large; });
+            std::stable_sort(
+                queue.begin(), end, [&](size_t a, size_t b) { return costOf(a) > costOf(b); });
+            // Past the readers but one, the large tables keep their place.
+            std::deque<size_t> first;
+            int texts = 0;
+            for (auto i = queue.begin(); i != end; ++i) {
+                const int of = s.plans[*i].cut ? 2 : 1;
+                if (texts + of > s.readersOf[kind] - 1)
+                    break;
+                texts += of;
+                first.push_back(*i);
+            }
+            // (The queue holds tables only yet: a text's index is its table's.)
+            std::deque<size_t> rest;
+            for (const size_t i : queue) {
+                if (std::find(first.begin(), first.end(), i) == first.end())
+                    rest.push_back(i);
+            }
+            std::sort(rest.begin(), rest.end());
+            queue = std::move(first);
+            queue.insert(queue.end(), rest.begin(), rest.end());
+        }
+        // A cut table's second range right after its first.
+        for (auto i = queue.begin(); i != queue.end(); ++i) {
+            if (s.texts[*i].second)
+                continue;
+            TTablePlan& plan = s.plans[size_t(s.texts[*i].table)];
+            if (!plan.cut)
+                continue;
+            TTableText& text = s.texts.emplace_back();
+            text.table = s.texts[*i].table;
+            text.second = true;
+            plan.second = s.texts.size() - 1;
+            i = queue.insert(i + 1, plan.second);
+        }
     }
     for (int r = 0; r < lockReaders + snapReaders; ++r) {
         TSqlError e;
@@ -559,8 +648,10 @@ bool TBackupReaders::open(QString* reason)
             connection_->execute(QStringLiteral("UNLOCK TABLES"));
     });
     QStringList names;
-    for (const size_t i : s.queue[0])
-        names << sqlName(s.tables[qsizetype(i)].name) + QStringLiteral(" READ");
+    for (const size_t i : s.queue[0]) {
+        if (!s.texts[i].second)
+            names << sqlName(s.tables[s.texts[i].table].name) + QStringLiteral(" READ");
+    }
     for (size_t r = 0; r < s.connections.size(); ++r) {
         TBackupConnection* c = s.connections[r].get();
         if (s.kindOf[r] == 0) {

@@ -10,13 +10,16 @@
 // that the writer copies in turn. Memory stays bounded whatever the tables'
 // size, and no reader waits for the tables before its own.
 //
-// On request (TCustomBackupRestorer::SetSplitRows; the program leaves it
-// off and reads every table whole) a large table is read by several readers
-// at once: its rows are cut into ranges of its primary key (or of its first
-// unique integer key) and each range is read on its own connection, under the
-// same view. The ranges are written one after another in key order, each as
-// INSERT statements of its own, its rows in the order the server reads them
-// (as a table read whole). A table without such a key is read whole.
+// A large table may be read by several readers at once: its rows are cut
+// into ranges of its primary key (or of its first unique integer key) and
+// each range is read on its own connection, under the same view. The ranges
+// are written one after another in key order, each as INSERT statements of
+// its own, its rows in the order the server reads them (as a table read
+// whole). A table without such a key is read whole. By default only a table
+// that would keep one reader busy for longer than its share of the work is
+// cut, in two (on a big shop the product table, whose many columns make it
+// the slowest to read); on request (TCustomBackupRestorer::SetSplitRows)
+// every table of a given size is cut, or none.
 //
 // Made, opened and read on the engine's thread; the readers run threads of
 // their own, each with a connection of its own.
@@ -26,6 +29,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +44,15 @@ struct TBackupReadTable {
     // Size of its rows as the server estimates it (0: unknown): the largest
     // tables are started first, and the readers go where the rows are.
     qint64 bytes = 0;
+    // Its rows as the server estimates them and its columns (0: unknown):
+    // the server spends on every value it sends, so a table of many
+    // columns takes longer to read than its size says.
+    qint64 rows = 0;
+    int columns = 0;
+
+    // The work of reading the table, in bytes of rows: a value costs
+    // about as much as 20 bytes of text (measured on the generated shops).
+    qint64 cost() const { return std::max<qint64>(0, bytes) + 20 * rows * columns; }
 };
 
 // The integer key a table's rows are cut along: the key's name and its
@@ -55,15 +68,21 @@ public:
     static constexpr qint64 DefaultMemoryBound = 8 << 20;
     // splitRows: a table of at least twice this many rows is read in
     // ranges, one range for each such number of rows, at most one range a
-    // reader; 0 reads every table whole (the default, as the engine's).
-    static constexpr qint64 DefaultSplitRows = 0;
+    // reader; 0 reads every table whole; AutomaticSplit (the default, as
+    // the engine's) reads in two ranges each table of at least cutRows rows
+    // whose work is more than a reader's share of its kind's.
+    static constexpr qint64 AutomaticSplit = -1;
+    static constexpr qint64 DefaultSplitRows = AutomaticSplit;
+    // Below this many rows a table is never cut by the automatic choice:
+    // finding the bound costs more than the second reader saves.
+    static constexpr qint64 DefaultCutRows = 250000;
 
     // connection: the engine's (not owned); the readers are clones of it.
     // spillFolder: where text that waits for its turn goes (the backup
     // file's folder; the temporary folder when empty).
     TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables, int readers,
         const QString& spillFolder = {}, qint64 memoryBound = DefaultMemoryBound,
-        qint64 splitRows = DefaultSplitRows);
+        qint64 splitRows = DefaultSplitRows, qint64 cutRows = DefaultCutRows);
     ~TBackupReaders();
     TBackupReaders(const TBackupReaders&) = delete;
     TBackupReaders& operator=(const TBackupReaders&) = delete;

@@ -212,12 +212,12 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     QList<TBackupReadTable> reads;
     for (const TTableEntry& t : tables) {
         if (!t.view && !s.CreateOnlyDDL)
-            reads << TBackupReadTable{t.name, t.transactional, t.bytes};
+            reads << TBackupReadTable{t.name, t.transactional, t.bytes, t.rows, t.columns};
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
         readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_,
-            TBackupReaders::DefaultMemoryBound, splitRows_);
+            TBackupReaders::DefaultMemoryBound, splitRows_, cutRows_);
         QString why;
         if (!readers->open(&why)) {
             backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,
@@ -251,14 +251,32 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
     check(connection_->select(QStringLiteral("SHOW FULL TABLES"), &all));
     TSqlRows engines;
     check(connection_->select(
-        QStringLiteral("SELECT TABLE_NAME, ENGINE, DATA_LENGTH FROM information_schema.TABLES"
-                       " WHERE TABLE_SCHEMA = DATABASE()"),
+        QStringLiteral("SELECT TABLE_NAME, ENGINE, DATA_LENGTH, TABLE_ROWS"
+                       " FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"),
         &engines));
+    // Apart: joined to the tables, the columns took a tenth of a second
+    // more (a shop of 130 tables), about a fifth of a small shop's backup.
+    TSqlRows columns;
+    check(connection_->select(
+        QStringLiteral("SELECT TABLE_NAME, COUNT(*) FROM information_schema.COLUMNS"
+                       " WHERE TABLE_SCHEMA = DATABASE() GROUP BY TABLE_NAME"),
+        &columns));
     QHash<QString, QByteArray> engineOf;
-    QHash<QString, qint64> bytesOf;  // the server's estimate
+    // The server's estimates of the rows' size and number, and the columns.
+    struct TSize {
+        qint64 bytes = 0, rows = 0;
+        int columns = 0;
+    };
+    QHash<QString, TSize> sizeOf;
     for (const auto& row : engines) {
         engineOf.insert(QString::fromUtf8(row.value(0)), row.value(1));
-        bytesOf.insert(QString::fromUtf8(row.value(0)), row.value(2).toLongLong());
+        sizeOf.insert(QString::fromUtf8(row.value(0)),
+            {row.value(2).toLongLong(), row.value(3).toLongLong(), 0});
+    }
+    for (const auto& row : columns) {
+        const auto at = sizeOf.find(QString::fromUtf8(row.value(0)));
+        if (at != sizeOf.end())
+            at->columns = row.value(1).toInt();
     }
 
     QStringList wanted;
@@ -277,7 +295,10 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
             continue;
         t.view = row.value(1) == "VIEW";
         t.transactional = isTransactionalEngine(engineOf.value(t.name));
-        t.bytes = bytesOf.value(t.name);
+        const TSize size = sizeOf.value(t.name);
+        t.bytes = size.bytes;
+        t.rows = size.rows;
+        t.columns = size.columns;
         byName.insert(t.name.toLower(), t);
     }
     QList<TTableEntry> tables;

@@ -15,6 +15,7 @@
 
 #include "automation/BackupConnection.h"
 #include "automation/BackupProgress.h"
+#include "automation/BackupReaders.h"
 #include "automation/BackupSettings.h"
 #include "automation/RestoreConfirmation.h"
 #include "automation/TableEngineHandler.h"
@@ -30,7 +31,6 @@
 
 namespace tb {
 
-class TBackupReaders;
 struct TScriptSections;
 class TRestoreScratch;
 class TRestoreSplitter;
@@ -97,10 +97,14 @@ public:
     // used when the engine's connection is the local server.
     void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
     // Tables of at least twice this many rows are read in key ranges on
-    // several connections at once; 0 (the default) reads every table whole:
-    // on a MyISAM shop of 1M products the ranges made the backup slower
-    // (15.5 s against 11.5 s), the writer waiting for them.
+    // several connections at once (on a MyISAM shop of 1M products every
+    // large table cut made the backup slower, the writer waiting for the
+    // ranges); 0 reads every table whole. The default,
+    // TBackupReaders::AutomaticSplit, reads in two ranges only a table that
+    // alone is more than a reader's share of the work and holds at least
+    // SetAutomaticCutRows rows (TBackupReaders::DefaultCutRows).
     void SetSplitRows(qint64 rows) { splitRows_ = rows; }
+    void SetAutomaticCutRows(qint64 rows) { cutRows_ = rows; }
 
     // --- backup
     bool CreateBackup(QIODevice* stream);
@@ -153,6 +157,8 @@ private:
         bool view = false;
         bool transactional = false;
         qint64 bytes = 0;  // size of its rows as the server estimates it
+        qint64 rows = 0;  // likewise
+        int columns = 0;
     };
 
     // backup
@@ -214,7 +220,8 @@ private:
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
     QString spillFolder_;  // of the backup being written
-    qint64 splitRows_ = 0;
+    qint64 splitRows_ = TBackupReaders::DefaultSplitRows;
+    qint64 cutRows_ = TBackupReaders::DefaultCutRows;
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

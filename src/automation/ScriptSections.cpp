@@ -4,9 +4,37 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tb {
 
 namespace {
+
+// The first byte from p on (below limit) that may end or escape a quoted
+// text, or end a line: the rest of a string is passed over sixteen bytes at
+// a time (a script is mostly its rows' quoted values).
+qsizetype skipQuoted(const char* d, qsizetype p, qsizetype limit, char quote)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (p + 16 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
+                _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < limit && d[p] != quote && d[p] != '\\' && d[p] != '\n')
+        ++p;
+    return p;
+}
 
 bool isBlank(char c)
 {
@@ -188,6 +216,11 @@ qsizetype TScriptSectionScanner::feed(QByteArrayView s, bool last)
     const char* d = s.data();
     qsizetype p = 0;
     while (p < limit && phase_ != TPhase::Tail) {
+        if (state_ == TState::Quoted && !escape_) {
+            p = skipQuoted(d, p, limit, quote_);
+            if (p >= limit)
+                break;
+        }
         const char c = d[p];
         if (c == '\n')
             ++line_;

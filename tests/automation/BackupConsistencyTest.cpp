@@ -7,6 +7,8 @@
 // several connections (the ranges of one table must show the same moment).
 #include "BackupTestSupport.h"
 
+#include "automation/BackupReaders.h"
+
 #include <QtCore/QFile>
 
 #include <atomic>
@@ -46,10 +48,14 @@ void makeLedger(ScratchDatabase& db)
                            "NULL, `pad` VARCHAR(200)) ENGINE=InnoDB"));
     insertNumberedRows(
         db, QStringLiteral("m_ledger"), 30000, QStringLiteral("n, 100, REPEAT('y', 150)"));
+    // The automatic choice goes by the server's count of the rows.
+    db.exec(QStringLiteral("ANALYZE TABLE `m_ledger`"));
 }
 
 // Rows a table must have before it is read in ranges: 0 reads every table
-// whole; 1000 cuts the bulk tables and the larger shop tables.
+// whole; 1000 cuts the bulk tables and the larger shop tables; the
+// automatic choice (with a bound of 1000 rows) cuts the bulk tables in two,
+// each the most of its kind's work.
 class BackupConsistency : public ::testing::TestWithParam<qint64> { };
 
 }  // namespace
@@ -90,6 +96,7 @@ TEST_P(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
     {
         TEngineOn on(source.name());
         on.engine->SetSplitRows(GetParam());
+        on.engine->SetAutomaticCutRows(1000);
         before = changes;
         backedUp = on.engine->CreateBackup(file);
         after = changes;
@@ -139,6 +146,7 @@ TEST_P(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
     {
         TEngineOn on(source.name());
         on.engine->SetSplitRows(GetParam());
+        on.engine->SetAutomaticCutRows(1000);
         ASSERT_TRUE(on.engine->CreateBackup(file))
             << on.engine->ErrorList().join(u'\n').toStdString();
     }
@@ -172,9 +180,12 @@ TEST_P(BackupConsistency, ParallelReadersWriteTheScriptInOrder)
     EXPECT_EQ(tableChecksums(peer.connection()), tableChecksums(source.connection()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Split, BackupConsistency, ::testing::Values(qint64(0), qint64(1000)),
+INSTANTIATE_TEST_SUITE_P(Split, BackupConsistency,
+    ::testing::Values(qint64(0), qint64(1000), TBackupReaders::AutomaticSplit),
     [](const ::testing::TestParamInfo<qint64>& info) {
-        return info.param == 0 ? std::string("Whole") : std::string("InRanges");
+        return info.param == 0 ? std::string("Whole")
+            : info.param > 0   ? std::string("InRanges")
+                               : std::string("Automatic");
     });
 
 }  // namespace tb

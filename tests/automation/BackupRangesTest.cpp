@@ -140,6 +140,93 @@ TEST(BackupRanges, RangesComeInKeyOrder)
     }
 }
 
+// By default only a table that alone is more than a reader's share of the
+// work is cut, in two, and only when it holds enough rows: the work counts
+// every value, so a table of many columns may outweigh a larger one of few.
+// The halves start at once on two readers; the script restores whole.
+TEST(BackupRanges, TheAutomaticChoiceCutsInTwoOnlyATableBeyondAReadersShare)
+{
+    ScratchDatabase source(QStringLiteral("brauto"));
+    struct TCase {
+        const char* table;
+        const char* create;
+        int rows;
+        qint64 bytes;  // as the server would estimate them
+        int columns;
+        bool cut;
+    };
+    QString wideColumns, wideValues;
+    for (int c = 1; c <= 30; ++c) {
+        wideColumns += QStringLiteral(", `c%1` INT").arg(c);
+        wideValues += QStringLiteral(", n * %1").arg(c);
+    }
+    const TCase cases[] = {
+        // 100 kB but 4000 rows of 31 values: the most work, cut.
+        {"t_wide", "", 4000, 100000, 31, true},
+        // Larger, few columns: less than a share.
+        {"t_narrow", "(`id` INT PRIMARY KEY, `v` VARCHAR(200)) ENGINE=MyISAM", 4000, 1000000, 2,
+            false},
+        // More than a share, but too few rows to be worth a cut.
+        {"t_few", "(`id` INT PRIMARY KEY, `v` VARCHAR(200)) ENGINE=MyISAM", 1500, 2000000, 2,
+            false},
+        {"t_small", "(`id` INT PRIMARY KEY, `v` VARCHAR(200)) ENGINE=MyISAM", 10, 1000, 2, false},
+    };
+    const QString wideCreate =
+        QStringLiteral("(`id` INT PRIMARY KEY%1) ENGINE=MyISAM").arg(wideColumns);
+    QList<TBackupReadTable> tables;
+    QByteArray script = "SET NAMES utf8mb4;\n";
+    for (const TCase& c : cases) {
+        const bool wide = QByteArrayView(c.table) == "t_wide";
+        const QString create = wide ? wideCreate : QLatin1String(c.create);
+        source.exec(QStringLiteral("CREATE TABLE `%1` %2").arg(QLatin1String(c.table), create));
+        insertNumberedRows(source, QLatin1String(c.table), c.rows,
+            wide ? QStringLiteral("4001 - n") + wideValues : QStringLiteral("n, REPEAT('v', 150)"));
+        tables << TBackupReadTable{QString::fromLatin1(c.table), false, c.bytes, c.rows, c.columns};
+        script +=
+            QStringLiteral("CREATE TABLE `%1` %2;\n").arg(QLatin1String(c.table), create).toUtf8();
+    }
+    {
+        TEngineOn on(source.name());
+        TBackupReaders readers(on.connection.get(), tables, 4, {},
+            TBackupReaders::DefaultMemoryBound, TBackupReaders::AutomaticSplit, /*cutRows*/ 2000);
+        QString why;
+        ASSERT_TRUE(readers.open(&why)) << why.toStdString();
+        // Four tables and the second half of the cut one: a reader each.
+        EXPECT_EQ(readers.readerCount(false), 4);
+        QBuffer buffer(&script);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly | QIODevice::Append));
+        TScriptOutput out(&buffer);
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            ASSERT_TRUE(readers.writeRows(i, out, {}));
+            EXPECT_EQ(readers.rangeCount(i), cases[i].cut ? 2 : 1) << cases[i].table;
+        }
+        out.flush();
+    }
+    // The halves in key order (the rows went in backwards: read whole, the
+    // table would come from its highest id down).
+    const qsizetype wideAt = script.indexOf("INSERT INTO `t_wide`");
+    const qsizetype wideEnd = script.indexOf("INSERT INTO `t_narrow`");
+    ASSERT_GE(wideAt, 0);
+    QList<int> ids;
+    for (const QByteArray& line : script.mid(wideAt, wideEnd - wideAt).split('\n')) {
+        const qsizetype open = line.indexOf("('");
+        if (open >= 0)
+            ids << line.mid(open + 2, line.indexOf('\'', open + 2) - open - 2).toInt();
+    }
+    ASSERT_EQ(ids.size(), 4000);
+    EXPECT_LT(*std::max_element(ids.begin(), ids.begin() + 2000),
+        *std::min_element(ids.begin() + 2000, ids.end()));
+    const QString file = tempPath(source.name() + QStringLiteral("-auto.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+    }
+    ScratchDatabase copy(QStringLiteral("bracopy"));
+    runClient(QStringLiteral("mariadb"), {copy.name()}, file);
+    EXPECT_EQ(tableChecksums(copy.connection()), tableChecksums(source.connection()));
+}
+
 // An account without the right to the global read lock: the readers'
 // views are of moments one after another, so a table is never cut (its
 // ranges would not fit together) and is read whole.

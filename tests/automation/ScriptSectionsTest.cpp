@@ -100,6 +100,16 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Sections,
         TCase{"a conditional comment ends them",
             kPrelude + table("a") + "/*!40000 ALTER TABLE `b` DISABLE KEYS */;\r\n" + table("b"),
             {QStringLiteral("a")}, "/*!40000"},
+        // Long values are passed over in blocks: what ends or escapes them
+        // counts wherever it falls, and so do the line ends within them.
+        TCase{"long values: quotes, escapes and line ends anywhere in them",
+            kPrelude
+                + table("a",
+                    "('" + QByteArray(37, 'x') + "\\'; DROP TABLE IF EXISTS `b`;\r\n"
+                        + QByteArray(17, 'y') + "\r\n\\\\'), (\"" + QByteArray(30, 'z')
+                        + "';`\r\n\r\n" + QByteArray(15, 'w') + "\")")
+                + table("b") + table("c"),
+            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, ""},
         TCase{"names with a backquote", kPrelude + table("we``ird") + table("b"),
             {QStringLiteral("we`ird"), QStringLiteral("b")}, ""},
         TCase{"no tables at all", kPrelude + "SELECT 1;\r\n", {}, ""}),
