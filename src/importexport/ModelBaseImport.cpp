@@ -17,6 +17,7 @@
 #include <QtCore/QTime>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tb {
@@ -273,6 +274,24 @@ TImportDataSet* TModelBaseImport::GetImportDataSet(const QString& AFields)
         LogException(e, QStringLiteral("TModelBaseImport.GetImportDataSet"));
         return nullptr;
     }
+}
+
+std::unique_ptr<TImportDataSet> TModelBaseImport::NewImportDataSet() const
+{
+    if (FImportDataSet == nullptr)
+        return nullptr;
+    auto dataset = std::make_unique<TImportDataSet>();
+    dataset->SetFields(FImportDataSet->FieldNames(), FImportDataSet->DisplayLabels());
+    return dataset;
+}
+
+void TModelBaseImport::SwapImportDataSet(
+    std::unique_ptr<TImportDataSet>& ADataSet, QHash<int, qint64>& AIDMap)
+{
+    if (FQueue.size() > 0 || FPlanned || FInFlight)
+        throw EProgrammingError(QStringLiteral("A portion is still being written."));
+    std::swap(FImportDataSet, ADataSet);
+    FPreparedIDMap.swap(AIDMap);
 }
 
 void TModelBaseImport::AddRelatedTable(const QString& ATable, const QString& ATargetTable)
@@ -578,6 +597,15 @@ void TModelBaseImport::RunPlannedBatch()
         else
             RunMergedSegment(part, segment.Statements);
     }
+}
+
+void TModelBaseImport::RunPlannedBatchWhenServerFree()
+{
+    if (!FPlanned || FPlanned->Plan.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    if (FInFlight && !Connection().Connection().startedScriptEnded())
+        return;
+    RunPlannedBatch();
 }
 
 bool TModelBaseImport::RowConstructors()
@@ -1010,6 +1038,8 @@ bool TModelBaseImport::ExecuteImport()
             data.Next();
             if (int(FQueue.size()) >= options.NumberOfRecordToPost)
                 FlushBatch();
+            else
+                RunPlannedBatchWhenServerFree();
             if (options.OnImportProcess)
                 cancel = options.OnImportProcess(recNo);
         }
