@@ -158,6 +158,7 @@ bool RunImportPortions(TModelBaseImport& AEngine, TPreImportModel& APre, const Q
                 // On the fill's thread as well, so that every portion's
                 // reading allocates in one heap.
                 ahead.Start(AEngine, APre);
+                AEngine.ReadIdentificationAhead();
                 filled = ahead.Finish(AEngine);
             } else {
                 filled = APre.FillImportDataSet(*dataset, AEngine.PreparedIDMap());

@@ -432,6 +432,21 @@ void TModelBaseImport::BuildIDAssignment()
         GetIDAssignmentSQL(fields.join(QLatin1Char(','))), FIDAssignment, nullptr, &FAssignedUpTo);
 }
 
+void TModelBaseImport::ReadIdentificationAhead()
+{
+    if (FIDAssignmentBuilt || BaseOptions().ImportMethod == 3 || FImportDataSet == nullptr)
+        return;
+    try {
+        PrepareIDFields();
+        if (!FArrayOfIDFields.isEmpty())
+            BuildIDAssignment();
+    } catch (const std::exception& e) {
+        FIDAssignment.clear();
+        FIDAssignmentBuilt = false;
+        LogException(e, QStringLiteral("TModelBaseImport.ReadIdentificationAhead"));
+    }
+}
+
 bool TModelBaseImport::LookUpCreatedKeys()
 {
     QStringList fields = FArrayOfIDFields;

@@ -178,6 +178,12 @@ public:
 
     // Once per import: the state before, counters to 0, the clock started.
     void InitializeImportProcess();
+    // Reads now what the first row of the import would read from the shop
+    // for the identification of existing records (the key and id of each),
+    // while the first portion is filled on another thread
+    // (ImportPortionRun.h). Once per import; a failure is left for the
+    // first row, which reads it again and reports it.
+    void ReadIdentificationAhead();
     // Imports the current portion. True when the user cancelled; false when
     // the portion ran to its end or an error stopped it (ImportErrors).
     virtual bool ExecuteImport();
