@@ -23,7 +23,11 @@ class TImportFillAhead {
 public:
     ~TImportFillAhead()
     {
-        Wait();
+        try {
+            Wait();
+        } catch (...) {
+            // a fill not used: its failure goes with it
+        }
         if (FThread.joinable()) {
             {
                 const std::lock_guard lock(FLock);
@@ -61,6 +65,8 @@ public:
     // engine's (the engine's own come back for the next fill).
     bool Finish(TModelBaseImport& AEngine)
     {
+        if (!FRunning)
+            return false;
         const bool filled = Wait();
         AEngine.SwapImportDataSet(FDataSet, FIDs);
         return filled;
