@@ -9,13 +9,16 @@
 // ratios are ours / bare (new_ratio, update_ratio). Peak memory is the
 // process's peak resident set during our import of new products over its
 // size when it began; it stays flat from 10k to 100k rows, since the engine
-// reads the file portion by portion.
+// reads the file portion by portion. The portions go through the
+// controller's loop (RunImportPortions: the next one read while one is
+// written).
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
 #include "ProductImportRows.h"
 #include "ShopBenchMain.h"
 
 #include "db/DataOperator.h"
+#include "importexport/ImportPortionRun.h"
 #include "importexport/PreImportModel.h"
 #include "importexport/products/engine/ModelProductsImport.h"
 #include "model/ConnectionInfoBase.h"
@@ -120,20 +123,14 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile, bool APricesOnly =
     if (trace)
         qInfo("import of %s: %s", qPrintable(QFileInfo(AFile).fileName()),
             qPrintable(memoryTraceLine()));
-    while (!pre.EofFile() && o.PortionNumber * o.PortionSize <= rows) {
-        if (pre.GetNeedExecuteCurrentBlock()) {
-            TImportDataSet* data = model.GetImportDataSet(pre.GetListOfAssignedFields());
-            if (!pre.FillImportDataSet(*data, model.PreparedIDMap()) || model.ExecuteImport())
-                break;
-            errors += pre.PreImportErrors() + model.ImportErrors();
-        } else {
-            pre.ParseNextPortion();
-        }
+    TImportPortionHooks hooks;
+    hooks.OnPortionDone = [&](const TImportPortionOutcome& AOutcome) {
+        errors += AOutcome.PreImportErrors + AOutcome.ImportErrors;
         if (trace)
-            qInfo("portion %d of %lld rows: %s", o.PortionNumber, rows,
+            qInfo("portion %d of %lld rows: %s", AOutcome.Portion, rows,
                 qPrintable(memoryTraceLine()));
-        ++o.PortionNumber;
-    }
+    };
+    RunImportPortions(model, pre, pre.GetListOfAssignedFields(), rows, hooks);
     const double seconds = Seconds(t);
     if (!errors.isEmpty())
         throw std::runtime_error(errors.first().toStdString());

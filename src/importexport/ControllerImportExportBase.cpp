@@ -10,6 +10,7 @@
 #include "foundation/UserRights.h"
 #include "foundation/VariantConv.h"
 #include "importexport/ConverterToCSV.h"
+#include "importexport/ImportPortionRun.h"
 #include "importexport/ModelBaseExport.h"
 #include "importexport/ModelBaseImport.h"
 #include "importexport/PreImportModel.h"
@@ -499,29 +500,19 @@ void TControllerImportExportBase::PrepareImportProcess()
     OperationLog().append(FPreImportModel->GetPreparationErrors());
 }
 
-bool TControllerImportExportBase::HasMorePortions(bool ACancelled, qint64 ARowCount) const
+void TControllerImportExportBase::AddPortionLog(const TImportPortionOutcome& AOutcome)
 {
-    if (ACancelled || FPreImportModel->EofFile())
-        return false;
-    const TPreImportOptions& p = FPreImportModel->Options();
-    const qint64 start = qint64(p.PortionNumber) * p.PortionSize;
-    if (p.EndRow >= 0)
-        return start < p.EndRow + (p.FirstRowIsNames ? 1 : 0);
-    return start <= ARowCount;
-}
-
-void TControllerImportExportBase::AddPortionLog()
-{
-    const int number = FPreImportModel->Options().PortionNumber;
+    // Numbered from 1.
+    const int number = AOutcome.Portion + 1;
     const QString crlf = QStringLiteral("\r\n");
-    if (!FPreImportModel->PreImportErrors().isEmpty())
+    if (!AOutcome.PreImportErrors.isEmpty())
         OperationLog().append(crlf
             + QStringLiteral(" --- Portion %1 : Data Preparing --- ").arg(number) + crlf
-            + FPreImportModel->PreImportErrors().join(crlf));
-    if (!FImportModel->ImportErrors().isEmpty())
+            + AOutcome.PreImportErrors.join(crlf));
+    if (!AOutcome.ImportErrors.isEmpty())
         OperationLog().append(crlf
             + QStringLiteral(" --- Portion %1 : Data Processing ---").arg(number) + crlf
-            + FImportModel->ImportErrors().join(crlf));
+            + AOutcome.ImportErrors.join(crlf));
 }
 
 void TControllerImportExportBase::FinalizeImportProcess()
@@ -564,26 +555,17 @@ bool TControllerImportExportBase::ExecuteImportProcess()
                 FProgressProcess->StartFirst(p.FirstRowIsNames ? rowCount - 1 : rowCount,
                     SharedCV(QStringLiteral("cvRecordsOfTotalWereProcessed")));
         }
-        bool cancelled = false;
-        while (HasMorePortions(cancelled, rowCount)) {
-            if (FPreImportModel->GetNeedExecuteCurrentBlock()) {
-                TImportDataSet* dataset = FImportModel->GetImportDataSet(labels);
-                if (!dataset)
-                    throw EInvalidArgument(
-                        QStringLiteral("No field of the import is linked to a column"));
-                const bool filled =
-                    FPreImportModel->FillImportDataSet(*dataset, FImportModel->PreparedIDMap());
-                cancelled = !filled;
-                if (filled)
-                    cancelled = FImportModel->ExecuteImport();
-                FCurrProgress += dataset->RecordCount();
-                if (FProgressProcess)
-                    FProgressProcess->ChangeFirst(FCurrProgress);
-            } else
-                FPreImportModel->ParseNextPortion();
-            ++p.PortionNumber;
-            AddPortionLog();
-        }
+        // The next portion is filled while one is written; each portion's
+        // log lines go in when it has ended.
+        TImportPortionHooks hooks;
+        hooks.OnPortionDone = [this](const TImportPortionOutcome& AOutcome) {
+            FCurrProgress += AOutcome.Records;
+            if (FProgressProcess)
+                FProgressProcess->ChangeFirst(FCurrProgress);
+            AddPortionLog(AOutcome);
+        };
+        const bool cancelled =
+            RunImportPortions(*FImportModel, *FPreImportModel, labels, rowCount, hooks);
         result = !cancelled;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));

@@ -24,6 +24,7 @@ namespace tb {
 
 class TModelBaseExport;
 class TModelBaseImport;
+struct TImportPortionOutcome;
 class TPreImportModel;
 class TTbConnection;
 class IConverterFileFrame;
@@ -163,8 +164,7 @@ private:
     bool FetchHeadlessSource();
     void PrepareImportProcess();
     void FinalizeImportProcess();
-    bool HasMorePortions(bool ACancelled, qint64 ARowCount) const;
-    void AddPortionLog();
+    void AddPortionLog(const TImportPortionOutcome& AOutcome);
     bool DoProgressStart(int AMax);
     bool DoProgressInProc(int APosition);
     bool DoImportStart(int AMax);

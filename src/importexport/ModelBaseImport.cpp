@@ -17,6 +17,7 @@
 #include <QtCore/QTime>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tb {
@@ -275,6 +276,24 @@ TImportDataSet* TModelBaseImport::GetImportDataSet(const QString& AFields)
     }
 }
 
+std::unique_ptr<TImportDataSet> TModelBaseImport::NewImportDataSet() const
+{
+    if (FImportDataSet == nullptr)
+        return nullptr;
+    auto dataset = std::make_unique<TImportDataSet>();
+    dataset->SetFields(FImportDataSet->FieldNames(), FImportDataSet->DisplayLabels());
+    return dataset;
+}
+
+void TModelBaseImport::SwapImportDataSet(
+    std::unique_ptr<TImportDataSet>& ADataSet, QHash<int, qint64>& AIDMap)
+{
+    if (FQueue.size() > 0 || FPlanned || FInFlight)
+        throw EProgrammingError(QStringLiteral("A portion is still being written."));
+    std::swap(FImportDataSet, ADataSet);
+    FPreparedIDMap.swap(AIDMap);
+}
+
 void TModelBaseImport::AddRelatedTable(const QString& ATable, const QString& ATargetTable)
 {
     FRelatedTablesList.insert(ATable, ATargetTable);
@@ -411,6 +430,21 @@ void TModelBaseImport::BuildIDAssignment()
     FAssignedUpTo = 0;
     ReadIDAssignment(
         GetIDAssignmentSQL(fields.join(QLatin1Char(','))), FIDAssignment, nullptr, &FAssignedUpTo);
+}
+
+void TModelBaseImport::ReadIdentificationAhead()
+{
+    if (FIDAssignmentBuilt || BaseOptions().ImportMethod == 3 || FImportDataSet == nullptr)
+        return;
+    try {
+        PrepareIDFields();
+        if (!FArrayOfIDFields.isEmpty())
+            BuildIDAssignment();
+    } catch (const std::exception& e) {
+        FIDAssignment.clear();
+        FIDAssignmentBuilt = false;
+        LogException(e, QStringLiteral("TModelBaseImport.ReadIdentificationAhead"));
+    }
 }
 
 bool TModelBaseImport::LookUpCreatedKeys()
@@ -578,6 +612,15 @@ void TModelBaseImport::RunPlannedBatch()
         else
             RunMergedSegment(part, segment.Statements);
     }
+}
+
+void TModelBaseImport::RunPlannedBatchWhenServerFree()
+{
+    if (!FPlanned || FPlanned->Plan.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    if (FInFlight && !Connection().Connection().startedScriptEnded())
+        return;
+    RunPlannedBatch();
 }
 
 bool TModelBaseImport::RowConstructors()
@@ -1010,6 +1053,8 @@ bool TModelBaseImport::ExecuteImport()
             data.Next();
             if (int(FQueue.size()) >= options.NumberOfRecordToPost)
                 FlushBatch();
+            else
+                RunPlannedBatchWhenServerFree();
             if (options.OnImportProcess)
                 cancel = options.OnImportProcess(recNo);
         }

@@ -162,6 +162,14 @@ public:
     // a line); AFields blank: the current one. Null on failure (logged).
     TImportDataSet* GetImportDataSet(const QString& AFields);
     TImportDataSet* ImportDataSet() const { return FImportDataSet.get(); }
+    // A new, unopened dataset with the fields of the current one (null
+    // without one): the next portion is filled into it while this one is
+    // written (ImportPortionRun.h).
+    std::unique_ptr<TImportDataSet> NewImportDataSet() const;
+    // Between portions: the dataset filled aside and the record -> id map
+    // of its fill become the engine's; its own dataset and map go back in
+    // their place, to be filled again.
+    void SwapImportDataSet(std::unique_ptr<TImportDataSet>& ADataSet, QHash<int, qint64>& AIDMap);
     // Dataset record number -> entity id known for that row.
     QHash<int, qint64>& PreparedIDMap() { return FPreparedIDMap; }
 
@@ -170,6 +178,12 @@ public:
 
     // Once per import: the state before, counters to 0, the clock started.
     void InitializeImportProcess();
+    // Reads now what the first row of the import would read from the shop
+    // for the identification of existing records (the key and id of each),
+    // while the first portion is filled on another thread
+    // (ImportPortionRun.h). Once per import; a failure is left for the
+    // first row, which reads it again and reports it.
+    void ReadIdentificationAhead();
     // Imports the current portion. True when the user cancelled; false when
     // the portion ran to its end or an error stopped it (ImportErrors).
     virtual bool ExecuteImport();
@@ -321,6 +335,11 @@ private:
         const std::vector<TQueuedRow>& ARows, bool ATransactional, bool ARowConstructors);
     // The batch planned aside, run now in its order.
     void RunPlannedBatch();
+    // The batch planned aside goes as soon as its plan is made and the
+    // server has ended the one before, rather than once the next batch's
+    // rows are made: the server does not wait for our rows (at the start of
+    // a portion above all). Never waits.
+    void RunPlannedBatchWhenServerFree();
     // Rows whose statements went into AStatements, run as one; row by row
     // when they fail.
     void RunMergedSegment(std::vector<TQueuedRow>& ARows, QStringList AStatements);

@@ -513,8 +513,24 @@ bool TPreImportModel::FillRow(int ARow, TImportDataSet& ADataSet, QHash<int, qin
     return true;
 }
 
-bool TPreImportModel::FillImportDataSet(TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap)
+bool TPreImportModel::CanFillAside() const
 {
+    // The file as last read (a changed one is scanned by the owner first).
+    if (FSetFile.FileName != FFileInfo.FileName || FSetFile.Charset != FFileInfo.Charset
+        || FSetFile.Source != FFileInfo.Source || FFileInfo.NotText)
+        return false;
+    for (const TImportRelation& relation : FOptions.FieldsRelations)
+        if (relation.HasFieldValueMacro || !relation.Expression.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+bool TPreImportModel::FillImportDataSet(
+    TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap, bool AReportProgress)
+{
+    const auto& onStart = AReportProgress ? FOptions.OnProgressStart : std::function<bool(int)>();
+    const auto& onProgress =
+        AReportProgress ? FOptions.OnProgressInProc : std::function<bool(int)>();
     bool result = true;
     FPreImportErrors.clear();
     FPreImportErrorCalls = 0;
@@ -541,23 +557,23 @@ bool TPreImportModel::FillImportDataSet(TImportDataSet& ADataSet, QHash<int, qin
             BuildFieldValueLookups();
         const int first = GetFirstRowIndex();
         const int last = GetLastRowIndex();
-        if (FOptions.OnProgressStart)
-            result = !FOptions.OnProgressStart(last - first + 1);
+        if (onStart)
+            result = !onStart(last - first + 1);
         for (int row = first; row <= last && result; ++row) {
             ADataSet.Append();
             if (FillRow(row, ADataSet, AIDMap))
                 ADataSet.Post();
             else
                 ADataSet.Cancel();
-            if (FOptions.OnProgressInProc)
-                result = !FOptions.OnProgressInProc(row - first + 1);
+            if (onProgress)
+                result = !onProgress(row - first + 1);
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TPreImportModel.FillImportDataSet"));
         AddPreImportError(ExceptionText(e));
     }
-    if (FOptions.OnProgressInProc)
-        result = !FOptions.OnProgressInProc(-1) && result;
+    if (onProgress)
+        result = !onProgress(-1) && result;
     FEof = FCSVParser == nullptr || FCSVParser->GetEOF();
     FEvaluator.reset();
     FRegional.reset();

@@ -141,8 +141,16 @@ public:
     void ParseNextPortion();
     // Fills ADataSet with the current portion (reads it first); AIDMap gets
     // record number -> entity id of rows whose field value was looked up.
-    // False when the user cancelled.
-    bool FillImportDataSet(TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap);
+    // False when the user cancelled. AReportProgress false: the progress
+    // hooks are not called (a fill on a thread of its own, CanFillAside).
+    bool FillImportDataSet(
+        TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap, bool AReportProgress = true);
+    // Whether the next portion may be filled on another thread while the
+    // owner's thread writes the one before (nothing else of this model is
+    // used meanwhile): every relation takes a column's cells as they are,
+    // with no expression (its engine belongs to the owner's thread) and no
+    // field's current value (read through the connection), from a text file.
+    bool CanFillAside() const;
     bool EofFile() const { return FEof; }
     // Rows of the current portion left out, and conversion and expression
     // errors: at most 100 lines, then "Too many errors ... ".

@@ -273,20 +273,25 @@ TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 5")).toInt(), 5);
 }
 
-// A script started aside: the owner's next statement waits for it, a failed
-// one has its clean-up run before that statement reaches the session, and
-// texts escaped meanwhile are escaped as the session would.
+// A script started aside: the owner's next statement waits for it, whether
+// it has ended shows without waiting, a failed one has its clean-up run
+// before that statement reaches the session, and texts escaped meanwhile
+// are escaped as the session would.
 TEST(MySqlConnection, AScriptStartedAsideHoldsTheSessionUntilItEnds)
 {
     tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (a INT PRIMARY KEY, v TEXT) ENGINE=InnoDB"));
     auto c = open(false, db.name());
 
+    EXPECT_FALSE(c->startedScriptEnded()) << "none started";
     c->startScript(QStringLiteral("DO SLEEP(0.2);\nINSERT INTO t (a) VALUES (1)"));
     EXPECT_TRUE(c->hasStartedScript());
+    EXPECT_FALSE(c->startedScriptEnded()) << "the server still sleeps";
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    EXPECT_TRUE(c->startedScriptEnded()) << "ended, its outcome not yet taken";
     EXPECT_EQ(c->finishScript().statements, 2);
     EXPECT_FALSE(c->hasStartedScript());
+    EXPECT_FALSE(c->startedScriptEnded());
 
     // The failed script's transaction is rolled back before the insert of
     // row 3, which would otherwise have gone with it.

@@ -3,6 +3,7 @@
 #include "platform/sql/SqlScriptSplitter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <mysql.h>
@@ -99,6 +100,7 @@ struct TMySqlConnection::TAsyncScript {
     bool byteWise = true;
     TMySqlScriptResult result;
     std::exception_ptr error;
+    std::atomic<bool> ended{false};  // set by the worker as its last step
 };
 
 TMySqlConnection::TMySqlConnection()
@@ -501,7 +503,13 @@ void TMySqlConnection::startScript(
                 }
             }
         }
+        a->ended.store(true, std::memory_order_release);
     });
+}
+
+bool TMySqlConnection::startedScriptEnded() const
+{
+    return async_ != nullptr && async_->ended.load(std::memory_order_acquire);
 }
 
 void TMySqlConnection::waitScript() const

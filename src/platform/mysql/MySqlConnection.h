@@ -110,6 +110,10 @@ public:
     // as executeScript throws it.
     TMySqlScriptResult finishScript();
     bool hasStartedScript() const { return async_ != nullptr; }
+    // Whether the script of startScript has ended on the server (its
+    // outcome waits for finishScript), without waiting for it; false when
+    // none was started.
+    bool startedScriptEnded() const;
 
     qint64 affectedRows() const;
     quint64 lastInsertId() const;

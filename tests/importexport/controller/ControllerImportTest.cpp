@@ -391,6 +391,65 @@ TEST_F(ControllerImportTest, CancelInTheSecondPortionKeepsWhatWasWrittenBeforeIt
     EXPECT_TRUE(log.contains(u"  |  Created  :  7345\r\n"_s)) << "the log is complete";
 }
 
+TEST_F(ControllerImportTest, EachPortionsErrorsStayUnderItsHeadingAndACancelWritesNoLaterPortion)
+{
+    // Data rows 10, 5010 and 10010, one in each portion of 5000 rows (the
+    // next one is read while one is written), have a text for a number.
+    QByteArray csv = "name;image;sort_order;store_ids\r\n";
+    for (int i = 1; i <= 12000; ++i)
+        csv += "Maker " + QByteArray::number(i).rightJustified(5, '0') + ";;"
+            + (i % 5000 == 10 ? "bad" + QByteArray::number(i) : QByteArray::number(i % 7))
+            + ";0\r\n";
+    SaveConfig(u"portions"_s, {WriteFile(u"portions.csv"_s, csv), 0});
+    // The log's text under each portion's headings, by portion.
+    const auto sections = [](const QString& ALog) {
+        QMap<int, QString> result;
+        static const QRegularExpression heading(u" --- Portion (\\d+) : "_s);
+        QRegularExpressionMatchIterator it = heading.globalMatch(ALog);
+        QList<QPair<int, qsizetype>> starts;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            starts.append({m.captured(1).toInt(), m.capturedStart()});
+        }
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype end = i + 1 < starts.size() ? starts.at(i + 1).second : ALog.size();
+            result[starts.at(i).first] += ALog.mid(starts.at(i).second, end - starts.at(i).second);
+        }
+        return result;
+    };
+    struct Case {
+        int cancelInPortion;
+        int portionsLogged;
+        int makers;  // 4999 of a whole portion; 2345 where the second is cancelled
+    };
+    for (const Case& c : {Case{0, 3, 11997}, Case{2, 2, 4999 + 2345}}) {
+        SCOPED_TRACE(c.cancelInPortion);
+        RemoveMakers();
+        progress = {};
+        progress.cancelInPortion = c.cancelInPortion;
+        progress.cancelAfterRow = 2345;
+        QString log;
+        EXPECT_EQ(Import(u"portions"_s, log), c.cancelInPortion == 0);
+        EXPECT_EQ(Makers().size(), c.makers) << log.toStdString();
+        EXPECT_EQ(StoreLinks(u"manufacturer_id IN (SELECT manufacturer_id FROM oc_manufacturer "
+                             "WHERE name LIKE 'Maker %')"_s),
+            c.makers);
+        EXPECT_TRUE(log.contains(u"  |  Created  :  %1\r\n"_s.arg(c.makers))) << log.toStdString();
+        const QMap<int, QString> logged = sections(log);
+        EXPECT_EQ(logged.keys(), QList<int>({1, 2, 3}).mid(0, c.portionsLogged))
+            << log.toStdString();
+        for (int portion = 1; portion <= 3; ++portion)
+            for (int row : {10, 5010, 10010})
+                EXPECT_EQ(logged.value(portion).contains(u"Row %1 (line "_s.arg(row)),
+                    portion <= c.portionsLogged && row == 5000 * (portion - 1) + 10)
+                    << "portion " << portion << ", row " << row << "\n"
+                    << log.toStdString();
+        if (c.cancelInPortion != 0)
+            EXPECT_EQ(Makers(u"name LIKE 'Maker %' AND name >= 'Maker 10001'"_s).size(), 0)
+                << "the portion read ahead";
+    }
+}
+
 TEST_F(ControllerImportTest, AFailingPortionStillReturnsTheLogAndPutsTheConnectionBack)
 {
     profile(u"second"_s, db_->name())->SetSettings(u"CommonTablePrefix"_s, u"oc_"_s);

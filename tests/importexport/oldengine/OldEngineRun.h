@@ -1,11 +1,11 @@
 #pragma once
-// The portion loop of an import as the controller runs it, for the engine
-// tests: the pre-import model fills the engine's dataset portion by portion
-// and the engine writes it; what each portion parsed and every error line
-// are kept for the checks. Header only; main thread.
+// The portion loop of an import as the controller runs it
+// (RunImportPortions), for the engine tests: what each portion parsed and
+// every error line are kept for the checks. Header only; main thread.
 
 #include "TestManufacturerEntity.h"
 
+#include "importexport/ImportPortionRun.h"
 #include "importexport/PreImportModel.h"
 
 #include <QtCore/QList>
@@ -59,34 +59,18 @@ inline OldEngineRun RunOldEngine(TModelBaseImport& AEngine, TPreImportModel& APr
     const std::function<void(int)>& AOnPortion = {})
 {
     OldEngineRun run;
-    TPreImportOptions& o = APre.Options();
     AEngine.InitializeImportProcess();
     APre.InitImportProcess();
-    const qint64 rows = APre.GetFileInfo().RowCount;
-    const int names = o.FirstRowIsNames ? 1 : 0;
-    auto more = [&] {
-        if (run.cancelled || APre.EofFile())
-            return false;
-        if (o.EndRow >= 0)
-            return o.PortionNumber * o.PortionSize < o.EndRow + names;
-        return o.PortionNumber * o.PortionSize <= rows;
+    TImportPortionHooks hooks;
+    hooks.OnPortionStart = AOnPortion;
+    hooks.OnPortionDone = [&run](const TImportPortionOutcome& AOutcome) {
+        run.parsedRows.append(AOutcome.ParsedRows);
+        run.datasetRows.append(AOutcome.Records);
+        run.preErrors += AOutcome.PreImportErrors;
+        run.importErrors += AOutcome.ImportErrors;
     };
-    while (more()) {
-        if (APre.GetNeedExecuteCurrentBlock()) {
-            if (AOnPortion)
-                AOnPortion(o.PortionNumber);
-            TImportDataSet* data = AEngine.GetImportDataSet(APre.GetListOfAssignedFields());
-            const bool filled = APre.FillImportDataSet(*data, AEngine.PreparedIDMap());
-            run.parsedRows.append(APre.GetLastRowIndex() + 1);
-            run.datasetRows.append(data->RecordCount());
-            run.cancelled = !filled || AEngine.ExecuteImport();
-            run.preErrors += APre.PreImportErrors();
-            run.importErrors += AEngine.ImportErrors();
-        } else {
-            APre.ParseNextPortion();
-        }
-        ++o.PortionNumber;
-    }
+    run.cancelled = RunImportPortions(
+        AEngine, APre, APre.GetListOfAssignedFields(), APre.GetFileInfo().RowCount, hooks);
     return run;
 }
 
