@@ -372,69 +372,7 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
             return arUnmergeable;
         parsed.append(std::move(p));
     }
-    // The groups in the order the records before gave them; groups new to
-    // this record come after them, in its order.
-    QHash<QString, int> added;
-    int next = int(FGroups.size());
-    int last = -1;
-    QList<int> indexes;
-    indexes.reserve(parsed.size());
-    for (const TParsed& p : parsed) {
-        int index = FGroupOfKey.value(p.Key, -1);
-        if (index < 0) {
-            index = added.value(p.Key, -1);
-            if (index < 0) {
-                index = next++;
-                added.insert(p.Key, index);
-            }
-        }
-        if (index < last)
-            return FRecords == 0 ? arUnmergeable : arConflict;
-        last = index;
-        indexes.append(index);
-    }
-    // An UPDATE of a record that an earlier one of the group updates already
-    // must follow it: one joined statement would apply either of them.
-    QSet<QString> updated;
-    for (qsizetype s = 0; s < parsed.size(); ++s) {
-        const TParsed& p = parsed.at(s);
-        if (p.Kind != skUpdate)
-            continue;
-        const int index = indexes.at(s);
-        const QString id = QString::number(index) + QChar(0x1F) + p.Id;
-        if ((index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id))
-            || updated.contains(id))
-            return FRecords == 0 ? arUnmergeable : arConflict;
-        updated.insert(id);
-    }
-    for (qsizetype s = 0; s < parsed.size(); ++s) {
-        const int index = indexes.at(s);
-        TParsed& p = parsed[s];
-        if (index >= FGroups.size()) {
-            FGroups.append(TGroup{p, {}, {}, {}, 0});
-            FGroupOfKey.insert(p.Key, index);
-        }
-        TGroup& group = FGroups[index];
-        switch (p.Kind) {
-        case skInsert:
-            group.Rows.append(std::move(p.Rows));
-            break;
-        case skUpdate:
-            group.Ids.insert(p.Id);
-            group.Rows.append(std::move(p.Id));
-            group.Values.append(std::move(p.Values));
-            break;
-        case skDeleteIds:
-            group.Rows.append(std::move(p.Rows));
-            break;
-        case skVerbatim:
-            group.Rows.append(std::move(p.Head));
-            break;
-        }
-        ++group.Count;
-    }
-    ++FRecords;
-    return arAdded;
+    return AddParsed(parsed);
 }
 
 bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
