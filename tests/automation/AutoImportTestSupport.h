@@ -14,8 +14,9 @@
 namespace tb::autoimporttest {
 
 // A saved product import of the CSV file (model, name, price; products
-// found by model), with or without snapshots.
-inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapshot)
+// found by model), with or without snapshots. AFile: a local path, or with
+// ASource 1 an HTTP address.
+inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapshot, int ASource = 0)
 {
     TImportRelations relations;
     const QStringList fields{
@@ -23,8 +24,8 @@ inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapsho
     for (int i = 0; i < fields.size(); ++i)
         relations.insert(fields.at(i), TImportRelation{i, {}, false});
     const QString sep = OptionSeparator();
-    const QStringList lines{
-        QStringLiteral("FileForImport=0") + sep + sep + AFile + sep + QStringLiteral("4") + sep,
+    const QStringList lines{QStringLiteral("FileForImport=") + QString::number(ASource) + sep + sep
+            + AFile + sep + QStringLiteral("4") + sep,
         QStringLiteral("ImportRelations=") + ImportRelationsToOptionText(relations),
         QStringLiteral("QuoteCharacter=\""), QStringLiteral("Delimiter=;"),
         QStringLiteral("ImportMethod=0"), QStringLiteral("MVSeparator=|"),
