@@ -1357,14 +1357,14 @@ bool TSharedModelImportDataBase::RunMergedRecords(const std::vector<TPendingReco
             }
         }
         if (!script || !script->RolledBack()) {
-            // Past the INSERT of the records' own rows every one of them
-            // went in: the ids were free before the run, so a row on one
-            // of them is ours. A run that failed before or in it leaves
-            // only some, told from a row the shop numbered meanwhile by
-            // their values.
+            // Past the INSERTs of the records' own rows (one per column
+            // list the records gave) every one of them went in: the ids
+            // were free before the run, so a row on one of them is ours. A
+            // run that failed before or in one of them leaves only some,
+            // told from a row the shop numbered meanwhile by their values.
             const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
             qsizetype ownRows = -1;
-            for (qsizetype s = 0; s < statements.size() && ownRows < 0; ++s)
+            for (qsizetype s = 0; s < statements.size(); ++s)
                 if (statements.at(s).kind == TChangeStatementKind::Insert
                     && statements.at(s).table.compare(mainTable, Qt::CaseInsensitive) == 0)
                     ownRows = s + 1;  // numbered from 1, as the error names them

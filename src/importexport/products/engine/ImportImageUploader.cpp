@@ -15,6 +15,8 @@
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 
+#include <optional>
+
 namespace tb {
 
 namespace {
@@ -357,11 +359,13 @@ TImportImageUploader::TUpload TImportImageUploader::UploadContent(const QString&
     IImageTransferService* service = ImageTransferService();
     const bool imitated = service && service->ImitatesImageUploads();
     const bool queued = !imitated && FQueueAllowed && service && service->QueuesImageUploads();
-    const QTemporaryDir scratch;
+    // Made only for a picture that is converted here (one folder per picture
+    // is too dear for every row of an import).
+    std::optional<QTemporaryDir> scratch;
     QString sent = ALocalFile;
     QByteArray content = AContent;
-    if (!imitated && !queued && FPreparer && scratch.isValid()) {
-        const QString prepared = FPreparer(ALocalFile, AShopName, scratch.path());
+    if (!imitated && !queued && FPreparer && scratch.emplace().isValid()) {
+        const QString prepared = FPreparer(ALocalFile, AShopName, scratch->path());
         QFile file(prepared);
         if (prepared != ALocalFile && file.open(QIODevice::ReadOnly)) {
             // What lands on the server: a file there with this content is this picture.
