@@ -473,9 +473,12 @@ PHP
 
   local port; port=$(tb_free_port)
   # Its own process group: the server forks workers, which must end with it.
+  # A worker serves one request at a time and some tests hold one for seconds
+  # (a slow statement, a scripted peer's delay): with a parallel test run the
+  # rest must still find a free worker.
   tb_start_daemon "PHP's web server" "$dir/php.pid" 10 "$dir/php.log" "$dir/php.log" \
     tb_ports_open "$port" -- \
-    env PHP_CLI_SERVER_WORKERS=8 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
+    env PHP_CLI_SERVER_WORKERS=16 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
     -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
     -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 \
     "$dir/router.php" || return 1

@@ -382,7 +382,7 @@ TEST(BridgeClient, CancelAbortsASlowPost)
         }
     });
     QString reply;
-    EXPECT_THROW(client.PostDataToBridge(QStringLiteral("SELECT SLEEP(20)"),
+    EXPECT_THROW(client.PostDataToBridge(QStringLiteral("SELECT SLEEP(8)"),
                      f.putSqlLink(f.env.url), TGetPostPhp::GetBridgeHash(), nullptr, reply),
         ETbBridgeAbort);
     ended.store(true);
