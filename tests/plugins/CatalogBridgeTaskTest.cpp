@@ -10,6 +10,7 @@
 #include "support/StoreConnectionTestSupport.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
+#include "transfer/FTPTaskManager.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -246,7 +247,8 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     EXPECT_EQ(Home.countInLog(QStringLiteral("\"catalog/task-thumb.png\" already")), 0);
 
     // Told to overwrite such files without asking: the server's file goes.
-    RememberAnswer(1003, 6, QStringLiteral("Overwrite file on FTP confirmation"));
+    RememberAnswer(kOverwriteOnFTPQuestion, kOverwriteOnFTPAnswer,
+        QStringLiteral("Overwrite file on FTP confirmation"));
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
     ASSERT_EQ(
         RunWriteBack(QStringLiteral("Pictures shop"), packet(29, QStringLiteral("Overwritten"))),

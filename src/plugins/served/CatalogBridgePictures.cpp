@@ -7,21 +7,13 @@
 #include "settings/FileTransferService.h"
 #include "settings/FileTransferSettings.h"
 #include "shopmodel/ImageTransfer.h"
+#include "transfer/FTPTaskManager.h"
 #include "transfer/ImageConverter.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 namespace tb {
-
-namespace {
-
-// The overwrite question of the transfer queue ("File ... already exists on
-// FTP. Overwrite?") and its Yes.
-constexpr int kOverwriteQuestion = 1003;
-constexpr int kAnswerYes = 6;
-
-}  // namespace
 
 TCatalogPictureUploader::TCatalogPictureUploader(
     const TFTPClientSettings& AFtp, const QString& AStoreDir)
@@ -102,7 +94,8 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
     try {
         // The queue's rule: a file of the name stays unless the user chose
         // to overwrite without being asked.
-        if (RememberedAnswer(kOverwriteQuestion) != kAnswerYes && FClient->FTPFileExists(remote)) {
+        if (RememberedAnswer(kOverwriteOnFTPQuestion) != kOverwriteOnFTPAnswer
+            && FClient->FTPFileExists(remote)) {
             AImageName = name;
             return TResult::Kept;
         }
