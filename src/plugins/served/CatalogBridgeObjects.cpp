@@ -467,14 +467,15 @@ bool TIceCatProductUpdater::UploadPicture(const QString& AFile, QString& AImageN
             method);
         return false;
     }
-    // No transfer queue and no image server: the shop's own picture service;
-    // the local one keeps the pictures in the image folder of the run's
-    // profile, not the current one's.
+    // No transfer queue and no image server: the shop's own picture service,
+    // as it serves the run's profile (a local one keeps the pictures in that
+    // profile's image folder, not the current one's).
     IImageTransferService* service = ImageTransferService();
-    TConfigItem* profile = FConnection->ConfigItem();
-    TLocalImageTransfer own(profile);
-    if (profile && dynamic_cast<TLocalImageTransfer*>(service))
-        service = &own;
+    std::unique_ptr<IImageTransferService> own;
+    if (TConfigItem* profile = FConnection->ConfigItem(); service && profile)
+        own = service->ForProfile(profile);
+    if (own)
+        service = own.get();
     QString error;
     if (service && service->UploadImage(AFile, {}, AImageName, error))
         return true;
