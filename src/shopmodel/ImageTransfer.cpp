@@ -136,6 +136,11 @@ QString IImageTransferService::LocalImageFolder() const
     return {};
 }
 
+std::unique_ptr<IImageTransferService> IImageTransferService::ForProfile(TConfigItem*) const
+{
+    return nullptr;
+}
+
 bool IImageTransferService::QueuesImageUploads() const
 {
     return false;
@@ -271,6 +276,14 @@ QString TLocalImageTransfer::ImageFolder(TConfigItem* AProfile)
         return {};
     folder = QDir::cleanPath(folder);
     return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+std::unique_ptr<IImageTransferService> TLocalImageTransfer::ForProfile(TConfigItem* AProfile) const
+{
+    // A stand-in made for one profile serves that profile's runs only.
+    if (!AProfile || AProfile == FProfile)
+        return nullptr;
+    return std::make_unique<TLocalImageTransfer>(AProfile);
 }
 
 QString TLocalImageTransfer::GetFullImagePath(const QString& AImageName) const

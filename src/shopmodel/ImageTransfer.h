@@ -60,6 +60,12 @@ public:
     // The folder on this computer whose files are the shop's pictures, for
     // a service without a server browser; empty for none.
     virtual QString LocalImageFolder() const;
+    // The service for a run on AProfile's shop, which need not be the
+    // current profile (a scheduled task's): one of its own when this service
+    // keeps the current profile's pictures on this computer, so that the
+    // run's pictures go to AProfile's folder; null when this service serves
+    // the run as it is. The profile must outlive what is answered.
+    virtual std::unique_ptr<IImageTransferService> ForProfile(TConfigItem* AProfile) const;
 
     // Whether QueueImageUpload puts pictures on the shop's server (through
     // its transfer queue); the base does not.
@@ -126,6 +132,7 @@ public:
         QString& AError) override;
     QString GetFullImagePath(const QString& AImageName) const override;
     QString LocalImageFolder() const override { return Folder(); }
+    std::unique_ptr<IImageTransferService> ForProfile(TConfigItem* AProfile) const override;
     // The current profile's image folder (ending in "/"); empty for none.
     static QString ImageFolder();
     // AProfile's image folder; empty for none (also for a null profile).

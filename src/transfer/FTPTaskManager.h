@@ -27,6 +27,7 @@
 // Threads: main thread, except the IFTPQueueOwner calls marked "any thread"
 // there, which the queues make from their own threads.
 
+#include "app/MsgDlgBtnEx.h"
 #include "transfer/FTPTaskQueue.h"
 #include "transfer/ImageConverter.h"
 #include "transfer/TransferTaskTypes.h"
@@ -69,6 +70,13 @@ public:
 };
 void SetFTPManagerUi(std::shared_ptr<IFTPManagerUi> AUi);
 IFTPManagerUi* FTPManagerUi();  // may be null
+
+// The question before a picture replaces a file of its name on the server
+// ("File ... already exists on FTP. Overwrite?"): the id its "Don't ask me
+// again" answer is remembered under, and the remembered answer that
+// overwrites (Yes).
+inline constexpr int kOverwriteOnFTPQuestion = 1003;
+inline constexpr int kOverwriteOnFTPAnswer = mrYes;
 
 class TCustomFTPTaskManager : public QObject, public IFTPQueueOwner {
     Q_OBJECT
@@ -460,7 +468,7 @@ public:
     // The setting "FTPStoreDir" alone.
     QString GetCurrentFTPStoreDir() override;
     bool NeedOverwriteConfirmation(const QString& AFileName) override;
-    // The remembered answer of the overwrite question (dialog 1003).
+    // The remembered answer of the overwrite question (kOverwriteOnFTPQuestion).
     bool TryRetriveOverwriteStored(bool& ANeedOverwriteFile) override;
     // The shop's "system" folder.
     QString GetFTPDirectoryForTest() override;

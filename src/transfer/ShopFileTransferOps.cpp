@@ -288,17 +288,17 @@ bool TFTPTaskManager::NeedOverwriteConfirmation(const QString& AFileName)
     // Nobody to ask: the file on the server stays.
     if (!ui)
         return false;
-    return ui->ConfirmWithRemember(1003,
+    return ui->ConfirmWithRemember(kOverwriteOnFTPQuestion,
         QStringLiteral("File \"%1\" already exists on FTP. Overwrite?").arg(AFileName),
         QStringLiteral("Overwrite file on FTP confirmation"));
 }
 
 bool TFTPTaskManager::TryRetriveOverwriteStored(bool& ANeedOverwriteFile)
 {
-    const int answer = RememberedAnswer(1003);
+    const int answer = RememberedAnswer(kOverwriteOnFTPQuestion);
     if (answer == kNoRememberedAnswer)
         return false;
-    ANeedOverwriteFile = answer == 6;
+    ANeedOverwriteFile = answer == kOverwriteOnFTPAnswer;
     return true;
 }
 

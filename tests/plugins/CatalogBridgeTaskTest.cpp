@@ -10,6 +10,7 @@
 #include "support/StoreConnectionTestSupport.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
+#include "transfer/FTPTaskManager.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -246,7 +247,8 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     EXPECT_EQ(Home.countInLog(QStringLiteral("\"catalog/task-thumb.png\" already")), 0);
 
     // Told to overwrite such files without asking: the server's file goes.
-    RememberAnswer(1003, 6, QStringLiteral("Overwrite file on FTP confirmation"));
+    RememberAnswer(kOverwriteOnFTPQuestion, kOverwriteOnFTPAnswer,
+        QStringLiteral("Overwrite file on FTP confirmation"));
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
     ASSERT_EQ(
         RunWriteBack(QStringLiteral("Pictures shop"), packet(29, QStringLiteral("Overwritten"))),
@@ -275,6 +277,15 @@ TEST_P(CatalogBridgeTaskTest, PicturesGoToTheImageServerOfTheRunsOwnProfile)
     ASSERT_EQ(marked.size(), QSize(5, 5));
     EXPECT_EQ(marked.pixel(2, 2), qRgb(250, 250, 0));
     EXPECT_EQ(pictures(31).section(u'|', 0, 0), QStringLiteral("catalog/task-thumb.png"));
+
+    // A picture the watermark cannot be drawn on (its header whole, its
+    // data cut off) goes as it is, as the import's pictures do.
+    const QByteArray cut = thumbBytes.left(40);
+    ASSERT_TRUE(WriteTaskFile(folder + QStringLiteral("a/task-thumb.png"), cut));
+    ASSERT_EQ(RunWriteBack(QStringLiteral("Pictures shop"), packet(32, QStringLiteral("Cut off"))),
+        TbExit::Normal);
+    EXPECT_EQ(files.stored(QStringLiteral("image/catalog/task-thumb.png")), cut);
+    EXPECT_EQ(pictures(32).section(u'|', 0, 0), QStringLiteral("catalog/task-thumb.png"));
 }
 
 // Without an image server the pictures go to the image folder of the run's

@@ -455,9 +455,10 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
             .arg(File(QStringLiteral("relation"))),
         QStringLiteral("exportdata-customrelation %1 0 shop_ref` FROM oc_user; --")
             .arg(File(QStringLiteral("badrelation"))),
+        QStringLiteral("exportdata-customrelation %1 0 sku").arg(File(QStringLiteral("escaped"))),
     });
     const QStringList output = Output();
-    ASSERT_EQ(output.size(), 18);
+    ASSERT_EQ(output.size(), 19);
     EXPECT_EQ(output.mid(0, 3),
         (QStringList{QStringLiteral("customcreate "), QStringLiteral("customcreate "),
             QStringLiteral("customcreate ")}));
@@ -481,6 +482,7 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
         QStringLiteral("A &amp; B"));
     EXPECT_EQ(output.mid(16),
         (QStringList{QStringLiteral("exportdata-customrelation ok"),
+            QStringLiteral("exportdata-customrelation ok"),
             QStringLiteral("exportdata-customrelation ok")}));
     EXPECT_EQ(
         test::MariadbClientRows(Shop.name(),
@@ -493,6 +495,12 @@ TEST_P(ExportDataAddonTest, CustomIdentifierColumns)
         (QList<QStringList>{{QStringLiteral("O'Brien `x`"), QStringLiteral("28")},
             {QStringLiteral("second"), QStringLiteral("30")}}));
     EXPECT_TRUE(Read(File(QStringLiteral("badrelation"))).isEmpty());
+    // What was written escaped is handed back as the add-on wrote it.
+    QList<QStringList> product30;
+    for (const QStringList& row : PacketRows(Read(File(QStringLiteral("escaped")))))
+        if (row.value(1) == u"30")
+            product30 << row;
+    EXPECT_EQ(product30, (QList<QStringList>{{QStringLiteral("A & B"), QStringLiteral("30")}}));
     EXPECT_TRUE(Logged(
         QStringLiteral("[TTillbayCustomID.GetCustomIDFieldList()]: Unknown TillbayDataType")));
 }

@@ -78,19 +78,21 @@ TTbConnection& MainConnection()
     return ServedMainConnection();
 }
 
-// The shop schema dictionary of the main connection: the program's, or
-// (in a run without windows, which has none) one of AOwn's over AConnection.
-TOCConnectionInfo& ShopInfo(TTbConnection& AConnection, std::unique_ptr<TOCConnectionInfo>& AOwn)
+// The models below are made over the shop's dictionary (ServedShopInfo) and
+// are its children: a run's dictionary goes with its connection and takes
+// them along, so they are held by a QPointer and freed only while they live.
+template <class T> void FreeShopModel(QPointer<T>& AModel)
 {
-    if (auto* info = dynamic_cast<TOCConnectionInfo*>(GlobalConnectionInfo()); info && info->dbi())
-        return *info;
-    if (!AOwn) {
-        AOwn = std::make_unique<TOCConnectionInfo>();
-        AOwn->Initialize(AConnection);
-    }
-    if (!AOwn->dbi())
-        throw EPluginError(QStringLiteral("There is no schema of the store database"));
-    return *AOwn;
+    delete AModel.data();
+    AModel = nullptr;
+}
+
+// The dictionary went (its connection closed, or another one is the main
+// connection now) while writes were under way.
+[[noreturn]] void ThrowShopGone()
+{
+    throw EPluginError(
+        QStringLiteral("The store connection was closed or changed since the writes began"));
 }
 
 QString ProductTable(TTbConnection& AConnection)
@@ -149,8 +151,7 @@ QString AdditionalFields(const QString& AList, TOCConnectionInfo& AInfo, TTbConn
 QString StoreProducts(const QString& AAdditFields, bool ASelectedOnly)
 {
     TTbConnection& connection = MainConnection();
-    std::unique_ptr<TOCConnectionInfo> own;
-    TOCConnectionInfo& info = ShopInfo(connection, own);
+    TOCConnectionInfo& info = ServedShopInfo(connection);
     QString sql = GetPluginSqlTemplate(QStringLiteral("ICProductsSQL"));
     sql.replace(QStringLiteral("%d"), QString::number(info.CurrentLanguageId()));
     const QString extra = AdditionalFields(AAdditFields, info, connection);
@@ -226,9 +227,8 @@ private:
     QList<TCatalogRecord> FRecords;
     QStringList FColumns;  // the packet's fields that are not required, lower case
     TTbConnection* FConnection = nullptr;
-    std::unique_ptr<TOCConnectionInfo> FOwnInfo;  // goes after the models made over it
-    TOCConnectionInfo* FInfo = nullptr;
-    std::unique_ptr<TModelEditDataProduct> FProduct;
+    QPointer<TOCConnectionInfo> FInfo;
+    QPointer<TModelEditDataProduct> FProduct;
     // Without the transfer queue: the image server of the run's own profile.
     std::unique_ptr<TCatalogPictureUploader> FPictures;
     QHash<QString, int> FManufacturers;  // lower-case name -> id
@@ -259,6 +259,7 @@ TIceCatProductUpdater::TIceCatProductUpdater(const QString& AText)
 
 TIceCatProductUpdater::~TIceCatProductUpdater()
 {
+    FreeShopModel(FProduct);
     try {
         if (TPubSubEntityChange* changes = PubSubEntityChange())
             changes->PublishNow({kEntityChangeProducts});
@@ -273,7 +274,7 @@ void TIceCatProductUpdater::OnUpdateProducts()
         return;
     try {
         FConnection = &MainConnection();
-        FInfo = &ShopInfo(*FConnection, FOwnInfo);
+        FInfo = &ServedShopInfo(*FConnection);
         FLanguage = FInfo->CurrentLanguageId();
         // The packet's own fields name product columns; another one is
         // told once and never written.
@@ -303,7 +304,7 @@ void TIceCatProductUpdater::OnUpdateProducts()
             if (!FManufacturers.contains(name))
                 FManufacturers.insert(name, ids.at(i).toInt());
         }
-        FProduct.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(FInfo));
+        FProduct = TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(FInfo.data());
         // No transfer queue in this run (the task program): the pictures go
         // to the image server of the profile this connection belongs to,
         // which need not be the settings' current one, and each is on the
@@ -320,6 +321,8 @@ void TIceCatProductUpdater::OnUpdateProducts()
         for (qsizetype i = 0; i < FRecords.size(); ++i) {
             if (progress && !progress(int(i + 1)))
                 break;
+            if (!FProduct)
+                ThrowShopGone();
             const TCatalogRecord& record = FRecords.at(i);
             bool ok = false;
             const int id = record.Value("productid").trimmed().toInt(&ok);
@@ -330,11 +333,12 @@ void TIceCatProductUpdater::OnUpdateProducts()
                     ++updated;
             } catch (const std::exception& E) {
                 LogException(E, kBridge + QStringLiteral(".OnUpdateProducts()"));
-                FProduct->Cancel();
+                if (FProduct)
+                    FProduct->Cancel();
             }
         }
         progress = nullptr;
-        FProduct.reset();
+        FreeShopModel(FProduct);
         FPictures.reset();
         if (updated > 0) {
             if (const auto utils = CommonUtilsMethods())
@@ -345,6 +349,7 @@ void TIceCatProductUpdater::OnUpdateProducts()
         }
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TIceCatProductUpdater.OnUpdateProducts()"));
+        FreeShopModel(FProduct);
     }
 }
 
@@ -415,7 +420,7 @@ int TIceCatProductUpdater::ManufacturerId(const QString& AName)
     if (found != FManufacturers.cend())
         return *found;
     std::unique_ptr<TModelEditDataManufacturer> manufacturer(
-        TSharedModelEditDataBase::CreateModel<TModelEditDataManufacturer>(FInfo));
+        TSharedModelEditDataBase::CreateModel<TModelEditDataManufacturer>(FInfo.data()));
     manufacturer->Insert(-1);
     manufacturer->SetFieldValue(FInfo->fnManufacturer_Name(), AName);
     const int id = manufacturer->Id().toInt();
@@ -462,14 +467,15 @@ bool TIceCatProductUpdater::UploadPicture(const QString& AFile, QString& AImageN
             method);
         return false;
     }
-    // No transfer queue and no image server: the shop's own picture service;
-    // the local one keeps the pictures in the image folder of the run's
-    // profile, not the current one's.
+    // No transfer queue and no image server: the shop's own picture service,
+    // as it serves the run's profile (a local one keeps the pictures in that
+    // profile's image folder, not the current one's).
     IImageTransferService* service = ImageTransferService();
-    TConfigItem* profile = FConnection->ConfigItem();
-    TLocalImageTransfer own(profile);
-    if (profile && dynamic_cast<TLocalImageTransfer*>(service))
-        service = &own;
+    std::unique_ptr<IImageTransferService> own;
+    if (TConfigItem* profile = FConnection->ConfigItem(); service && profile)
+        own = service->ForProfile(profile);
+    if (own)
+        service = own.get();
     QString error;
     if (service && service->UploadImage(AFile, {}, AImageName, error))
         return true;
@@ -564,24 +570,25 @@ void UpdateIceCatProducts(const QString& AText)
 class TFeatureWriter {
 public:
     TFeatureWriter()
-        : FConnection(MainConnection()), FInfo(ShopInfo(FConnection, FOwnInfo)),
-          FLanguage(FInfo.CurrentLanguageId())
     {
+        TTbConnection& connection = MainConnection();
+        FInfo = &ServedShopInfo(connection);
+        FLanguage = FInfo->CurrentLanguageId();
         const QString sql = ExpandPrefixMacro(
             QStringLiteral("SELECT a.attribute_id FROM `/*PREFIX*/attribute` a JOIN "
                            "`/*PREFIX*/attribute_description` ad ON ad.attribute_id = "
                            "a.attribute_id AND ad.language_id = %1 ORDER BY a.attribute_id")
                 .arg(FLanguage),
-            FConnection.Prefix());
-        const QVariantList ids = FConnection.GetSQLResultColumn(sql);
-        const QVariantList names = FConnection.GetSQLResultColumn(QString(sql).replace(
+            connection.Prefix());
+        const QVariantList ids = connection.GetSQLResultColumn(sql);
+        const QVariantList names = connection.GetSQLResultColumn(QString(sql).replace(
             QStringLiteral("SELECT a.attribute_id"), QStringLiteral("SELECT ad.name")));
         for (qsizetype i = 0; i < ids.size() && i < names.size(); ++i) {
             const QString name = DecodeShopText(names.at(i).toString());
             if (!FAttributes.contains(name))
                 FAttributes.insert(name, ids.at(i).toInt());
         }
-        FProduct.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&FInfo));
+        FProduct = TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(FInfo.data());
     }
     ~TFeatureWriter()
     {
@@ -590,6 +597,7 @@ public:
         } catch (const std::exception& E) {
             LogException(E, kBridge + QStringLiteral(".EndUpdate"));
         }
+        FreeShopModel(FProduct);
     }
     void Write(int AProductId, const QString& AValue)
     {
@@ -603,6 +611,8 @@ public:
             throw EPluginError(QStringLiteral("The features have no FeatureName or FeatureValue"));
         const int nameColumn = int(packet.fieldNames().indexOf(name->fieldName()));
         const int valueColumn = int(packet.fieldNames().indexOf(value->fieldName()));
+        if (!FProduct)
+            ThrowShopGone();
         if (FCurrent != AProductId) {
             Flush();
             FProduct->StartEditing(AProductId, true);
@@ -610,16 +620,16 @@ public:
         }
         TModelEditDataProductAttribute& rows = *FProduct->Attribute();
         const QString textField =
-            FInfo.sl()->CreateFieldName(FInfo.fnProductAttribute_Text(), FLanguage);
+            FInfo->sl()->CreateFieldName(FInfo->fnProductAttribute_Text(), FLanguage);
         for (qsizetype row = 0; row < packet.recordCount(); ++row) {
             const auto found =
                 FAttributes.constFind(packet.valueAt(row, nameColumn).toString().trimmed());
             if (found == FAttributes.cend())
                 continue;  // no attribute is made for a feature the shop lacks
             if (!rows.DataSet().Data().locate(
-                    FInfo.fnProductAttribute_AttributeId(), QVariantList{*found})) {
+                    FInfo->fnProductAttribute_AttributeId(), QVariantList{*found})) {
                 rows.InsertRecord(*found);
-                rows.SetFieldValue(FInfo.fnProductAttribute_AttributeId(), *found);
+                rows.SetFieldValue(FInfo->fnProductAttribute_AttributeId(), *found);
             }
             rows.SetFieldValue(textField, packet.valueAt(row, valueColumn).toString());
         }
@@ -629,17 +639,17 @@ public:
         if (FCurrent < 0)
             return;
         FCurrent = -1;
+        if (!FProduct)
+            ThrowShopGone();
         if (FProduct->GetModified())
             FProduct->Post();
     }
 
 private:
-    TTbConnection& FConnection;
-    std::unique_ptr<TOCConnectionInfo> FOwnInfo;
-    TOCConnectionInfo& FInfo;
-    int FLanguage;
+    QPointer<TOCConnectionInfo> FInfo;
+    int FLanguage = 1;
     QHash<QString, int> FAttributes;
-    std::unique_ptr<TModelEditDataProduct> FProduct;
+    QPointer<TModelEditDataProduct> FProduct;
     int FCurrent = -1;
 };
 

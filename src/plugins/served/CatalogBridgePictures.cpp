@@ -5,35 +5,23 @@
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
-#include "settings/FileTransferSettings.h"
 #include "shopmodel/ImageTransfer.h"
-#include "transfer/ImageConverter.h"
+#include "transfer/FTPTaskManager.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 namespace tb {
-
-namespace {
-
-// The overwrite question of the transfer queue ("File ... already exists on
-// FTP. Overwrite?") and its Yes.
-constexpr int kOverwriteQuestion = 1003;
-constexpr int kAnswerYes = 6;
-
-}  // namespace
 
 TCatalogPictureUploader::TCatalogPictureUploader(
     const TFTPClientSettings& AFtp, const QString& AStoreDir)
-    : FFtp(AFtp), FStoreDir(AStoreDir.trimmed())
+    : FServer(AFtp, AStoreDir, QStringLiteral("TCatalogPictureUploader.EnsureConnected"))
 {
 }
 
-TCatalogPictureUploader::~TCatalogPictureUploader()
-{
-    if (FClient)
-        FClient->Disconnect();
-}
+TCatalogPictureUploader::~TCatalogPictureUploader() = default;
 
 std::unique_ptr<TCatalogPictureUploader> TCatalogPictureUploader::ForProfile(
     const TConfigItem& AProfile)
@@ -43,40 +31,9 @@ std::unique_ptr<TCatalogPictureUploader> TCatalogPictureUploader::ForProfile(
         return nullptr;
     auto uploader = std::make_unique<TCatalogPictureUploader>(
         ftp, AProfile.GetSettings(QStringLiteral("FTPStoreDir")));
-    // The queue's rule of the shop's pictures: the watermark, no resize.
-    uploader->FRule = std::make_unique<TResizeRule>(false);
-    uploader->FRule->DontResize = true;
-    uploader->FRule->LoadWatermarkSettings(AProfile);
+    if (IShopFileTransferOps* ops = ShopFileTransferOps())
+        uploader->SetPicturePreparer(ops->ShopPicturePreparer(AProfile));
     return uploader;
-}
-
-QString TCatalogPictureUploader::RemoteName(const QString& AImageName) const
-{
-    return BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
-        QStringLiteral("image"), AImageName});
-}
-
-bool TCatalogPictureUploader::EnsureConnected(QString& AError)
-{
-    if (!FUnreachable.isEmpty()) {
-        AError = FUnreachable;
-        return false;
-    }
-    if (FClient && FClient->Connected())
-        return true;
-    try {
-        if (!FClient)
-            FClient = CreateFTPClient(FFtp);
-        FClient->Connect();
-        return true;
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TCatalogPictureUploader.EnsureConnected"));
-        FClient.reset();
-        FUnreachable = QStringLiteral("the image server %1 cannot be reached (%2)")
-                           .arg(FFtp.Server.trimmed(), ExceptionText(E).trimmed());
-        AError = FUnreachable;
-        return false;
-    }
 }
 
 TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
@@ -96,35 +53,31 @@ TCatalogPictureUploader::TResult TCatalogPictureUploader::Upload(
         AImageName = name;
         return TResult::Uploaded;
     }
-    if (!EnsureConnected(AError))
+    QString reason;
+    IFTPClient* client = FServer.Connected(reason);
+    if (!client) {
+        AError = QStringLiteral("the image server %1 cannot be reached (%2)")
+                     .arg(FServer.Settings().Server.trimmed(), reason.trimmed());
         return TResult::Failed;
-    const QString remote = RemoteName(name);
+    }
     try {
         // The queue's rule: a file of the name stays unless the user chose
         // to overwrite without being asked.
-        if (RememberedAnswer(kOverwriteQuestion) != kAnswerYes && FClient->FTPFileExists(remote)) {
+        if (RememberedAnswer(kOverwriteOnFTPQuestion) != kOverwriteOnFTPAnswer
+            && client->FTPFileExists(FServer.RemoteName(name))) {
             AImageName = name;
             return TResult::Kept;
         }
-        // The picture as the rule makes it, in a file of the target's kind;
-        // one that cannot be converted goes as it is.
+        // A scratch folder only when something is done to the pictures.
         QString sent = AFile.trimmed();
-        const QTemporaryDir converted;
-        if (FRule && converted.isValid() && TImageConverter::MayConvert(sent, name, FRule.get())) {
-            const QString out =
-                converted.filePath(QStringLiteral("picture.") + QFileInfo(name).suffix());
-            TResizeRule rule = *FRule;  // a rule serves one conversion
-            if (TImageConverter::ConvertImageIfNeed(sent, out, &rule) && QFileInfo::exists(out))
-                sent = out;
-        }
-        FClient->UploadFile(sent, remote, FFtp.FilePermissions);
+        std::optional<QTemporaryDir> scratch;
+        if (FPreparer && scratch.emplace().isValid())
+            sent = FPreparer(sent, name, scratch->path());
+        FServer.Upload(sent, name);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TCatalogPictureUploader.Upload"));
         AError = QStringLiteral("the upload to the image server failed (%1)")
                      .arg(ExceptionText(E).trimmed());
-        // The next picture starts on a connection of its own.
-        if (!FClient->Connected())
-            FClient.reset();
         return TResult::Failed;
     }
     FSent.insert(name, source);

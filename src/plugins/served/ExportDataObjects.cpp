@@ -58,11 +58,29 @@ QString Expanded(const QString& ASQL)
 }
 
 // The query's rows as an XML data packet (errors are logged there and thrown).
-QString PacketOf(const QString& ASQL)
+QString PacketOf(const QString& ASQL, const TTillbayPluginsSupportUtils::TSetupEvent& ASetup = {})
 {
     TTbConnection& connection = MainConnection();
     TTillbayPluginsSupportUtils utils(connection, nullptr, connection.Prefix());
-    return utils.GetDataFromDataBase(ASQL);
+    return utils.GetDataFromDataBase(ASQL, false, ASetup);
+}
+
+// The packet's AField as the shop's admin shows it, for a column the shop
+// keeps escaped (a stored "A &amp; B" handed out as "A & B").
+TTillbayPluginsSupportUtils::TSetupEvent DecodedField(const char16_t* AField)
+{
+    return [AField](TMemDataSet& AData) {
+        TDataField* field = AData.findField(AField);
+        if (!field)
+            return;
+        for (AData.first(); !AData.eof(); AData.next()) {
+            if (field->isNull())
+                continue;
+            AData.edit();
+            field->setValue(DecodeShopText(field->asString()));
+            AData.post();
+        }
+    };
 }
 
 QString QuotedName(const QString& AName)
@@ -377,11 +395,16 @@ public:
                 if (!ColumnsOf(table).contains(field.toLower()))
                     throw EPluginError(QStringLiteral("Unknown field \"%1\"").arg(field));
                 const QString custom = QuotedName(field);
+                // What SetCustomIDValue wrote escaped comes back as the
+                // caller wrote it.
+                const bool escaped = ServedStoresTextEscaped(MainConnection(), table, field);
                 packet = PacketOf(
                     QStringLiteral("SELECT %1 as custom_id, %2 as id FROM %3  WHERE %1 IS NOT NULL "
                                    "GROUP BY %1")
                         .arg(custom, QuotedName(KeyOf(DataType)),
-                            QuotedName(Expanded(QStringLiteral("/*PREFIX*/") + table))));
+                            QuotedName(Expanded(QStringLiteral("/*PREFIX*/") + table))),
+                    escaped ? DecodedField(u"custom_id")
+                            : TTillbayPluginsSupportUtils::TSetupEvent());
             } catch (const std::exception& E) {
                 LogException(E, QStringLiteral("TTillbayCustomId.GetCustomIDToIDRelation"));
             }

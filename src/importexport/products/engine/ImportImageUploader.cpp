@@ -50,7 +50,8 @@ bool HasScheme(const QString& AValue)
 
 TImportImageUploader::TImportImageUploader(
     const TFTPClientSettings& AFtp, const QString& AStoreDir, const QString& ADefaultImagesPath)
-    : FFtp(AFtp), FStoreDir(AStoreDir.trimmed()), FDefaultImagesPath(ADefaultImagesPath.trimmed())
+    : FServer(AFtp, AStoreDir, QStringLiteral("TImportImageUploader.EnsureConnected")),
+      FDefaultImagesPath(ADefaultImagesPath.trimmed())
 {
     FUploadsOff = !HasFtpSettings();
 }
@@ -101,7 +102,7 @@ QString TImportImageUploader::OwnImageName(const QUrl& AUrl) const
 
 bool TImportImageUploader::HasFtpSettings() const
 {
-    return !FFtp.Server.trimmed().isEmpty();
+    return FServer.HasServer();
 }
 
 void TImportImageUploader::BeginRow(const QString& ARowName)
@@ -116,9 +117,8 @@ QStringList TImportImageUploader::TakeLog()
 
 void TImportImageUploader::Finish()
 {
-    if (FClient)
-        FClient->Disconnect();
-    FClient.reset();
+    FClient = nullptr;
+    FServer.Disconnect();
 }
 
 bool TImportImageUploader::Refuse(const QString& AValue, const QString& AReason)
@@ -255,25 +255,12 @@ bool TImportImageUploader::EnsureConnected()
 {
     if (FUploadsOff)
         return false;
-    if (FClient && FClient->Connected())
+    QString reason;
+    FClient = FServer.Connected(reason);
+    if (FClient)
         return true;
-    try {
-        if (!FClient)
-            FClient = CreateFTPClient(FFtp);
-        FClient->Connect();
-        return true;
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TImportImageUploader.EnsureConnected"));
-        FClient.reset();
-        NoteNoUpload(QStringLiteral("the FTP server cannot be reached (%1)").arg(ExceptionText(e)));
-        return false;
-    }
-}
-
-QString TImportImageUploader::RemoteName(const QString& AShopName) const
-{
-    return BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
-        QStringLiteral("image"), AShopName});
+    NoteNoUpload(QStringLiteral("the FTP server cannot be reached (%1)").arg(reason));
+    return false;
 }
 
 bool TImportImageUploader::RemoteHolds(const QString& ARemote, const QByteArray& AContent)
@@ -313,7 +300,7 @@ bool TImportImageUploader::FreeShopName(
                 continue;
             AHeld = true;
         } else {
-            const QString remote = RemoteName(name);
+            const QString remote = FServer.RemoteName(name);
             AHeld = FClient->FTPFileExists(remote);
             if (AHeld && !RemoteHolds(remote, AContent))
                 continue;  // the shop's own file of that name stays
@@ -395,7 +382,7 @@ TImportImageUploader::TUpload TImportImageUploader::UploadContent(const QString&
         ++FQueuedCount;
     } else {
         try {
-            FClient->UploadFile(sent, RemoteName(AShopName), FFtp.FilePermissions);
+            FServer.Upload(sent, AShopName);
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
             return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));

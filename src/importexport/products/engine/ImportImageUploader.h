@@ -45,6 +45,7 @@
 
 #include "settings/FileTransferService.h"
 #include "settings/SettingsTypes.h"
+#include "settings/ShopImageServerConnection.h"
 #include "shopmodel/ProductImageUploader.h"
 
 #include <QtCore/QByteArray>
@@ -136,7 +137,6 @@ private:
         const QByteArray& AContent, const QString& ASource, QString& AShopName, bool& AHeld);
     // Whether the server's file has exactly this content.
     bool RemoteHolds(const QString& ARemote, const QByteArray& AContent);
-    QString RemoteName(const QString& AShopName) const;
     // The answer to the file's value after an upload: the shop name once it
     // went up (remembered for the run), the value as given when it could not.
     bool Answer(
@@ -153,11 +153,10 @@ private:
     // for any other address.
     QString OwnImageName(const QUrl& AUrl) const;
 
-    TFTPClientSettings FFtp;
-    QString FStoreDir;
+    TShopImageServerConnection FServer;
     QString FDefaultImagesPath;
     QString FStoreUrl;
-    std::unique_ptr<IFTPClient> FClient;
+    IFTPClient* FClient = nullptr;  // FServer's, while it is connected
     bool FUploadsOff = false;  // no settings, or the server failed
     bool FNoUploadNoted = false;
     QString FRowName;
