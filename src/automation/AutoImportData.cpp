@@ -30,6 +30,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <optional>
@@ -147,6 +148,35 @@ bool autoImportIsBinaryValue(const TMySqlField& AField)
         return AField.isBinary();
     }
 }
+
+// The comment of a snapshot column that holds a text the shop keeps escaped
+// (decided when the snapshot is taken, with the shop's schema at hand).
+const QString kAutoImportShopTextComment = QStringLiteral("shop text");
+
+// The shop's tables and columns for the length of a run: the program's own
+// when it has a shop core, else looked up over AShop for this run alone (the
+// task program has no shop core).
+class TAutoImportRunShop {
+public:
+    explicit TAutoImportRunShop(TTbConnection& AShop)
+    {
+        if (GlobalConnectionInfo())
+            return;
+        own_ = std::make_unique<TOCConnectionInfo>();
+        own_->Initialize(AShop);
+        SetGlobalConnectionInfo(own_.get());
+    }
+    ~TAutoImportRunShop()
+    {
+        if (own_)
+            SetGlobalConnectionInfo(nullptr);
+    }
+    TAutoImportRunShop(const TAutoImportRunShop&) = delete;
+    TAutoImportRunShop& operator=(const TAutoImportRunShop&) = delete;
+
+private:
+    std::unique_ptr<TOCConnectionInfo> own_;
+};
 
 TdmMainDataAutoImport*& autoImportModuleSlot()
 {
@@ -399,6 +429,9 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
 
         const auto rows = ATarget.stream(SnapshotProductQuery(APrefix, ALanguageId));
         const TMySqlFields& fields = rows->fields();
+        // The columns the shop keeps escaped, as its schema names them; the
+        // comparison shows their texts as typed.
+        const TConnectionInfoBase* shop = GlobalConnectionInfo();
         QStringList columns;
         QStringList names;
         QList<bool> binary;
@@ -406,6 +439,10 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
             names << TMySqlConnection::quoteIdentifier(field.name);
             columns << names.last() + QLatin1Char(' ') + autoImportColumnType(field);
             binary << autoImportIsBinaryValue(field);
+            if (shop && !binary.last() && field.orgTable.startsWith(APrefix)
+                && shop->StoresTextEscaped(field.orgTable.mid(APrefix.size()), field.orgName))
+                columns.last() +=
+                    QStringLiteral(" COMMENT ") + local.quoteString(kAutoImportShopTextComment);
         }
         if (fields.indexOf(u"product_id") >= 0)
             columns << QStringLiteral("KEY (`product_id`)");
@@ -689,18 +726,7 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APrevie
 bool TdmMainDataAutoImport::ImportInto(
     TTbConnection& ATarget, const QString& AConfigName, bool APreview, int AIdent)
 {
-    // The task program has no shop core: the shop's tables and columns are
-    // looked up for this run alone.
-    std::unique_ptr<TOCConnectionInfo> runInfo;
-    if (!GlobalConnectionInfo()) {
-        runInfo = std::make_unique<TOCConnectionInfo>();
-        runInfo->Initialize(ATarget);
-        SetGlobalConnectionInfo(runInfo.get());
-    }
-    const TScopeExit dropRunInfo([&runInfo] {
-        if (runInfo)
-            SetGlobalConnectionInfo(nullptr);
-    });
+    const TAutoImportRunShop shop(ATarget);
     TControllerImpExpProductsBase::SetControllerClass();
     bool snapshots = APreview;
     if (!APreview) {
@@ -811,15 +837,19 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
         comparison.State = TComparison::csOverLimit;
         return comparison;
     }
-    auto columnsOf = [&local](const QString& ATable) {
-        const auto names =
-            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
-                                       "ORDINAL_POSITION")
-                            .arg(local.quoteString(ATable)));
+    QSet<QString> shopTexts;
+    auto columnsOf = [&local, &shopTexts](const QString& ATable) {
+        const auto names = local.query(
+            QStringLiteral("SELECT COLUMN_NAME, COLUMN_COMMENT FROM information_schema.COLUMNS "
+                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
+                           "ORDINAL_POSITION")
+                .arg(local.quoteString(ATable)));
         QStringList out;
-        for (qsizetype row = 0; row < names->rowCount(); ++row)
+        for (qsizetype row = 0; row < names->rowCount(); ++row) {
             out << names->text(row, 0);
+            if (names->text(row, 1) == kAutoImportShopTextComment)
+                shopTexts.insert(out.last());
+        }
         return out;
     };
     // Both snapshots come from one query, yet a shop changed between two
@@ -831,6 +861,11 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
     for (const QString& column : beforeColumns)
         if (!columns.contains(column))
             columns << column;
+    // The sort column, then each side's columns.
+    comparison.ShopText << false;
+    for (int side = 0; side < 2; ++side)
+        for (const QString& column : columns)
+            comparison.ShopText << shopTexts.contains(column);
     QStringList select;
     for (const QString& column : columns)
         select << (afterColumns.contains(column)
@@ -862,6 +897,7 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
 
 int TdmMainDataAutoImport::AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName)
 {
+    const TAutoImportRunShop shop(AShop);
     const int ident = AddRun(QDateTime::currentDateTime(), AConfigName, true);
     const QString prefix = AShop.Prefix().trimmed();
     const int language = CurrentLanguageOf(AShop.ConfigItem());

@@ -9,6 +9,7 @@
 #include "automation/ui/WindowsTaskList.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ShopText.h"
 #include "ui/FormStorage.h"
 #include "ui/SharedChild.h"
 
@@ -517,6 +518,7 @@ void TAutoImportComparisonModel::SetComparison(
     FOwn.clear();
     FOther.clear();
     FLabels = AComparison.Labels;
+    FShopText = AComparison.ShopText;
     FProductIdColumn = -1;
     if (AComparison.State == TdmMainDataAutoImport::TComparison::csOpen && AComparison.Rows) {
         FRows = AComparison.Rows;
@@ -573,8 +575,13 @@ QVariant TAutoImportComparisonModel::data(const QModelIndex& AIndex, int ARole) 
         return {};
     switch (ARole) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return FRows->text(AIndex.row(), FOwn[AIndex.column()]);
+    case Qt::ToolTipRole: {
+        // A text of the shop as its admin pages show it; the marks compare
+        // the stored values.
+        const int column = FOwn[AIndex.column()];
+        const QString text = FRows->text(AIndex.row(), column);
+        return FShopText.value(column) ? DecodeShopText(text) : text;
+    }
     case Qt::ForegroundRole: {
         const TMark mark = Mark(AIndex.row(), AIndex.column());
         if (mark == mChanged)

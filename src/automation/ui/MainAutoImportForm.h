@@ -50,7 +50,8 @@ private:
 // same positions, those of the other side they are compared with. A row
 // whose other side has no product is drawn in the side's colour (bold red
 // before, bold green after); a value that differs from the other side's,
-// bold blue.
+// bold blue. The texts the shop keeps escaped are shown (and searched) as
+// typed.
 class TAutoImportComparisonModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -73,6 +74,7 @@ private:
     TSide FSide;
     std::shared_ptr<TMySqlResult> FRows;
     QStringList FLabels;
+    QList<bool> FShopText;  // per result column
     QList<int> FOwn;
     QList<int> FOther;
     int FProductIdColumn = -1;

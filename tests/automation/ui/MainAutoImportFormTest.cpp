@@ -320,7 +320,8 @@ TEST_F(MainAutoImportFormTest, ToolbarFollowsTheChosenConfiguration)
 // "&Run Import" of a supplier's CSV with two new prices and a new product
 // on a shop (both fixtures): the log in "Import Results", the run is the
 // newest row and chosen, the two prices blue in both grids, the new product
-// green after with an empty row before.
+// green after with an empty row before. Its model and name, which the shop
+// keeps escaped, are shown and searched as typed.
 TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
 {
     RegisterSourcesCore();
@@ -347,7 +348,8 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
             QStringLiteral("SELECT model FROM oc_product ORDER BY product_id LIMIT 2"));
         ASSERT_EQ(models.size(), 2);
         const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
-        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0],
+            QStringLiteral("FISH&CHIPS-1"), QStringLiteral("Fish & Chips"));
         autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
 
         open();
@@ -366,10 +368,13 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         TAutoImportComparisonModel* before = window->BeforeModel();
         TAutoImportComparisonModel* after = window->AfterModel();
         ASSERT_EQ(after->rowCount(), 3);
-        int price = -1;
-        for (int c = 0; c < after->columnCount(); ++c)
-            if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == u"Price")
-                price = c;
+        auto column = [after](const QString& ALabel) {
+            for (int c = 0; c < after->columnCount(); ++c)
+                if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == ALabel)
+                    return c;
+            return -1;
+        };
+        const int price = column(QStringLiteral("Price"));
         ASSERT_GE(price, 0);
         for (int row = 0; row < 2; ++row) {
             EXPECT_EQ(before->Mark(row, price), TMark::mChanged) << row;
@@ -378,12 +383,33 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         EXPECT_EQ(after->Mark(2, price), TMark::mMissing);
         EXPECT_EQ(after->index(2, price).data().toString().toDouble(), 99.99);
         EXPECT_TRUE(before->index(2, before->ProductIdColumn()).data().toString().isEmpty());
-        EXPECT_EQ(shop.connection()
-                      .rows(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = "
-                                           "'NEW-SUPPLIER-1'"))
-                      .value(0)
-                      .value(0),
-            QStringLiteral("1"));
+        // The shop holds the texts escaped, the grid shows them as typed.
+        const QList<QStringList> stored = shop.connection().rows(
+            QStringLiteral("SELECT p.model, pd.name FROM oc_product p JOIN oc_product_description "
+                           "pd ON pd.product_id = p.product_id AND pd.language_id = 1 WHERE "
+                           "p.model LIKE 'FISH%'"));
+        ASSERT_EQ(stored.size(), 1);
+        const struct {
+            QString Label, Stored, Shown;
+        } texts[] = {
+            {QStringLiteral("Model"), QStringLiteral("FISH&amp;CHIPS-1"),
+                QStringLiteral("FISH&CHIPS-1")},
+            {QStringLiteral("Name"), QStringLiteral("Fish &amp; Chips"),
+                QStringLiteral("Fish & Chips")},
+        };
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(texts[i].Label.toStdString());
+            EXPECT_EQ(stored[0][i], texts[i].Stored);
+            ASSERT_GE(column(texts[i].Label), 0);
+            EXPECT_EQ(after->index(2, column(texts[i].Label)).data().toString(), texts[i].Shown);
+            EXPECT_EQ(after->Mark(2, column(texts[i].Label)), TMark::mMissing);
+        }
+        // The search goes by the text as shown.
+        TAutoImportComparisonGrid* grid = window->AfterGrid();
+        grid->setCurrentIndex(after->index(0, column(QStringLiteral("Name"))));
+        QTest::keyClicks(grid, QStringLiteral("fish & c"));
+        EXPECT_EQ(grid->SearchText(), QStringLiteral("fish & c"));
+        EXPECT_EQ(grid->currentIndex().row(), 2);
         window.reset();
         data->DeleteRuns({runs.last().Ident});
     }
