@@ -849,7 +849,7 @@ int TMainAutoImportForm::CurrentRun() const
     return current.isValid() ? FRuns->data(current, Qt::UserRole).toInt() : -1;
 }
 
-void TMainAutoImportForm::LocateNewSnapshot()
+int TMainAutoImportForm::NewestRunRow() const
 {
     int best = -1;
     int bestRow = -1;
@@ -859,11 +859,16 @@ void TMainAutoImportForm::LocateNewSnapshot()
             bestRow = row;
         }
     }
-    if (bestRow >= 0)
-        FHistory->selectRow(bestRow);
+    return bestRow;
 }
 
-void TMainAutoImportForm::RefreshSnapshots()
+void TMainAutoImportForm::LocateNewSnapshot()
+{
+    if (const int row = NewestRunRow(); row >= 0)
+        FHistory->selectRow(row);
+}
+
+void TMainAutoImportForm::RefreshSnapshots(bool ALocateNew)
 {
     const int current = CurrentRun();
     {
@@ -873,8 +878,8 @@ void TMainAutoImportForm::RefreshSnapshots()
     FHistory->resizeColumnToContents(0);
     FHistory->resizeColumnToContents(1);
     FHistory->resizeRowsToContents();
-    int row = -1;
-    for (int i = 0; i < FRuns->rowCount(); ++i)
+    int row = ALocateNew ? NewestRunRow() : -1;
+    for (int i = 0; row < 0 && i < FRuns->rowCount(); ++i)
         if (FRuns->Runs()[i].Ident == current)
             row = i;
     {
@@ -953,11 +958,8 @@ void TMainAutoImportForm::StartImport(bool APreview)
         QWidget* main = window();
         main->setEnabled(false);
         const TScopeExit enable([main] { main->setEnabled(true); });
-        const TScopeExit rebuild([this] {
-            RefreshSnapshots();
-            LocateNewSnapshot();
-            RefreshComparison();
-        });
+        // The history with the new run chosen, and its comparison.
+        const TScopeExit rebuild([this] { RefreshSnapshots(true); });
         FData->StartImport(config, APreview, log);
     }
     ShowResults(log);

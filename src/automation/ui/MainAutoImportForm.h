@@ -172,7 +172,10 @@ public:
     // The commands of the toolbar.
     void CreateOrModifyConfiguration();
     void StartImport(bool APreview);
-    void RefreshSnapshots();
+    // Reloads the history, keeping the chosen run (ALocateNew: choosing the
+    // newest one, as after a run), and rebuilds the grids over its
+    // comparison.
+    void RefreshSnapshots(bool ALocateNew = false);
     void DeleteSelectedSnapshots();
     void AddToScheduler();
     void AutosizeColumns();
@@ -213,6 +216,8 @@ private:
     void BuildToolbar();
     void UpdateActions();
     int CurrentRun() const;
+    // The history row of the run with the largest ident; -1 when none.
+    int NewestRunRow() const;
     void LinkFocusedColumn(QTableView* AFrom, QTableView* ATo);
 
     std::unique_ptr<TdmMainDataAutoImport> FOwnData;

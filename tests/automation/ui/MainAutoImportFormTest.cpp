@@ -26,6 +26,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
@@ -320,8 +321,8 @@ TEST_F(MainAutoImportFormTest, ToolbarFollowsTheChosenConfiguration)
 // "&Run Import" of a supplier's CSV with two new prices and a new product
 // on a shop (both fixtures): the log in "Import Results", the run is the
 // newest row and chosen, the two prices blue in both grids, the new product
-// green after with an empty row before. Its model and name, which the shop
-// keeps escaped, are shown and searched as typed.
+// green after with an empty row before, the grids filled once. Its model
+// and name, which the shop keeps escaped, are shown and searched as typed.
 TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
 {
     RegisterSourcesCore();
@@ -356,7 +357,12 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         QStringList results;
         window->ShowResults = [&results](const QString& ALog) { results << ALog; };
         window->FillConfigList(QStringLiteral("supplier"));
+        // The grids are filled once, with the new run's comparison.
+        QSignalSpy beforeFilled(window->BeforeModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy afterFilled(window->AfterModel(), &QAbstractItemModel::modelReset);
         window->Action(QStringLiteral("acRun"))->trigger();
+        EXPECT_EQ(beforeFilled.size(), 1);
+        EXPECT_EQ(afterFilled.size(), 1);
         ASSERT_EQ(results.size(), 1);
         EXPECT_TRUE(results[0].contains(QStringLiteral("Automated product import results")))
             << results[0].toStdString();
