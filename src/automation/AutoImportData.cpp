@@ -827,36 +827,30 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
     TComparison comparison;
     const QString before = BeforeImportSnapshotTable(AIdent);
     const QString after = AfterImportSnapshotTable(AIdent);
-    if (!HasTable(before) || !HasTable(after))
-        return comparison;
     TMySqlConnection& local = Open();
+    // The columns of both snapshots in one look-up; a table without any is
+    // missing.
+    const auto described = local.query(
+        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_COMMENT FROM "
+                       "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
+                       "IN (%1, %2) ORDER BY ORDINAL_POSITION")
+            .arg(local.quoteString(before), local.quoteString(after)));
+    QStringList beforeColumns;
+    QStringList afterColumns;
+    QSet<QString> shopTexts;
+    for (qsizetype row = 0; row < described->rowCount(); ++row) {
+        const QString column = described->text(row, 1);
+        (described->text(row, 0) == after ? afterColumns : beforeColumns) << column;
+        if (described->text(row, 2) == kAutoImportShopTextComment)
+            shopTexts.insert(column);
+    }
+    if (beforeColumns.isEmpty() || afterColumns.isEmpty())
+        return comparison;
     const QString a = TMySqlConnection::quoteIdentifier(after);
     const QString b = TMySqlConnection::quoteIdentifier(before);
-    if (local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
-        >= kDisplayLimit) {
-        comparison.State = TComparison::csOverLimit;
-        return comparison;
-    }
-    QSet<QString> shopTexts;
-    auto columnsOf = [&local, &shopTexts](const QString& ATable) {
-        const auto names = local.query(
-            QStringLiteral("SELECT COLUMN_NAME, COLUMN_COMMENT FROM information_schema.COLUMNS "
-                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
-                           "ORDINAL_POSITION")
-                .arg(local.quoteString(ATable)));
-        QStringList out;
-        for (qsizetype row = 0; row < names->rowCount(); ++row) {
-            out << names->text(row, 0);
-            if (names->text(row, 1) == kAutoImportShopTextComment)
-                shopTexts.insert(out.last());
-        }
-        return out;
-    };
     // Both snapshots come from one query, yet a shop changed between two
     // runs' versions may not: the after side's columns lead, a column only
     // one side has is NULL on the other.
-    const QStringList beforeColumns = columnsOf(before);
-    const QStringList afterColumns = columnsOf(after);
     QStringList columns = afterColumns;
     for (const QString& column : beforeColumns)
         if (!columns.contains(column))
@@ -879,12 +873,23 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
                 + QStringLiteral(" AS ")
                 + TMySqlConnection::quoteIdentifier(column + QStringLiteral("_1"));
     const QString list = select.join(QStringLiteral(", "));
+    // Nothing is read when "after" holds the limit or more; only a
+    // comparison without rows has to ask which of the two it is.
+    const QString shown =
+        QStringLiteral("(SELECT COUNT(*) FROM %1) < %2").arg(a).arg(kDisplayLimit);
     comparison.Rows = local.query(
         QStringLiteral("SELECT a.product_id AS tb_order_by, %1 FROM %2 AS a LEFT JOIN %3 AS b ON "
-                       "b.product_id = a.product_id UNION SELECT b.product_id AS tb_order_by, %1 "
-                       "FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = b.product_id WHERE "
-                       "a.product_id IS NULL ORDER BY tb_order_by")
-            .arg(list, a, b));
+                       "b.product_id = a.product_id WHERE %4 UNION SELECT b.product_id AS "
+                       "tb_order_by, %1 FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = "
+                       "b.product_id WHERE a.product_id IS NULL AND %4 ORDER BY tb_order_by")
+            .arg(list, a, b, shown));
+    if (comparison.Rows->rowCount() == 0
+        && local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
+            >= kDisplayLimit) {
+        TComparison overLimit;
+        overLimit.State = TComparison::csOverLimit;
+        return overLimit;
+    }
     for (const QString& name : comparison.Rows->fields().names()) {
         QString label = name;
         if (label.endsWith(QStringLiteral("_1")))
