@@ -35,6 +35,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace tb {
 
@@ -202,12 +203,48 @@ int TAutoImportHistoryGrid::PreviewIndent() const
     return 4 * mainAutoImportTextMargin(this);
 }
 
+void TAutoImportHistoryGrid::setModel(QAbstractItemModel* AModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    TAutoImportGrid::setModel(AModel);
+    ForgetPreviews();
+    if (!AModel)
+        return;
+    // Any change of the rows may change a name or the row it is on.
+    const auto forget = [this] { ForgetPreviews(); };
+    connect(AModel, &QAbstractItemModel::modelReset, this, forget);
+    connect(AModel, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(AModel, &QAbstractItemModel::dataChanged, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsMoved, this, forget);
+}
+
+void TAutoImportHistoryGrid::ForgetPreviews()
+{
+    FPreviews.clear();
+}
+
 QStringList TAutoImportHistoryGrid::PreviewLines(int ARow) const
 {
     if (!model() || ARow < 0 || ARow >= model()->rowCount())
         return {};
-    return mainAutoImportWrappedLines(model()->index(ARow, FPreviewColumn).data().toString(),
-        font(), viewport()->width() - 2 * PreviewIndent(), kPreviewLines);
+    // Laid out once for the present width: the cells and the paint of a row
+    // ask for its preview several times.
+    const int width = viewport()->width() - 2 * PreviewIndent();
+    if (width != FPreviewsWidth || FPreviews.size() != model()->rowCount()) {
+        FPreviews.clear();
+        FPreviews.resize(model()->rowCount());
+        FPreviewsWidth = width;
+    }
+    std::optional<QStringList>& lines = FPreviews[ARow];
+    if (!lines) {
+        ++FPreviewLayouts;
+        lines = mainAutoImportWrappedLines(
+            model()->index(ARow, FPreviewColumn).data().toString(), font(), width, kPreviewLines);
+    }
+    return *lines;
 }
 
 int TAutoImportHistoryGrid::PreviewHeight(int ARow) const
@@ -257,6 +294,13 @@ void TAutoImportHistoryGrid::paintEvent(QPaintEvent* AEvent)
             y += lineSpacing;
         }
     }
+}
+
+void TAutoImportHistoryGrid::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+        ForgetPreviews();
+    TAutoImportGrid::changeEvent(AEvent);
 }
 
 bool TAutoImportHistoryGrid::viewportEvent(QEvent* AEvent)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -110,16 +111,27 @@ public:
     int PreviewHeight(int ARow) const;
     // The cells' height and the preview's.
     int sizeHintForRow(int ARow) const override;
+    void setModel(QAbstractItemModel* AModel) override;
+    // How many previews were laid out so far: each row's once per change of
+    // its name, the grid's width or its font.
+    int PreviewLayouts() const { return FPreviewLayouts; }
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     bool viewportEvent(QEvent* AEvent) override;
 
 private:
     int PreviewIndent() const;
+    void ForgetPreviews();
     int FPreviewColumn;
     int FLaidOutWidth = -1;
     QTimer* FFitRows = nullptr;
+    // Each row's preview lines as laid out at FPreviewsWidth; empty until
+    // asked for.
+    mutable QList<std::optional<QStringList>> FPreviews;
+    mutable int FPreviewsWidth = -1;
+    mutable int FPreviewLayouts = 0;
 };
 
 // One side of the comparison: read-only cells of up to kCellLines lines

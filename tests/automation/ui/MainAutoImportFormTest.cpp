@@ -423,7 +423,8 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
 
 // Under each history row its configuration's name across the whole row,
 // wrapped to the grid's width and cut at five lines (the last elided), the
-// row as tall as its preview; a wider grid takes fewer lines.
+// row as tall as its preview, laid out once and not at every paint; a wider
+// grid takes fewer lines, and new names their own.
 TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
 {
     const QString longName = QStringLiteral("supplier ").repeated(13).trimmed();
@@ -432,7 +433,7 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
     data->AddRun(QDateTime(QDate(2026, 3, 2), QTime(10, 0)), longName, true);
     data->AddRun(QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
         QStringLiteral("first line\nsecond line"), false);
-    data->AddRun(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), midName, false);
+    const int mid = data->AddRun(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), midName, false);
     open();
     window->resize(1200, 700);
     window->show();
@@ -460,6 +461,13 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
     const qsizetype midLines = history->PreviewLines(0).size();
     EXPECT_GT(midLines, 1);
 
+    // Each preview is laid out once: painting again lays out none.
+    history->viewport()->grab();
+    const int laidOut = history->PreviewLayouts();
+    for (int i = 0; i < 3; ++i)
+        history->viewport()->grab();
+    EXPECT_EQ(history->PreviewLayouts(), laidOut);
+
     // The name is drawn in the preview's part of the row, below the cells.
     const QImage picture = history->viewport()->grab().toImage();
     const QColor base = history->palette().color(QPalette::Base);
@@ -478,6 +486,16 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
         return history->PreviewLines(0).size() == 1
             && history->rowHeight(0) == history->rowHeight(3);
     }));
+
+    // A refreshed history previews the names it holds now: the newest run
+    // is another one.
+    data->DeleteRuns({mid});
+    data->AddRun(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), longName, false);
+    window->RefreshSnapshots();
+    ASSERT_EQ(history->model()->rowCount(), 4);
+    EXPECT_EQ(history->PreviewLines(0).join(u' '), longName);
+    EXPECT_EQ(history->PreviewLines(1),
+        (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
 }
 
 // A cell shows at most three lines: its row grows with its text at the
