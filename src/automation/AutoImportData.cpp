@@ -30,6 +30,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <optional>
@@ -147,6 +148,35 @@ bool autoImportIsBinaryValue(const TMySqlField& AField)
         return AField.isBinary();
     }
 }
+
+// The comment of a snapshot column that holds a text the shop keeps escaped
+// (decided when the snapshot is taken, with the shop's schema at hand).
+const QString kAutoImportShopTextComment = QStringLiteral("shop text");
+
+// The shop's tables and columns for the length of a run: the program's own
+// when it has a shop core, else looked up over AShop for this run alone (the
+// task program has no shop core).
+class TAutoImportRunShop {
+public:
+    explicit TAutoImportRunShop(TTbConnection& AShop)
+    {
+        if (GlobalConnectionInfo())
+            return;
+        own_ = std::make_unique<TOCConnectionInfo>();
+        own_->Initialize(AShop);
+        SetGlobalConnectionInfo(own_.get());
+    }
+    ~TAutoImportRunShop()
+    {
+        if (own_)
+            SetGlobalConnectionInfo(nullptr);
+    }
+    TAutoImportRunShop(const TAutoImportRunShop&) = delete;
+    TAutoImportRunShop& operator=(const TAutoImportRunShop&) = delete;
+
+private:
+    std::unique_ptr<TOCConnectionInfo> own_;
+};
 
 TdmMainDataAutoImport*& autoImportModuleSlot()
 {
@@ -399,6 +429,9 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
 
         const auto rows = ATarget.stream(SnapshotProductQuery(APrefix, ALanguageId));
         const TMySqlFields& fields = rows->fields();
+        // The columns the shop keeps escaped, as its schema names them; the
+        // comparison shows their texts as typed.
+        const TConnectionInfoBase* shop = GlobalConnectionInfo();
         QStringList columns;
         QStringList names;
         QList<bool> binary;
@@ -406,6 +439,10 @@ bool TdmMainDataAutoImport::TakeSnapshot(TMySqlConnection& ATarget, const QStrin
             names << TMySqlConnection::quoteIdentifier(field.name);
             columns << names.last() + QLatin1Char(' ') + autoImportColumnType(field);
             binary << autoImportIsBinaryValue(field);
+            if (shop && !binary.last() && field.orgTable.startsWith(APrefix)
+                && shop->StoresTextEscaped(field.orgTable.mid(APrefix.size()), field.orgName))
+                columns.last() +=
+                    QStringLiteral(" COMMENT ") + local.quoteString(kAutoImportShopTextComment);
         }
         if (fields.indexOf(u"product_id") >= 0)
             columns << QStringLiteral("KEY (`product_id`)");
@@ -689,18 +726,7 @@ bool TdmMainDataAutoImport::StartImport(const QString& AConfigName, bool APrevie
 bool TdmMainDataAutoImport::ImportInto(
     TTbConnection& ATarget, const QString& AConfigName, bool APreview, int AIdent)
 {
-    // The task program has no shop core: the shop's tables and columns are
-    // looked up for this run alone.
-    std::unique_ptr<TOCConnectionInfo> runInfo;
-    if (!GlobalConnectionInfo()) {
-        runInfo = std::make_unique<TOCConnectionInfo>();
-        runInfo->Initialize(ATarget);
-        SetGlobalConnectionInfo(runInfo.get());
-    }
-    const TScopeExit dropRunInfo([&runInfo] {
-        if (runInfo)
-            SetGlobalConnectionInfo(nullptr);
-    });
+    const TAutoImportRunShop shop(ATarget);
     TControllerImpExpProductsBase::SetControllerClass();
     bool snapshots = APreview;
     if (!APreview) {
@@ -801,36 +827,39 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
     TComparison comparison;
     const QString before = BeforeImportSnapshotTable(AIdent);
     const QString after = AfterImportSnapshotTable(AIdent);
-    if (!HasTable(before) || !HasTable(after))
-        return comparison;
     TMySqlConnection& local = Open();
+    // The columns of both snapshots in one look-up; a table without any is
+    // missing.
+    const auto described = local.query(
+        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_COMMENT FROM "
+                       "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
+                       "IN (%1, %2) ORDER BY ORDINAL_POSITION")
+            .arg(local.quoteString(before), local.quoteString(after)));
+    QStringList beforeColumns;
+    QStringList afterColumns;
+    QSet<QString> shopTexts;
+    for (qsizetype row = 0; row < described->rowCount(); ++row) {
+        const QString column = described->text(row, 1);
+        (described->text(row, 0) == after ? afterColumns : beforeColumns) << column;
+        if (described->text(row, 2) == kAutoImportShopTextComment)
+            shopTexts.insert(column);
+    }
+    if (beforeColumns.isEmpty() || afterColumns.isEmpty())
+        return comparison;
     const QString a = TMySqlConnection::quoteIdentifier(after);
     const QString b = TMySqlConnection::quoteIdentifier(before);
-    if (local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
-        >= kDisplayLimit) {
-        comparison.State = TComparison::csOverLimit;
-        return comparison;
-    }
-    auto columnsOf = [&local](const QString& ATable) {
-        const auto names =
-            local.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 ORDER BY "
-                                       "ORDINAL_POSITION")
-                            .arg(local.quoteString(ATable)));
-        QStringList out;
-        for (qsizetype row = 0; row < names->rowCount(); ++row)
-            out << names->text(row, 0);
-        return out;
-    };
     // Both snapshots come from one query, yet a shop changed between two
     // runs' versions may not: the after side's columns lead, a column only
     // one side has is NULL on the other.
-    const QStringList beforeColumns = columnsOf(before);
-    const QStringList afterColumns = columnsOf(after);
     QStringList columns = afterColumns;
     for (const QString& column : beforeColumns)
         if (!columns.contains(column))
             columns << column;
+    // The sort column, then each side's columns.
+    comparison.ShopText << false;
+    for (int side = 0; side < 2; ++side)
+        for (const QString& column : columns)
+            comparison.ShopText << shopTexts.contains(column);
     QStringList select;
     for (const QString& column : columns)
         select << (afterColumns.contains(column)
@@ -844,12 +873,23 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
                 + QStringLiteral(" AS ")
                 + TMySqlConnection::quoteIdentifier(column + QStringLiteral("_1"));
     const QString list = select.join(QStringLiteral(", "));
+    // Nothing is read when "after" holds the limit or more; only a
+    // comparison without rows has to ask which of the two it is.
+    const QString shown =
+        QStringLiteral("(SELECT COUNT(*) FROM %1) < %2").arg(a).arg(kDisplayLimit);
     comparison.Rows = local.query(
         QStringLiteral("SELECT a.product_id AS tb_order_by, %1 FROM %2 AS a LEFT JOIN %3 AS b ON "
-                       "b.product_id = a.product_id UNION SELECT b.product_id AS tb_order_by, %1 "
-                       "FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = b.product_id WHERE "
-                       "a.product_id IS NULL ORDER BY tb_order_by")
-            .arg(list, a, b));
+                       "b.product_id = a.product_id WHERE %4 UNION SELECT b.product_id AS "
+                       "tb_order_by, %1 FROM %3 AS b LEFT JOIN %2 AS a ON a.product_id = "
+                       "b.product_id WHERE a.product_id IS NULL AND %4 ORDER BY tb_order_by")
+            .arg(list, a, b, shown));
+    if (comparison.Rows->rowCount() == 0
+        && local.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(a))->value(0, 0).toLongLong()
+            >= kDisplayLimit) {
+        TComparison overLimit;
+        overLimit.State = TComparison::csOverLimit;
+        return overLimit;
+    }
     for (const QString& name : comparison.Rows->fields().names()) {
         QString label = name;
         if (label.endsWith(QStringLiteral("_1")))
@@ -862,6 +902,7 @@ TdmMainDataAutoImport::TComparison TdmMainDataAutoImport::Comparison(int AIdent)
 
 int TdmMainDataAutoImport::AddExamplePreviewRun(TTbConnection& AShop, const QString& AConfigName)
 {
+    const TAutoImportRunShop shop(AShop);
     const int ident = AddRun(QDateTime::currentDateTime(), AConfigName, true);
     const QString prefix = AShop.Prefix().trimmed();
     const int language = CurrentLanguageOf(AShop.ConfigItem());

@@ -90,7 +90,9 @@ public:
     bool HasTable(const QString& ATable);
 
     // The products of the store behind ATarget into the local table ATable
-    // (dropped first when it exists). False when it failed: the failure and
+    // (dropped first when it exists); the columns the shop keeps escaped are
+    // marked as such when the program knows the shop's schema
+    // (GlobalConnectionInfo). False when it failed: the failure and
     // "Operation was canceled." are logged to ALog and no part of ATable is
     // left behind.
     bool TakeSnapshot(TMySqlConnection& ATarget, const QString& APrefix, int ALanguageId,
@@ -121,12 +123,16 @@ public:
     // Labels: each column's caption (its name without "_1", "_" made blanks,
     // the first letter upper-cased). State: csNone when the run has no pair
     // of snapshots, csOverLimit when "after" holds kDisplayLimit rows or
-    // more (nothing is read). Throws.
+    // more (nothing is read). ShopText: for each column of Rows, whether it
+    // holds a text the shop keeps escaped (names, meta texts, the product's
+    // codes...), to be shown as typed (DecodeShopText); known for snapshots
+    // taken with the shop's schema at hand, as a run takes them. Throws.
     struct TComparison {
         enum TState { csNone, csOverLimit, csOpen };
         TState State = csNone;
         std::shared_ptr<TMySqlResult> Rows;
         QStringList Labels;
+        QList<bool> ShopText;
     };
     TComparison Comparison(int AIdent);
     static constexpr qint64 kDisplayLimit = 10000;

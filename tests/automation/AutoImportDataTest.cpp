@@ -3,12 +3,16 @@
 // shops on the test server with both fixtures.
 
 #include "automation/AutoImportData.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/localserver/LocalServer.h"
+#include "platform/mysql/MySqlMonitor.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/SuiteLocalServer.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QTemporaryDir>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +224,91 @@ TEST_F(AutoImportDataTest, SnapshotsOfBothFixturesReduceToWhatChanged)
         EXPECT_EQ(autoImportIds(local, AfterImportSnapshotTable(run)),
             (QStringList{ids[0], ids[1], ids[2], QStringLiteral("9001")}));
         EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    }
+}
+
+// A comparison is read with one look-up of both snapshots' columns and one
+// query; only one without rows asks whether "after" is over the limit. A
+// column only one side has is NULL on the other; a run without both
+// snapshots has none.
+TEST_F(AutoImportDataTest, AComparisonTakesOneLookUpAndOneQuery)
+{
+    ASSERT_TRUE(data->ReinitDataModule());
+    TMySqlConnection& local = data->Local();
+    local.execute(QStringLiteral("SET SESSION max_recursive_iterations = 100000"));
+    // The rows of an INSERT: N generated products.
+    const QString generated = QStringLiteral(
+        "SELECT i, 'M', 1 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < %1) SELECT i FROM n) AS g");
+    using TState = TdmMainDataAutoImport::TComparison::TState;
+    const struct {
+        const char* What;
+        // The tables' rows as an INSERT takes them; null: no table.
+        QString Before, After;
+        TState State;
+        qsizetype RowCount;
+        QStringList Rows;  // tb_order_by, model, price, model_1, price_1
+        int Statements;
+    } cases[] = {
+        {"changed, deleted and new", QStringLiteral("VALUES (1, 'A'), (2, 'B')"),
+            QStringLiteral("VALUES (1, 'A2', 5), (3, 'C', 6)"), TState::csOpen, 3,
+            {QStringLiteral("1 A2 5.00 A "), QStringLiteral("2   B "),
+                QStringLiteral("3 C 6.00  ")},
+            2},
+        {"nothing changed", QStringLiteral(""), QStringLiteral(""), TState::csOpen, 0, {}, 3},
+        {"below the limit", QStringLiteral(""), generated.arg(9999), TState::csOpen, 9999, {}, 2},
+        {"at the limit", QStringLiteral(""), generated.arg(10000), TState::csOverLimit, 0, {}, 3},
+        {"no after snapshot", QStringLiteral(""), QString(), TState::csNone, 0, {}, 1},
+        {"no snapshots", QString(), QString(), TState::csNone, 0, {}, 1},
+    };
+    int statements = 0;
+    setMySqlMonitorHook([&](const TMySqlStatement& AStatement) {
+        if (&AStatement.connection() == &local)
+            ++statements;
+    });
+    const TScopeExit unhook([] { setMySqlMonitorHook({}); });
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ++run;
+        // "before" without the price its shop's version had not yet.
+        for (const auto& [table, rows, columns] :
+            {std::tuple{BeforeImportSnapshotTable(run), c.Before,
+                 QStringLiteral("product_id INT, model LONGTEXT")},
+                std::tuple{AfterImportSnapshotTable(run), c.After,
+                    QStringLiteral("product_id INT, model LONGTEXT, price DECIMAL(15,2)")}}) {
+            if (rows.isNull())
+                continue;
+            local.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns));
+            if (!rows.isEmpty())
+                local.execute(QStringLiteral("INSERT INTO %1 %2").arg(table, rows));
+        }
+        statements = 0;
+        const TdmMainDataAutoImport::TComparison comparison = data->Comparison(run);
+        EXPECT_EQ(statements, c.Statements);
+        EXPECT_EQ(comparison.State, c.State);
+        if (c.State != TState::csOpen) {
+            EXPECT_FALSE(comparison.Rows);
+            continue;
+        }
+        ASSERT_TRUE(comparison.Rows);
+        EXPECT_EQ(comparison.Rows->fields().names(),
+            (QStringList{QStringLiteral("tb_order_by"), QStringLiteral("product_id"),
+                QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("product_id_1"),
+                QStringLiteral("model_1"), QStringLiteral("price_1")}));
+        EXPECT_EQ(comparison.Labels.value(6), QStringLiteral("Price"));
+        ASSERT_EQ(comparison.Rows->rowCount(), c.RowCount);
+        if (c.Rows.isEmpty())
+            continue;
+        QStringList rows;
+        for (qsizetype row = 0; row < comparison.Rows->rowCount(); ++row) {
+            QStringList values;
+            for (const int column : {0, 2, 3, 5, 6})
+                values << comparison.Rows->text(row, column);
+            rows << values.join(u' ');
+            EXPECT_TRUE(comparison.Rows->isNull(row, 6)) << row;
+        }
+        EXPECT_EQ(rows, c.Rows);
     }
 }
 

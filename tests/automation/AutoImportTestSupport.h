@@ -44,14 +44,16 @@ inline void saveConfig(const QString& AName, const QString& AFile, bool ASnapsho
 }
 
 // A CSV of the supplier: new prices for two models and a new product.
-inline void writeSupplierFile(const QString& APath, const QString& AModel1, const QString& AModel2)
+inline void writeSupplierFile(const QString& APath, const QString& AModel1, const QString& AModel2,
+    const QString& ANewModel = QStringLiteral("NEW-SUPPLIER-1"),
+    const QString& ANewName = QStringLiteral("Supplier novelty"))
 {
     QFile out(APath);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("model;name;price\r\n");
     out.write(AModel1.toUtf8() + ";;1234.5000\r\n");
     out.write(AModel2.toUtf8() + ";;2345.2500\r\n");
-    out.write("NEW-SUPPLIER-1;Supplier novelty;99.9900\r\n");
+    out.write(ANewModel.toUtf8() + ';' + ANewName.toUtf8() + ";99.9900\r\n");
 }
 
 }  // namespace tb::autoimporttest

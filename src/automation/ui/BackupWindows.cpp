@@ -245,9 +245,7 @@ QWidget* AutoImportWindowStep(TfmMain& AMain)
         if (TTbConnection* main = AutoBackupMainConnection())
             window->Data().AddExamplePreviewRun(*main, config);
     window->FillConfigList(config);
-    window->RefreshSnapshots();
-    window->LocateNewSnapshot();
-    window->RefreshComparison();
+    window->RefreshSnapshots(true);
     return nullptr;
 }
 

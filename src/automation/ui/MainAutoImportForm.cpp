@@ -9,6 +9,7 @@
 #include "automation/ui/WindowsTaskList.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ShopText.h"
 #include "ui/FormStorage.h"
 #include "ui/SharedChild.h"
 
@@ -34,6 +35,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace tb {
 
@@ -201,12 +203,48 @@ int TAutoImportHistoryGrid::PreviewIndent() const
     return 4 * mainAutoImportTextMargin(this);
 }
 
+void TAutoImportHistoryGrid::setModel(QAbstractItemModel* AModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    TAutoImportGrid::setModel(AModel);
+    ForgetPreviews();
+    if (!AModel)
+        return;
+    // Any change of the rows may change a name or the row it is on.
+    const auto forget = [this] { ForgetPreviews(); };
+    connect(AModel, &QAbstractItemModel::modelReset, this, forget);
+    connect(AModel, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(AModel, &QAbstractItemModel::dataChanged, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(AModel, &QAbstractItemModel::rowsMoved, this, forget);
+}
+
+void TAutoImportHistoryGrid::ForgetPreviews()
+{
+    FPreviews.clear();
+}
+
 QStringList TAutoImportHistoryGrid::PreviewLines(int ARow) const
 {
     if (!model() || ARow < 0 || ARow >= model()->rowCount())
         return {};
-    return mainAutoImportWrappedLines(model()->index(ARow, FPreviewColumn).data().toString(),
-        font(), viewport()->width() - 2 * PreviewIndent(), kPreviewLines);
+    // Laid out once for the present width: the cells and the paint of a row
+    // ask for its preview several times.
+    const int width = viewport()->width() - 2 * PreviewIndent();
+    if (width != FPreviewsWidth || FPreviews.size() != model()->rowCount()) {
+        FPreviews.clear();
+        FPreviews.resize(model()->rowCount());
+        FPreviewsWidth = width;
+    }
+    std::optional<QStringList>& lines = FPreviews[ARow];
+    if (!lines) {
+        ++FPreviewLayouts;
+        lines = mainAutoImportWrappedLines(
+            model()->index(ARow, FPreviewColumn).data().toString(), font(), width, kPreviewLines);
+    }
+    return *lines;
 }
 
 int TAutoImportHistoryGrid::PreviewHeight(int ARow) const
@@ -256,6 +294,13 @@ void TAutoImportHistoryGrid::paintEvent(QPaintEvent* AEvent)
             y += lineSpacing;
         }
     }
+}
+
+void TAutoImportHistoryGrid::changeEvent(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+        ForgetPreviews();
+    TAutoImportGrid::changeEvent(AEvent);
 }
 
 bool TAutoImportHistoryGrid::viewportEvent(QEvent* AEvent)
@@ -517,6 +562,7 @@ void TAutoImportComparisonModel::SetComparison(
     FOwn.clear();
     FOther.clear();
     FLabels = AComparison.Labels;
+    FShopText = AComparison.ShopText;
     FProductIdColumn = -1;
     if (AComparison.State == TdmMainDataAutoImport::TComparison::csOpen && AComparison.Rows) {
         FRows = AComparison.Rows;
@@ -573,8 +619,13 @@ QVariant TAutoImportComparisonModel::data(const QModelIndex& AIndex, int ARole) 
         return {};
     switch (ARole) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return FRows->text(AIndex.row(), FOwn[AIndex.column()]);
+    case Qt::ToolTipRole: {
+        // A text of the shop as its admin pages show it; the marks compare
+        // the stored values.
+        const int column = FOwn[AIndex.column()];
+        const QString text = FRows->text(AIndex.row(), column);
+        return FShopText.value(column) ? DecodeShopText(text) : text;
+    }
     case Qt::ForegroundRole: {
         const TMark mark = Mark(AIndex.row(), AIndex.column());
         if (mark == mChanged)
@@ -842,7 +893,7 @@ int TMainAutoImportForm::CurrentRun() const
     return current.isValid() ? FRuns->data(current, Qt::UserRole).toInt() : -1;
 }
 
-void TMainAutoImportForm::LocateNewSnapshot()
+int TMainAutoImportForm::NewestRunRow() const
 {
     int best = -1;
     int bestRow = -1;
@@ -852,11 +903,16 @@ void TMainAutoImportForm::LocateNewSnapshot()
             bestRow = row;
         }
     }
-    if (bestRow >= 0)
-        FHistory->selectRow(bestRow);
+    return bestRow;
 }
 
-void TMainAutoImportForm::RefreshSnapshots()
+void TMainAutoImportForm::LocateNewSnapshot()
+{
+    if (const int row = NewestRunRow(); row >= 0)
+        FHistory->selectRow(row);
+}
+
+void TMainAutoImportForm::RefreshSnapshots(bool ALocateNew)
 {
     const int current = CurrentRun();
     {
@@ -866,8 +922,8 @@ void TMainAutoImportForm::RefreshSnapshots()
     FHistory->resizeColumnToContents(0);
     FHistory->resizeColumnToContents(1);
     FHistory->resizeRowsToContents();
-    int row = -1;
-    for (int i = 0; i < FRuns->rowCount(); ++i)
+    int row = ALocateNew ? NewestRunRow() : -1;
+    for (int i = 0; row < 0 && i < FRuns->rowCount(); ++i)
         if (FRuns->Runs()[i].Ident == current)
             row = i;
     {
@@ -946,11 +1002,8 @@ void TMainAutoImportForm::StartImport(bool APreview)
         QWidget* main = window();
         main->setEnabled(false);
         const TScopeExit enable([main] { main->setEnabled(true); });
-        const TScopeExit rebuild([this] {
-            RefreshSnapshots();
-            LocateNewSnapshot();
-            RefreshComparison();
-        });
+        // The history with the new run chosen, and its comparison.
+        const TScopeExit rebuild([this] { RefreshSnapshots(true); });
         FData->StartImport(config, APreview, log);
     }
     ShowResults(log);

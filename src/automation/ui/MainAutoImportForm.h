@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -50,7 +51,8 @@ private:
 // same positions, those of the other side they are compared with. A row
 // whose other side has no product is drawn in the side's colour (bold red
 // before, bold green after); a value that differs from the other side's,
-// bold blue.
+// bold blue. The texts the shop keeps escaped are shown (and searched) as
+// typed.
 class TAutoImportComparisonModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -73,6 +75,7 @@ private:
     TSide FSide;
     std::shared_ptr<TMySqlResult> FRows;
     QStringList FLabels;
+    QList<bool> FShopText;  // per result column
     QList<int> FOwn;
     QList<int> FOther;
     int FProductIdColumn = -1;
@@ -108,16 +111,27 @@ public:
     int PreviewHeight(int ARow) const;
     // The cells' height and the preview's.
     int sizeHintForRow(int ARow) const override;
+    void setModel(QAbstractItemModel* AModel) override;
+    // How many previews were laid out so far: each row's once per change of
+    // its name, the grid's width or its font.
+    int PreviewLayouts() const { return FPreviewLayouts; }
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     bool viewportEvent(QEvent* AEvent) override;
 
 private:
     int PreviewIndent() const;
+    void ForgetPreviews();
     int FPreviewColumn;
     int FLaidOutWidth = -1;
     QTimer* FFitRows = nullptr;
+    // Each row's preview lines as laid out at FPreviewsWidth; empty until
+    // asked for.
+    mutable QList<std::optional<QStringList>> FPreviews;
+    mutable int FPreviewsWidth = -1;
+    mutable int FPreviewLayouts = 0;
 };
 
 // One side of the comparison: read-only cells of up to kCellLines lines
@@ -170,7 +184,10 @@ public:
     // The commands of the toolbar.
     void CreateOrModifyConfiguration();
     void StartImport(bool APreview);
-    void RefreshSnapshots();
+    // Reloads the history, keeping the chosen run (ALocateNew: choosing the
+    // newest one, as after a run), and rebuilds the grids over its
+    // comparison.
+    void RefreshSnapshots(bool ALocateNew = false);
     void DeleteSelectedSnapshots();
     void AddToScheduler();
     void AutosizeColumns();
@@ -211,6 +228,8 @@ private:
     void BuildToolbar();
     void UpdateActions();
     int CurrentRun() const;
+    // The history row of the run with the largest ident; -1 when none.
+    int NewestRunRow() const;
     void LinkFocusedColumn(QTableView* AFrom, QTableView* ATo);
 
     std::unique_ptr<TdmMainDataAutoImport> FOwnData;

@@ -26,6 +26,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QBrush>
 #include <QtGui/QFont>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
@@ -320,7 +321,8 @@ TEST_F(MainAutoImportFormTest, ToolbarFollowsTheChosenConfiguration)
 // "&Run Import" of a supplier's CSV with two new prices and a new product
 // on a shop (both fixtures): the log in "Import Results", the run is the
 // newest row and chosen, the two prices blue in both grids, the new product
-// green after with an empty row before.
+// green after with an empty row before, the grids filled once. Its model
+// and name, which the shop keeps escaped, are shown and searched as typed.
 TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
 {
     RegisterSourcesCore();
@@ -347,14 +349,20 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
             QStringLiteral("SELECT model FROM oc_product ORDER BY product_id LIMIT 2"));
         ASSERT_EQ(models.size(), 2);
         const QString csv = QDir(folder.path()).filePath(QStringLiteral("supplier.csv"));
-        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0]);
+        autoimporttest::writeSupplierFile(csv, models[0][0], models[1][0],
+            QStringLiteral("FISH&CHIPS-1"), QStringLiteral("Fish & Chips"));
         autoimporttest::saveConfig(QStringLiteral("supplier"), csv, true);
 
         open();
         QStringList results;
         window->ShowResults = [&results](const QString& ALog) { results << ALog; };
         window->FillConfigList(QStringLiteral("supplier"));
+        // The grids are filled once, with the new run's comparison.
+        QSignalSpy beforeFilled(window->BeforeModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy afterFilled(window->AfterModel(), &QAbstractItemModel::modelReset);
         window->Action(QStringLiteral("acRun"))->trigger();
+        EXPECT_EQ(beforeFilled.size(), 1);
+        EXPECT_EQ(afterFilled.size(), 1);
         ASSERT_EQ(results.size(), 1);
         EXPECT_TRUE(results[0].contains(QStringLiteral("Automated product import results")))
             << results[0].toStdString();
@@ -366,10 +374,13 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         TAutoImportComparisonModel* before = window->BeforeModel();
         TAutoImportComparisonModel* after = window->AfterModel();
         ASSERT_EQ(after->rowCount(), 3);
-        int price = -1;
-        for (int c = 0; c < after->columnCount(); ++c)
-            if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == u"Price")
-                price = c;
+        auto column = [after](const QString& ALabel) {
+            for (int c = 0; c < after->columnCount(); ++c)
+                if (after->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == ALabel)
+                    return c;
+            return -1;
+        };
+        const int price = column(QStringLiteral("Price"));
         ASSERT_GE(price, 0);
         for (int row = 0; row < 2; ++row) {
             EXPECT_EQ(before->Mark(row, price), TMark::mChanged) << row;
@@ -378,12 +389,33 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
         EXPECT_EQ(after->Mark(2, price), TMark::mMissing);
         EXPECT_EQ(after->index(2, price).data().toString().toDouble(), 99.99);
         EXPECT_TRUE(before->index(2, before->ProductIdColumn()).data().toString().isEmpty());
-        EXPECT_EQ(shop.connection()
-                      .rows(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = "
-                                           "'NEW-SUPPLIER-1'"))
-                      .value(0)
-                      .value(0),
-            QStringLiteral("1"));
+        // The shop holds the texts escaped, the grid shows them as typed.
+        const QList<QStringList> stored = shop.connection().rows(
+            QStringLiteral("SELECT p.model, pd.name FROM oc_product p JOIN oc_product_description "
+                           "pd ON pd.product_id = p.product_id AND pd.language_id = 1 WHERE "
+                           "p.model LIKE 'FISH%'"));
+        ASSERT_EQ(stored.size(), 1);
+        const struct {
+            QString Label, Stored, Shown;
+        } texts[] = {
+            {QStringLiteral("Model"), QStringLiteral("FISH&amp;CHIPS-1"),
+                QStringLiteral("FISH&CHIPS-1")},
+            {QStringLiteral("Name"), QStringLiteral("Fish &amp; Chips"),
+                QStringLiteral("Fish & Chips")},
+        };
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(texts[i].Label.toStdString());
+            EXPECT_EQ(stored[0][i], texts[i].Stored);
+            ASSERT_GE(column(texts[i].Label), 0);
+            EXPECT_EQ(after->index(2, column(texts[i].Label)).data().toString(), texts[i].Shown);
+            EXPECT_EQ(after->Mark(2, column(texts[i].Label)), TMark::mMissing);
+        }
+        // The search goes by the text as shown.
+        TAutoImportComparisonGrid* grid = window->AfterGrid();
+        grid->setCurrentIndex(after->index(0, column(QStringLiteral("Name"))));
+        QTest::keyClicks(grid, QStringLiteral("fish & c"));
+        EXPECT_EQ(grid->SearchText(), QStringLiteral("fish & c"));
+        EXPECT_EQ(grid->currentIndex().row(), 2);
         window.reset();
         data->DeleteRuns({runs.last().Ident});
     }
@@ -391,7 +423,8 @@ TEST_F(MainAutoImportFormTest, ARunShowsWhatTheImportChanged)
 
 // Under each history row its configuration's name across the whole row,
 // wrapped to the grid's width and cut at five lines (the last elided), the
-// row as tall as its preview; a wider grid takes fewer lines.
+// row as tall as its preview, laid out once and not at every paint; a wider
+// grid takes fewer lines, and new names their own.
 TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
 {
     const QString longName = QStringLiteral("supplier ").repeated(13).trimmed();
@@ -400,7 +433,7 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
     data->AddRun(QDateTime(QDate(2026, 3, 2), QTime(10, 0)), longName, true);
     data->AddRun(QDateTime(QDate(2026, 3, 3), QTime(10, 0)),
         QStringLiteral("first line\nsecond line"), false);
-    data->AddRun(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), midName, false);
+    const int mid = data->AddRun(QDateTime(QDate(2026, 3, 4), QTime(10, 0)), midName, false);
     open();
     window->resize(1200, 700);
     window->show();
@@ -428,6 +461,13 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
     const qsizetype midLines = history->PreviewLines(0).size();
     EXPECT_GT(midLines, 1);
 
+    // Each preview is laid out once: painting again lays out none.
+    history->viewport()->grab();
+    const int laidOut = history->PreviewLayouts();
+    for (int i = 0; i < 3; ++i)
+        history->viewport()->grab();
+    EXPECT_EQ(history->PreviewLayouts(), laidOut);
+
     // The name is drawn in the preview's part of the row, below the cells.
     const QImage picture = history->viewport()->grab().toImage();
     const QColor base = history->palette().color(QPalette::Base);
@@ -446,6 +486,16 @@ TEST_F(MainAutoImportFormTest, HistoryRowsPreviewTheirNames)
         return history->PreviewLines(0).size() == 1
             && history->rowHeight(0) == history->rowHeight(3);
     }));
+
+    // A refreshed history previews the names it holds now: the newest run
+    // is another one.
+    data->DeleteRuns({mid});
+    data->AddRun(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), longName, false);
+    window->RefreshSnapshots();
+    ASSERT_EQ(history->model()->rowCount(), 4);
+    EXPECT_EQ(history->PreviewLines(0).join(u' '), longName);
+    EXPECT_EQ(history->PreviewLines(1),
+        (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
 }
 
 // A cell shows at most three lines: its row grows with its text at the
