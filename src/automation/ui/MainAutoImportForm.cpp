@@ -906,12 +906,6 @@ int TMainAutoImportForm::NewestRunRow() const
     return bestRow;
 }
 
-void TMainAutoImportForm::LocateNewSnapshot()
-{
-    if (const int row = NewestRunRow(); row >= 0)
-        FHistory->selectRow(row);
-}
-
 void TMainAutoImportForm::RefreshSnapshots(bool ALocateNew)
 {
     const int current = CurrentRun();

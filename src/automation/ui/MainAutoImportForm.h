@@ -199,8 +199,6 @@ public:
     // The header line: the next scheduled run.
     void UpdateHeader();
     QAction* Action(const QString& AName) const;
-    // Selects the run with the largest ident.
-    void LocateNewSnapshot();
 
     TAutoImportHistoryGrid* History() const { return FHistory; }
     TAutoImportComparisonGrid* BeforeGrid() const { return FBefore; }
