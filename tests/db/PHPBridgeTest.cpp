@@ -382,8 +382,8 @@ TEST(BridgeClient, CancelAbortsASlowPost)
         }
     });
     QString reply;
-    EXPECT_THROW(client.PostDataToBridge(QStringLiteral("SELECT SLEEP(8)"),
-                     f.putSqlLink(f.env.url), TGetPostPhp::GetBridgeHash(), nullptr, reply),
+    EXPECT_THROW(client.PostDataToBridge(QStringLiteral("SELECT SLEEP(8)"), f.putSqlLink(f.env.url),
+                     TGetPostPhp::GetBridgeHash(), nullptr, reply),
         ETbBridgeAbort);
     ended.store(true);
     canceller.join();
