@@ -762,11 +762,21 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
 {
     FCurrentDataRecord = ARecord.Values;
     FCurrentIdInDb = ARecord.MatchedId;
-    const TScopeExit cancel([this] {
+    bool started = false;  // the edit model's rows took the record
+    const TScopeExit cancel([&] {
         // The change items are gathered already; the edit itself ends here.
-        FModelEditData->Cancel();
+        if (started)
+            FModelEditData->Cancel();
     });
-    if (!StartEditRow())
+    // An update of an existing record may be recorded from its values
+    // alone; the id list names it meanwhile (the warnings' record id).
+    const bool ownRow = FOwnRowUpdatesDirect && !FRegathering && FCurrentIdInDb > 0
+        && (FImportType == si::itInsertAndUpdate || FImportType == si::itUpdate)
+        && !FCurrentDataRecord.RecordIsEmpty() && PrepareOwnRowUpdate();
+    started = !ownRow;
+    if (ownRow)
+        FModelEditData->SetIdList({FCurrentIdInDb});
+    else if (!StartEditRow())
         return false;
     const QString idField = IdFieldName();
     // Every value is converted before any is set: a record with an error
@@ -800,6 +810,17 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         FRejectedRows.append(ARecord.Rows);
         FRunFailed = true;
         return false;
+    }
+    if (ownRow) {
+        if (FModelEditData->BatchUpdateChanges(FCurrentIdInDb, values, ARecord.Changes)) {
+            ARecord.IsNew = false;
+            ARecord.Id = FCurrentIdInDb;
+            return true;
+        }
+        // The whole way after all.
+        started = true;
+        if (!StartEditRow())
+            return false;
     }
     {
         // The record's own row takes its values in one edit (each value
