@@ -202,7 +202,10 @@ private:
     // A bridge or cloud profile's capture records what is sent.
     bool StatementsCaptured() const;
     void Begin();
-    void AddItemSQL(const TDataChangeItem& AItem);
+    // The item's statements into their groups; with AInserts and AUpdates,
+    // its INSERT and its UPDATE of one whole-number key go there as rows.
+    void AddItemSQL(const TDataChangeItem& AItem, TChangeRows* AInserts = nullptr,
+        TChangeRows* AUpdates = nullptr);
     void AddGuardSQL();
     void AddDeleteSQL();
     void AddInsertSQL();
@@ -213,6 +216,8 @@ private:
     // whole-number key (or changes nothing: no row at all).
     TChangeRow InsertRow() const;
     bool UpdateRow(TChangeRow& ARow) const;
+    // The item under way's UPDATE into AUpdates: its row, or its text as one.
+    void AddUpdateRow(TChangeRows& AUpdates);
 
     IStoreConnection* FConnection = nullptr;
     std::unique_ptr<ISqlLiteralRenderer> FOwnRenderer;
