@@ -267,6 +267,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FRejectedRows.clear();
     FSourceRows.clear();
     FCurrentDbFieldValues.clear();
+    FTextFieldSizes.clear();
     FMacroNames.clear();
     FExpressionEngine.reset();
     FModelGetData.reset();
@@ -906,14 +907,22 @@ bool TSharedModelImportDataBase::ConvertValue(
 
 void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARow, QString& AText)
 {
-    const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
+    // Per field once a run: its column's size and whether the shop keeps it
+    // escaped (0 for no text column).
+    auto known = FTextFieldSizes.constFind(AField);
+    if (known == FTextFieldSizes.cend()) {
+        const int columnSize = FTextColumnSizes.value(AField.toLower(), 0);
+        known = FTextFieldSizes.insert(
+            AField, {columnSize, columnSize > 0 && FModelEditData->IsShopTextField(AField)});
+    }
+    const qint64 size = known->first;
     if (size <= 0)
         return;
     // The column counts characters (code points), not UTF-16 units, of the
     // stored form: a text the shop keeps escaped is measured as EscapeShopText
     // writes it (a character takes at most six). The cut is made in the typed
     // text, so it never splits a surrogate pair or a character reference.
-    const bool escaped = FModelEditData->IsShopTextField(AField);
+    const bool escaped = known->second;
     if (AText.size() * (escaped ? 6 : 1) <= size)
         return;
     qint64 stored = 0;

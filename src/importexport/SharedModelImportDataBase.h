@@ -358,6 +358,8 @@ private:
     bool FPreviewStopped = false;
     // Column (lower case) -> characters of the main table's CHAR and VARCHAR columns.
     QHash<QString, int> FTextColumnSizes;
+    // Field -> (its column's size, kept escaped by the shop), as CheckValueLength met it.
+    QHash<QString, std::pair<int, bool>> FTextFieldSizes;
     QHash<int, int> FSourceRows;  // run row -> the source's number, where they differ
     TAfterImportCustomSqlManager* FAfterImportCustomSqlManager = nullptr;  // owned (QObject child)
     QDateTime FLastStartTime;

@@ -566,7 +566,7 @@ void TSharedApplierBase::AddUpdateSQL()
     AddStatement(FUpdates, TChangeStatementKind::Update, b.Prefix() + item.Table, b.ToString());
 }
 
-TChangeRow TSharedApplierBase::InsertRow() const
+TChangeRow TSharedApplierBase::InsertRow()
 {
     const TDataChangeItem& item = FDataChangeOperator.Item;
     TChangeRow row;
@@ -575,7 +575,7 @@ TChangeRow TSharedApplierBase::InsertRow() const
     row.columns.reserve(item.Changes.size());
     row.values.reserve(item.Changes.size());
     for (const TFieldChange& change : item.Changes) {
-        row.columns.append(FInsertSQLBuilder.ColumnName(change.Field, {}));
+        row.columns.append(RowColumn(change.Field));
         row.values.append(
             FInsertSQLBuilder.ValueLiteral(change.NewValue, change.NewValue.isNull()));
     }
@@ -583,7 +583,7 @@ TChangeRow TSharedApplierBase::InsertRow() const
     return row;
 }
 
-bool TSharedApplierBase::UpdateRow(TChangeRow& ARow) const
+bool TSharedApplierBase::UpdateRow(TChangeRow& ARow)
 {
     const TDataChangeItem& item = FDataChangeOperator.Item;
     if (item.IDs.size() != 1)
@@ -604,13 +604,23 @@ bool TSharedApplierBase::UpdateRow(TChangeRow& ARow) const
     ARow.columns.reserve(item.Changes.size());
     ARow.values.reserve(item.Changes.size());
     for (const TFieldChange& change : item.Changes) {
-        ARow.columns.append(FUpdateSQLBuilder.ColumnName(change.Field, {}));
+        ARow.columns.append(RowColumn(change.Field));
         ARow.values.append(
             FUpdateSQLBuilder.ValueLiteral(change.NewValue, change.NewValue.isNull()));
     }
-    ARow.keyColumn = FUpdateSQLBuilder.ColumnName(id.Field, {});
+    ARow.keyColumn = RowColumn(id.Field);
     ARow.keyValue = key;
     return true;
+}
+
+QString TSharedApplierBase::RowColumn(const QString& AField)
+{
+    const auto known = FRowColumns.constFind(AField);
+    if (known != FRowColumns.cend())
+        return *known;
+    if (FRowColumns.size() >= 1024)
+        FRowColumns.clear();
+    return *FRowColumns.insert(AField, FInsertSQLBuilder.ColumnName(AField, {}));
 }
 
 void TSharedApplierBase::AddUpdateRow(TChangeRows& AUpdates)

@@ -304,16 +304,18 @@ TEST_P(ProductImportJobTest, AnUpdateOfItsOwnRowWritesWhatTheEditModelsRowsWrite
             shop_->db.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM tb_saved_%1").arg(table));
         }
     };
-    int stampColumn = -1;
+    // The product's date stamps (the second each run wrote them in).
+    QList<int> stampColumns;
     {
         const QList<QStringList> columns =
             shop_->db.connection().rows(QStringLiteral("SHOW COLUMNS FROM oc_product"));
         for (qsizetype i = 0; i < columns.size(); ++i)
-            if (columns.at(i).first() == QLatin1String("date_modified"))
-                stampColumn = int(i);
+            if (columns.at(i).first() == QLatin1String("date_modified")
+                || columns.at(i).first() == QLatin1String("date_added"))
+                stampColumns.append(int(i));
     }
-    ASSERT_GE(stampColumn, 0);
-    // The tables as text, the product's stamp left out; then the products
+    ASSERT_EQ(stampColumns.size(), 2);
+    // The tables as text, the product's stamps left out; then the products
     // whose stamp the run set.
     const auto state = [&] {
         QStringList rows;
@@ -322,7 +324,8 @@ TEST_P(ProductImportJobTest, AnUpdateOfItsOwnRowWritesWhatTheEditModelsRowsWrite
             for (QStringList row :
                 shop_->db.connection().rows(QStringLiteral("SELECT * FROM %1").arg(table))) {
                 if (table == QLatin1String("oc_product"))
-                    row[stampColumn].clear();
+                    for (const int column : stampColumns)
+                        row[column].clear();
                 own.append(table + u':' + row.join(u'|'));
             }
             own.sort();
