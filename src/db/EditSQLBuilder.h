@@ -39,9 +39,12 @@ public:
 
     virtual QString ToString() const = 0;
 
-protected:
+    // A column and a value as AddFieldAsValue writes them: the back-quoted
+    // name of dbFieldName (or fieldName when empty), NULL or the literal.
     QString ColumnName(const QString& fieldName, const QString& dbFieldName) const;
     QString ValueLiteral(const QVariant& value, bool isNull) const;
+
+protected:
     QString QuotedTable() const;
 
     QString FTableName;

@@ -4,6 +4,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -664,6 +665,25 @@ bool TryStrToFloatFS(const TFormatSettings& fs, const QString& text, double& val
     }
     if (i != t.size())
         return false;
+    // Only ASCII signs, digits, "." and "e" are left: read without a locale
+    // (as the C locale reads them; anything it refuses is asked of it).
+    if (normal.size() < 64) {
+        char ascii[64];
+        for (qsizetype c = 0; c < normal.size(); ++c)
+            ascii[c] = char(normal.at(c).unicode());
+        const char* first = ascii;
+        const char* last = ascii + normal.size();
+        if (*first == '+')
+            ++first;
+        double parsed = 0;
+        const auto [end, error] = std::from_chars(first, last, parsed);
+        if (error == std::errc() && end == last) {
+            if (!std::isfinite(parsed))
+                return false;
+            value = parsed;
+            return true;
+        }
+    }
     bool ok = false;
     const double result = QLocale::c().toDouble(normal, &ok);
     if (!ok || !std::isfinite(result))

@@ -377,13 +377,13 @@ TImportStatementMerger::TAddResult TImportStatementMerger::Add(
 
 bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
 {
-    if (!MergerPlainIdentifier(ARow.Table) || ARow.Columns.isEmpty()
-        || ARow.Columns.size() != ARow.Values.size())
+    if (ARow.Columns.isEmpty() || ARow.Columns.size() != ARow.Values.size()
+        || (ARow.Kind != TRow::rkInsert && ARow.Kind != TRow::rkUpdate))
         return false;
-    for (const QString& column : ARow.Columns)
-        if (!MergerPlainIdentifier(column) || column.contains(QLatin1Char(','))
-            || column.contains(QLatin1Char(')')) || column.contains(QLatin1Char('\'')))
-            return false;
+    // The table and columns are checked once for the rows of their form.
+    const TRowForm& form = FormOf(ARow);
+    if (!form.Plain)
+        return false;
     if (ARow.Kind == TRow::rkInsert) {
         QString rows;
         qsizetype size = 2;
@@ -399,7 +399,6 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
         rows += u')';
         if (MergerGroupEnd(rows, 0) != rows.size() || !MergerOnlyLiterals(rows))
             return false;
-        const TRowForm& form = FormOf(ARow);
         AOut.Kind = skInsert;
         AOut.Head = form.Head;
         AOut.Tail = form.Tail;
@@ -408,8 +407,6 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
         AOut.Idempotent = ARow.OnDuplicateKeyUpdate;
         return true;
     }
-    if (ARow.Kind != TRow::rkUpdate || !MergerPlainIdentifier(ARow.IdColumn))
-        return false;
     bool ok = false;
     (void)QStringView(ARow.Id).toLongLong(&ok);
     if (!ok)
@@ -417,7 +414,6 @@ bool TImportStatementMerger::FromRow(const TRow& ARow, TParsed& AOut)
     for (const QString& value : ARow.Values)
         if (!MergerOneSetValue(value))
             return false;
-    const TRowForm& form = FormOf(ARow);
     AOut.Kind = skUpdate;
     AOut.Head = form.Head;
     AOut.Columns = ARow.Columns;
@@ -447,6 +443,14 @@ const TImportStatementMerger::TRowForm& TImportStatementMerger::FormOf(const TRo
     made.Kind = ARow.Kind;
     made.Table = ARow.Table;
     made.Columns = ARow.Columns;
+    // Back-quoted once each, and no column that could end its list early.
+    made.Plain = MergerPlainIdentifier(ARow.Table) && !ARow.Columns.isEmpty()
+        && std::all_of(ARow.Columns.cbegin(), ARow.Columns.cend(),
+            [](const QString& AColumn) {
+                return MergerPlainIdentifier(AColumn) && !AColumn.contains(QLatin1Char(','))
+                    && !AColumn.contains(QLatin1Char(')')) && !AColumn.contains(QLatin1Char('\''));
+            })
+        && (insert || MergerPlainIdentifier(ARow.IdColumn));
     if (insert) {
         made.OnDuplicate = ARow.OnDuplicateKeyUpdate;
         made.Head = QStringLiteral("INSERT INTO ") + ARow.Table + QStringLiteral(" (")

@@ -125,6 +125,7 @@ private:
         QString Head;
         QString Tail;
         QString Key;
+        bool Plain = false;  // the table, columns and key column as FromRow takes them
     };
     const TRowForm& FormOf(const TRow& ARow);
     QList<TRowForm> FRowForms;

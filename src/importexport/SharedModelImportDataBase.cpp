@@ -267,6 +267,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FRejectedRows.clear();
     FSourceRows.clear();
     FCurrentDbFieldValues.clear();
+    FTextFieldSizes.clear();
     FMacroNames.clear();
     FExpressionEngine.reset();
     FModelGetData.reset();
@@ -762,11 +763,21 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
 {
     FCurrentDataRecord = ARecord.Values;
     FCurrentIdInDb = ARecord.MatchedId;
-    const TScopeExit cancel([this] {
+    bool started = false;  // the edit model's rows took the record
+    const TScopeExit cancel([&] {
         // The change items are gathered already; the edit itself ends here.
-        FModelEditData->Cancel();
+        if (started)
+            FModelEditData->Cancel();
     });
-    if (!StartEditRow())
+    // An update of an existing record may be recorded from its values
+    // alone; the id list names it meanwhile (the warnings' record id).
+    const bool ownRow = FOwnRowUpdatesDirect && !FRegathering && FCurrentIdInDb > 0
+        && (FImportType == si::itInsertAndUpdate || FImportType == si::itUpdate)
+        && !FCurrentDataRecord.RecordIsEmpty() && PrepareOwnRowUpdate();
+    started = !ownRow;
+    if (ownRow)
+        FModelEditData->SetIdList({FCurrentIdInDb});
+    else if (!StartEditRow())
         return false;
     const QString idField = IdFieldName();
     // Every value is converted before any is set: a record with an error
@@ -800,6 +811,17 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         FRejectedRows.append(ARecord.Rows);
         FRunFailed = true;
         return false;
+    }
+    if (ownRow) {
+        if (FModelEditData->BatchUpdateChanges(FCurrentIdInDb, values, ARecord.Changes)) {
+            ARecord.IsNew = false;
+            ARecord.Id = FCurrentIdInDb;
+            return true;
+        }
+        // The whole way after all.
+        started = true;
+        if (!StartEditRow())
+            return false;
     }
     {
         // The record's own row takes its values in one edit (each value
@@ -885,14 +907,22 @@ bool TSharedModelImportDataBase::ConvertValue(
 
 void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARow, QString& AText)
 {
-    const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
+    // Per field once a run: its column's size and whether the shop keeps it
+    // escaped (0 for no text column).
+    auto known = FTextFieldSizes.constFind(AField);
+    if (known == FTextFieldSizes.cend()) {
+        const int columnSize = FTextColumnSizes.value(AField.toLower(), 0);
+        known = FTextFieldSizes.insert(
+            AField, {columnSize, columnSize > 0 && FModelEditData->IsShopTextField(AField)});
+    }
+    const qint64 size = known->first;
     if (size <= 0)
         return;
     // The column counts characters (code points), not UTF-16 units, of the
     // stored form: a text the shop keeps escaped is measured as EscapeShopText
     // writes it (a character takes at most six). The cut is made in the typed
     // text, so it never splits a surrogate pair or a character reference.
-    const bool escaped = FModelEditData->IsShopTextField(AField);
+    const bool escaped = known->second;
     if (AText.size() * (escaped ? 6 : 1) <= size)
         return;
     qint64 stored = 0;

@@ -175,6 +175,12 @@ public:
     // Made afresh at the start of every run after the first.
     TSharedModelEditDataBase* ModelEditData() const { return FModelEditData; }
 
+    // On (the default), an update of an existing record that sets only
+    // columns of its own row is recorded from its values without the edit
+    // model's rows, where the entity lets it (PrepareOwnRowUpdate); off,
+    // every record goes through the edit model's rows.
+    void SetOwnRowUpdatesDirect(bool A) { FOwnRowUpdatesDirect = A; }
+
     // The caption of a field for the log and the wizard.
     virtual QString GetFieldCaption(const QString& AField) const;
 
@@ -221,6 +227,11 @@ protected:
     virtual void StrToFieldValue(
         const QString& AField, const QString& AText, QString& AError, QVariant& AValue);
     virtual bool StartEditRow();
+    // Before an update of the existing record CurrentIdInDb() is recorded
+    // straight from its values (TSharedModelEditDataBase::BatchUpdateChanges):
+    // the edit model made ready as StartEditRow would make it, true when
+    // the entity's values may go that way. The base never lets them.
+    virtual bool PrepareOwnRowUpdate() { return false; }
     virtual void GetDbFieldValue(const QString& AField, QVariant& AValue);
     virtual void GetChanges(QList<TDataChangeItem>& AChanges);
     virtual TModelEditDataClass GetModelEditDataClass() const = 0;
@@ -347,6 +358,8 @@ private:
     bool FPreviewStopped = false;
     // Column (lower case) -> characters of the main table's CHAR and VARCHAR columns.
     QHash<QString, int> FTextColumnSizes;
+    // Field -> (its column's size, kept escaped by the shop), as CheckValueLength met it.
+    QHash<QString, std::pair<int, bool>> FTextFieldSizes;
     QHash<int, int> FSourceRows;  // run row -> the source's number, where they differ
     TAfterImportCustomSqlManager* FAfterImportCustomSqlManager = nullptr;  // owned (QObject child)
     QDateTime FLastStartTime;
@@ -365,6 +378,7 @@ private:
     bool FIsIdFieldMapped = false;
     bool FIsInsertIdFromCsv = true;
     bool FIsPreviewMode = false;
+    bool FOwnRowUpdatesDirect = true;
     sharedimport::TImportDataErrors FDataErrors;
     sharedimport::TRecordNumberToDbId FRecordNumberToDbId;
     QStringList FPostErrors;

@@ -1,5 +1,7 @@
 #include "model/ChangesManager.h"
 
+#include <algorithm>
+
 namespace tb {
 
 qsizetype AddDataChangeID(QList<TDataChangeID>& AIDs, const TDataChangeID& AID)
@@ -288,12 +290,28 @@ void TChangesManager::CommitItem(const TDataChangeItem& AItem)
         return;
     if (FHolding)
         FHeld.append(AItem);
-    const QString key = FCommitDCO->Key();
+    const QString& key = CommitKey(FCommitDCO->Item);
     const auto pending = FChanges.find(key);
     if (pending == FChanges.end())
         StoreItem(*FCommitDCO, key);
     else
         MergeWithExisting(pending);
+}
+
+const QString& TChangesManager::CommitKey(const TDataChangeItem& AItem)
+{
+    // Values of one type that compare equal give the same text.
+    const auto sameId = [](const TDataChangeID& A, const TDataChangeID& B) {
+        return A.Field == B.Field && A.Value.metaType() == B.Value.metaType() && A.Value == B.Value;
+    };
+    if (!FLastKey.isEmpty() && AItem.Table == FLastKeyTable
+        && AItem.IDs.size() == FLastKeyIDs.size()
+        && std::equal(AItem.IDs.cbegin(), AItem.IDs.cend(), FLastKeyIDs.cbegin(), sameId))
+        return FLastKey;
+    FLastKey = TDataChangeOperator::KeyOf(AItem);
+    FLastKeyTable = AItem.Table;
+    FLastKeyIDs = AItem.IDs;
+    return FLastKey;
 }
 
 void TChangesManager::StoreItem(TDataChangeOperator& AOperator, const QString& AKey)

@@ -209,8 +209,15 @@ private:
     void StoreItem(TDataChangeOperator& AOperator, const QString& AKey);
     void MergeWithExisting(TChanges::iterator APending);
     void LoadFound(qsizetype AIndex);
+    // The key of AItem (TDataChangeOperator::KeyOf): a row's columns are
+    // committed one after another, and the key of the last commit serves
+    // while the table and the ids are the same.
+    const QString& CommitKey(const TDataChangeItem& AItem);
 
     TChanges FChanges;
+    QString FLastKey;
+    QString FLastKeyTable;
+    QList<TDataChangeID> FLastKeyIDs;
     int FStopMonitoring = 0;
     std::unique_ptr<TDataChangeOperator> FInnerDCO;
     std::unique_ptr<TDataChangeOperator> FCommitDCO;

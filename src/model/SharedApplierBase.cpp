@@ -462,7 +462,8 @@ TChangeStatements TSharedApplierBase::GetStatements(const TChangesManager::TChan
     return Finish();
 }
 
-void TSharedApplierBase::AddItemSQL(const TDataChangeItem& AItem)
+void TSharedApplierBase::AddItemSQL(
+    const TDataChangeItem& AItem, TChangeRows* AInserts, TChangeRows* AUpdates)
 {
     TDataChangeOperator& op = FDataChangeOperator;
     op.Item = AItem;
@@ -477,10 +478,16 @@ void TSharedApplierBase::AddItemSQL(const TDataChangeItem& AItem)
     op.AddIDsToChanges();
     switch (op.Item.Kind) {
     case TUpdateKind::ukModify:
-        AddUpdateSQL();
+        if (AUpdates != nullptr)
+            AddUpdateRow(*AUpdates);
+        else
+            AddUpdateSQL();
         break;
     case TUpdateKind::ukInsert:
-        AddInsertSQL();
+        if (AInserts != nullptr)
+            AInserts->append(InsertRow());
+        else
+            AddInsertSQL();
         break;
     case TUpdateKind::ukDelete:
         AddDeleteSQL();
@@ -559,7 +566,7 @@ void TSharedApplierBase::AddUpdateSQL()
     AddStatement(FUpdates, TChangeStatementKind::Update, b.Prefix() + item.Table, b.ToString());
 }
 
-TChangeRow TSharedApplierBase::InsertRow() const
+TChangeRow TSharedApplierBase::InsertRow()
 {
     const TDataChangeItem& item = FDataChangeOperator.Item;
     TChangeRow row;
@@ -568,15 +575,15 @@ TChangeRow TSharedApplierBase::InsertRow() const
     row.columns.reserve(item.Changes.size());
     row.values.reserve(item.Changes.size());
     for (const TFieldChange& change : item.Changes) {
-        row.columns.append(QuoteMySQLIdentifier(change.Field));
+        row.columns.append(RowColumn(change.Field));
         row.values.append(
-            change.NewValue.isNull() ? QStringLiteral("NULL") : FRenderer.Literal(change.NewValue));
+            FInsertSQLBuilder.ValueLiteral(change.NewValue, change.NewValue.isNull()));
     }
     row.onDuplicateKeyUpdate = FDataChangeOperator.HasFlag(dcfOnKeyDublicateUpdate);
     return row;
 }
 
-bool TSharedApplierBase::UpdateRow(TChangeRow& ARow) const
+bool TSharedApplierBase::UpdateRow(TChangeRow& ARow)
 {
     const TDataChangeItem& item = FDataChangeOperator.Item;
     if (item.IDs.size() != 1)
@@ -597,13 +604,40 @@ bool TSharedApplierBase::UpdateRow(TChangeRow& ARow) const
     ARow.columns.reserve(item.Changes.size());
     ARow.values.reserve(item.Changes.size());
     for (const TFieldChange& change : item.Changes) {
-        ARow.columns.append(QuoteMySQLIdentifier(change.Field));
+        ARow.columns.append(RowColumn(change.Field));
         ARow.values.append(
-            change.NewValue.isNull() ? QStringLiteral("NULL") : FRenderer.Literal(change.NewValue));
+            FUpdateSQLBuilder.ValueLiteral(change.NewValue, change.NewValue.isNull()));
     }
-    ARow.keyColumn = QuoteMySQLIdentifier(id.Field);
+    ARow.keyColumn = RowColumn(id.Field);
     ARow.keyValue = key;
     return true;
+}
+
+QString TSharedApplierBase::RowColumn(const QString& AField)
+{
+    const auto known = FRowColumns.constFind(AField);
+    if (known != FRowColumns.cend())
+        return *known;
+    if (FRowColumns.size() >= 1024)
+        FRowColumns.clear();
+    return *FRowColumns.insert(AField, FInsertSQLBuilder.ColumnName(AField, {}));
+}
+
+void TSharedApplierBase::AddUpdateRow(TChangeRows& AUpdates)
+{
+    // As AddUpdateSQL: a row with nothing to change has no UPDATE.
+    if (FDataChangeOperator.Item.Changes.isEmpty())
+        return;
+    TChangeRow row;
+    if (UpdateRow(row)) {
+        AUpdates.append(std::move(row));
+        return;
+    }
+    FUpdates.clear();
+    AddUpdateSQL();
+    for (const TChangeStatement& statement : std::as_const(FUpdates))
+        AUpdates.append(TChangeRow{statement, {}, {}, false, {}, {}});
+    FUpdates.clear();
 }
 
 TChangeRows TSharedApplierBase::GetChangeRows(const QList<TDataChangeItem>& AChanges)
@@ -614,6 +648,8 @@ TChangeRows TSharedApplierBase::GetChangeRows(const QList<TDataChangeItem>& ACha
     // them, in their groups; the rows of the others go into theirs.
     TChangeRows inserts;
     TChangeRows updates;
+    for (const TDataChangeItem& item : AChanges)
+        AddItemSQL(item, &inserts, &updates);
     const auto asRows = [](const TChangeStatements& AStatements) {
         TChangeRows rows;
         rows.reserve(AStatements.size());
@@ -621,42 +657,6 @@ TChangeRows TSharedApplierBase::GetChangeRows(const QList<TDataChangeItem>& ACha
             rows.append(TChangeRow{statement, {}, {}, false, {}, {}});
         return rows;
     };
-    for (const TDataChangeItem& source : AChanges) {
-        TDataChangeOperator& op = FDataChangeOperator;
-        op.Item = source;
-        if (op.HasFlag(dcfUniqueGuard)) {
-            AddGuardSQL();
-            continue;
-        }
-        if (op.HasFlag(dcfDeleted))
-            AddDeleteSQL();
-        if (op.HasFlag(dcfOnKeyDublicateUpdate))
-            op.SetKind(TUpdateKind::ukInsert);
-        op.AddIDsToChanges();
-        switch (op.Item.Kind) {
-        case TUpdateKind::ukModify:
-            if (op.Item.Changes.isEmpty())
-                break;  // as AddUpdateSQL: nothing to change
-            {
-                TChangeRow row;
-                if (UpdateRow(row)) {
-                    updates.append(std::move(row));
-                } else {
-                    FUpdates.clear();
-                    AddUpdateSQL();
-                    updates.append(asRows(FUpdates));
-                }
-            }
-            break;
-        case TUpdateKind::ukInsert:
-            inserts.append(InsertRow());
-            break;
-        case TUpdateKind::ukDelete:
-            AddDeleteSQL();
-            break;
-        }
-        FLastChanges.append(op.Item);
-    }
     TChangeRows rows = asRows(FGuards);
     rows += asRows(FDeletes);
     rows += inserts;

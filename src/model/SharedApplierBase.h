@@ -27,6 +27,7 @@
 #include "model/ChangesManager.h"
 #include "platform/dataset/FieldType.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -202,7 +203,10 @@ private:
     // A bridge or cloud profile's capture records what is sent.
     bool StatementsCaptured() const;
     void Begin();
-    void AddItemSQL(const TDataChangeItem& AItem);
+    // The item's statements into their groups; with AInserts and AUpdates,
+    // its INSERT and its UPDATE of one whole-number key go there as rows.
+    void AddItemSQL(const TDataChangeItem& AItem, TChangeRows* AInserts = nullptr,
+        TChangeRows* AUpdates = nullptr);
     void AddGuardSQL();
     void AddDeleteSQL();
     void AddInsertSQL();
@@ -211,8 +215,13 @@ private:
     // The item under way as its INSERT's parts; its UPDATE's parts, false
     // when the update names its row by another condition than one
     // whole-number key (or changes nothing: no row at all).
-    TChangeRow InsertRow() const;
-    bool UpdateRow(TChangeRow& ARow) const;
+    TChangeRow InsertRow();
+    bool UpdateRow(TChangeRow& ARow);
+    // The item under way's UPDATE into AUpdates: its row, or its text as one.
+    void AddUpdateRow(TChangeRows& AUpdates);
+    // A row's column as the SQL builder writes it; a run's rows name the
+    // same few columns over and over.
+    QString RowColumn(const QString& AField);
 
     IStoreConnection* FConnection = nullptr;
     std::unique_ptr<ISqlLiteralRenderer> FOwnRenderer;
@@ -228,6 +237,7 @@ private:
     TChangeStatements FDeletes;
     TChangeStatements FInserts;
     TChangeStatements FUpdates;
+    QHash<QString, QString> FRowColumns;  // field -> RowColumn
     bool FRunning = false;
     bool FKeepWorker = false;
     std::unique_ptr<TTbThreadQuery> FKeptWorker;

@@ -541,10 +541,17 @@ QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
     const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys)
 {
     BeforeCollectChanges();
+    return CollectChanges(cm().Changes(), AWhich, AKeys);
+}
+
+QList<TDataChangeItem> TSharedModelEditDataBase::CollectChanges(
+    const TChangesManager::TChanges& APending,
+    const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys)
+{
     TChangesManager collected;
     TDataChangeOperator& dco = collected.dco();
     for (int id : *FIdList) {
-        for (const auto& [key, pending] : cm().Changes()) {
+        for (const auto& [key, pending] : APending) {
             if (AWhich && !AWhich(pending))
                 continue;
             if (AKeys && !AKeys->contains(key))
@@ -574,6 +581,64 @@ QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
                 id.Value = EscapeShopText(id.Value.toString());
     }
     return items;
+}
+
+bool TSharedModelEditDataBase::BatchUpdateChanges(
+    int AId, const QList<std::pair<QString, QVariant>>& AValues, QList<TDataChangeItem>& AItems)
+{
+    if (!FIsIdle || !IsRoot() || !FDataSet->Active() || AId <= 0)
+        return false;
+    for (const TSharedModelEditDataBase* child : std::as_const(FChildren))
+        if (!child->LeftOutOfBatch())
+            return false;
+    // What Check records for each value set into the row LoadIdle made
+    // (its other columns Null, no old value kept): one item of the row, each
+    // value merged into it as the pending changes merge them.
+    const TUpdateKind kind = FCurrentUK;
+    FCurrentUK = TUpdateKind::ukModify;
+    const TScopeExit restoreKind([&] { FCurrentUK = kind; });
+    TDataChangeOperator row;
+    TDataChangeOperator one;
+    const auto sameRow = [&] {
+        if (one.Item.Flags != row.Item.Flags || one.Item.IDs.size() != row.Item.IDs.size())
+            return false;
+        for (qsizetype i = 0; i < one.Item.IDs.size(); ++i) {
+            const TDataChangeID& a = one.Item.IDs.at(i);
+            const TDataChangeID& b = row.Item.IDs.at(i);
+            if (a.Field != b.Field || a.Condition != b.Condition
+                || !SameValueText(a.Value, b.Value))
+                return false;
+        }
+        return true;
+    };
+    for (const auto& [name, value] : AValues) {
+        const TDataField* field = GetField(name);
+        if (field == nullptr)
+            continue;
+        if (name.compare(KeyColumn(), Qt::CaseInsensitive) == 0)
+            return false;
+        const QVariant newValue = field->converted(value);
+        if (newValue.isNull())
+            return false;  // no change of the fresh row: Check would not run
+        one.New(this);
+        one.AddChange(field->fieldName(), QVariant(), newValue);
+        if (!InitDataChange(one))
+            continue;
+        if (!one.TableIs(FMainTableName) || !one.KindIs(TUpdateKind::ukModify))
+            return false;
+        if (row.Item.Table.isEmpty())
+            row.Item = std::move(one.Item);
+        else if (sameRow())
+            row.AddChangesFrom(one.Item);
+        else
+            return false;
+    }
+    TChangesManager::TChanges pending;
+    if (row.IsValid())
+        pending.emplace(row.Key(), std::move(row.Item));
+    *FIdList = {AId};
+    AItems = CollectChanges(pending, {}, nullptr);
+    return true;
 }
 
 bool TSharedModelEditDataBase::IsShopTextField(const QString& AFieldName) const

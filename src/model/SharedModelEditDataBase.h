@@ -155,6 +155,20 @@ public:
     // The same for the pending items AWhich accepts; their keys go to AKeys.
     QList<TDataChangeItem> GetChanges(
         const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys = nullptr);
+    // Batch mode, the root: the change items an update of the existing
+    // record AId gives when it sets AValues (column, value) in its own row,
+    // the same as StartEditing(AId, true), SetFieldValue of each and
+    // GetChanges give, made without the row (the values converted as its
+    // fields convert them, a column it lacks left out as SetFieldValue
+    // leaves it) and without the pending changes; the id list becomes AId.
+    // The root's own BeforeCollectChanges is not called: a model whose own
+    // one changes values of the row does not use this. False (nothing
+    // made, nothing changed) where that way could differ: not in batch
+    // mode, the row not loaded yet (the first record goes the whole way), a
+    // child taking part, a value recorded elsewhere than the main table's
+    // row (a keyword).
+    bool BatchUpdateChanges(int AId, const QList<std::pair<QString, QVariant>>& AValues,
+        QList<TDataChangeItem>& AItems);
 
     void Check(const QString& AFieldName, const QVariant& AOldValue, const QVariant& ANewValue);
     void Check(const QString& AFieldName);
@@ -272,6 +286,11 @@ private:
     QString BuildSql(bool AWithParam);
     void RefreshInsertId();
     void SetActiveIdsInTree(const QList<int>& AIds);
+    // The items APending gives for each id of the list, prepared for the
+    // post and in the shop's text form (GetChanges after its
+    // BeforeCollectChanges).
+    QList<TDataChangeItem> CollectChanges(const TChangesManager::TChanges& APending,
+        const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys);
 
     std::unique_ptr<TSharedApplierBase> FOwnApplier;
     std::unique_ptr<TChangesManager> FOwnChangesManager;

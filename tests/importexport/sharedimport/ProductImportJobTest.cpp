@@ -4,8 +4,9 @@
 // one language, the store name assigning stores (an unknown one a warning
 // of its row), the fields offered, a price list writing nothing of an
 // existing product but its own row while a new one among them is made
-// whole, a failed batch leaving no half-written product, and the id lists
-// the after-import queries of products receive.
+// whole, an update of a product's own row written the same with and
+// without the edit model's rows, a failed batch leaving no half-written
+// product, and the id lists the after-import queries of products receive.
 
 #include "SharedImportTestSupport.h"
 
@@ -276,6 +277,125 @@ TEST_P(ProductImportJobTest, APriceListWritesOnlyTheRowOfAnExistingProductAndANe
         QStringLiteral("0"));
     EXPECT_EQ(Model().UpdatedIds().Count(), 2);
     EXPECT_EQ(Model().InsertedIds().Count(), 1);
+}
+
+// An update of an existing product that sets only columns of its own row
+// is recorded from its values without the edit model's rows: every file
+// leaves the shop's tables as the edit model's rows leave them (its
+// date stamps aside, which are checked to be set on the same rows), and
+// its warnings name the same records.
+TEST_P(ProductImportJobTest, AnUpdateOfItsOwnRowWritesWhatTheEditModelsRowsWrite)
+{
+    // Every table that holds rows of products, and their state before.
+    const QStringList tables = [this] {
+        QStringList names;
+        for (const QStringList& row : shop_->db.connection().rows(QStringLiteral(
+                 "SELECT table_name FROM information_schema.columns WHERE table_schema = "
+                 "DATABASE() AND column_name = 'product_id' ORDER BY table_name")))
+            names.append(row.first());
+        return names;
+    }();
+    ASSERT_TRUE(tables.contains(QStringLiteral("oc_product")));
+    for (const QString& table : tables)
+        shop_->db.exec(QStringLiteral("CREATE TABLE tb_saved_%1 AS SELECT * FROM %1").arg(table));
+    const auto restore = [&] {
+        for (const QString& table : tables) {
+            shop_->db.exec(QStringLiteral("DELETE FROM %1").arg(table));
+            shop_->db.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM tb_saved_%1").arg(table));
+        }
+    };
+    // The product's date stamps (the second each run wrote them in).
+    QList<int> stampColumns;
+    {
+        const QList<QStringList> columns =
+            shop_->db.connection().rows(QStringLiteral("SHOW COLUMNS FROM oc_product"));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).first() == QLatin1String("date_modified")
+                || columns.at(i).first() == QLatin1String("date_added"))
+                stampColumns.append(int(i));
+    }
+    ASSERT_EQ(stampColumns.size(), 2);
+    // The tables as text, the product's stamps left out; then the products
+    // whose stamp the run set.
+    const auto state = [&] {
+        QStringList rows;
+        for (const QString& table : tables) {
+            QStringList own;
+            for (QStringList row :
+                shop_->db.connection().rows(QStringLiteral("SELECT * FROM %1").arg(table))) {
+                if (table == QLatin1String("oc_product"))
+                    for (const int column : stampColumns)
+                        row[column].clear();
+                own.append(table + u':' + row.join(u'|'));
+            }
+            own.sort();
+            rows += own;
+        }
+        for (const QStringList& row : shop_->db.connection().rows(QStringLiteral(
+                 "SELECT p.product_id FROM oc_product p LEFT JOIN tb_saved_oc_product s ON "
+                 "s.product_id = p.product_id WHERE s.product_id IS NULL OR NOT (p.date_modified "
+                 "<=> s.date_modified) ORDER BY p.product_id")))
+            rows.append(QStringLiteral("stamped:") + row.first());
+        return rows;
+    };
+    const auto warnings = [this] {
+        QStringList texts;
+        const si::TImportDataErrors& errors = Model().DataErrors();
+        for (const QString& field : {QStringLiteral("sku"), QStringLiteral("location")})
+            for (int row : errors.Rows(field))
+                if (const si::TImportDataErrorsInCell* cell = errors.Cell(field, row))
+                    texts.append(QString::number(row) + u':' + cell->GetText());
+        return texts;
+    };
+
+    const QString longSku(80, u'k');
+    const struct {
+        const char* what;
+        QStringList columns;
+        QStringList rows;
+        const char* warning = nullptr;  // in a warning of the direct run
+    } files[] = {
+        {"a price list, a new product among the existing ones",
+            {QStringLiteral("model"), QStringLiteral("price"), QStringLiteral("quantity")},
+            {QStringLiteral("Product 1;5;7"), QStringLiteral("OWN-NEW;9;3"),
+                QStringLiteral("Product 2;6.25;8")}},
+        {"texts the shop keeps escaped, one cut with a warning",
+            {QStringLiteral("model"), QStringLiteral("sku"), QStringLiteral("location")},
+            {QStringLiteral("Product 1;A&B \"quoted\" <b>;O'Brien's & Co"),
+                QStringLiteral("Product 2;") + longSku + QStringLiteral(";shelf 2")},
+            "Product ID 29 - Value for field [sku] was truncated"},
+        {"a number, a decimal, a date and a flag; a product given twice",
+            {QStringLiteral("model"), QStringLiteral("minimum"), QStringLiteral("weight"),
+                QStringLiteral("date_available"), QStringLiteral("status")},
+            {QStringLiteral("Product 1;3;1.5;2026-03-04;0"),
+                QStringLiteral("Product 2;2;0.25;2025-12-31;1"),
+                QStringLiteral("Product 1;4;;;1")}},
+        {"a description beside the own columns (the edit model's way for all)",
+            {QStringLiteral("model"), QStringLiteral("name"), QStringLiteral("price")},
+            {QStringLiteral("Product 1;Renamed & more;11"), QStringLiteral("Product 2;;12")}},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        Link(file.columns, {QStringLiteral("model")});
+        QStringList rows{file.columns.join(u';')};
+        rows += file.rows;
+        QList<QStringList> after;
+        QList<QStringList> warned;
+        for (const bool direct : {false, true}) {
+            Model().SetOwnRowUpdatesDirect(direct);
+            const si::TImportResult result = Import(rows);
+            ASSERT_EQ(result, si::irSuccess) << job_->LastMessage().toStdString();
+            after.append(state());
+            warned.append(warnings());
+            restore();
+        }
+        EXPECT_EQ(after.at(1), after.at(0));
+        EXPECT_EQ(warned.at(1), warned.at(0));
+        EXPECT_TRUE(after.at(0).contains(QStringLiteral("stamped:28")));
+        // The cut sku's warning names its product.
+        if (file.warning != nullptr)
+            EXPECT_THAT(warned.at(1).join(u'\n').toStdString(), ::testing::HasSubstr(file.warning));
+    }
 }
 
 TEST_P(ProductImportJobTest, AFailedBatchLeavesNoHalfProductAndNamesTheBadRow)

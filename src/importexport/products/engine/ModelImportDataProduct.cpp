@@ -164,11 +164,15 @@ void TModelImportDataProduct::LeaveOutUnusedChildren()
         else if (sl != nullptr && sl->ExtractFieldName(base, language))
             FDescriptionsLinked = true;
     }
+    FChildrenLeftOutFor = -1;
     LeaveOutChildrenFor(ImportType() != si::itUpdate);
 }
 
 void TModelImportDataProduct::LeaveOutChildrenFor(bool AInserting)
 {
+    if (FChildrenLeftOutFor == int(AInserting))
+        return;
+    FChildrenLeftOutFor = int(AInserting);
     auto& product = static_cast<TModelEditDataProduct&>(*ModelEditData());
     // A new product gets its name and the default store.
     const bool descriptions = FDescriptionsLinked || AInserting;
@@ -214,6 +218,15 @@ bool TModelImportDataProduct::StartEditRow()
     LeaveOutChildrenFor(type == si::itInsert || type == si::itForceInsert
         || (type == si::itInsertAndUpdate && CurrentIdInDb() <= 0));
     return TSharedModelImportDataBase::StartEditRow();
+}
+
+bool TModelImportDataProduct::PrepareOwnRowUpdate()
+{
+    // The store name and the descriptions are rows of children: linked,
+    // they keep a child in the run and the edit model refuses the way.
+    FStoreAssigned = false;
+    LeaveOutChildrenFor(false);
+    return true;
 }
 
 bool TModelImportDataProduct::ConvertValue(

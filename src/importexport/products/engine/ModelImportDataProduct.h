@@ -48,6 +48,7 @@ protected:
     // store); every other child is left out.
     void LeaveOutUnusedChildren() override;
     bool StartEditRow() override;
+    bool PrepareOwnRowUpdate() override;
     bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
         const QString& AText) override;
     void SetCurrentFieldValue(const QString& AField, const QVariant& AValue) override;
@@ -63,7 +64,10 @@ private:
     bool FStoreAssigned = false;  // the record being gathered named a known store
     bool FDescriptionsLinked = false;  // a column of a language is linked
     bool FStoreLinked = false;  // the store name is linked
+    // The children left out for a new product or for an update; done again
+    // only when the kind of record changes (or the links did, -1).
     void LeaveOutChildrenFor(bool AInserting);
+    int FChildrenLeftOutFor = -1;
 };
 
 }  // namespace tb
