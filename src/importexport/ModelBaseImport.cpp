@@ -640,6 +640,8 @@ std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
 {
     std::vector<TMergeSegment> plan;
     TImportStatementMerger merger(ARowConstructors);
+    // The id lists of the edit models' DELETEs are of the shop's id columns.
+    merger.SetKeyRanges(true);
     std::vector<size_t> segment;
     QSet<qint64> ids;
     const auto closeSegment = [&] {
