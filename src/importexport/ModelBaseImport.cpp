@@ -1031,6 +1031,10 @@ bool TModelBaseImport::ExecuteImport()
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();
+        // The portion's first batch is a smaller one: the server, idle since
+        // the portion before ended, starts on it after a few rows' work
+        // instead of a whole batch's.
+        int batchRows = std::min(options.NumberOfRecordToPost, 50);
         while (!data.Eof() && !cancel) {
             FTableAssignment.clear();
             FillTableAssignment();
@@ -1053,9 +1057,10 @@ bool TModelBaseImport::ExecuteImport()
             if (MakeStatements(row))
                 FQueue.push_back(std::move(row));
             data.Next();
-            if (int(FQueue.size()) >= options.NumberOfRecordToPost)
+            if (int(FQueue.size()) >= batchRows) {
                 FlushBatch();
-            else
+                batchRows = options.NumberOfRecordToPost;
+            } else
                 RunPlannedBatchWhenServerFree();
             if (options.OnImportProcess)
                 cancel = options.OnImportProcess(recNo);
