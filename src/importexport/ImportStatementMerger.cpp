@@ -3,6 +3,8 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace tb {
 
@@ -561,11 +563,91 @@ bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion, un
     return AVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive) && ANumber >= 100303;
 }
 
+QString TImportStatementMerger::KeyRangeCondition(const QString& AColumn, const QStringList& AIds)
+{
+    std::vector<qint64> ids;
+    ids.reserve(size_t(AIds.size()));
+    for (const QString& text : AIds) {
+        bool ok = false;
+        const qint64 id = QStringView(text).trimmed().toLongLong(&ok);
+        if (!ok)
+            return {};
+        ids.push_back(id);
+    }
+    if (ids.empty())
+        return {};
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QStringList parts;
+    QStringList singles;
+    for (size_t i = 0; i < ids.size();) {
+        size_t j = i;
+        while (j + 1 < ids.size() && ids[j] < std::numeric_limits<qint64>::max()
+            && ids[j + 1] == ids[j] + 1)
+            ++j;
+        // Two ids read as quickly from a list.
+        if (j - i >= 2) {
+            parts.append(AColumn + QStringLiteral(" BETWEEN ") + QString::number(ids[i])
+                + QStringLiteral(" AND ") + QString::number(ids[j]));
+        } else {
+            for (size_t k = i; k <= j; ++k)
+                singles.append(QString::number(ids[k]));
+        }
+        i = j + 1;
+    }
+    if (!singles.isEmpty())
+        parts.append(AColumn + QStringLiteral(" IN (") + singles.join(u',') + u')');
+    return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+}
+
+namespace {
+
+// The id column that "... col IN (" ends with, when it is one of the shop's
+// id columns (`id` or a name ending in `_id`, back-quoted or not): where it
+// starts in AHead, -1 otherwise.
+qsizetype MergerIdListColumnStart(const QString& AHead)
+{
+    static const QString in = QStringLiteral(" IN (");
+    if (!AHead.endsWith(in))
+        return -1;
+    const qsizetype end = AHead.size() - in.size();
+    qsizetype start = end;
+    while (start > 0) {
+        const QChar c = AHead.at(start - 1);
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_' && c != u'`')
+            break;
+        --start;
+    }
+    if (start == 0 || (AHead.at(start - 1) != u' ' && AHead.at(start - 1) != u'('))
+        return -1;
+    QStringView name = QStringView(AHead).mid(start, end - start);
+    if (name.size() >= 2 && name.startsWith(u'`') && name.endsWith(u'`'))
+        name = name.mid(1, name.size() - 2);
+    if (name.contains(u'`'))
+        return -1;
+    const bool idColumn = name.compare(u"id", Qt::CaseInsensitive) == 0
+        || (name.size() > 3 && name.endsWith(u"_id", Qt::CaseInsensitive));
+    return idColumn ? start : -1;
+}
+
+}  // namespace
+
 QString TImportStatementMerger::Merged(const TGroup& AGroup) const
 {
     const TParsed& first = AGroup.First;
-    if (first.Kind == skDeleteIds)
+    if (first.Kind == skDeleteIds) {
+        const qsizetype column = FKeyRanges ? MergerIdListColumnStart(first.Head) : -1;
+        if (column >= 0 && first.Tail.startsWith(u')')) {
+            QStringList ids;
+            for (const QString& list : AGroup.Rows)
+                ids += list.split(u',');
+            const QString condition =
+                KeyRangeCondition(first.Head.mid(column, first.Head.size() - 5 - column), ids);
+            if (!condition.isEmpty())
+                return first.Head.left(column) + condition + first.Tail.mid(1);
+        }
         return first.Head + AGroup.Rows.join(u',') + first.Tail;
+    }
     if (first.Kind == skInsert)
         return first.Head + u' ' + AGroup.Rows.join(u',')
             + (first.Tail.isEmpty() ? QString() : u' ' + first.Tail);
@@ -620,6 +702,14 @@ QString TImportStatementMerger::Merged(const TGroup& AGroup) const
         sets.append(QStringLiteral("tb_u.") + first.Columns.at(c) + u'='
             + (constant.at(c) ? AGroup.Values.first().at(c)
                               : QStringLiteral("tb_v.tb_c") + QString::number(c)));
+    const QString ranges = FKeyRanges
+        ? KeyRangeCondition(QStringLiteral("tb_u.") + first.IdColumn, AGroup.Rows)
+        : QString();
+    if (!ranges.isEmpty())
+        return first.Head + QStringLiteral(" AS tb_u STRAIGHT_JOIN (") + rows
+            + QStringLiteral(") AS tb_v ON tb_u.") + first.IdColumn
+            + QStringLiteral(" = tb_v.tb_k SET ") + sets.join(u',') + QStringLiteral(" WHERE ")
+            + ranges;
     return first.Head + QStringLiteral(" AS tb_u JOIN (") + rows
         + QStringLiteral(") AS tb_v ON tb_u.") + first.IdColumn
         + QStringLiteral(" = tb_v.tb_k SET ") + sets.join(u',');

@@ -42,6 +42,20 @@ public:
     // (mysql_get_server_info, mysql_get_server_version) takes them.
     static bool SupportsRowConstructors(const QString& AVersion, unsigned long ANumber);
 
+    // Key ranges (off unless set): the ids of a merged statement name its
+    // rows by runs. A joined UPDATE reads the table's rows first, in the
+    // ranges of its ids, and joins the rows' values to them (STRAIGHT_JOIN),
+    // so the server changes each row as it reads it instead of gathering the
+    // changes in a temporary table first; the rows it changes are the same.
+    // A merged DELETE of an id list over an id column (`id` or a name ending
+    // in `_id`, whole numbers in the shop's tables) names each run of
+    // consecutive ids as one BETWEEN and the others in one IN list, which
+    // the server plans far quicker than a long list; the same ids.
+    void SetKeyRanges(bool AOn) { FKeyRanges = AOn; }
+    // "(col BETWEEN 1 AND 3 OR col IN (7,9))" for the ids 1,2,3,7,9 in any
+    // order (duplicates once); empty when an id is no whole number.
+    static QString KeyRangeCondition(const QString& AColumn, const QStringList& AIds);
+
     // The record's statements (without their closing ";"). AIdempotentOnly:
     // only statements that may run twice with the same outcome (UPDATE,
     // DELETE, INSERT IGNORE, INSERT ... ON DUPLICATE KEY UPDATE) are taken,
@@ -113,6 +127,7 @@ private:
     QHash<QString, int> FGroupOfKey;
     int FRecords = 0;
     bool FRowConstructors = false;
+    bool FKeyRanges = false;
     // The head, tail and key of the rows seen last by kind, table, columns
     // and tail form or key column: a portion's records give the same over
     // and over.

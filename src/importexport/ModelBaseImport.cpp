@@ -640,6 +640,8 @@ std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
 {
     std::vector<TMergeSegment> plan;
     TImportStatementMerger merger(ARowConstructors);
+    // The id lists of the edit models' DELETEs are of the shop's id columns.
+    merger.SetKeyRanges(true);
     std::vector<size_t> segment;
     QSet<qint64> ids;
     const auto closeSegment = [&] {
@@ -1029,6 +1031,10 @@ bool TModelBaseImport::ExecuteImport()
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();
+        // The portion's first batch is a smaller one: the server, idle since
+        // the portion before ended, starts on it after a few rows' work
+        // instead of a whole batch's.
+        int batchRows = std::min(options.NumberOfRecordToPost, 50);
         while (!data.Eof() && !cancel) {
             FTableAssignment.clear();
             FillTableAssignment();
@@ -1051,9 +1057,10 @@ bool TModelBaseImport::ExecuteImport()
             if (MakeStatements(row))
                 FQueue.push_back(std::move(row));
             data.Next();
-            if (int(FQueue.size()) >= options.NumberOfRecordToPost)
+            if (int(FQueue.size()) >= batchRows) {
                 FlushBatch();
-            else
+                batchRows = options.NumberOfRecordToPost;
+            } else
                 RunPlannedBatchWhenServerFree();
             if (options.OnImportProcess)
                 cancel = options.OnImportProcess(recNo);

@@ -924,6 +924,99 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         TImportStatementMerger::arUnmergeable);
 }
 
+// With key ranges a merged UPDATE reads the table first, in the ranges of
+// its ids, and a merged DELETE of an id list names each run of ids by one
+// BETWEEN: for lists in runs, with gaps, in any order, with an id twice and
+// near the largest INT, both tables end as the records' own statements leave
+// them. A list over a column that is no id column stays a list (a text
+// column's '2.5' lies between 1 and 3 but is not in (1,2,3)).
+TEST_P(ProductImportTest, KeyRangesOfMergedStatementsTouchTheSameRows)
+{
+    const struct {
+        const char* Name;
+        QStringList Lists;  // each record's DELETE list; its first id is the UPDATE's
+        bool Run;  // three consecutive ids or more
+    } cases[] = {
+        {"one run", {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}, true},
+        {"runs and gaps in any order",
+            {u"9"_s, u"3,4"_s, u"5"_s, u"20"_s, u"1"_s, u"12,13,14"_s, u"15"_s, u"7"_s}, true},
+        {"only gaps", {u"2"_s, u"5"_s, u"8"_s, u"30"_s}, false},
+        {"two in a row and an id twice", {u"10"_s, u"11"_s, u"40,10"_s}, false},
+        {"one record", {u"17"_s}, false},
+        {"near the largest INT", {u"2147483645"_s, u"2147483646,3"_s, u"2147483647"_s}, true},
+    };
+    const QStringList sides{u"tb_kr_one"_s, u"tb_kr_merged"_s};
+    for (const QString& side : sides) {
+        db_->exec(u"CREATE TABLE %1_rows (id INT NOT NULL PRIMARY KEY, a INT NOT NULL DEFAULT 0, "
+                  "b VARCHAR(40) NULL)"_s.arg(side));
+        db_->exec(
+            u"CREATE TABLE %1_links (link_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+            "product_id INT NOT NULL, code VARCHAR(20) NOT NULL, KEY (product_id))"_s.arg(side));
+    }
+    QStringList ids;
+    for (int id = 1; id <= 45; ++id)
+        ids.append(QString::number(id));
+    ids += {u"2147483645"_s, u"2147483646"_s, u"2147483647"_s};
+    const auto records = [](const QString& ASide, const QStringList& ALists) {
+        QList<QStringList> result;
+        for (const QString& list : ALists) {
+            const QString id = list.section(u',', 0, 0);
+            result.append({u"DELETE FROM `%1_links` WHERE (product_id IN (%2))"_s.arg(ASide, list),
+                u"DELETE FROM `%1_links` WHERE (`code` IN (%2))"_s.arg(ASide, list),
+                u"UPDATE `%1_rows` SET `a`='%2',`b`='t %2' WHERE (`id` = %2)"_s.arg(ASide, id)});
+        }
+        return result;
+    };
+    st_mysql* server = db_->connection().handle();
+    const bool values = TImportStatementMerger::SupportsRowConstructors(
+        QString::fromUtf8(mysql_get_server_info(server)), mysql_get_server_version(server));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& side : sides) {
+            db_->exec(u"DELETE FROM %1_rows"_s.arg(side));
+            db_->exec(u"DELETE FROM %1_links"_s.arg(side));
+            for (const QString& id : ids) {
+                db_->exec(u"INSERT INTO %1_rows (id, a, b) VALUES (%2, 0, 'old')"_s.arg(side, id));
+                // Two links of the product; codes that the lists name and
+                // codes a range of them would take (numbers only: a strict
+                // session refuses to compare another text with a number).
+                db_->exec(u"INSERT INTO %1_links (product_id, code) VALUES (%2, '%3'), (%2, "
+                          "'%3.25')"_s.arg(side, id, QString::number(id.toLongLong() + 1000)));
+                db_->exec(
+                    u"INSERT INTO %1_links (product_id, code) VALUES (0, '%2'), (0, '%2.5')"_s.arg(
+                        side, id));
+            }
+        }
+        for (const QStringList& record : records(sides.at(0), c.Lists))
+            for (const QString& statement : record)
+                db_->exec(statement);
+        TImportStatementMerger merger(values);
+        merger.SetKeyRanges(true);
+        for (const QStringList& record : records(sides.at(1), c.Lists))
+            ASSERT_EQ(merger.Add(record), TImportStatementMerger::arAdded);
+        const QStringList merged = merger.Statements();
+        const QString text = merged.join(u'\n');
+        EXPECT_EQ(merged.size(), 3) << text.toStdString();
+        EXPECT_EQ(text.contains(u"product_id BETWEEN "_s), c.Run) << text.toStdString();
+        EXPECT_EQ(text.contains(u" STRAIGHT_JOIN ("_s), c.Lists.size() > 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"`code` BETWEEN"_s)) << text.toStdString();
+        for (const QString& statement : merged)
+            db_->exec(statement);
+        for (const QString& table : {u"rows"_s, u"links"_s}) {
+            const QString select = u"SELECT * FROM %1_%2 ORDER BY 1"_s;
+            EXPECT_EQ(db_->connection().rows(select.arg(sides.at(1), table)),
+                db_->connection().rows(select.arg(sides.at(0), table)))
+                << table.toStdString();
+        }
+    }
+    // A list that holds something other than whole numbers is never merged
+    // into ranges.
+    EXPECT_EQ(
+        TImportStatementMerger::KeyRangeCondition(u"c"_s, {u"1"_s, u"2"_s, u"x"_s}), QString());
+    EXPECT_EQ(TImportStatementMerger::KeyRangeCondition(u"c"_s, {u"4"_s, u" 3"_s, u"2"_s, u"9"_s}),
+        u"(c BETWEEN 2 AND 4 OR c IN (9))"_s);
+}
+
 // The lines of an export of every offered field, the product ids left out.
 QStringList ExportWithoutIds(const QString& AFile)
 {
