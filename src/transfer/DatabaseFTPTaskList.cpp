@@ -356,20 +356,21 @@ void TDatabaseFTPTaskList::InsertNewTask(
         return;
     bool wake = false;
     try {
-        std::lock_guard lock(FUpdateLock);
         // Only the values are kept here: the statement is made off the
-        // caller's thread (HandOnLocked).
+        // caller's thread (HandOnLocked). The row is filled before the lock,
+        // which the flusher takes too.
         TPendingRow row;
         row.id = AItem.fItemID;
-        row.config = GetConfigID(AConfigName);
         row.target = AItem.fTarget;
         row.source = AItem.fSource;
-        row.rule = FRuleTexts.Text(AItem.fResizeRule.get());
         row.lastError = AItem.fLastError;
         row.deleteAfterUpload = AItem.fDeleteAfterUpload;
         row.priority = int(AItem.fPriority);
         row.taskType = int(AItem.fTaskType);
         row.countTry = AItem.fCountTry;
+        std::lock_guard lock(FUpdateLock);
+        row.config = GetConfigID(AConfigName);
+        row.rule = FRuleTexts.Text(AItem.fResizeRule.get());
         if (FAppendRows.empty() && FDelTaskIDs.isEmpty()) {
             FPendingSince = std::chrono::steady_clock::now();
             wake = FFlusherIdle;
@@ -558,27 +559,34 @@ void TDatabaseFTPTaskList::CloseBatchesLocked()
 void TDatabaseFTPTaskList::HandOnLocked(std::unique_lock<std::mutex>& AUpdate)
 {
     while (!FClosedBatches.empty()) {
-        TClosedBatch batch = std::move(FClosedBatches.front());
-        FClosedBatches.pop_front();
+        // Every closed batch at once: the lock, which a caller that queues
+        // takes for every task, is taken again only to note their marks.
+        std::vector<TClosedBatch> batches;
+        batches.swap(FClosedBatches);
         AUpdate.unlock();
-        quint64 mark = 0;
-        try {
-            if (!batch.rows.empty())
-                FSQLTaskManager->AddTask(InsertStatement(batch.rows), -1, &mark);
-            else
-                // A finished task's row may go a moment later: until then the
-                // journal keeps its finished note (ForgetStoredDeletions).
-                FSQLTaskManager->AddTask(
-                    DeleteStatement(batch.deletes), -1, &mark, TSQLTaskManager::TStoreSync::Later);
-        } catch (const std::exception& E) {
-            LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
+        std::vector<quint64> marks(batches.size(), 0);
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const TClosedBatch& batch = batches[i];
+            try {
+                if (!batch.rows.empty())
+                    FSQLTaskManager->AddTask(InsertStatement(batch.rows), -1, &marks[i]);
+                else
+                    // A finished task's row may go a moment later: until then
+                    // the journal keeps its finished note (ForgetStoredDeletions).
+                    FSQLTaskManager->AddTask(DeleteStatement(batch.deletes), -1, &marks[i],
+                        TSQLTaskManager::TStoreSync::Later);
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TFTPTaskList.FlushUpdate"));
+            }
         }
         AUpdate.lock();
-        if (mark != 0) {
-            if (!batch.rows.empty())
-                FInsertMark = mark;
+        for (size_t i = 0; i < batches.size(); ++i) {
+            if (marks[i] == 0)
+                continue;
+            if (!batches[i].rows.empty())
+                FInsertMark = marks[i];
             else if (FJournal)
-                FForgetAfter.append({mark, std::move(batch.deletes)});
+                FForgetAfter.append({marks[i], std::move(batches[i].deletes)});
         }
     }
 }
@@ -676,7 +684,14 @@ void TDatabaseFTPTaskList::FlushLoop()
     std::unique_lock lock(FUpdateLock);
     while (!FStopFlusher) {
         if (!FClosedBatches.empty()) {
-            // The statements are made here, off the callers' threads.
+            // The statements are made here, off the callers' threads. When
+            // nobody else hands on, the lock is kept: a caller that queues
+            // meets it taken fewer times.
+            std::unique_lock handing(FHandOnLock, std::try_to_lock);
+            if (handing.owns_lock()) {
+                HandOnLocked(lock);
+                continue;
+            }
             lock.unlock();
             {
                 std::lock_guard handing(FHandOnLock);

@@ -40,7 +40,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -158,7 +157,7 @@ private:
     std::mutex FUpdateLock;  // the pending lists, the configuration numbers
     std::vector<TPendingRow> FAppendRows;  // in the order queued, one per id
     qint32 FAppendMaxID = 0;  // the highest id in FAppendRows
-    std::deque<TClosedBatch> FClosedBatches;
+    std::vector<TClosedBatch> FClosedBatches;  // in the order they closed
     QList<qint32> FDelTaskIDs;
     QSet<qint32> FDelTaskSet;
     QHash<QString, qint32> FConfigItems;  // profile name -> id_config

@@ -239,34 +239,36 @@ private:
     qint64 written_ = 0;
 };
 
-// Reads the whole file into ABytes (its room reused) when it holds at most
-// AMaxSize bytes; false when it is larger or cannot be read.
-bool readSmallFile(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes)
+// The whole file when it holds at most AMaxSize bytes; nullopt when it is
+// larger or cannot be read.
+std::optional<QByteArray> readSmallFile(const QString& AFileName, qint64 AMaxSize)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
+        return std::nullopt;
     const qint64 expected = file.size();
     if (expected > AMaxSize)
-        return false;
+        return std::nullopt;
     // One byte more than expected: a file that grew meanwhile is seen.
-    ABytes.resize(expected + 1);
+    QByteArray bytes(expected + 1, Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
-        if (got == ABytes.size()) {
+        if (got == bytes.size()) {
             if (got > AMaxSize)
-                return false;
-            ABytes.resize(std::min(AMaxSize + 1, got * 2));
+                return std::nullopt;
+            bytes.resize(std::min(AMaxSize + 1, got * 2));
         }
-        const qint64 n = file.read(ABytes.data() + got, ABytes.size() - got);
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
         if (n < 0)
-            return false;
+            return std::nullopt;
         if (n == 0)
             break;
         got += n;
     }
-    ABytes.resize(got);
-    return got <= AMaxSize;
+    if (got > AMaxSize)
+        return std::nullopt;
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace
@@ -332,22 +334,20 @@ private:
                 return;
             const QString fileName = std::exchange(fileName_, {});
             pending_ = false;
-            // The buffer of the last file is ours again once the worker let
-            // go of its copy (its room is then reused).
-            QByteArray buffer = std::exchange(buffer_, {});
+            buffer_.clear();  // the worker holds its own copy of the last file
             lock.unlock();
-            const bool read = readSmallFile(fileName, kOverlappedUploadSize, buffer);
+            const std::optional<QByteArray> bytes = readSmallFile(fileName, kOverlappedUploadSize);
             lock.lock();
             if (pending_)
                 continue;  // a newer start came meanwhile
-            buffer_ = buffer;
-            readWhole_ = read;
+            readWhole_ = bytes.has_value();
+            if (bytes)
+                buffer_ = *bytes;
             changed_.notify_all();
-            if (!read)
+            if (!bytes)
                 continue;
             lock.unlock();
-            TTransferJournal::TSentFile sent = TTransferJournal::DescribeBytes(buffer);
-            buffer.clear();
+            TTransferJournal::TSentFile sent = TTransferJournal::DescribeBytes(*bytes);
             lock.lock();
             if (!pending_)
                 digest_ = std::move(sent);
