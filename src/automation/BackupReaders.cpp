@@ -146,7 +146,8 @@ protected:
         const int fd = text_.spill;
         lock.unlock();
         for (qint64 done = 0; done < length;) {
-            const ssize_t n = ::write(fd, data + done, size_t(length - done));
+            const ssize_t n =
+                ::write(fd, data + done, size_t(std::min(length - done, kFileWritePiece)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
