@@ -84,6 +84,7 @@ struct TBackupReaders::TShared {
     std::vector<std::unique_ptr<TBackupConnection>> connections;
     std::vector<int> kindOf;  // per reader
     std::vector<qint64> pending;  // per reader
+    std::vector<char> unconverted;  // per reader: its results come as stored
     std::vector<std::thread> threads;
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -145,7 +146,8 @@ protected:
         const int fd = text_.spill;
         lock.unlock();
         for (qint64 done = 0; done < length;) {
-            const ssize_t n = ::write(fd, data + done, size_t(length - done));
+            const ssize_t n =
+                ::write(fd, data + done, size_t(std::min(length - done, kFileWritePiece)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -342,6 +344,17 @@ void TBackupReaders::TShared::readText(int reader, size_t index)
     TTableText& text = *textAt;
     const QString name = sqlName(tables[table].name);
     TSqlError e;
+    // A table of UTF-8 texts comes as stored; any other in the
+    // connection's character set, converted by the server.
+    char& unconvertedNow = unconverted[size_t(reader)];
+    if (tables[table].utf8Text != bool(unconvertedNow)) {
+        e = c->execute(tables[table].utf8Text
+                ? QStringLiteral("SET character_set_results = NULL")
+                : QStringLiteral("SET character_set_results = @@character_set_client"));
+        if (!e.ok())
+            throw Exception(e.message);
+        unconvertedNow = tables[table].utf8Text;
+    }
     std::unique_ptr<TBackupRowReader> rows =
         c->stream(QStringLiteral("SELECT * FROM ") + name + range, &e);
     if (!rows)
@@ -619,6 +632,7 @@ bool TBackupReaders::open(QString* reason)
         s.connections.push_back(std::move(c));
         s.kindOf.push_back(r < lockReaders ? 0 : 1);
         s.pending.push_back(0);
+        s.unconverted.push_back(0);
     }
     // A reader that cannot take its lock or its snapshot (an account
     // without the right to LOCK TABLES) leaves the reading to the caller.

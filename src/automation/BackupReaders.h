@@ -49,6 +49,12 @@ struct TBackupReadTable {
     // columns takes longer to read than its size says.
     qint64 rows = 0;
     int columns = 0;
+    // Every text column of it holds UTF-8 (utf8mb3, utf8mb4 or ASCII) or
+    // bytes: its values are read as stored. The server would otherwise
+    // convert each of them to the connection's character set (a sixth to a
+    // quarter of the time of reading a table of long texts, utf8mb3 into
+    // utf8mb4).
+    bool utf8Text = false;
 
     // The work of reading the table, in bytes of rows: a value costs
     // about as much as 20 bytes of text (measured on the generated shops).

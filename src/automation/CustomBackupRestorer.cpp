@@ -212,7 +212,8 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     QList<TBackupReadTable> reads;
     for (const TTableEntry& t : tables) {
         if (!t.view && !s.CreateOnlyDDL)
-            reads << TBackupReadTable{t.name, t.transactional, t.bytes, t.rows, t.columns};
+            reads << TBackupReadTable{
+                t.name, t.transactional, t.bytes, t.rows, t.columns, t.utf8Text};
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
@@ -256,9 +257,13 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
         &engines));
     // Apart: joined to the tables, the columns took a tenth of a second
     // more (a shop of 130 tables), about a fifth of a small shop's backup.
+    // The same query counts the columns whose text is neither UTF-8 nor
+    // bytes: a table without any is read as stored, unconverted.
     TSqlRows columns;
     check(connection_->select(
-        QStringLiteral("SELECT TABLE_NAME, COUNT(*) FROM information_schema.COLUMNS"
+        QStringLiteral("SELECT TABLE_NAME, COUNT(*), SUM(CHARACTER_SET_NAME IS NOT NULL AND"
+                       " CHARACTER_SET_NAME NOT IN ('utf8mb3', 'utf8', 'utf8mb4', 'ascii',"
+                       " 'binary')) FROM information_schema.COLUMNS"
                        " WHERE TABLE_SCHEMA = DATABASE() GROUP BY TABLE_NAME"),
         &columns));
     QHash<QString, QByteArray> engineOf;
@@ -266,6 +271,7 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
     struct TSize {
         qint64 bytes = 0, rows = 0;
         int columns = 0;
+        bool utf8Text = false;
     };
     QHash<QString, TSize> sizeOf;
     for (const auto& row : engines) {
@@ -275,8 +281,10 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
     }
     for (const auto& row : columns) {
         const auto at = sizeOf.find(QString::fromUtf8(row.value(0)));
-        if (at != sizeOf.end())
+        if (at != sizeOf.end()) {
             at->columns = row.value(1).toInt();
+            at->utf8Text = row.value(2) == "0";
+        }
     }
 
     QStringList wanted;
@@ -299,6 +307,7 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
         t.bytes = size.bytes;
         t.rows = size.rows;
         t.columns = size.columns;
+        t.utf8Text = size.utf8Text;
         byName.insert(t.name.toLower(), t);
     }
     QList<TTableEntry> tables;

@@ -159,6 +159,7 @@ private:
         qint64 bytes = 0;  // size of its rows as the server estimates it
         qint64 rows = 0;  // likewise
         int columns = 0;
+        bool utf8Text = false;  // every text column of it holds UTF-8 (or bytes)
     };
 
     // backup

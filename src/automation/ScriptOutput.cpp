@@ -149,11 +149,23 @@ void TScriptOutput::line(QByteArrayView text)
     buffer_.append("\r\n", 2);
 }
 
+bool TScriptOutput::writeOut(const char* data, qint64 length)
+{
+    const qint64 piece = file_ ? kFileWritePiece : length;
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = device_->write(data + done, std::min(length - done, piece));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 void TScriptOutput::flush()
 {
     if (buffer_.isEmpty())
         return;
-    if (device_->write(buffer_) != buffer_.size())
+    if (!writeOut(buffer_.constData(), buffer_.size()))
         throw EBackupError(
             QStringLiteral("Cannot write the backup file: ") + device_->errorString());
     buffer_.clear();
@@ -167,7 +179,7 @@ void TScriptOutput::writeThrough(QByteArrayView text)
         return;
     }
     flush();
-    if (device_->write(text.data(), text.size()) != text.size())
+    if (!writeOut(text.data(), text.size()))
         throw EBackupError(
             QStringLiteral("Cannot write the backup file: ") + device_->errorString());
     writeBehind();
@@ -211,7 +223,7 @@ void TScriptOutput::copyFrom(int fd, qint64 offset, qint64 length)
             throw EBackupError(QStringLiteral("Cannot read the backup's spill file: %1")
                                    .arg(QString::fromLocal8Bit(
                                        n == 0 ? "the file ends early" : std::strerror(errno))));
-        if (device_->write(chunk.constData(), n) != n)
+        if (!writeOut(chunk.constData(), n))
             throw EBackupError(
                 QStringLiteral("Cannot write the backup file: ") + device_->errorString());
         offset += n;

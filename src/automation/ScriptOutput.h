@@ -18,6 +18,13 @@ public:
     using Exception::Exception;
 };
 
+// Large writes go to a file in pieces of this size: for a write of a
+// megabyte the kernel may look for a megabyte of memory in one piece for
+// its page cache, and on a machine whose memory is fragmented it first
+// moves pages about to make one (writes of 1 to 8 MB took up to 2.9 s a
+// GB, pieces of 64 kB 0.3 to 0.5 s, measured on a busy machine).
+inline constexpr qint64 kFileWritePiece = 64 << 10;
+
 class TScriptOutput {
 public:
     explicit TScriptOutput(QIODevice* device);
@@ -52,6 +59,9 @@ private:
     // backup goes on: the durable end (fsync) then waits for the last ones.
     static constexpr qint64 WriteBehindSize = 32 << 20;
     void writeBehind();
+    // Writes the bytes to the device, to a file piece by piece; false on
+    // an error.
+    bool writeOut(const char* data, qint64 length);
 
     QIODevice* device_;
     class QFileDevice* file_ = nullptr;  // device_ when it is a file

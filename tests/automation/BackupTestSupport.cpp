@@ -94,6 +94,19 @@ void addEdgeTables(tb::test::ScratchDatabase& db)
         "NULL, NULL),"
         " (4, '\u00e9t\u00e9 \u20ac \U0001F600 ; semicolon', '9999-12-31', '1970-01-01 00:00:01', "
         "0, -2.5)"));
+    // Texts of other character sets than the script's: a table that holds
+    // one is read converted to UTF-8, one of utf8mb3 texts as stored.
+    db.exec(QStringLiteral(
+        "CREATE TABLE `latin` (`id` INT PRIMARY KEY, `name` VARCHAR(40), `kind` ENUM('caf\u00e9',"
+        " 'th\u00e9'), `ru` TEXT CHARACTER SET cp1251, `u` VARCHAR(20) CHARACTER SET utf8mb3)"
+        " ENGINE=MyISAM DEFAULT CHARSET=latin1"));
+    db.exec(QStringLiteral("INSERT INTO `latin` VALUES (1, 'na\u00efve \u00e0 la cr\u00e8me',"
+                           " 'th\u00e9', '\u043f\u0440\u0438\u0432\u0435\u0442', '\u20ac'),"
+                           " (2, 'plain', 'caf\u00e9', NULL, '')"));
+    db.exec(QStringLiteral("CREATE TABLE `utf8three` (`id` INT PRIMARY KEY, `name` VARCHAR(40),"
+                           " `note` TEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb3"));
+    db.exec(QStringLiteral("INSERT INTO `utf8three` VALUES (1, '\u00e9t\u00e9 \u20ac \u4e2d',"
+                           " 'it''s \\\\ \u00fc'), (2, 'ascii', NULL)"));
     db.exec(QStringLiteral(
         "CREATE VIEW `many_view` AS SELECT `id`, `name` FROM `many` WHERE `id` < 10"));
 }
