@@ -187,6 +187,38 @@ void FirstScreenVsBare(benchmark::State& state)
     state.counters["screen_rows"] = rows;
 }
 
+// The floor: F9 on a SELECT of the same columns and no rows, to the
+// "Results" page painted (its grid without a cell), against the bare client
+// reading the first screen of rows of the 1M SELECT. When this alone is
+// far above 3x, no faster cell painting brings the first screen there.
+void EmptyResultVsBare(benchmark::State& state)
+{
+    CustomSqlBench& b = bench();
+    const QByteArray select = "SELECT * FROM rows_1000000";
+    EditorOfCustomSqlBench editor(QStringLiteral("SELECT * FROM rows_1000000 WHERE id < 0"));
+    const int rows = 27;
+    const TAlternatedSeconds total = RunAlternated(
+        state,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            editor.frame->ExecuteSql(false);
+            if (editor.frame->Pages()->currentIndex() != 1)
+                throw std::runtime_error("the SELECT did not show its result");
+            editor.view().viewport()->repaint();
+            const double seconds = Seconds(t);
+            if (editor.view().gridModel().rowCount() != 0 || editor.view().ColumnCount() != 4)
+                throw std::runtime_error("not the empty result of four columns");
+            editor.sql.CloseResult();
+            editor.frame->ShowPage(0);
+            return seconds;
+        },
+        [&] { return BareFirstRowsOfCustomSqlBench(b.bare, select, rows); });
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = total.peer > 0 ? total.measured / total.peer : 0;
+    state.counters["bare_ms"] = total.peer * 1000 / iterations;
+}
+
 // The bare client: the statement and every row with mysql_use_result.
 double BareAllRowsOfCustomSqlBench(TMySqlConnection& AConnection, const QByteArray& ASql)
 {
@@ -298,6 +330,11 @@ void BM_CustomSqlFirstScreen(benchmark::State& state)
     Guarded(FirstScreenVsBare, state, failed);
 }
 
+void BM_CustomSqlEmptyResult(benchmark::State& state)
+{
+    Guarded(EmptyResultVsBare, state, failed);
+}
+
 void BM_CustomSqlAllRows(benchmark::State& state)
 {
     Guarded(AllRowsVsBare, state, failed);
@@ -309,6 +346,7 @@ void BM_CustomSqlMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_CustomSqlFirstScreen)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomSqlEmptyResult)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomSqlAllRows)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomSqlMemory)
     ->Arg(100000)

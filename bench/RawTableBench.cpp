@@ -51,6 +51,7 @@ struct RawBench {
                 + " (id INT, name VARCHAR(64), price DECIMAL(15,4), note TEXT)");
             link.exec("INSERT INTO plain_" + n + " SELECT * FROM keyed_" + n);
         }
+        link.exec("CREATE TABLE empty_keyed LIKE keyed_1000000");
         ServerLogin login = ServerLogin::fromTestEnvironment();
         TMySqlConnectOptions options;
         options.unixSocket = login.socket;
@@ -157,6 +158,43 @@ void OpenVsBare(benchmark::State& state)
     state.counters["counted_ms"] = counted * 1000 / iterations;
 }
 
+// The floor: the tab opening an empty table of the same columns, to its
+// first paint (the grid without a cell), against the bare read of the first
+// page of the 1M-row table. When this alone is far above 3x, no faster cell
+// painting brings the first screen there.
+void EmptyVsBare(benchmark::State& state)
+{
+    RawBench& b = bench();
+    QWidget host;
+    host.resize(1100, 700);
+    auto* frame =
+        new TRawTableFrame(b.connection, QStringLiteral("RawTableFrame_empty_keyed"), &host);
+    frame->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+    const int rows = std::max(1, frame->TableGridDBTableView1()->viewport()->height() / 20);
+    const TAlternatedSeconds total = RunAlternated(
+        state,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            frame->FillColumns(QStringLiteral("empty_keyed"), true);
+            TTbGridDBTableView& view = *frame->TableGridDBTableView1();
+            view.viewport()->repaint();
+            const double seconds = Seconds(t);
+            if (view.gridModel().rowCount() != 0 || view.ColumnCount() != 4)
+                throw std::runtime_error("not the empty table of four columns");
+            // The count, after the clock.
+            while (frame->TotalRowsLabel()->text().isEmpty() && Seconds(t) < 5)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            return seconds;
+        },
+        [&] { return BarePage(b.connection, QStringLiteral("keyed_1000000"), rows); }, [] {});
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = total.peer > 0 ? total.measured / total.peer : 0;
+    state.counters["bare_ms"] = total.peer * 1000 / iterations;
+}
+
 void MemoryOverRows(benchmark::State& state)
 {
     RawBench& b = bench();
@@ -186,6 +224,11 @@ void BM_RawTableOpen(benchmark::State& state)
     Guarded(OpenVsBare, state, failed);
 }
 
+void BM_RawTableEmpty(benchmark::State& state)
+{
+    Guarded(EmptyVsBare, state, failed);
+}
+
 void BM_RawTableMemory(benchmark::State& state)
 {
     Guarded(MemoryOverRows, state, failed);
@@ -198,6 +241,7 @@ BENCHMARK(BM_RawTableOpen)
     ->UseManualTime()
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTableEmpty)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTableMemory)
     ->Arg(100000)
     ->Arg(1000000)

@@ -1,5 +1,6 @@
 #include "platform/grid/EditProperties.h"
 
+#include "platform/grid/PlainTextGlyphs.h"
 #include "platform/grid/SpinEditInteger.h"
 
 #include <QtCore/QMetaProperty>
@@ -214,10 +215,41 @@ bool TTbGridDelegate::paintPlainText(QPainter* painter, const QStyleOptionViewIt
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
                                .adjusted(margin, 0, -margin, 0);
 
+    const auto paintPanelAndPen = [&] {
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &bare, painter, widget);
+        QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group,
+            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    };
+    const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+
+    // Most cells: the glyphs of a plain left-to-right text drawn as they
+    // are, without a text layout.
+    TPlainTextGlyphs glyphs;
+    if (opt.direction == Qt::LeftToRight && !(alignment & Qt::AlignJustify)
+        && (opt.textElideMode == Qt::ElideRight || opt.textElideMode == Qt::ElideNone)
+        && glyphs.Shape(opt.font, opt.text)) {
+        const bool wide = glyphs.NaturalWidth() > textRect.width();
+        if (!wide || (opt.textElideMode == Qt::ElideRight && glyphs.ElideRight(textRect.width()))) {
+            const QSize bounds(glyphs.Width(), qRound(glyphs.LineHeight()));
+            const QRect placed = QStyle::alignedRect(
+                Qt::LayoutDirectionAuto, opt.displayAlignment, bounds, textRect);
+            paintPanelAndPen();
+            glyphs.Draw(*painter, textRect.x(), placed.top(), textRect.width(), alignment);
+            painter->restore();
+            return true;
+        }
+    }
+
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(opt.direction);
-    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    textOption.setAlignment(alignment);
     QTextLayout layout(opt.text, opt.font);
     layout.setTextOption(textOption);
     const auto layOut = [&layout, &textRect] {
@@ -243,15 +275,7 @@ bool TTbGridDelegate::paintPlainText(QPainter* painter, const QStyleOptionViewIt
             return false;
     }
 
-    painter->save();
-    painter->setClipRect(opt.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &bare, painter, widget);
-    QPalette::ColorGroup group =
-        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-        group = QPalette::Inactive;
-    painter->setPen(opt.palette.color(
-        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    paintPanelAndPen();
     layout.draw(painter, QPointF(textRect.x(), placed.top()));
     painter->restore();
     return true;

@@ -138,11 +138,12 @@ inline constexpr char kEditorKeepsHeight[] = "tbEditorKeepsHeight";
 //
 // A cell of one line of text is painted with one text layout: the style's
 // own item painting lays the same text out three times (its size, its
-// eliding, its drawing), most of a grid's paint. The background, the
-// selection and the pixels of the text are the style's; a cell with
-// anything more (a check box, a picture, the focus, wrapped or several
-// lines, an open editor, a style sheet rule for items) is painted by the
-// style itself.
+// eliding, its drawing), most of a grid's paint. A plain left-to-right text
+// (see TPlainTextGlyphs) is drawn from its glyphs without any layout. The
+// background, the selection and the pixels of the text are the style's; a
+// cell with anything more (a check box, a picture, the focus, wrapped or
+// several lines, an open editor, a style sheet rule for items) is painted
+// by the style itself.
 class TTbGridDelegate : public QStyledItemDelegate {
 public:
     using TPropertiesOf = std::function<const TTbEditProperties*(const QModelIndex&)>;

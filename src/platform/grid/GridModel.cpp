@@ -65,6 +65,22 @@ TTbGridColumn* TTbGridModel::addColumn(std::unique_ptr<TTbGridColumn> column)
     return columns_.back().get();
 }
 
+QList<TTbGridColumn*> TTbGridModel::addColumns(std::vector<std::unique_ptr<TTbGridColumn>> columns)
+{
+    QList<TTbGridColumn*> added;
+    if (columns.empty())
+        return added;
+    const int at = static_cast<int>(columns_.size());
+    beginInsertColumns({}, at, at + static_cast<int>(columns.size()) - 1);
+    for (auto& column : columns) {
+        column->setParent(nullptr);
+        added.append(column.get());
+        columns_.push_back(std::move(column));
+    }
+    endInsertColumns();
+    return added;
+}
+
 void TTbGridModel::removeColumnAt(int index)
 {
     if (index < 0 || index >= columnCount())

@@ -79,6 +79,9 @@ public:
 
     // Columns, owned by the model.
     TTbGridColumn* addColumn(std::unique_ptr<TTbGridColumn> column);
+    // Several columns at the end in one insertion: a view lays itself out
+    // (and its header measures every caption) once, not once per column.
+    QList<TTbGridColumn*> addColumns(std::vector<std::unique_ptr<TTbGridColumn>> columns);
     void removeColumnAt(int index);
     void clearColumns();
     TTbGridColumn* column(int index) const;

@@ -2,6 +2,7 @@
 
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/MultiColumnDisplayControl.h"
+#include "platform/grid/PlainTextGlyphs.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
@@ -336,6 +337,20 @@ TTbGridColumn* TTbGridDBTableView::AddColumn(const QString& AFieldName)
     TTbGridColumn* added = model_->addColumn(std::move(column));
     const int logical = model_->columnIndex(added);
     horizontalHeader()->resizeSection(logical, added->width());
+    return added;
+}
+
+QList<TTbGridColumn*> TTbGridDBTableView::AddColumns(const QStringList& AFieldNames)
+{
+    std::vector<std::unique_ptr<TTbGridColumn>> columns;
+    columns.reserve(static_cast<size_t>(AFieldNames.size()));
+    for (const QString& field : AFieldNames) {
+        columns.push_back(std::make_unique<TTbGridColumn>(field));
+        columns.back()->setCaption(field);
+    }
+    const QList<TTbGridColumn*> added = model_->addColumns(std::move(columns));
+    for (TTbGridColumn* column : added)
+        horizontalHeader()->resizeSection(model_->columnIndex(column), column->width());
     return added;
 }
 
@@ -687,8 +702,16 @@ void TTbGridDBTableView::ApplyBestFit()
         const int inView = viewport()->height() / rowHeight + 2;
         const int last = std::min(model_->rowCount(), first + std::max(inView, 20));
         model_->ensureLoaded(first, last - 1);
-        const QFontMetrics cells(font());
-        const QFontMetrics captions(horizontalHeader()->font());
+        const QFont cellFont = font();
+        const QFont captionFont = horizontalHeader()->font();
+        const QFontMetrics cells(cellFont);
+        const QFontMetrics captions(captionFont);
+        // A plain text is measured by its glyphs' advances, others by the metrics.
+        const auto widthOf = [](const QFont& AFont, const QFontMetrics& AMetrics,
+                                 const QString& AText) {
+            const int plain = TPlainTextGlyphs::PlainWidth(AFont, AText);
+            return plain >= 0 ? plain : AMetrics.horizontalAdvance(AText);
+        };
         const int padding =
             2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
         const int sortIndicator = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
@@ -697,10 +720,10 @@ void TTbGridDBTableView::ApplyBestFit()
             if (isColumnHidden(i))
                 continue;
             const QString caption = model_->headerData(i, Qt::Horizontal).toString();
-            int width = captions.horizontalAdvance(caption) + sortIndicator;
+            int width = widthOf(captionFont, captions, caption) + sortIndicator;
             for (int row = first; row < last; ++row) {
                 const QModelIndex index = model_->index(row, i);
-                int cell = cells.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+                int cell = widthOf(cellFont, cells, index.data(Qt::DisplayRole).toString());
                 if (index.data(Qt::CheckStateRole).isValid())
                     cell = std::max(
                         cell, style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this));

@@ -56,6 +56,8 @@ public:
 
     // Columns.
     TTbGridColumn* AddColumn(const QString& AFieldName);
+    // Columns of the fields (captioned with their names) added in one go.
+    QList<TTbGridColumn*> AddColumns(const QStringList& AFieldNames);
     void RemoveColumn(TTbGridColumn* AColumn);
     int ColumnCount() const { return model_->columnCount(); }
     TTbGridColumn* Column(int AIndex) const { return model_->column(AIndex); }

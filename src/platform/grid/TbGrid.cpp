@@ -123,6 +123,34 @@ TTbGridColumn* TTbGrid::CreateColumnForView(TTbGridDBTableView* AGridView,
     return column;
 }
 
+QList<TTbGridColumn*> TTbGrid::CreateColumns(const QStringList& AFieldNames, bool AReadOnly)
+{
+    QStringList fields;
+    QString repeated;
+    for (const QString& field : AFieldNames) {
+        if (field.trimmed().isEmpty())
+            continue;
+        if (FColumns.Contains(field) || fields.contains(field)) {
+            repeated = field;
+            break;
+        }
+        fields.append(field);
+    }
+    const QList<TTbGridColumn*> columns = FGridView->AddColumns(fields);
+    for (TTbGridColumn* column : columns) {
+        const QString name = FGridView->objectName() + column->fieldName();
+        if (IsValidIdent(name))
+            column->setObjectName(name);
+        column->setReadOnly(AReadOnly);
+        FGridView->gridModel().columnChanged(FGridView->gridModel().columnIndex(column));
+        FColumns.AddInfo(column->fieldName(), column->caption(), column);
+        FCurrentColumn = column;
+    }
+    if (!repeated.isNull())
+        throw TGridError(QStringLiteral("Duplicate column field: ") + repeated);
+    return columns;
+}
+
 void TTbGrid::ClearFields(TTbGridDBTableView* AGridView)
 {
     TTbGridDBTableView* view = AGridView ? AGridView : FGridView;

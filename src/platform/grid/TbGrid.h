@@ -45,6 +45,10 @@ public:
     TTbGridColumn* CreateColumnForView(TTbGridDBTableView* AGridView,
         TEditPropertiesClass AEditPropertiesClass, const QString& AFieldName, bool AReadOnly,
         const QString& ACaption);
+    // Plain-text columns of the fields, captioned with their names, added to
+    // the main view in one go (as CreateColumn one by one: blank names are
+    // left out, and a repeated field adds the columns before it and throws).
+    QList<TTbGridColumn*> CreateColumns(const QStringList& AFieldNames, bool AReadOnly);
     // Removes the columns of the view (the main view when null) and their entries.
     void ClearFields(TTbGridDBTableView* AGridView = nullptr);
     void ClearItems();

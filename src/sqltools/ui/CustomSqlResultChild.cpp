@@ -69,10 +69,9 @@ void TFrameCustomSqlResult::ShowResult(TCustomSqlResult* AResult)
         if (!AResult || !AResult->IsOpen())
             return;
         FResult = AResult;
-        for (const QString& field : AResult->FieldNames()) {
-            if (TTbGridColumn* column = FGrid->CreateColumn(nullptr, field, true, field))
-                column->setBestFitMaxWidth(500);
-        }
+        // In one go: the grid lays itself out once, not once per column.
+        for (TTbGridColumn* column : FGrid->CreateColumns(AResult->FieldNames(), true))
+            column->setBestFitMaxWidth(500);
         FRows->SetResult(AResult);
         FGrid->GridView()->gridModel().reload();
         FConnections << connect(AResult, &TCustomSqlResult::RowsArrived, this, [this] {

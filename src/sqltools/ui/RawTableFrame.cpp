@@ -532,11 +532,8 @@ void TRawTableFrame::LoadRows()
     // behind it every column inserted or removed costs far more.
     FGrid->setDataSource(nullptr);
     FGrid->gridModel().clearColumns();
-    for (const QString& field : FRows->FieldNames()) {
-        TTbGridColumn* column = FGrid->AddColumn(field);
-        column->setCaption(field);
+    for (TTbGridColumn* column : FGrid->AddColumns(FRows->FieldNames()))
         column->setBestFitMaxWidth(500);
-    }
     const bool editable = !ReadOnly() && FRows->IsTableMode() && AccessGranted(kRawTableRight);
     FGrid->SetEditable(editable);
     FGrid->gridModel().setReadOnly(!editable);

@@ -15,15 +15,45 @@
 namespace tb::test {
 namespace {
 
+// Texts the grid draws from their glyphs (Latin, Cyrillic, Greek, kerned
+// pairs, one to be elided) and texts it must lay out: right-to-left
+// scripts, combining marks, emoji, a glyph the font lacks, a tab, letters
+// the font joins, two scripts in one text, a trailing blank.
+const QStringList& SampleTexts()
+{
+    static const QStringList texts = {
+        QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440"),
+        QStringLiteral("\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"),
+        QStringLiteral("AVA Ta To WAVE Yo"),
+        QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"),
+        QStringLiteral("Cafe\u0301 noir"),
+        QStringLiteral("Smile \U0001F600 now"),
+        QStringLiteral("Box \uE000 \u6f22\u5b57"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("office affluent flow"),
+        QStringLiteral("Latin \u0438 \u043a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"),
+        QStringLiteral("trailing blank "),
+        QStringLiteral("A text long enough to be elided in this column for sure"),
+        QStringLiteral("\u0414\u043b\u0438\u043d\u043d\u044b\u0439 \u0442\u0435\u043a\u0441\u0442 "
+                       "\u0434\u043b\u044f \u044d\u0442\u043e\u0439 "
+                       "\u043a\u043e\u043b\u043e\u043d\u043a\u0438"),
+        QStringLiteral("Bj\u00f6rk ist jung, VAT"),
+        QStringLiteral("x"),
+    };
+    return texts;
+}
+
 // Rows of every kind of cell text: numbers, accented words, Nulls, an
-// empty text, texts too long for their column, two lines, a check box value.
+// empty text, texts too long for their column, two lines, a check box
+// value, and the samples above.
 class TextsSource : public TGridRowSource {
 public:
     class Rows : public TDataRows {
     public:
         Rows(qsizetype first, qsizetype count) : first_(first), count_(count) { }
         qsizetype rowCount() const override { return count_; }
-        int columnCount() const override { return 6; }
+        int columnCount() const override { return 7; }
         QVariant value(qsizetype row, int column) const override
         {
             const qsizetype n = first_ + row;
@@ -42,8 +72,10 @@ public:
                     : n % 5 == 2  ? QStringLiteral("two\nlines")
                                   : QStringLiteral("A description far too long for the width "
                                                     "of its column, cut off with an ellipsis");
-            default:
+            case 5:
                 return qint64(n % 2);
+            default:
+                return SampleTexts()[n % SampleTexts().size()];
             }
         }
         bool isNull(qsizetype row, int column) const override
@@ -60,7 +92,8 @@ public:
     {
         count = std::min(count, gridRowCount() - first);
         return {{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price"),
-                    QStringLiteral("note"), QStringLiteral("description"), QStringLiteral("flag")},
+                    QStringLiteral("note"), QStringLiteral("description"), QStringLiteral("flag"),
+                    QStringLiteral("sample")},
             std::make_shared<Rows>(first, count)};
     }
 };
@@ -81,13 +114,13 @@ Paintings PaintBothWays(const PaintCase& ACase)
 {
     TextsSource source;
     QWidget host;
-    host.resize(760, 420);
+    host.resize(1000, 420);
     auto* view = new TTbGridDBTableView(&host);
     view->SetStoreToIni(false);
     view->resize(host.size());
     view->setDataSource(&source);
     view->gridModel().setKeyFieldName(QStringLiteral("id"));
-    for (const char* field : {"id", "name", "price", "note", "description", "flag"})
+    for (const char* field : {"id", "name", "price", "note", "description", "flag", "sample"})
         view->AddColumn(QString::fromLatin1(field))->setCaption(QString::fromLatin1(field));
     view->Column(0)->setProperties(std::make_unique<TTbIdEditProperties>());
     view->Column(2)->setProperties(std::make_unique<TTbPriceEditProperties>());
@@ -106,6 +139,7 @@ Paintings PaintBothWays(const PaintCase& ACase)
         });
     view->SetColumnWidth(view->Column(1), 150);
     view->SetColumnWidth(view->Column(4), 180);
+    view->SetColumnWidth(view->Column(6), 140);
     ACase.setUp(host, *view);
     host.show();
     view->gridModel().ensureLoaded(0, 999);

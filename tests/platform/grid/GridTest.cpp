@@ -257,6 +257,40 @@ TEST_F(GridFixture, ColumnsByFieldName)
     EXPECT_EQ(grid.Columns().Count(), 0);
 }
 
+// The columns of a result come in one insertion (the header measures its
+// captions once, not once per column), and are the columns one by one
+// would have given: names, captions, read-only, the repeated field refused.
+TEST_F(GridFixture, ColumnsOfAResultComeInOneInsertion)
+{
+    CountingSource source(10);
+    TTbGrid grid(nullptr, nullptr, &source, QStringLiteral("Cols"));
+    grid.CreateColumn(nullptr, QStringLiteral("id"), false, QStringLiteral("Id"));
+    TTbGridModel& model = grid.GridView()->gridModel();
+    int insertions = 0;
+    QObject::connect(&model, &QAbstractItemModel::columnsInserted, [&] { ++insertions; });
+    const QList<TTbGridColumn*> added =
+        grid.CreateColumns({QStringLiteral("name"), QStringLiteral(" "), QStringLiteral("a b"),
+                               QStringLiteral("weight")},
+            true);
+    EXPECT_EQ(insertions, 1);
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_EQ(grid.GridView()->ColumnCount(), 4);
+    EXPECT_EQ(grid.GridView()->GetColIdx(QStringLiteral("weight")), 3);
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("weight"));
+    EXPECT_EQ(added[0]->objectName(), QStringLiteral("ColsGridView1name"));
+    EXPECT_TRUE(added[1]->objectName().isEmpty());
+    EXPECT_TRUE(added[2]->readOnly());
+    EXPECT_EQ(grid.CurrentColumn(), added[2]);
+    EXPECT_EQ(grid.Columns().Value(QStringLiteral("weight")).Caption, QStringLiteral("weight"));
+
+    // A field already there, or twice in the list: the columns before it come, then the error.
+    EXPECT_THROW(grid.CreateColumns({QStringLiteral("x"), QStringLiteral("id")}, true), TGridError);
+    EXPECT_EQ(grid.GridView()->ColumnCount(), 5);
+    EXPECT_THROW(grid.CreateColumns({QStringLiteral("y"), QStringLiteral("y")}, true), TGridError);
+    EXPECT_EQ(grid.GridView()->ColumnCount(), 6);
+    EXPECT_TRUE(grid.CreateColumns({}, true).isEmpty());
+}
+
 TEST_F(GridFixture, HeaderClickGoesToTheOwnerFirst)
 {
     CountingSource source(20);
