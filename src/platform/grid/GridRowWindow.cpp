@@ -26,8 +26,8 @@ TTbGridRowWindow::TTbGridRowWindow(
         [this] { emit layoutAboutToBeChanged(); });
     connect(source_, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
     connect(source_, &QAbstractItemModel::dataChanged, this,
-        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
-            const QList<int>& roles) {
+        [this](
+            const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
             const qsizetype first = std::max<qsizetype>(topLeft.row(), offset_);
             const qsizetype last = std::min<qsizetype>(bottomRight.row(), offset_ + shown_ - 1);
             if (first > last)

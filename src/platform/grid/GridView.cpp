@@ -1467,6 +1467,12 @@ void TTbGridDBTableView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        // Another key acts on the focused row: scrolled away, it comes back
+        // into the window and into view first.
+        if (focused && !ViewIndex(current_, 0).isValid()) {
+            scrollToLogical(current_);
+            mirrorWindow();
+        }
     }
     QTableView::keyPressEvent(event);
 }

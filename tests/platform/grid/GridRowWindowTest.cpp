@@ -59,8 +59,7 @@ public:
         return {{QStringLiteral("id"), QStringLiteral("name")},
             std::make_shared<Rows>(first, count, *this)};
     }
-    bool gridSetValue(
-        qsizetype row, const QString& field, const QVariant& value, QString&) override
+    bool gridSetValue(qsizetype row, const QString& field, const QVariant& value, QString&) override
     {
         if (field != QLatin1String("name"))
             return false;
@@ -219,8 +218,8 @@ TEST_F(GridRowWindowTest, KeysWheelScrollBarAndClicksLandOnTheListsRowsAcrossThe
                     pressKey(view, Qt::Key_PageDown, Qt::ShiftModifier);
             },
             120, 121, rowRange(91, 121)},
-        {"Ctrl+End focuses the last row and leaves the selection", key(Qt::Key_End, Qt::ControlModifier),
-            kRows - page, kRows - 1, rowRange(91, 121)},
+        {"Ctrl+End focuses the last row and leaves the selection",
+            key(Qt::Key_End, Qt::ControlModifier), kRows - page, kRows - 1, rowRange(91, 121)},
         {"Shift+Up selects from the start far outside the window",
             key(Qt::Key_Up, Qt::ShiftModifier), kRows - page, kRows - 2, rowRange(91, kRows - 2)},
         {"Ctrl+Home", key(Qt::Key_Home, Qt::ControlModifier), 0, 0, rowRange(91, kRows - 2)},
@@ -233,7 +232,8 @@ TEST_F(GridRowWindowTest, KeysWheelScrollBarAndClicksLandOnTheListsRowsAcrossThe
                     wheelBy(view, 1);
             },
             90, 0, rowRange(0, kRows - 1)},
-        {"the scroll bar goes anywhere", [=] { bar->setValue(500); }, 500, 0, rowRange(0, kRows - 1)},
+        {"the scroll bar goes anywhere", [=] { bar->setValue(500); }, 500, 0,
+            rowRange(0, kRows - 1)},
         {"a click selects its row alone", [=] { clickRow(view, 502); }, 500, 502, {502}},
         {"Shift+click after a long scroll selects the range",
             [=] {
@@ -243,14 +243,21 @@ TEST_F(GridRowWindowTest, KeysWheelScrollBarAndClicksLandOnTheListsRowsAcrossThe
             800, 803, rowRange(502, 803)},
         {"Ctrl+click adds a row", [=] { clickRow(view, 806, Qt::ControlModifier); }, 800, 806,
             rowRange(502, 803) + QList<int>{806}},
-        {"a focused row set by code is scrolled to",
-            [=] { view->SetFocusedRow(250); }, 250, 250, rowRange(502, 803) + QList<int>{806}},
+        {"a focused row set by code is scrolled to", [=] { view->SetFocusedRow(250); }, 250, 250,
+            rowRange(502, 803) + QList<int>{806}},
         {"Down then goes on from there", key(Qt::Key_Down), 250, 251, {251}},
-        {"PgUp across the edge", [=] {
-             for (int i = 0; i < 4; ++i)
-                 pressKey(view, Qt::Key_PageUp);
-         },
+        {"PgUp across the edge",
+            [=] {
+                for (int i = 0; i < 4; ++i)
+                    pressKey(view, Qt::Key_PageUp);
+            },
             210, 211, {211}},
+        {"another key on a focused row scrolled away brings it back into view",
+            [=] {
+                bar->setValue(600);
+                pressKey(view, Qt::Key_Right);
+            },
+            211, 211, {211}},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.what);
@@ -296,8 +303,8 @@ TEST_F(GridRowWindowTest, AnEditIsWrittenToItsRowAndPostedWhenTheWindowMovesAway
     QApplication::sendEvent(editor, &enter);
     settleEvents();
     EXPECT_EQ(source.written(703), QStringLiteral("typed"));
-    EXPECT_EQ(view->gridModel().value(703, QStringLiteral("name")).toString(),
-        QStringLiteral("typed"));
+    EXPECT_EQ(
+        view->gridModel().value(703, QStringLiteral("name")).toString(), QStringLiteral("typed"));
 
     // Typed into, then the wheel moves the window past the row: the text is
     // posted to its row, not lost and not written to another.
@@ -313,8 +320,8 @@ TEST_F(GridRowWindowTest, AnEditIsWrittenToItsRowAndPostedWhenTheWindowMovesAway
         EXPECT_TRUE(source.written(row).isEmpty()) << row;
     view->RowScrollBar()->setValue(700);
     settleEvents();
-    EXPECT_EQ(view->model()->data(view->ViewIndex(705, 1)).toString(),
-        QStringLiteral("scrolled away"));
+    EXPECT_EQ(
+        view->model()->data(view->ViewIndex(705, 1)).toString(), QStringLiteral("scrolled away"));
 }
 
 TEST_F(GridRowWindowTest, SavedStateRowNumbersAndAGrowingListKeepToTheListsRows)
