@@ -173,7 +173,7 @@ void restoreView(TTbGridDBTableView* view, int viewIdx, TGridState& state, int& 
     // The rows in view are read now; the rest of the list only when shown (a
     // block read ahead would be a statement on every refresh, needed or not).
     model.ensureLoaded(top, top + inView);
-    view->selectionModel()->clearSelection();
+    view->ClearSelection();
     const bool focusHere = state.FocusedViewIdx() == viewIdx && state.FocusedRowId() >= 0;
     // Only the loaded rows are looked at: a walk over every row of a list of
     // a million rows would cost more than reading its first blocks.

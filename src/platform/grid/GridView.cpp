@@ -4,22 +4,30 @@
 #include "platform/grid/MultiColumnDisplayControl.h"
 #include "platform/grid/PlainTextGlyphs.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QSet>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -135,12 +143,19 @@ public:
         if (first == sections || !digitsOfOneWidth())
             return QHeaderView::sizeHint();
         QSize hint = sectionSizeFromContents(first);
+        // A window of a longer list measures the numbers of the list's last
+        // rows: the header keeps its width wherever the window is.
+        auto* window = qobject_cast<TTbGridRowWindow*>(model());
+        if (window && window->windowed())
+            window->setNumbersOfLastRows(true);
         for (int row = sections - 1, measured = 0; row > first && measured < 10; --row) {
             if (isSectionHidden(row))
                 continue;
             ++measured;
             hint = hint.expandedTo(sectionSizeFromContents(row));
         }
+        if (window)
+            window->setNumbersOfLastRows(false);
         hint_ = hint;
         hintSections_ = sections;
         hintHidden_ = hiddenSectionCount();
@@ -178,6 +193,39 @@ private:
     mutable bool hintValid_ = false;
 };
 
+// The selection model of a windowed grid: a selection cleared in the table
+// view clears the rows selected outside the window too (the rows inside
+// follow the selection's change; a clearSelection() with nothing selected
+// inside the window leaves them: ClearSelection()).
+class TTbGridSelectionModel final : public QItemSelectionModel {
+public:
+    TTbGridSelectionModel(QAbstractItemModel* model, QObject* parent, std::function<void()> cleared,
+        const bool& syncing)
+        : QItemSelectionModel(model, parent), cleared_(std::move(cleared)), syncing_(syncing)
+    {
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        if ((command & Clear) && !syncing_)
+            cleared_();
+        QItemSelectionModel::select(selection, command);
+    }
+    void clear() override
+    {
+        // Not on a reset of the model (signals blocked): the grid keeps its
+        // rows' selection over a window's reset.
+        if (!syncing_ && !signalsBlocked())
+            cleared_();
+        QItemSelectionModel::clear();
+    }
+
+private:
+    std::function<void()> cleared_;
+    const bool& syncing_;
+};
+
 }  // namespace
 
 TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
@@ -185,7 +233,9 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
 {
     delegate_ = new TTbGridDelegate(
         [this](const QModelIndex& index) -> const TTbEditProperties* {
-            return model_->cellProperties(index);
+            return model_->cellProperties(index.model() == model_
+                    ? index
+                    : model_->index(int(LogicalRow(index)), index.column()));
         },
         this);
     setItemDelegate(delegate_);
@@ -552,14 +602,305 @@ void TTbGridDBTableView::headerClicked(int logicalIndex)
         SetSortOrder(nullptr, TGridSortOrder::None);  // too many rows to sort here
 }
 
+void TTbGridDBTableView::SetRowWindow(qsizetype AThreshold, int ARows)
+{
+    if (window_) {
+        window_->setLimits(AThreshold, ARows);
+        return;
+    }
+    window_ = new TTbGridRowWindow(model_, AThreshold, ARows, this);
+    setModel(window_);
+    QItemSelectionModel* created = selectionModel();
+    setSelectionModel(new TTbGridSelectionModel(
+        window_, window_,
+        [this] {
+            const qsizetype first = window_->offset();
+            selected_.remove(0, first - 1);
+            selected_.remove(first + window_->rowCount(), std::numeric_limits<qsizetype>::max());
+        },
+        syncing_));
+    delete created;
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A reload or a re-sort forgets the rows selected and focused, as the
+    // table view forgets its own.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        selected_.clear();
+        current_ = -1;
+        anchor_ = -1;
+    });
+    connect(window_, &QAbstractItemModel::modelReset, this, [this] {
+        mirrorWindow();
+        updateRowBar();
+    });
+    connect(window_, &TTbGridRowWindow::logicalRowsChanged, this, [this] {
+        updateRowBar();
+        updateGeometries();
+    });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        const qsizetype rows = model_->logicalRowCount();
+        selected_.remove(rows, std::numeric_limits<qsizetype>::max());
+        if (current_ >= rows)
+            current_ = -1;
+        mirrorWindow();
+    });
+    // The grid's own scroll bar takes the table view's place.
+    QScrollBar* inner = verticalScrollBar();
+    rowBar_ = new QScrollBar(Qt::Vertical, inner->parentWidget());
+    rowBar_->setObjectName(QStringLiteral("RowScrollBar"));
+    rowBar_->setVisible(false);
+    if (auto* box = qobject_cast<QBoxLayout*>(inner->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(inner) + 1, rowBar_);
+    connect(rowBar_, &QScrollBar::valueChanged, this, [this](int AValue) {
+        if (!barSyncing_)
+            setLogicalTop(AValue);
+    });
+    connect(inner, &QScrollBar::valueChanged, this, [this] { innerScrolled(); });
+    updateRowBar();
+}
+
+qsizetype TTbGridDBTableView::LogicalRow(const QModelIndex& AViewIndex) const
+{
+    if (!AViewIndex.isValid())
+        return -1;
+    if (window_ && AViewIndex.model() == window_)
+        return window_->toLogical(AViewIndex.row());
+    return AViewIndex.row();
+}
+
+QModelIndex TTbGridDBTableView::ViewIndex(qsizetype ARow, int AColumn) const
+{
+    if (!window_)
+        return model_->index(int(ARow), AColumn);
+    const int row = window_->toWindow(ARow);
+    return row < 0 ? QModelIndex() : window_->index(row, AColumn);
+}
+
+int TTbGridDBTableView::pageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void TTbGridDBTableView::mirrorWindow()
+{
+    if (!window_)
+        return;
+    const QScopedValueRollback syncing(syncing_, true);
+    // Focusing a row here does not scroll to it: the scroll position is the
+    // grid's.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    const qsizetype first = window_->offset();
+    const int rows = window_->rowCount();
+    const int columns = window_->columnCount();
+    QItemSelection selection;
+    if (columns > 0) {
+        for (const auto& [a, b] : selected_.within(first, first + rows - 1))
+            selection.select(
+                window_->index(int(a - first), 0), window_->index(int(b - first), columns - 1));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int row = window_->toWindow(current_);
+    if (row >= 0 && columns > 0)
+        selectionModel()->setCurrentIndex(
+            window_->index(row, std::clamp(currentColumn_, 0, columns - 1)),
+            QItemSelectionModel::NoUpdate);
+    else if (currentIndex().isValid())
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
+    viewport()->update();
+}
+
+void TTbGridDBTableView::updateRowBar()
+{
+    if (!rowBar_)
+        return;
+    const bool on = RowWindowed();
+    QScrollBar* inner = verticalScrollBar();
+    if (on != rowBar_->isVisibleTo(inner->parentWidget())) {
+        // The table view's bar keeps its place (and keeps scrolling the
+        // window) but is not shown.
+        setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        inner->setVisible(!on);
+        rowBar_->setVisible(on);
+    }
+    if (!on)
+        return;
+    const QScopedValueRollback syncing(barSyncing_, true);
+    const int page = pageRows();
+    rowBar_->setRange(0, int(std::max<qsizetype>(0, window_->logicalRows() - page)));
+    rowBar_->setPageStep(page);
+    rowBar_->setSingleStep(1);
+    rowBar_->setValue(TopRowIndex());
+}
+
+bool TTbGridDBTableView::windowNeedsMove(qsizetype ATop) const
+{
+    if (!RowWindowed())
+        return false;
+    const int page = pageRows();
+    const qsizetype offset = window_->offset();
+    const qsizetype end = offset + window_->rowCount();
+    const qsizetype margin = std::min<qsizetype>(2 * page, window_->rowCount() / 4);
+    return (offset > 0 && ATop < offset + margin)
+        || (end < window_->logicalRows() && ATop + page > end - margin);
+}
+
+void TTbGridDBTableView::keepWindowAround(qsizetype ATop)
+{
+    if (!windowNeedsMove(ATop))
+        return;
+    const qsizetype offset = window_->clampOffset(ATop + pageRows() / 2 - window_->rowCount() / 2);
+    if (offset == window_->offset())
+        return;
+    // A cell being typed into is posted before its row may leave the
+    // window (the editors are the viewport's children).
+    if (state() == QAbstractItemView::EditingState) {
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible())
+                continue;
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    {
+        // The selection is put back from the grid's rows below.
+        const QScopedValueRollback syncing(syncing_, true);
+        selectionModel()->clear();
+        window_->setOffset(offset);
+    }
+    mirrorWindow();
+}
+
+void TTbGridDBTableView::setLogicalTop(qsizetype ATop)
+{
+    if (!window_)
+        return;
+    ATop = std::clamp<qsizetype>(ATop, 0, std::max<qsizetype>(0, window_->logicalRows() - 1));
+    keepWindowAround(ATop);
+    const int row = window_->toWindow(ATop);
+    if (row >= 0) {
+        const QScopedValueRollback syncing(barSyncing_, true);
+        verticalScrollBar()->setValue(row);
+    }
+    updateRowBar();
+}
+
+void TTbGridDBTableView::scrollToLogical(qsizetype ARow)
+{
+    const qsizetype top = TopRowIndex();
+    const int page = pageRows();
+    if (ARow < top)
+        setLogicalTop(ARow);
+    else if (ARow >= top + page)
+        setLogicalTop(ARow - page + 1);
+}
+
+void TTbGridDBTableView::innerScrolled()
+{
+    if (!window_ || syncing_ || barSyncing_)
+        return;
+    updateRowBar();
+    // Scrolled by the table view itself (a drag, a row scrolled into view):
+    // the window follows once the view is done.
+    if (movePending_ || !windowNeedsMove(TopRowIndex()))
+        return;
+    movePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        movePending_ = false;
+        setLogicalTop(TopRowIndex());
+    });
+}
+
+void TTbGridDBTableView::moveFocusTo(qsizetype ARow, Qt::KeyboardModifiers AModifiers)
+{
+    const qsizetype rows = window_->logicalRows();
+    if (rows <= 0)
+        return;
+    ARow = std::clamp<qsizetype>(ARow, 0, rows - 1);
+    const qsizetype before = current_;
+    if (onCanFocusRecord_ && before >= 0 && ARow != before
+        && !onCanFocusRecord_(int(before), int(ARow)))
+        return;
+    scrollToLogical(ARow);
+    // As the table view's keys: Ctrl moves the focus only, Shift selects
+    // from where the selection started, a plain move selects the row.
+    const bool selects = !(AModifiers & Qt::ControlModifier);
+    if (selects) {
+        if ((AModifiers & Qt::ShiftModifier)) {
+            if (anchor_ < 0)
+                anchor_ = before >= 0 ? before : ARow;
+        } else {
+            anchor_ = ARow;
+        }
+        selected_.clear();
+        selected_.add(std::min(anchor_, ARow), std::max(anchor_, ARow));
+    }
+    current_ = ARow;
+    mirrorWindow();
+    if (before != ARow)
+        emit focusedRowChanged(int(ARow));
+    if (selects)
+        emit rowSelectionChanged();
+}
+
+void TTbGridDBTableView::ClearSelection()
+{
+    const bool outside = RowWindowed() && !selected_.empty();
+    selectionModel()->clearSelection();
+    selected_.clear();
+    if (outside)
+        emit rowSelectionChanged();
+}
+
+void TTbGridDBTableView::selectAll()
+{
+    if (!RowWindowed()) {
+        QTableView::selectAll();
+        return;
+    }
+    selected_.clear();
+    selected_.add(0, window_->logicalRows() - 1);
+    mirrorWindow();
+    emit rowSelectionChanged();
+}
+
 int TTbGridDBTableView::FocusedRow() const
 {
+    if (RowWindowed())
+        return int(current_);
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
+int TTbGridDBTableView::FocusedColumn() const
+{
+    if (RowWindowed())
+        return current_ >= 0 ? currentColumn_ : -1;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
 void TTbGridDBTableView::SetFocusedRow(int ARow)
 {
+    if (RowWindowed()) {
+        const qsizetype before = current_;
+        if (ARow < 0 || ARow >= model_->rowCount()) {
+            current_ = -1;
+        } else {
+            if (onCanFocusRecord_ && before >= 0 && ARow != before
+                && !onCanFocusRecord_(int(before), ARow))
+                return;
+            if (currentColumn_ < 0 || isColumnHidden(currentColumn_))
+                currentColumn_ = std::max(0, horizontalHeader()->logicalIndexAt(0));
+            current_ = ARow;
+            anchor_ = ARow;
+            scrollToLogical(ARow);
+        }
+        mirrorWindow();
+        if (before != current_)
+            emit focusedRowChanged(int(current_));
+        return;
+    }
     if (ARow < 0 || ARow >= model_->rowCount()) {
         selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
         return;
@@ -568,12 +909,19 @@ void TTbGridDBTableView::SetFocusedRow(int ARow)
     if (isColumnHidden(column))
         column = horizontalHeader()->logicalIndexAt(0);
     selectionModel()->setCurrentIndex(
-        model_->index(ARow, std::max(0, column)), QItemSelectionModel::NoUpdate);
+        ViewIndex(ARow, std::max(0, column)), QItemSelectionModel::NoUpdate);
 }
 
 QList<int> TTbGridDBTableView::SelectedRows() const
 {
     QList<int> rows;
+    if (RowWindowed()) {
+        // In the order of the rows.
+        for (const auto& [first, last] : selected_.ranges())
+            for (qsizetype row = first; row <= last; ++row)
+                rows.append(int(row));
+        return rows;
+    }
     for (const QModelIndex& index : selectionModel()->selectedRows())
         rows.append(index.row());
     return rows;
@@ -582,23 +930,35 @@ QList<int> TTbGridDBTableView::SelectedRows() const
 int TTbGridDBTableView::TopRowIndex() const
 {
     const int row = rowAt(0);
-    return row < 0 ? 0 : row;
+    return row < 0 ? 0 : int(window_ ? window_->toLogical(row) : row);
 }
 
 void TTbGridDBTableView::SetTopRowIndex(int ARow)
 {
     if (ARow < 0 || ARow >= model_->rowCount())
         return;
+    if (RowWindowed()) {
+        setLogicalTop(ARow);
+        return;
+    }
     verticalScrollBar()->setValue(ARow);
-    scrollTo(model_->index(ARow, 0), QAbstractItemView::PositionAtTop);
+    scrollTo(ViewIndex(ARow, 0), QAbstractItemView::PositionAtTop);
 }
 
 void TTbGridDBTableView::SelectRow(int ARow, bool ASelected)
 {
     if (ARow < 0 || ARow >= model_->rowCount() || model_->columnCount() == 0)
         return;
-    const QItemSelection row(
-        model_->index(ARow, 0), model_->index(ARow, model_->columnCount() - 1));
+    if (RowWindowed()) {
+        if (ASelected)
+            selected_.add(ARow, ARow);
+        else
+            selected_.remove(ARow, ARow);
+        mirrorWindow();
+        emit rowSelectionChanged();
+        return;
+    }
+    const QItemSelection row(ViewIndex(ARow, 0), ViewIndex(ARow, model_->columnCount() - 1));
     selectionModel()->select(
         row, ASelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
@@ -616,7 +976,7 @@ void TTbGridDBTableView::SelectFocusedRow()
 
 void TTbGridDBTableView::SelectFocusedRow(bool ASetFocus)
 {
-    selectionModel()->clearSelection();
+    ClearSelection();
     if (ASetFocus && isEnabled() && isVisible())
         setFocus();
     MarkFocusedRowSelected();
@@ -927,7 +1287,7 @@ void TTbGridDBTableView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const int target = indexAt(event->position().toPoint()).row();
+    const int target = int(LogicalRow(indexAt(event->position().toPoint())));
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
     DropRowsAt(target);
@@ -1000,7 +1360,7 @@ bool TTbGridDBTableView::DropRowsAt(int ATargetRow)
     model_->ensureLoaded(0, model_->rowCount() - 1);
     // The source may have reloaded; sort by the new positions and select the moved rows again.
     model_->sortLocally(FPosFieldName, TGridSortOrder::Ascending);
-    selectionModel()->clearSelection();
+    ClearSelection();
     for (int row = 0; row < model_->rowCount(); ++row) {
         qint64 id = -1;
         if (!integerOf(rowValue(row, FIdFieldName), id))
@@ -1016,8 +1376,14 @@ bool TTbGridDBTableView::DropRowsAt(int ATargetRow)
 
 void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (onCanFocusRecord_ && !refocusing_ && previous.isValid() && current.isValid()
-        && current.row() != previous.row() && !onCanFocusRecord_(previous.row(), current.row())) {
+    if (syncing_) {
+        QTableView::currentChanged(current, previous);
+        return;
+    }
+    const int from = int(LogicalRow(previous));
+    const int to = int(LogicalRow(current));
+    if (onCanFocusRecord_ && !refocusing_ && previous.isValid() && current.isValid() && from != to
+        && !onCanFocusRecord_(from, to)) {
         // Put the focus back on the row that may not be left.
         QTableView::currentChanged(current, previous);
         focusRefused_ = true;
@@ -1030,14 +1396,34 @@ void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModel
     QTableView::currentChanged(current, previous);
     if (refocusing_)
         return;
-    if (current.row() != previous.row())
-        emit focusedRowChanged(current.isValid() ? current.row() : -1);
+    const qsizetype before = current_;
+    if (window_) {
+        current_ = to;
+        if (current.isValid())
+            currentColumn_ = current.column();
+    }
+    if (window_ ? before != current_ : from != to)
+        emit focusedRowChanged(current.isValid() ? to : -1);
 }
 
 void TTbGridDBTableView::mousePressEvent(QMouseEvent* event)
 {
     focusRefused_ = false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (RowWindowed() && event->button() == Qt::LeftButton
+        && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::ShiftModifier) {
+        // From where the selection started, which may lie outside the window.
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid()) {
+            currentColumn_ = at.column();
+            moveFocusTo(LogicalRow(at), Qt::ShiftModifier);
+            event->accept();
+            return;
+        }
+    }
     QTableView::mousePressEvent(event);
+    if (window_ && !(modifiers & Qt::ShiftModifier))
+        anchor_ = current_;
     // The click selects the row it pressed after the focus was refused:
     // the row that may not be left stays the one selected.
     if (std::exchange(focusRefused_, false) && currentIndex().isValid())
@@ -1049,12 +1435,68 @@ void TTbGridDBTableView::selectionChanged(
     const QItemSelection& selected, const QItemSelection& deselected)
 {
     QTableView::selectionChanged(selected, deselected);
+    if (syncing_)
+        return;
+    if (window_) {
+        const qsizetype offset = window_->offset();
+        for (const QItemSelectionRange& range : deselected)
+            selected_.remove(offset + range.top(), offset + range.bottom());
+        for (const QItemSelectionRange& range : selected)
+            selected_.add(offset + range.top(), offset + range.bottom());
+    }
     emit rowSelectionChanged();
 }
 
 void TTbGridDBTableView::keyPressEvent(QKeyEvent* event)
 {
     emit keyPressed(event->key(), event->modifiers());
+    if (RowWindowed() && state() != QAbstractItemView::EditingState) {
+        // The moves that may cross the window's edge go by the list's rows.
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        const bool control = modifiers & Qt::ControlModifier;
+        const bool focused = current_ >= 0;
+        const qsizetype from = focused ? current_ : TopRowIndex();
+        std::optional<qsizetype> to;
+        switch (event->key()) {
+        case Qt::Key_Up:
+            to = focused ? from - 1 : from;
+            break;
+        case Qt::Key_Down:
+            to = focused ? from + 1 : from;
+            break;
+        case Qt::Key_PageUp:
+            to = from - pageRows();
+            break;
+        case Qt::Key_PageDown:
+            to = from + pageRows();
+            break;
+        case Qt::Key_Home:
+            if (control)
+                to = 0;
+            break;
+        case Qt::Key_End:
+            if (control)
+                to = window_->logicalRows() - 1;
+            break;
+        default:
+            break;
+        }
+        if (to) {
+            const qsizetype row = std::clamp<qsizetype>(*to, 0, window_->logicalRows() - 1);
+            // A page key moves the page with the focus.
+            if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+                setLogicalTop(TopRowIndex() + (row - from));
+            moveFocusTo(row, modifiers);
+            event->accept();
+            return;
+        }
+        // Another key acts on the focused row: scrolled away, it comes back
+        // into the window and into view first.
+        if (focused && !ViewIndex(current_, 0).isValid()) {
+            scrollToLogical(current_);
+            mirrorWindow();
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -1070,6 +1512,25 @@ void TTbGridDBTableView::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
     emit keyReleased(event->key(), event->modifiers());
+}
+
+void TTbGridDBTableView::wheelEvent(QWheelEvent* event)
+{
+    // Through the window's edge: the grid's scroll bar takes the wheel.
+    if (RowWindowed() && std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x())) {
+        QCoreApplication::sendEvent(rowBar_, event);
+        return;
+    }
+    QTableView::wheelEvent(event);
+}
+
+void TTbGridDBTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (window_) {
+        keepWindowAround(TopRowIndex());
+        updateRowBar();
+    }
 }
 
 void TTbGridDBTableView::mouseReleaseEvent(QMouseEvent* event)

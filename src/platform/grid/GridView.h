@@ -9,6 +9,7 @@
 // Thread: main thread.
 
 #include "platform/grid/GridModel.h"
+#include "platform/grid/GridRowWindow.h"
 
 #include <QtCore/QVariant>
 #include <QtGui/QIcon>
@@ -17,10 +18,14 @@
 #include <functional>
 
 class QAction;
+class QScrollBar;
 
 namespace tb {
 
 class TTbGridDelegate;
+
+// The rows above which the long lists' grids show a window of them.
+inline constexpr qsizetype kGridRowWindowThreshold = 100000;
 
 class TTbGridDBTableView : public QTableView {
     Q_OBJECT
@@ -91,8 +96,31 @@ public:
     void SetColumnSorting(bool AOn) { columnSorting_ = AOn; }
     void ClickHeader(int AColumnIndex);  // as a user's click
 
-    // Rows.
+    // Rows. Row numbers here are the list's (the grid model's) rows, also
+    // while the table view sees only a window of them (below).
+
+    // Above AThreshold rows the table view is told only a window of ARows
+    // rows around the scroll position (Qt's table view keeps a record of
+    // every row it is told of), with a scroll bar of the grid's own over
+    // every row; focus, selection, keyboard and wheel moves, row numbers and
+    // scrolling to a row map between the two. Off (0) unless switched on;
+    // to be switched on before columns are added or the selection model is
+    // used, as the view's model and selection model are replaced.
+    void SetRowWindow(qsizetype AThreshold, int ARows = 10000);
+    // The window, while switched on (null otherwise).
+    TTbGridRowWindow* RowWindow() const { return window_; }
+    bool RowWindowed() const { return window_ && window_->windowed(); }
+    // The list's row of an index of the table view's model; -1 when invalid.
+    qsizetype LogicalRow(const QModelIndex& AViewIndex) const;
+    // The table view's index of a list's row; invalid outside the window.
+    QModelIndex ViewIndex(qsizetype ARow, int AColumn) const;
+    // The scroll bar over every row, shown while a window is used.
+    QScrollBar* RowScrollBar() const { return rowBar_; }
+
     int FocusedRow() const;  // -1 when none
+    int FocusedColumn() const;  // the focused cell's column; -1 when none
+    void ClearSelection();
+    void selectAll() override;
     void SetFocusedRow(int ARow);
     bool HasFocusedRow() const { return FocusedRow() >= 0; }
     QList<int> SelectedRows() const;  // in selection order
@@ -179,8 +207,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dropEvent(QDropEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int pageRows() const;
+    // Puts the table view's selection and focus to what the grid keeps.
+    void mirrorWindow();
+    void updateRowBar();
+    void setLogicalTop(qsizetype ATop);
+    void scrollToLogical(qsizetype ARow);
+    bool windowNeedsMove(qsizetype ATop) const;
+    void keepWindowAround(qsizetype ATop);
+    void moveFocusTo(qsizetype ARow, Qt::KeyboardModifiers AModifiers);
+    void innerScrolled();
     void paintGridLines(const QRegion& ARegion);
     void headerClicked(int logicalIndex);
     // The name each column's layout is stored under.
@@ -207,6 +247,16 @@ private:
     QString FIdFieldName;
     QString FPosFieldName;
     QString emptyText_;
+    // The window of rows, while switched on.
+    TTbGridRowWindow* window_ = nullptr;
+    QScrollBar* rowBar_ = nullptr;
+    TGridRowRanges selected_;  // the list's rows selected
+    qsizetype current_ = -1;  // the list's focused row
+    int currentColumn_ = 0;
+    qsizetype anchor_ = -1;  // where a range selection by Shift starts
+    bool syncing_ = false;
+    bool barSyncing_ = false;
+    bool movePending_ = false;
 };
 
 // The new positions of a drag reorder: the rows of the view in view order

@@ -34,6 +34,8 @@ TFrameCustomSqlResult::TFrameCustomSqlResult(QWidget* AParent)
     layout->setContentsMargins(0, 0, 0, 0);
     FGrid = new TTbGrid(this, this, FRows.get(), QStringLiteral("GridCustomSqlResult"));
     FGrid->setObjectName(QStringLiteral("GridCustomSqlResult"));
+    // A result of a million rows: the view is told a window of them.
+    FGrid->GridView()->SetRowWindow(kGridRowWindowThreshold);
     FGrid->GridView()->SetStoreToIni(false);
     FGrid->GridView()->SetEditable(false);
     FGrid->GridView()->gridModel().setReadOnly(true);

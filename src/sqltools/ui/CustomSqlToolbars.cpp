@@ -260,7 +260,7 @@ void SelectFirstRowForTour(QMenu* AMenu)
     // Showing every row may bring back a selection of its own.
     if (view->gridModel().rowCount() == 0 || controller->HasSelection())
         return;
-    view->selectionModel()->clearSelection();
+    view->ClearSelection();
     view->SetFocusedRow(0);
     view->SelectRow(0, true);
     if (controller->Binder())

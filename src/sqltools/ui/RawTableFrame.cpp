@@ -146,6 +146,8 @@ TRawTableFrame::TRawTableFrame(
     auto* gridLayout = new QVBoxLayout(gridPage);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     FGrid = new TTbGridDBTableView(gridPage);
+    // A table of a million rows: the view is told a window of them.
+    FGrid->SetRowWindow(kGridRowWindowThreshold);
     FGrid->SetColumnSorting(false);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -525,6 +525,9 @@ void TRawTablesEditForm::OpenFocusedTable()
     connect(frame, &TRawTableFrame::rowsChanged, this, [this] { UpdateActions(); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this] { UpdateActions(); });
+    // The focused row may lie outside the rows the table view is told of.
+    connect(frame->TableGridDBTableView1(), &TTbGridDBTableView::focusedRowChanged, this,
+        [this] { UpdateActions(); });
     FTabs->setCurrentIndex(index);
     UpdateActions();
 }
@@ -664,7 +667,7 @@ void TRawTablesEditForm::CloneFocusedRow()
     if (focused < 0 || !UiServicesOf(this).Questions().ConfirmCloneRow())
         return;
     const qsizetype row = frame->Rows().CloneRow(focused);
-    grid->clearSelection();
+    grid->ClearSelection();
     grid->SetFocusedRow(static_cast<int>(row));
 }
 
@@ -674,10 +677,10 @@ bool TRawTablesEditForm::FocusedCellIsText() const
     if (!frame || !AccessGranted(kRawTableRight) || frame->ReadOnly()
         || !frame->Rows().IsTableMode())
         return false;
-    const QModelIndex current = frame->TableGridDBTableView1()->currentIndex();
-    if (!current.isValid())
+    const TTbGridDBTableView* grid = frame->TableGridDBTableView1();
+    if (grid->FocusedRow() < 0 || grid->FocusedColumn() < 0)
         return false;
-    const TTbGridColumn* column = frame->TableGridDBTableView1()->Column(current.column());
+    const TTbGridColumn* column = grid->Column(grid->FocusedColumn());
     const int field = column ? frame->Rows().Fields().indexOf(column->fieldName()) : -1;
     if (field < 0)
         return false;
@@ -696,10 +699,9 @@ void TRawTablesEditForm::EditFocusedCell(TRawCellEditor AEditor)
         return;
     TRawTableFrame* frame = ActiveFrame();
     TTbGridDBTableView* grid = frame->TableGridDBTableView1();
-    const QModelIndex current = grid->currentIndex();
-    const QString field = grid->Column(current.column())->fieldName();
-    QString text =
-        frame->Rows().CellValue(current.row(), frame->Rows().Fields().indexOf(field)).toString();
+    const int row = grid->FocusedRow();
+    const QString field = grid->Column(grid->FocusedColumn())->fieldName();
+    QString text = frame->Rows().CellValue(row, frame->Rows().Fields().indexOf(field)).toString();
     bool changed = false;
     switch (AEditor) {
     case TRawCellEditor::Html:
@@ -715,7 +717,7 @@ void TRawTablesEditForm::EditFocusedCell(TRawCellEditor AEditor)
     if (!changed)
         return;
     QString error;
-    if (!grid->gridModel().setValue(current.row(), field, text, &error))
+    if (!grid->gridModel().setValue(row, field, text, &error))
         throw Exception(error);
 }
 
