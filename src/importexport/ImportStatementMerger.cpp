@@ -563,6 +563,32 @@ bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion, un
     return AVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive) && ANumber >= 100303;
 }
 
+bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion)
+{
+    // "10.11.6-MariaDB-0+deb12u1"; a replication handshake's "5.5.5-" in
+    // front of MariaDB's own number is passed over.
+    QStringView text = QStringView(AVersion).trimmed();
+    if (text.startsWith(u"5.5.5-") && text.contains(u"mariadb", Qt::CaseInsensitive))
+        text = text.mid(6);
+    unsigned long number = 0;
+    int parts = 0;
+    qsizetype i = 0;
+    while (parts < 3 && i < text.size() && text.at(i).isDigit()) {
+        unsigned long part = 0;
+        for (; i < text.size() && text.at(i).isDigit() && part < 1000; ++i)
+            part = part * 10 + unsigned(text.at(i).digitValue());
+        number = number * 100 + part;
+        ++parts;
+        if (i < text.size() && text.at(i) == u'.')
+            ++i;
+        else
+            break;
+    }
+    for (; parts < 3; ++parts)
+        number *= 100;
+    return SupportsRowConstructors(AVersion, number);
+}
+
 QString TImportStatementMerger::KeyRangeCondition(const QString& AColumn, const QStringList& AIds)
 {
     std::vector<qint64> ids;

@@ -901,11 +901,21 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
     } servers[] = {{"10.11.19-MariaDB-0+deb12u1", 101119, true}, {"10.3.3-MariaDB", 100303, true},
         {"10.3.2-MariaDB-log", 100302, false}, {"5.5.5-10.6.16-MariaDB", 100616, true},
         {"8.0.36", 80036, false}, {"5.7.44-log", 50744, false}};
-    for (const auto& server : servers)
+    for (const auto& server : servers) {
         EXPECT_EQ(TImportStatementMerger::SupportsRowConstructors(
                       QString::fromLatin1(server.Version), server.Number),
             server.Takes)
             << server.Version;
+        // The imports ask by the text the store's metadata keeps (@@version).
+        EXPECT_EQ(
+            TImportStatementMerger::SupportsRowConstructors(QString::fromLatin1(server.Version)),
+            server.Takes)
+            << server.Version;
+    }
+    EXPECT_FALSE(TImportStatementMerger::SupportsRowConstructors(QString()));
+    EXPECT_FALSE(TImportStatementMerger::SupportsRowConstructors(u"MariaDB"_s));
+    EXPECT_EQ(TImportStatementMerger::SupportsRowConstructors(Scalar(u"SELECT @@version"_s)),
+        serverTakesValues);
 
     // Statements that depend on the ones before stay alone; another order starts anew.
     TImportStatementMerger other;
