@@ -515,17 +515,19 @@ TImportStatementMerger::TAddResult TImportStatementMerger::AddParsed(QList<TPars
     }
     // An UPDATE of a record that an earlier one of the group updates already
     // must follow it: one joined statement would apply either of them.
-    QSet<QString> updated;
+    // The record's own statements are few: its earlier UPDATEs of the group
+    // are looked through rather than kept in a set made for each record.
     for (qsizetype s = 0; s < AParsed.size(); ++s) {
         const TParsed& p = AParsed.at(s);
         if (p.Kind != skUpdate)
             continue;
         const int index = indexes.at(s);
-        const QString id = QString::number(index) + QChar(0x1F) + p.Id;
-        if ((index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id))
-            || updated.contains(id))
+        bool again = index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id);
+        for (qsizetype e = 0; !again && e < s; ++e)
+            again = AParsed.at(e).Kind == skUpdate && indexes.at(e) == index
+                && AParsed.at(e).Id == p.Id;
+        if (again)
             return FRecords == 0 ? arUnmergeable : arConflict;
-        updated.insert(id);
     }
     for (qsizetype s = 0; s < AParsed.size(); ++s) {
         const int index = indexes.at(s);

@@ -932,6 +932,23 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         TImportStatementMerger::arConflict);
     EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
         TImportStatementMerger::arUnmergeable);
+
+    // An UPDATE of a row that the group updates already, by the record itself
+    // or by one before it, must follow it; another row or other columns merge.
+    TImportStatementMerger updates;
+    const auto update = [](const char* AColumn, int AValue, int AId) {
+        return u"UPDATE `t` SET `%1`='%2' WHERE (`id` = %3)"_s.arg(
+            QLatin1String(AColumn), QString::number(AValue), QString::number(AId));
+    };
+    EXPECT_EQ(
+        updates.Add({update("a", 1, 5), update("a", 2, 5)}), TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(updates.Add({update("a", 1, 5)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(
+        updates.Add({update("a", 3, 6), update("a", 4, 6)}), TImportStatementMerger::arConflict);
+    EXPECT_EQ(updates.Add({update("a", 5, 5)}), TImportStatementMerger::arConflict);
+    EXPECT_EQ(updates.Add({update("a", 6, 7), update("b", 6, 7)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(updates.Add({update("a", 7, 8), update("b", 7, 8)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(updates.Statements().size(), 2);
 }
 
 // With key ranges a merged UPDATE reads the table first, in the ranges of
