@@ -515,17 +515,19 @@ TImportStatementMerger::TAddResult TImportStatementMerger::AddParsed(QList<TPars
     }
     // An UPDATE of a record that an earlier one of the group updates already
     // must follow it: one joined statement would apply either of them.
-    QSet<QString> updated;
+    // The record's own statements are few: its earlier UPDATEs of the group
+    // are looked through rather than kept in a set made for each record.
     for (qsizetype s = 0; s < AParsed.size(); ++s) {
         const TParsed& p = AParsed.at(s);
         if (p.Kind != skUpdate)
             continue;
         const int index = indexes.at(s);
-        const QString id = QString::number(index) + QChar(0x1F) + p.Id;
-        if ((index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id))
-            || updated.contains(id))
+        bool again = index < FGroups.size() && FGroups.at(index).Ids.contains(p.Id);
+        for (qsizetype e = 0; !again && e < s; ++e)
+            again = AParsed.at(e).Kind == skUpdate && indexes.at(e) == index
+                && AParsed.at(e).Id == p.Id;
+        if (again)
             return FRecords == 0 ? arUnmergeable : arConflict;
-        updated.insert(id);
     }
     for (qsizetype s = 0; s < AParsed.size(); ++s) {
         const int index = indexes.at(s);
@@ -561,6 +563,32 @@ bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion, un
 {
     // MySQL 8 has them too, but written "VALUES ROW(..)".
     return AVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive) && ANumber >= 100303;
+}
+
+bool TImportStatementMerger::SupportsRowConstructors(const QString& AVersion)
+{
+    // "10.11.6-MariaDB-0+deb12u1"; a replication handshake's "5.5.5-" in
+    // front of MariaDB's own number is passed over.
+    QStringView text = QStringView(AVersion).trimmed();
+    if (text.startsWith(u"5.5.5-") && text.contains(u"mariadb", Qt::CaseInsensitive))
+        text = text.mid(6);
+    unsigned long number = 0;
+    int parts = 0;
+    qsizetype i = 0;
+    while (parts < 3 && i < text.size() && text.at(i).isDigit()) {
+        unsigned long part = 0;
+        for (; i < text.size() && text.at(i).isDigit() && part < 1000; ++i)
+            part = part * 10 + unsigned(text.at(i).digitValue());
+        number = number * 100 + part;
+        ++parts;
+        if (i < text.size() && text.at(i) == u'.')
+            ++i;
+        else
+            break;
+    }
+    for (; parts < 3; ++parts)
+        number *= 100;
+    return SupportsRowConstructors(AVersion, number);
 }
 
 QString TImportStatementMerger::KeyRangeCondition(const QString& AColumn, const QStringList& AIds)

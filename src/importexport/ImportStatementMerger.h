@@ -41,6 +41,11 @@ public:
     // Whether a server of that version text and number
     // (mysql_get_server_info, mysql_get_server_version) takes them.
     static bool SupportsRowConstructors(const QString& AVersion, unsigned long ANumber);
+    // The same from the version text alone (SELECT @@version, which the
+    // store's metadata keeps from its connecting on: TDatabaseInfo::
+    // MySQLVersion), the number read from its start; an empty text (no
+    // version read) takes none.
+    static bool SupportsRowConstructors(const QString& AVersion);
 
     // Key ranges (off unless set): the ids of a merged statement name its
     // rows by runs. A joined UPDATE reads the table's rows first, in the

@@ -623,16 +623,10 @@ void TModelBaseImport::RunPlannedBatchWhenServerFree()
     RunPlannedBatch();
 }
 
-bool TModelBaseImport::RowConstructors()
+bool TModelBaseImport::RowConstructors() const
 {
-    if (FRowConstructors < 0) {
-        const TMySqlConnection& session = Connection().Connection();
-        FRowConstructors = TImportStatementMerger::SupportsRowConstructors(
-                               session.serverVersion(), session.serverVersionNumber())
-            ? 1
-            : 0;
-    }
-    return FRowConstructors == 1;
+    return TImportStatementMerger::SupportsRowConstructors(
+        Connection().DatabaseInfo().MySQLVersion());
 }
 
 std::vector<TModelBaseImport::TMergeSegment> TModelBaseImport::PlanMerge(
@@ -1026,8 +1020,6 @@ bool TModelBaseImport::ExecuteImport()
         // the keys of this one: memory stays that of a portion, whatever the
         // size of the file.
         forgetCreatedKeys = LookUpCreatedKeys();
-        if (MergesRowStatements())
-            RowConstructors();
         if (options.OnImportStart)
             cancel = options.OnImportStart(data.RecordCount());
         data.First();

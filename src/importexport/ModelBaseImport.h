@@ -368,11 +368,10 @@ private:
     QString FCachedEntityInfo;
     TImportCounters FImportCounters;
     int FTransactional = -1;  // -1 unknown
-    // Whether the server takes table value constructors in a UNION
-    // (TImportStatementMerger); -1 unknown. Read before a script is in
-    // flight, since the server's version waits for it.
-    int FRowConstructors = -1;
-    bool RowConstructors();
+    // Whether the server takes table value constructors in a UNION, by
+    // the version the store's metadata read (no round trip, no wait for a
+    // script in flight).
+    bool RowConstructors() const;
     // The ids of ARows' new records that their merged statements wrote.
     QList<qint64> WrittenNewIDs(const std::vector<TQueuedRow>& ARows);
     // The main table's ids of the records that meet ACondition.

@@ -181,15 +181,17 @@ TRecordSkipCondition SkipConditionFromText(const QString& AText)
 
 void TImportRecord::InitField(const QString& AName)
 {
-    if (FValues.contains(AName))
+    if (FIndex.contains(AName))
         return;
+    FIndex.insert(AName, int(FFields.size()));
     FFields.append(AName);
-    FValues.insert(AName, {});
+    FValues.append(QStringList());
 }
 
 void TImportRecord::Clear()
 {
     FFields.clear();
+    FIndex.clear();
     FValues.clear();
     FSourceRecords.clear();
     FCurrentIndex = -1;
@@ -200,12 +202,8 @@ void TImportRecord::ClearValues()
 {
     if (!FValues.isDetached()) {
         // A copy of the record (a pending record's values) keeps its own: a
-        // shared hash is not copied only to be emptied.
-        QHash<QString, QStringList> empty;
-        empty.reserve(FValues.size());
-        for (auto it = FValues.cbegin(); it != FValues.cend(); ++it)
-            empty.insert(it.key(), {});
-        FValues = std::move(empty);
+        // shared list is not copied only to be emptied.
+        FValues = QList<QStringList>(FFields.size());
     } else {
         for (QStringList& values : FValues)
             values.clear();
@@ -226,10 +224,10 @@ bool TImportRecord::GoToNextField()
 
 bool TImportRecord::GoToField(const QString& AName)
 {
-    const qsizetype index = FFields.indexOf(AName);
-    if (index < 0)
+    const auto it = FIndex.constFind(AName);
+    if (it == FIndex.constEnd())
         return false;
-    FCurrentField = int(index);
+    FCurrentField = *it;
     return true;
 }
 
@@ -245,14 +243,14 @@ QStringList& TImportRecord::CurrentFieldValues()
         FNone.clear();
         return FNone;
     }
-    return FValues[FFields[FCurrentField]];
+    return FValues[FCurrentField];
 }
 
 bool TImportRecord::GoNext()
 {
     if (FFields.isEmpty())
         return false;
-    if (FCurrentIndex + 1 >= FValues.value(FFields.first()).size())
+    if (FCurrentIndex + 1 >= FValues.constFirst().size())
         return false;
     ++FCurrentIndex;
     return true;
@@ -262,36 +260,42 @@ QString TImportRecord::CurrentFieldValue() const
 {
     if (FCurrentField < 0 || FCurrentField >= FFields.size())
         return {};
-    const QStringList& values = FValues[FFields[FCurrentField]];
+    const QStringList& values = FValues.at(FCurrentField);
     return FCurrentIndex >= 0 && FCurrentIndex < values.size() ? values[FCurrentIndex] : QString();
 }
 
 bool TImportRecord::GetFieldValue(const QString& AName, QString& AValue, bool AGetFirstValue) const
 {
     AValue.clear();
-    const auto it = FValues.constFind(AName);
-    if (it == FValues.constEnd() || it->isEmpty())
+    const auto it = FIndex.constFind(AName);
+    if (it == FIndex.constEnd())
         return false;
+    const QStringList& values = FValues.at(*it);
     const int index = AGetFirstValue ? 0 : FCurrentIndex;
-    if (index < 0 || index >= it->size())
+    if (index < 0 || index >= values.size())
         return false;
-    AValue = it->at(index);
+    AValue = values.at(index);
     return !AValue.isEmpty();
+}
+
+QStringList TImportRecord::Values(const QString& AName) const
+{
+    const auto it = FIndex.constFind(AName);
+    return it == FIndex.constEnd() ? QStringList() : FValues.at(*it);
 }
 
 void TImportRecord::AddValue(const QString& AName, const QString& AValue)
 {
     InitField(AName);
-    FValues[AName].append(AValue);
+    FValues[FIndex.value(AName)].append(AValue);
 }
 
 QStringList TImportRecord::GetFieldValues() const
 {
     QStringList values;
-    for (const QString& name : FFields) {
-        const QStringList& list = FValues[name];
+    values.reserve(FValues.size());
+    for (const QStringList& list : FValues)
         values.append(list.isEmpty() ? QString() : list.first());
-    }
     return values;
 }
 

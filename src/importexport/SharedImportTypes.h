@@ -129,7 +129,7 @@ public:
     void ResetCurrentField() { FCurrentField = -1; }
     bool GoToNextField();
     bool GoToField(const QString& AName);
-    bool HasField(const QString& AName) const { return FValues.contains(AName); }
+    bool HasField(const QString& AName) const { return FIndex.contains(AName); }
     const QStringList& GetFieldNames() const { return FFields; }
     int FieldCount() const { return int(FFields.size()); }
     QString CurrentFieldName() const;
@@ -151,7 +151,7 @@ public:
     // Appends a value to the field's list (the field is added when unknown).
     void AddValue(const QString& AName, const QString& AValue);
     // Of one field; empty for an unknown one.
-    QStringList Values(const QString& AName) const { return FValues.value(AName); }
+    QStringList Values(const QString& AName) const;
     // One text per field in field order: its first value or empty.
     QStringList GetFieldValues() const;
     bool RecordIsEmpty() const;
@@ -160,8 +160,12 @@ public:
     const QList<int>& SourceRecords() const { return FSourceRecords; }
 
 private:
+    // The fields in order, each one's position, and the values by field
+    // position: a copy of the record (a pending record's) shares all three,
+    // and emptying it makes one list of empty lists, not a hash of them.
     QStringList FFields;
-    QHash<QString, QStringList> FValues;
+    QHash<QString, int> FIndex;
+    QList<QStringList> FValues;
     int FCurrentIndex = -1;
     int FCurrentField = -1;
     QStringList FNone;

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
+#include "db/DatabaseInfo.h"
 #include "db/SqlText.h"
 #include "db/TbMemData.h"
 #include "foundation/Base64.h"
@@ -1489,16 +1490,11 @@ bool TSharedModelImportDataBase::PostTransactional(const TChangeStatements& ASta
     return transactional;
 }
 
-bool TSharedModelImportDataBase::RowConstructors()
+bool TSharedModelImportDataBase::RowConstructors() const
 {
-    if (!FRowConstructors) {
-        if (Fci->smc() == nullptr)
-            return false;
-        const TMySqlConnection& session = Fci->smc()->Connection();
-        FRowConstructors = TImportStatementMerger::SupportsRowConstructors(
-            session.serverVersion(), session.serverVersionNumber());
-    }
-    return *FRowConstructors;
+    return Fci->smc() != nullptr
+        && TImportStatementMerger::SupportsRowConstructors(
+            Fci->smc()->DatabaseInfo().MySQLVersion());
 }
 
 TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)

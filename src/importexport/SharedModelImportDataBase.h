@@ -307,7 +307,10 @@ private:
     // Every table of the statements transactional, and a connection whose
     // scripts run in a transaction.
     bool PostTransactional(const TChangeStatements& AStatements);
-    bool RowConstructors();
+    // Whether the server takes a table value constructor after a UNION, by
+    // the version the store's metadata read (no round trip, no wait for a
+    // script in flight).
+    bool RowConstructors() const;
     // The records' statements in one script, the failing record named.
     void PostRecords(std::vector<TPendingRecord*> ARecords);
     // The record's statements, a new record's own row first.
@@ -385,9 +388,6 @@ private:
     QList<int> FRejectedRows;
     bool FRunFailed = false;
     QHash<QString, bool> FTransactionalTables;  // by the tables' names joined
-    // Whether the server takes a table value constructor after a UNION
-    // (TImportStatementMerger::SupportsRowConstructors); asked once.
-    std::optional<bool> FRowConstructors;
     int FFirstRecord = 0;
     int FLastRecord = 0;
     // The ids given to new records in this run (written, failed or still to

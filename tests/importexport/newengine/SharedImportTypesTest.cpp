@@ -169,9 +169,28 @@ TEST(SharedImportTypes, RecordCursorFollowsTheFirstField)
     EXPECT_EQ(
         record.GetFieldValues(), QStringList({QStringLiteral("Acme"), QStringLiteral("a.png")}));
     EXPECT_FALSE(record.RecordIsEmpty());
+    // A copy (a pending record's values) keeps its own while the record is
+    // emptied and filled again, and emptied itself keeps its fields.
+    TImportRecord pending = record;
     record.ClearValues();
     EXPECT_TRUE(record.RecordIsEmpty());
     EXPECT_EQ(record.FieldCount(), 2);
+    record.AddValue(QStringLiteral("image"), QStringLiteral("d.png"));
+    record.AddValue(QStringLiteral("sku"), QStringLiteral("S1"));
+    EXPECT_EQ(record.Values(QStringLiteral("image")), QStringList{QStringLiteral("d.png")});
+    EXPECT_EQ(record.GetFieldNames(),
+        QStringList({QStringLiteral("name"), QStringLiteral("image"), QStringLiteral("sku")}));
+    EXPECT_EQ(pending.Values(QStringLiteral("image")),
+        QStringList({QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")}));
+    EXPECT_FALSE(pending.HasField(QStringLiteral("sku")));
+    ASSERT_TRUE(pending.GoToField(QStringLiteral("image")));
+    pending.SetCurrentIndex(2);
+    EXPECT_EQ(pending.CurrentFieldValue(), QStringLiteral("c.png"));
+    pending.ClearValues();
+    EXPECT_TRUE(pending.RecordIsEmpty());
+    EXPECT_TRUE(pending.Values(QStringLiteral("name")).isEmpty());
+    EXPECT_EQ(pending.FieldCount(), 2);
+    EXPECT_EQ(record.Values(QStringLiteral("sku")), QStringList{QStringLiteral("S1")});
 }
 
 TEST(SharedImportTypes, CellErrorsAndRowIds)

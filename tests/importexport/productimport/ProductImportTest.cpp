@@ -901,11 +901,21 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
     } servers[] = {{"10.11.19-MariaDB-0+deb12u1", 101119, true}, {"10.3.3-MariaDB", 100303, true},
         {"10.3.2-MariaDB-log", 100302, false}, {"5.5.5-10.6.16-MariaDB", 100616, true},
         {"8.0.36", 80036, false}, {"5.7.44-log", 50744, false}};
-    for (const auto& server : servers)
+    for (const auto& server : servers) {
         EXPECT_EQ(TImportStatementMerger::SupportsRowConstructors(
                       QString::fromLatin1(server.Version), server.Number),
             server.Takes)
             << server.Version;
+        // The imports ask by the text the store's metadata keeps (@@version).
+        EXPECT_EQ(
+            TImportStatementMerger::SupportsRowConstructors(QString::fromLatin1(server.Version)),
+            server.Takes)
+            << server.Version;
+    }
+    EXPECT_FALSE(TImportStatementMerger::SupportsRowConstructors(QString()));
+    EXPECT_FALSE(TImportStatementMerger::SupportsRowConstructors(u"MariaDB"_s));
+    EXPECT_EQ(TImportStatementMerger::SupportsRowConstructors(Scalar(u"SELECT @@version"_s)),
+        serverTakesValues);
 
     // Statements that depend on the ones before stay alone; another order starts anew.
     TImportStatementMerger other;
@@ -922,6 +932,23 @@ TEST_P(ProductImportTest, MergedRecordStatementsLeaveTheTableAsTheirOwnDo)
         TImportStatementMerger::arConflict);
     EXPECT_EQ(other.Add({u"INSERT INTO `t` (`id`) VALUES (3)"_s}, true),
         TImportStatementMerger::arUnmergeable);
+
+    // An UPDATE of a row that the group updates already, by the record itself
+    // or by one before it, must follow it; another row or other columns merge.
+    TImportStatementMerger updates;
+    const auto update = [](const char* AColumn, int AValue, int AId) {
+        return u"UPDATE `t` SET `%1`='%2' WHERE (`id` = %3)"_s.arg(
+            QLatin1String(AColumn), QString::number(AValue), QString::number(AId));
+    };
+    EXPECT_EQ(
+        updates.Add({update("a", 1, 5), update("a", 2, 5)}), TImportStatementMerger::arUnmergeable);
+    EXPECT_EQ(updates.Add({update("a", 1, 5)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(
+        updates.Add({update("a", 3, 6), update("a", 4, 6)}), TImportStatementMerger::arConflict);
+    EXPECT_EQ(updates.Add({update("a", 5, 5)}), TImportStatementMerger::arConflict);
+    EXPECT_EQ(updates.Add({update("a", 6, 7), update("b", 6, 7)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(updates.Add({update("a", 7, 8), update("b", 7, 8)}), TImportStatementMerger::arAdded);
+    EXPECT_EQ(updates.Statements().size(), 2);
 }
 
 // With key ranges a merged UPDATE reads the table first, in the ranges of

@@ -165,6 +165,7 @@ void TModelImportDataProduct::LeaveOutUnusedChildren()
             FDescriptionsLinked = true;
     }
     FChildrenLeftOutFor = -1;
+    FLanguageColumns.clear();
     LeaveOutChildrenFor(ImportType() != si::itUpdate);
 }
 
@@ -260,13 +261,19 @@ void TModelImportDataProduct::SetCurrentFieldValue(const QString& AField, const 
         }
         return;
     }
-    IStoreLanguages* sl = ci().sl();
-    QString base = AField;
-    QVariant language;
-    if (sl != nullptr && sl->ExtractFieldName(base, language)) {
+    auto column = FLanguageColumns.constFind(AField);
+    if (column == FLanguageColumns.constEnd()) {
+        IStoreLanguages* sl = ci().sl();
+        QString base = AField;
+        QVariant language;
+        const bool ofLanguage = sl != nullptr && sl->ExtractFieldName(base, language);
+        column = FLanguageColumns.insert(
+            AField, {ofLanguage ? base : QString(), ofLanguage ? language.toInt() : -1});
+    }
+    if (column->second >= 0) {
         TModelEditDataProductLang* lang = nullptr;
-        if (product.GetLanguageModel(language.toInt(), lang) && lang != nullptr)
-            lang->SetFieldValue(base, AValue);
+        if (product.GetLanguageModel(column->second, lang) && lang != nullptr)
+            lang->SetFieldValue(column->first, AValue);
     }
     // The product's own columns, and what the identification lookup learns
     // of a new product.

@@ -19,6 +19,7 @@
 #include <QtCore/QHash>
 
 #include <memory>
+#include <utility>
 
 namespace tb {
 
@@ -68,6 +69,9 @@ private:
     // only when the kind of record changes (or the links did, -1).
     void LeaveOutChildrenFor(bool AInserting);
     int FChildrenLeftOutFor = -1;
+    // Per field set in a run: its column and language where it is a
+    // language's column (ExtractFieldName), else no language (-1).
+    QHash<QString, std::pair<QString, int>> FLanguageColumns;
 };
 
 }  // namespace tb
