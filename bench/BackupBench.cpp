@@ -226,7 +226,28 @@ void BM_Backup(benchmark::State& state)
 {
     try {
         Shop& s = shop(state.range(0));
+        // TB_BENCH_BACKUP_MYDUMPER_ONLY=1: ours against mydumper alone (a
+        // sitting of the 1M shop without mariadb-dump's minute).
+        const bool mydumperOnly = qgetenv("TB_BENCH_BACKUP_MYDUMPER_ONLY") == "1";
         for (auto _ : state) {
+            if (mydumperOnly) {
+                const double my1 = mydumperBackup(s);
+                const double start = resetPeakMemory();
+                const double ours1 = ourBackup(s);
+                const double peak = peakMemoryMB();
+                const double ours2 = ourBackup(s);
+                const double my2 = mydumperBackup(s);
+                const double ours = std::min(ours1, ours2);
+                const double mydumper = std::min(my1, my2);
+                state.SetIterationTime(ours);
+                state.counters["ours_s"] = ours;
+                state.counters["mydumper_s"] = mydumper;
+                state.counters["ours_vs_mydumper"] = ours / mydumper;
+                state.counters["peak_MB"] = peak;
+                state.counters["peak_over_start_MB"] = peak - start;
+                state.counters["script_MB"] = double(QFileInfo(s.ourScript).size()) / 1e6;
+                continue;
+            }
             const double peer1 = dumpBackup(s);
             const double my1 = mydumperBackup(s);
             const double start = resetPeakMemory();
@@ -261,9 +282,12 @@ void BM_Restore(benchmark::State& state)
         Shop& s = shop(state.range(0));
         if (!QFileInfo::exists(s.ourScript))
             ourBackup(s);
-        if (!QFileInfo::exists(s.dumpScript))
+        // TB_BENCH_RESTORE_LOAD_DATA_ONLY=1: ours against LOAD DATA alone (a
+        // sitting of the 1M shop in a quarter of the time).
+        const bool loadDataOnly = qgetenv("TB_BENCH_RESTORE_LOAD_DATA_ONLY") == "1";
+        if (!loadDataOnly && !QFileInfo::exists(s.dumpScript))
             dumpBackup(s);
-        if (!QFileInfo::exists(s.mydumperFolder))
+        if (!loadDataOnly && !QFileInfo::exists(s.mydumperFolder))
             mydumperBackup(s);
         tabDump(s);
         // Into a database that holds a shop already: "clear database first"
@@ -305,6 +329,21 @@ void BM_Restore(benchmark::State& state)
         // Each restore twice, in turns, and the better time of each: the
         // server's caches and the machine's load favour none.
         for (auto _ : state) {
+            if (loadDataOnly) {
+                const double load1 = loadData();
+                const double ours1 = ourRestore();
+                const double ours2 = ourRestore();
+                const double load2 = loadData();
+                const double ours = std::min(ours1, ours2);
+                const double load = std::min(load1, load2);
+                state.SetIterationTime(ours);
+                state.counters["ours_s"] = ours;
+                state.counters["load_data_s"] = load;
+                state.counters["ours_vs_load_data"] = ours / load;
+                state.counters["peak_MB"] = peak;
+                state.counters["peak_over_start_MB"] = overStart;
+                continue;
+            }
             const double peer1 = clientRestore(s.ourScript);
             const double dump1 = clientRestore(s.dumpScript);
             const double load1 = loadData();

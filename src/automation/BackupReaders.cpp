@@ -90,12 +90,59 @@ struct TBackupReaders::TShared {
     std::condition_variable changed;
     bool stop = false;
     QString firstError;  // of the reader that failed first; the others were stopped
+    // Spill files the writer is done with, closed on a thread of their own:
+    // the kernel frees a file's pages as its last descriptor closes, about
+    // a tenth of a second for 256 MB, which the writer would wait for.
+    std::mutex closeMutex;
+    std::condition_variable closeWanted;
+    std::vector<int> toClose;
+    bool closerDone = false;
+    std::thread closer;
+
+    void closeLater(int fd);
+    void stopCloser();
 
     void run(int reader);
     void readText(int reader, size_t index);
     // Counts the table's rows and cuts it into ranges when it is large.
     void plan(TBackupConnection* c, size_t first);
 };
+
+void TBackupReaders::TShared::closeLater(int fd)
+{
+    {
+        std::lock_guard lock(closeMutex);
+        toClose.push_back(fd);
+        if (!closer.joinable()) {
+            closer = std::thread([this] {
+                std::unique_lock lock(closeMutex);
+                for (;;) {
+                    closeWanted.wait(lock, [this] { return closerDone || !toClose.empty(); });
+                    std::vector<int> fds;
+                    fds.swap(toClose);
+                    lock.unlock();
+                    for (const int f : fds)
+                        ::close(f);
+                    lock.lock();
+                    if (closerDone && toClose.empty())
+                        return;
+                }
+            });
+        }
+    }
+    closeWanted.notify_one();
+}
+
+void TBackupReaders::TShared::stopCloser()
+{
+    {
+        std::lock_guard lock(closeMutex);
+        closerDone = true;
+    }
+    closeWanted.notify_one();
+    if (closer.joinable())
+        closer.join();
+}
 
 namespace {
 
@@ -516,6 +563,7 @@ void TBackupReaders::stop()
             ::close(text.spill);
         text.spill = -1;
     }
+    d_->stopCloser();
 }
 
 bool TBackupReaders::open(QString* reason)
@@ -791,7 +839,7 @@ bool TBackupReaders::writeText(size_t index, TScriptOutput& out,
             std::lock_guard lock(s.mutex);
             // The reader is done with the text: its spill file is ours to close.
             if (text.spill >= 0 && text.copied >= text.spilled) {
-                ::close(text.spill);
+                s.closeLater(text.spill);
                 text.spill = -1;
             }
             if (text.spill < 0) {

@@ -20,6 +20,7 @@
 #include "automation/RestoreConfirmation.h"
 #include "automation/TableEngineHandler.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
 #include <QtCore/QSet>
@@ -32,6 +33,8 @@
 namespace tb {
 
 struct TScriptSections;
+class TProgressTicker;
+class TRestoreLanes;
 class TRestoreScratch;
 class TRestoreSplitter;
 
@@ -194,9 +197,14 @@ private:
     // A file of our own format restored into the scratch database: its
     // tables at once on several connections (SectionRestore.cpp).
     bool restoreInSections(QIODevice* stream, bool* handled);
-    bool runSections(const QString& path, qint64 size, const QByteArray& prelude,
-        const QByteArray& tail, const TScriptSections& sections, const QStringList& session,
-        bool* handled);
+    // The lanes, once the prelude (session statements only) is known good;
+    // none when nothing ran yet (*handled stays false) or the prelude failed.
+    std::unique_ptr<TRestoreLanes> startLanes(
+        const QString& path, qint64 start, const TScriptSections& sections, bool* handled);
+    // Moves the progress by the lanes' work; false on cancel (lanes stopped).
+    bool followLanes(TRestoreLanes& lanes, TProgressTicker& ticker, qint64 preludeEnd, qint64 size);
+    bool runSections(
+        TRestoreLanes& lanes, QFile& file, qint64 size, const TScriptSections& sections);
     bool runText(QByteArrayView bytes, qint64 firstLine);
     void stopAt(qsizetype line, const QString& statement, const QString& why);
     void finishRestore();

@@ -46,27 +46,33 @@ struct TLaneStop { };
 
 struct TRestoreLanes::TShared {
     TRestoreLaneSetup setup;
-    QList<TScriptSection> sections;  // the largest first
+    std::vector<TScriptSection> waiting;  // handed over, not taken yet
+    bool closed = false;  // no more sections come
     std::vector<std::unique_ptr<TBackupConnection>> connections;
     std::vector<std::thread> threads;
-    std::atomic<qsizetype> next{0};
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> statements{0};
     std::atomic<bool> stop{false};
     std::atomic<int> running{0};
     mutable std::mutex mutex;
     std::condition_variable finished;
+    std::condition_variable available;  // a section waits, or the lanes end
     std::optional<TRestoreLaneFailure> failure;
 
     void run(int lane);
+    // The next section for a lane; false when there is none to come.
+    bool take(TScriptSection& section);
     void fail(qint64 statement, qint64 line, const QByteArray& text, const QString& message)
     {
-        std::lock_guard lock(mutex);
-        if (!failure) {
-            failure =
-                TRestoreLaneFailure{statement, line, QString::fromUtf8(text.left(4096)), message};
+        {
+            std::lock_guard lock(mutex);
+            if (!failure) {
+                failure = TRestoreLaneFailure{
+                    statement, line, QString::fromUtf8(text.left(4096)), message};
+            }
+            stop = true;
         }
-        stop = true;
+        available.notify_all();
     }
 };
 
@@ -308,19 +314,35 @@ private:
 
 }  // namespace
 
+bool TRestoreLanes::TShared::take(TScriptSection& section)
+{
+    std::unique_lock lock(mutex);
+    available.wait(lock, [this] { return stop || !waiting.empty() || closed; });
+    if (stop || waiting.empty())
+        return false;
+    // The largest first: the last section to begin is then a short one
+    // (of those known; the scan finds them long before the lanes are done).
+    auto largest = waiting.begin();
+    for (auto i = waiting.begin(); i != waiting.end(); ++i) {
+        if (i->end - i->begin > largest->end - largest->begin)
+            largest = i;
+    }
+    section = *largest;
+    waiting.erase(largest);
+    return true;
+}
+
 void TRestoreLanes::TShared::run(int lane)
 {
     TBackupConnection& c = *connections[size_t(lane)];
-    for (;;) {
-        const qsizetype i = next++;
-        if (stop || i >= sections.size())
-            break;
+    TScriptSection section;
+    while (take(section)) {
         try {
-            TSectionRun(*this, c, sections[i]).run();
+            TSectionRun(*this, c, section).run();
         } catch (const TLaneStop&) {
             break;
         } catch (const std::exception& e) {
-            fail(sections[i].statement, sections[i].line, {}, QString::fromUtf8(e.what()));
+            fail(section.statement, section.line, {}, QString::fromUtf8(e.what()));
             break;
         }
     }
@@ -329,17 +351,30 @@ void TRestoreLanes::TShared::run(int lane)
     finished.notify_all();
 }
 
-TRestoreLanes::TRestoreLanes(
-    TBackupConnection* main, TRestoreLaneSetup setup, QList<TScriptSection> sections, int lanes)
+TRestoreLanes::TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup, int lanes)
     : main_(main), d_(std::make_unique<TShared>()), lanes_(std::max(1, lanes))
 {
     d_->setup = std::move(setup);
-    // The largest first: the last section to begin is then a short one.
-    std::stable_sort(
-        sections.begin(), sections.end(), [](const TScriptSection& a, const TScriptSection& b) {
-            return a.end - a.begin > b.end - b.begin;
-        });
-    d_->sections = std::move(sections);
+}
+
+void TRestoreLanes::add(const QList<TScriptSection>& sections)
+{
+    if (sections.isEmpty())
+        return;
+    {
+        std::lock_guard lock(d_->mutex);
+        d_->waiting.insert(d_->waiting.end(), sections.begin(), sections.end());
+    }
+    d_->available.notify_all();
+}
+
+void TRestoreLanes::close()
+{
+    {
+        std::lock_guard lock(d_->mutex);
+        d_->closed = true;
+    }
+    d_->available.notify_all();
 }
 
 TRestoreLanes::~TRestoreLanes()
@@ -349,7 +384,13 @@ TRestoreLanes::~TRestoreLanes()
 
 bool TRestoreLanes::start(QString* reason)
 {
-    const int lanes = int(std::min<qsizetype>(lanes_, d_->sections.size()));
+    // While sections still come, their number is not known yet.
+    int lanes = lanes_;
+    {
+        std::lock_guard lock(d_->mutex);
+        if (d_->closed)
+            lanes = int(std::min<qsizetype>(lanes_, qsizetype(d_->waiting.size())));
+    }
     for (int i = 0; i < lanes; ++i) {
         TSqlError e;
         std::unique_ptr<TBackupConnection> c = main_->clone(&e);
@@ -379,7 +420,11 @@ bool TRestoreLanes::wait(int ms)
 
 void TRestoreLanes::stop()
 {
-    d_->stop = true;
+    {
+        std::lock_guard lock(d_->mutex);
+        d_->stop = true;
+    }
+    d_->available.notify_all();
     for (std::thread& t : d_->threads) {
         if (t.joinable())
             t.join();

@@ -1,7 +1,9 @@
 #pragma once
 // Restores the independent table sections of a script (ScriptSections.h)
 // at once, each on one of several connections of its own, the statements of
-// a section in their order. Consecutive INSERT statements go to the server
+// a section in their order. The sections may be handed over while the lanes
+// run (the scan of a large script goes on beside them): a lane takes the
+// largest one waiting. Consecutive INSERT statements go to the server
 // several per round trip; a table the section creates loads its rows with
 // its non-unique keys disabled, built once at the section's end. The first
 // failure stops every lane: the caller restores into a scratch database
@@ -37,12 +39,15 @@ class TRestoreLanes {
 public:
     // main: the engine's connection (not owned); the lanes are clones of it
     // on its current database.
-    TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup, QList<TScriptSection> sections,
-        int lanes);
+    TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup, int lanes);
     ~TRestoreLanes();
     TRestoreLanes(const TRestoreLanes&) = delete;
     TRestoreLanes& operator=(const TRestoreLanes&) = delete;
 
+    // Sections to restore, each whole (its end known); before or after start.
+    void add(const QList<TScriptSection>& sections);
+    // No more sections come: a lane that finds none waiting ends.
+    void close();
     // Opens the lanes' connections and starts them. False, with the reason,
     // when a connection cannot be made or set up (nothing ran yet: the
     // caller restores the sections itself).

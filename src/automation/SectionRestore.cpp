@@ -17,6 +17,8 @@
 
 #include <QtCore/QFile>
 
+#include <memory>
+
 namespace tb {
 
 namespace {
@@ -52,39 +54,114 @@ bool TCustomBackupRestorer::restoreInSections(QIODevice* stream, bool* handled)
     const qint64 start = head == "\xEF\xBB\xBF" ? 3 : 0;
     if (!file.seek(start))
         return false;
+    // The lanes begin as soon as two table parts are found (the first one
+    // is then whole): the scan of the rest goes on beside them, handing
+    // each part over once its end is known.
     TScriptSectionScanner scanner(start);
+    std::unique_ptr<TRestoreLanes> lanes;
+    qsizetype handedOver = 0;
+    TProgressTicker ticker(progress_);
     QByteArray buffer;
-    for (;;) {
+    for (bool last = false; !last && !scanner.done();) {
         const QByteArray chunk = file.read(kScanChunk);
-        const bool last = chunk.isEmpty() || file.atEnd();
+        last = chunk.isEmpty() || file.atEnd();
         buffer += chunk;
         buffer.remove(0, scanner.feed(QByteArrayView(buffer), last));
-        if (last || scanner.done())
-            break;
+        const TScriptSections& sections = scanner.result();
+        // Every part but the last one found is whole; at the scan's end all.
+        const qsizetype whole =
+            last || scanner.done() ? sections.tables.size() : sections.tables.size() - 1;
+        if (!lanes) {
+            if (sections.tables.size() < 2 || whole < 1)
+                continue;
+            lanes = startLanes(file.fileName(), start, sections, handled);
+            if (!lanes)
+                return false;  // nothing ran yet, unless *handled says so
+        }
+        if (whole > handedOver) {
+            lanes->add(sections.tables.mid(handedOver, whole - handedOver));
+            handedOver = whole;
+        }
+        if (ticker.due() && !followLanes(*lanes, ticker, sections.preludeEnd, size))
+            return false;
+        if (lanes->failure())
+            break;  // every lane stops: the rest of the scan is of no use
     }
-    const TScriptSections& sections = scanner.result();
-    if (sections.tables.size() < 2 || sections.preludeEnd - start > kMaxSequentialPart
-        || size - sections.tailBegin > kMaxSequentialPart)
-        return false;
+    if (!lanes)
+        return false;  // fewer than two tables: nothing to do at once
+    lanes->close();
+    return runSections(*lanes, file, size, scanner.result());
+}
+
+std::unique_ptr<TRestoreLanes> TCustomBackupRestorer::startLanes(
+    const QString& path, qint64 start, const TScriptSections& sections, bool* handled)
+{
+    QFile file(path);
+    if (sections.preludeEnd - start > kMaxSequentialPart || !file.open(QIODevice::ReadOnly)
+        || !file.seek(start))
+        return {};
     // The prelude only sets the session up (each lane's session gets the
     // same), so the lanes may begin at once.
-    QByteArray prelude, tail;
-    if (!file.seek(start)
-        || (prelude = file.read(sections.preludeEnd - start)).size() != sections.preludeEnd - start
-        || !file.seek(sections.tailBegin)
-        || (tail = file.read(size - sections.tailBegin)).size() != size - sections.tailBegin
-        || !QByteArrayView(prelude).isValidUtf8())
-        return false;
+    const QByteArray prelude = file.read(sections.preludeEnd - start);
+    if (prelude.size() != sections.preludeEnd - start || !QByteArrayView(prelude).isValidUtf8())
+        return {};
     QStringList session;
     for (const QString& statement : TSqlScriptSplitter::split(QString::fromUtf8(prelude))) {
         const QString plain = stripStatementComments(statement);
         if (plain.isEmpty())
             continue;
         if (!isSessionStatement(plain) || isUseStatement(plain))
-            return false;
+            return {};
         session << plain;
     }
-    return runSections(file.fileName(), size, prelude, tail, sections, session, handled);
+    // Each lane's session gets what the prelude sets: the script's own
+    // settings, besides the set-up of every restore.
+    TRestoreLaneSetup setup;
+    setup.scriptPath = path;
+    setup.forceMyIsam = restoreSettings_.ForceChangeEngineToMyIsam;
+    for (const QString& line : GetConnectionSetupSQL().split(QStringLiteral("\r\n"))) {
+        if (!line.trimmed().isEmpty())
+            setup.sessionStatements << line;
+    }
+    setup.sessionStatements << QStringLiteral("SET UNIQUE_CHECKS=0") << session;
+    auto lanes = std::make_unique<TRestoreLanes>(connection_, setup, kRestoreLanes);
+    QString why;
+    if (!lanes->start(&why)) {
+        // Nothing ran yet: the one-connection road takes the whole script.
+        backupLogWarning(QStringLiteral("The tables are restored one by one: ") + why, kSectionTag);
+        return {};
+    }
+    *handled = true;
+    if (progress_) {
+        progress_->start(QStringLiteral("Executing restore script statements"), file.size());
+        progress_->setPosition(0);
+    }
+    bool preludeRan = runText(QByteArrayView(prelude), 1);
+    QStringList rest;
+    splitter_->finish(rest);
+    for (const QString& statement : std::as_const(rest)) {
+        if (preludeRan)
+            preludeRan = runStatement(statement, sections.tables.first().line);
+    }
+    if (!preludeRan) {
+        lanes->stop();
+        return {};
+    }
+    return lanes;
+}
+
+bool TCustomBackupRestorer::followLanes(
+    TRestoreLanes& lanes, TProgressTicker& ticker, qint64 preludeEnd, qint64 size)
+{
+    const qint64 position = std::min(size, preludeEnd + lanes.bytesDone());
+    progress_->setPosition(position);
+    progress_->setDetail(QStringLiteral("%1 bytes out of %2 bytes").arg(position).arg(size));
+    if (!ticker.tick())
+        return true;
+    lanes.stop();
+    statementsRun_ += lanes.statementsRun();
+    setCancelled();
+    return false;
 }
 
 bool TCustomBackupRestorer::runText(QByteArrayView bytes, qint64 firstLine)
@@ -104,56 +181,13 @@ bool TCustomBackupRestorer::runText(QByteArrayView bytes, qint64 firstLine)
     return true;
 }
 
-bool TCustomBackupRestorer::runSections(const QString& path, qint64 size, const QByteArray& prelude,
-    const QByteArray& tail, const TScriptSections& sections, const QStringList& session,
-    bool* handled)
+bool TCustomBackupRestorer::runSections(
+    TRestoreLanes& lanes, QFile& file, qint64 size, const TScriptSections& sections)
 {
-    // Each lane's session gets what the prelude sets: the script's own
-    // settings, besides the set-up of every restore.
-    TRestoreLaneSetup setup;
-    setup.scriptPath = path;
-    setup.forceMyIsam = restoreSettings_.ForceChangeEngineToMyIsam;
-    for (const QString& line : GetConnectionSetupSQL().split(QStringLiteral("\r\n"))) {
-        if (!line.trimmed().isEmpty())
-            setup.sessionStatements << line;
-    }
-    setup.sessionStatements << QStringLiteral("SET UNIQUE_CHECKS=0") << session;
-    TRestoreLanes lanes(connection_, setup, sections.tables, kRestoreLanes);
-    QString why;
-    if (!lanes.start(&why)) {
-        // Nothing ran yet: the one-connection road takes the whole script.
-        backupLogWarning(QStringLiteral("The tables are restored one by one: ") + why, kSectionTag);
-        return false;
-    }
-    *handled = true;
-    if (progress_) {
-        progress_->start(QStringLiteral("Executing restore script statements"), size);
-        progress_->setPosition(0);
-    }
-    bool preludeRan = runText(QByteArrayView(prelude), 1);
-    QStringList rest;
-    splitter_->finish(rest);
-    for (const QString& statement : std::as_const(rest)) {
-        if (preludeRan)
-            preludeRan = runStatement(statement, sections.tables.first().line);
-    }
-    if (!preludeRan) {
-        lanes.stop();
-        return false;
-    }
     TProgressTicker ticker(progress_);
     while (!lanes.wait(100)) {
-        if (!ticker.due())
-            continue;
-        const qint64 position = std::min(size, sections.preludeEnd + lanes.bytesDone());
-        progress_->setPosition(position);
-        progress_->setDetail(QStringLiteral("%1 bytes out of %2 bytes").arg(position).arg(size));
-        if (ticker.tick()) {
-            lanes.stop();
-            statementsRun_ += lanes.statementsRun();
-            setCancelled();
+        if (ticker.due() && !followLanes(lanes, ticker, sections.preludeEnd, size))
             return false;
-        }
     }
     lanes.stop();
     statementsRun_ += lanes.statementsRun();
@@ -165,9 +199,31 @@ bool TCustomBackupRestorer::runSections(const QString& path, qint64 size, const 
     }
     if (progress_)
         progress_->setPosition(std::min(size, sections.preludeEnd + lanes.bytesDone()));
+    // The tail (views and whatever else must come after every table) runs
+    // here, in pieces that end at a line's end.
     statementNumber_ = sections.tailStatement - 1;
-    if (!runText(QByteArrayView(tail), sections.tailLine))
+    if (!file.seek(sections.tailBegin)) {
+        AddErrorMsg(QStringLiteral("Cannot read the script: ") + file.errorString());
         return false;
+    }
+    QByteArray piece;
+    for (qint64 left = size - sections.tailBegin; left > 0 || !piece.isEmpty();) {
+        const QByteArray chunk = left > 0 ? file.read(std::min(left, kScanChunk)) : QByteArray();
+        if (left > 0 && chunk.isEmpty()) {
+            AddErrorMsg(QStringLiteral("Cannot read the script: ") + file.errorString());
+            return false;
+        }
+        left -= chunk.size();
+        piece += chunk;
+        const qsizetype cut = left > 0 ? piece.lastIndexOf('\n') + 1 : piece.size();
+        if (cut <= 0)
+            continue;  // a line longer than a piece: more of it first
+        if (!runText(QByteArrayView(piece).first(cut), sections.tailLine))
+            return false;
+        piece.remove(0, cut);
+        if (progress_)
+            progress_->setPosition(size - left - piece.size());
+    }
     if (progress_)
         progress_->setPosition(size);
     if (result_ == broNone)

@@ -1,5 +1,6 @@
 // The restorer on the test server: scripts across files, encodings, error
-// accounting, the clearing of the database, repairs and reconnects.
+// accounting, the clearing of the database, repairs and reconnects, and
+// what follows the tables of a script restored at once.
 #include "BackupTestSupport.h"
 
 #include "support/WaitUntil.h"
@@ -347,6 +348,75 @@ TEST(Restore, CompressedScripts)
     EXPECT_TRUE(on.engine->RestoreScriptWithSampleData())
         << on.engine->ErrorList().join(u'\n').toStdString();
     EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `oc_product`")).toInt(), 100);
+}
+
+// A table that comes back after the other tables' parts ends those parts:
+// the rest of the script runs after them on one connection, read in
+// pieces. Rows that span lines and pieces, texts of several bytes a
+// character, and a line longer than a piece come through as the
+// one-connection road restores them, and a failing statement far into the
+// rest names its own line; the target then keeps its tables.
+TEST(Restore, WhatFollowsTheTablesRunsInPiecesAfterThem)
+{
+    QByteArray script = "SET NAMES utf8mb4;\r\n"
+                        "DROP TABLE IF EXISTS `a`;\r\n"
+                        "CREATE TABLE `a` (`id` INT PRIMARY KEY, `v` LONGTEXT) ENGINE=MyISAM;\r\n"
+                        "INSERT INTO `a` ( `id`, `v`)\r\nVALUES (1, 'first');\r\n"
+                        "DROP TABLE IF EXISTS `b`;\r\n"
+                        "CREATE TABLE `b` (`id` INT PRIMARY KEY, `v` TEXT) ENGINE=MyISAM;\r\n"
+                        "INSERT INTO `b` ( `id`, `v`)\r\nVALUES (1, 'b one'), (2, 'b two');\r\n";
+    // About 9 MB of rows for `a` again, 500 rows a statement, a row a line.
+    const QByteArray text =
+        QByteArray("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ").repeated(8);
+    int id = 2;
+    for (int statement = 0; statement < 200; ++statement) {
+        script += "INSERT INTO `a` ( `id`, `v`)\r\nVALUES ";
+        for (int row = 0; row < 500; ++row, ++id) {
+            script += (row > 0 ? ",\r\n(" : "(") + QByteArray::number(id) + ", '" + text
+                + QByteArray::number(id) + "')";
+        }
+        script += ";\r\n";
+    }
+    // One line longer than a piece of the reading.
+    script += "INSERT INTO `a` ( `id`, `v`) VALUES (" + QByteArray::number(id++) + ", '"
+        + text.repeated((5 << 20) / text.size()) + "');\r\n";
+    const qint64 lastId = id;
+    const QByteArray good = script + "INSERT INTO `a` ( `id`, `v`)\r\nVALUES ("
+        + QByteArray::number(lastId) + ", 'last');\r\n" + kEndMarker;
+    // The last row repeats the first one's key.
+    const qsizetype badLine = script.count('\n') + 1;
+    const QByteArray bad =
+        script + "INSERT INTO `a` ( `id`, `v`)\r\nVALUES (1, 'again');\r\n" + kEndMarker;
+
+    ScratchDatabase plain(QStringLiteral("rtailp"));
+    {
+        TEngineOn on(plain.name());
+        on.engine->RestoreSettings().ClearDatabase = false;  // in place: one connection
+        ASSERT_TRUE(
+            on.engine->RestoreScript(writeScript(plain.name() + QStringLiteral(".sql"), good)))
+            << on.engine->ErrorList().join(u'\n').left(2000).toStdString();
+    }
+    ASSERT_EQ(plain.scalar(QStringLiteral("SELECT COUNT(*) FROM `a`")).toLongLong(), lastId);
+    ScratchDatabase target(QStringLiteral("rtail"));
+    target.exec(QStringLiteral("CREATE TABLE `own` (`id` INT)"));
+    const QMap<QString, QString> own = tableChecksums(target.connection());
+    {
+        TEngineOn on(target.name());
+        EXPECT_FALSE(
+            on.engine->RestoreScript(writeScript(target.name() + QStringLiteral("-bad.sql"), bad)));
+        const QString errors = on.engine->ErrorList().join(u'\n');
+        EXPECT_TRUE(errors.contains(QLatin1String("Duplicate entry"))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("(line %1)").arg(badLine)))
+            << errors.left(2000).toStdString();
+    }
+    EXPECT_EQ(tableChecksums(target.connection()), own);
+    {
+        TEngineOn on(target.name());
+        ASSERT_TRUE(
+            on.engine->RestoreScript(writeScript(target.name() + QStringLiteral(".sql"), good)))
+            << on.engine->ErrorList().join(u'\n').left(2000).toStdString();
+    }
+    EXPECT_EQ(tableChecksums(target.connection()), tableChecksums(plain.connection()));
 }
 
 }  // namespace tb
