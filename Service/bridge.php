@@ -281,16 +281,29 @@ function tb_new_session_key()
     if ($file === null) {
         return null;
     }
+    // Two sign-ins at once each read the keys, add their own and rename
+    // their copy over the file: without the lock the later rename drops the
+    // key the other sign-in has just handed out.
+    $lock = fopen($file . '.lock', 'c');
+    if ($lock === false || !flock($lock, LOCK_EX)) {
+        if ($lock !== false) {
+            fclose($lock);
+        }
+        return null;
+    }
     $key = bin2hex(random_bytes(16));
     $keys = tb_session_keys();
     $keys[$key] = time() + TB_SESSION_KEY_LIFETIME;
     $tmp = $file . '.' . bin2hex(random_bytes(4));
-    if (file_put_contents($tmp, json_encode($keys), LOCK_EX) === false || !rename($tmp, $file)) {
+    $written = file_put_contents($tmp, json_encode($keys)) !== false && rename($tmp, $file);
+    if (!$written) {
         @unlink($tmp);
-        return null;
+    } else {
+        @chmod($file, 0600);
     }
-    @chmod($file, 0600);
-    return $key;
+    flock($lock, LOCK_UN);
+    fclose($lock);
+    return $written ? $key : null;
 }
 
 function tb_session_key_valid($value)

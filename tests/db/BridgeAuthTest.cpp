@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace tb {
 
@@ -288,6 +290,48 @@ TEST(BridgeAuth, SessionKeyRequestsArriveSigned)
         EXPECT_EQ(refusal(c.request), c.code) << c.what;
     EXPECT_EQ(refusal(wire), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+}
+
+// Sign-ins that arrive together (the program's several connections to one
+// shop, or two users at once) each get a key the bridge still accepts
+// afterwards: none is dropped by another sign-in's write of the key list.
+TEST(BridgeAuth, SessionKeysOfSignInsAtTheSameTimeAreAllAccepted)
+{
+    const auto env = tb::test::bridgeEnv();
+    ForgetBridgeAuthForms();
+    tb::test::ScratchDatabase db(QStringLiteral("keys"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    const QString url = TBridgeUrlBase::GetVersionURL(
+        env.cloudUrl, env.login, env.password, true, TTbAuthHash::SHA256);
+    constexpr int kSignIns = 12;
+    std::vector<QString> keys(kSignIns);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSignIns; ++i) {
+        threads.emplace_back([&keys, &url, i] {
+            TKqHTTP http;
+            keys[static_cast<size_t>(i)] = QJsonDocument::fromJson(BridgeSend(http, url))
+                                               .object()
+                                               .value(QLatin1String("session_key"))
+                                               .toString();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    TKqHTTP http;
+    for (int i = 0; i < kSignIns; ++i) {
+        const QString& key = keys[static_cast<size_t>(i)];
+        ASSERT_EQ(key.size(), 32) << "sign-in " << i;
+        const QString link = GetBridgeUrlBase()
+                                 .GenerateBridgeUrl(env.cloudUrl, true)
+                                 .AddTaskParam(QStringLiteral("put_sql"))
+                                 .AddRandomParam()
+                                 .GetUrl();
+        TKqMultipartForm form;
+        AddPostFields(form, QStringLiteral("INSERT INTO `%1`.t VALUES (%2);").arg(db.name()).arg(i),
+            key, true, true);
+        EXPECT_EQ(BridgeSend(http, link, &form), QByteArray("0")) << "the key of sign-in " << i;
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), kSignIns);
 }
 
 }  // namespace tb
