@@ -38,6 +38,16 @@ QString putSqlUrl(const QString& base, const QString& marker = QStringLiteral("a
         .GetUrl();
 }
 
+// A put_sql link of the cloud connector, which takes a session key.
+QString cloudPutSqlUrl(const QString& base)
+{
+    return GetBridgeUrlBase()
+        .GenerateBridgeUrl(base, true)
+        .AddTaskParam(QStringLiteral("put_sql"))
+        .AddRandomParam()
+        .GetUrl();
+}
+
 QString versionUrl(const QString& base, const tb::test::BridgeEnv& env)
 {
     return TBridgeUrlBase::GetVersionURL(base, env.login, env.password, false, TTbAuthHash::MD5);
@@ -254,11 +264,7 @@ TEST(BridgeAuth, SessionKeyRequestsArriveSigned)
             .object();
     const QString key = version.value(QLatin1String("session_key")).toString();
     ASSERT_EQ(key.size(), 32) << QJsonDocument(version).toJson().toStdString();
-    const QString link = GetBridgeUrlBase()
-                             .GenerateBridgeUrl(env.cloudUrl, true)
-                             .AddTaskParam(QStringLiteral("put_sql"))
-                             .AddRandomParam()
-                             .GetUrl();
+    const QString link = cloudPutSqlUrl(env.cloudUrl);
     TKqMultipartForm form;
     AddPostFields(
         form, QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()), key, true, true);
@@ -321,11 +327,7 @@ TEST(BridgeAuth, SessionKeysOfSignInsAtTheSameTimeAreAllAccepted)
     for (int i = 0; i < kSignIns; ++i) {
         const QString& key = keys[static_cast<size_t>(i)];
         ASSERT_EQ(key.size(), 32) << "sign-in " << i;
-        const QString link = GetBridgeUrlBase()
-                                 .GenerateBridgeUrl(env.cloudUrl, true)
-                                 .AddTaskParam(QStringLiteral("put_sql"))
-                                 .AddRandomParam()
-                                 .GetUrl();
+        const QString link = cloudPutSqlUrl(env.cloudUrl);
         TKqMultipartForm form;
         AddPostFields(form, QStringLiteral("INSERT INTO `%1`.t VALUES (%2);").arg(db.name()).arg(i),
             key, true, true);
