@@ -31,6 +31,9 @@ namespace tb {
 
 namespace {
 
+// Whether the tour locked the window over the default administrator's rights.
+bool TourLockedAnAdmin = false;
+
 // The program's windows that a right guards, beside the ones the manager
 // knows from the start: the newer windows of the same entities.
 struct TAccessWindowClass {
@@ -232,9 +235,11 @@ void RegisterAccessScreenshotSteps()
     });
     AddScreenshotStep(QStringLiteral("user-access-locked"), [](TfmMain& AMain) -> QWidget* {
         // Nobody logged in, as after a check that could not be made (the
-        // tour's shop has no users: the program ends after the tour).
-        if (TCustomUserAccessManager* manager = UserAccessManager())
+        // tour's shop has no users). The menu's step below puts it back.
+        if (TCustomUserAccessManager* manager = UserAccessManager()) {
+            TourLockedAnAdmin = manager->LoggedIn() && manager->UserPermissions().IsAdmin();
             manager->ClearUserRightData();
+        }
         if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
             ui->ApplyControlPermissions();
             ui->SetMainFormLocked(true,
@@ -247,6 +252,17 @@ void RegisterAccessScreenshotSteps()
     });
     // The "User Access" menu of the locked window: "Lo&gin" the only way on.
     AddScreenshotStep(QStringLiteral("user-access-menu"), [](TfmMain& AMain) -> QWidget* {
+        // The later pictures show the program unlocked, with the rights it
+        // had before the clerk's and the locked pictures.
+        UndoAfterScreenshot([] {
+            if (TCustomUserAccessManager* manager = UserAccessManager();
+                manager && TourLockedAnAdmin)
+                manager->SetDefaultAdminRightData();
+            if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+                ui->SetMainFormLocked(false, {});
+                ui->ApplyControlPermissions();
+            }
+        });
         if (TUserAccessUi* ui = TUserAccessUi::Instance())
             ui->UpdateActions();
         for (QToolButton* button : AMain.findChildren<QToolButton*>()) {
