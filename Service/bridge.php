@@ -295,11 +295,11 @@ function tb_new_session_key()
     $keys = tb_session_keys();
     $keys[$key] = time() + TB_SESSION_KEY_LIFETIME;
     $tmp = $file . '.' . bin2hex(random_bytes(4));
-    $written = file_put_contents($tmp, json_encode($keys)) !== false && rename($tmp, $file);
+    // Private before it takes the file's place, never readable in between.
+    $written = file_put_contents($tmp, json_encode($keys)) !== false && @chmod($tmp, 0600)
+        && rename($tmp, $file);
     if (!$written) {
         @unlink($tmp);
-    } else {
-        @chmod($file, 0600);
     }
     flock($lock, LOCK_UN);
     fclose($lock);

@@ -273,7 +273,7 @@ void TEditorBinderGrid::DoEditorInsert(const QString& AHint)
     const int row = data && data->isOpen() ? int(data->recNo()) - 1 : -1;
     FGridDisplayer.RowSource()->SetRows(FGridDisplayer.RowSource()->gridRowCount() + 1);
     FBindedGridView->gridModel().reload();
-    FBindedGridView->selectionModel()->clearSelection();
+    FBindedGridView->ClearSelection();
     FBindedGridView->SetFocusedRow(row);
     FBindedGridView->MarkFocusedRowSelected();
 }

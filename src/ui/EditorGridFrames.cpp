@@ -187,7 +187,7 @@ void TFrameSharedEditorGrid::DeleteSelected()
         if (ids.contains(ok ? id : -1))
             FModel->DeleteRecord();
     });
-    view->selectionModel()->clearSelection();
+    view->ClearSelection();
     if (!keep.isNull()) {
         for (int row = 0; row < rows.rowCount(); ++row) {
             if (rows.value(row, idField) == keep) {

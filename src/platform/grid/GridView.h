@@ -120,6 +120,9 @@ public:
     int FocusedRow() const;  // -1 when none
     int FocusedColumn() const;  // the focused cell's column; -1 when none
     void ClearSelection();
+    // The table view's own clear, through the grid: ClearSelection(), so a
+    // windowed grid's rows outside its window are cleared as well.
+    void clearSelection() { ClearSelection(); }
     void selectAll() override;
     void SetFocusedRow(int ARow);
     bool HasFocusedRow() const { return FocusedRow() >= 0; }

@@ -392,7 +392,15 @@ TEST_F(GridRowWindowTest, SavedStateRowNumbersAndAGrowingListKeepToTheListsRows)
     const TSeen now = seenIn(view);
     EXPECT_EQ(now.selectedInView, (QList<int>{90'000}));
 
-    // Clearing the selection clears the rows outside the window too.
+    // Clearing the selection clears the rows outside the window too, also
+    // when no row inside the window is selected (as a search's next hit
+    // clears the selection before it selects its row).
+    view->clearSelection();
+    EXPECT_TRUE(view->SelectedRows().isEmpty());
+    view->SelectRow(80'002, true);
+    view->SetTopRowIndex(50'000);
+    settleEvents();
+    ASSERT_EQ(view->SelectedRows(), (QList<int>{80'002}));
     view->clearSelection();
     EXPECT_TRUE(view->SelectedRows().isEmpty());
 }
